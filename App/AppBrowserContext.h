@@ -2,7 +2,7 @@
 
 // The browser views' context over the application state. Header-only on purpose: the feature
 // views sit below the application layer, so only the application (and tests that link it)
-// include this and compile it. One context serves every browser pane of one state.
+// include this and compile it. One context serves every browser pane of one state (App/AppHosts.h).
 
 #include "App/AppState.h"
 #include "App/CanvasController.h"
@@ -24,11 +24,22 @@ namespace quorvel {
 
 class AppBrowserContext final : public BrowserContext {
 public:
-    static AppBrowserContext *of(AppState *app)
+    explicit AppBrowserContext(AppState *app) : BrowserContext(app), m_app(app)
     {
-        if (auto *found = app->findChild<AppBrowserContext *>(QString(), Qt::FindDirectChildrenOnly))
-            return found;
-        return new AppBrowserContext(app);
+        connect(app->browser(), &BrowserController::agentBrowsersChanged, this, &BrowserContext::changed);
+        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::designGroupChanged, &AppState::livePagesChanged,
+                            &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged})
+            connect(app, signal, this, &BrowserContext::changed);
+        connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &BrowserContext::changed);
+        connect(app, &AppState::localLinkChanged, this, [this] { watchLocalLink(); });
+        connect(app, &AppState::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
+        connect(app, &AppState::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
+        connect(app->browserHistory(), &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
+        connect(app->browsers(), &BrowserStore::statesChanged, this, &BrowserContext::changed);
+        connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &BrowserContext::changed);
+        if (app->keymap())
+            connect(app->keymap(), &KeymapSettings::keymapChanged, this, &BrowserContext::changed);
+        watchLocalLink();
     }
 
     AppState *app() const { return m_app; }
@@ -104,23 +115,6 @@ public:
     }
 
 private:
-    explicit AppBrowserContext(AppState *app) : BrowserContext(app), m_app(app)
-    {
-        connect(app->browser(), &BrowserController::agentBrowsersChanged, this, &BrowserContext::changed);
-        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::designGroupChanged, &AppState::livePagesChanged,
-                            &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged})
-            connect(app, signal, this, &BrowserContext::changed);
-        connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &BrowserContext::changed);
-        connect(app, &AppState::localLinkChanged, this, [this] { watchLocalLink(); });
-        connect(app, &AppState::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
-        connect(app, &AppState::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
-        connect(app->browserHistory(), &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
-        connect(app->browsers(), &BrowserStore::statesChanged, this, &BrowserContext::changed);
-        connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &BrowserContext::changed);
-        if (app->keymap())
-            connect(app->keymap(), &KeymapSettings::keymapChanged, this, &BrowserContext::changed);
-        watchLocalLink();
-    }
     // A driving session that ends takes its shield with it.
     void watchLocalLink()
     {

@@ -12,11 +12,10 @@ namespace quorvel {
 
 class AppChangesHost final : public ChangesHost {
 public:
-    static AppChangesHost *of(AppState *app)
+    explicit AppChangesHost(AppState *app) : ChangesHost(app), m_app(app)
     {
-        if (auto *found = app->findChild<AppChangesHost *>(QString(), Qt::FindDirectChildrenOnly))
-            return found;
-        return new AppChangesHost(app);
+        connect(app, &AppState::localLinkChanged, this, &ChangesHost::linksChanged);
+        connect(app, &AppState::remoteLinksChanged, this, &ChangesHost::linksChanged);
     }
     std::optional<Session> changesSession(const ToolTab &tab) const override { return m_app->changes()->changesSession(tab); }
     MacLink *linkHoldingSession(const QString &id) const override { return m_app->linkHoldingSession(id); }
@@ -33,11 +32,6 @@ public:
     void select(const QString &id) override { m_app->select(id); }
 
 private:
-    explicit AppChangesHost(AppState *app) : ChangesHost(app), m_app(app)
-    {
-        connect(app, &AppState::localLinkChanged, this, &ChangesHost::linksChanged);
-        connect(app, &AppState::remoteLinksChanged, this, &ChangesHost::linksChanged);
-    }
     AppState *m_app;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The command center controller's host over the application state: every linked computer,
-// the gallery's demo computer last while it shows, and the typed threads' lines. Header-only:
-// only the application (and tests that link it) include it.
+// the gallery's demo computer last while it shows, and the typed threads' lines. The state
+// makes its one host with itself, since it hands it to the controller again each time the
+// computers change in kind. Header-only: only the application (and tests that link it)
+// include it.
 
 #include "App/AppState.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
@@ -18,14 +20,7 @@ namespace quorvel {
 
 class AppCommandCenterHost final : public QObject, public CommandCenterHost {
 public:
-    static AppCommandCenterHost *of(AppState *app)
-    {
-        // Without a meta-object of its own, findChild would take any child for it.
-        for (QObject *child : app->children())
-            if (auto *found = dynamic_cast<AppCommandCenterHost *>(child))
-                return found;
-        return new AppCommandCenterHost(app);
-    }
+    explicit AppCommandCenterHost(AppState *app) : QObject(app), m_app(app) {}
 
     std::vector<MacLink *> links() const override
     {
@@ -54,8 +49,6 @@ public:
     }
 
 private:
-    explicit AppCommandCenterHost(AppState *app) : QObject(app), m_app(app) {}
-
     QPointer<AppState> m_app;
 };
 

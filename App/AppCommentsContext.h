@@ -23,13 +23,6 @@ public:
         rearm();
     }
 
-    // One context per application state, made on first use.
-    static AppCommentsContext *of(AppState *app)
-    {
-        auto *existing = app->findChild<AppCommentsContext *>(QString(), Qt::FindDirectChildrenOnly);
-        return existing ? existing : new AppCommentsContext(app, app);
-    }
-
     views::CommentTimes times() const override { return m_app ? m_app->environment().commentTimes : views::CommentTimes {}; }
 
     std::optional<views::CommentsLink> publishedLink(const ToolTab &tab, const QString &group) const override

@@ -29,13 +29,6 @@ QCoro::Task<QString> noAnnotations()
 
 } // namespace
 
-AppComposerHost *AppComposerHost::of(AppState *app)
-{
-    if (auto *found = app->findChild<AppComposerHost *>(QString(), Qt::FindDirectChildrenOnly))
-        return found;
-    return new AppComposerHost(app);
-}
-
 AppComposerHost::AppComposerHost(AppState *app) : ComposerHost(app), m_app(app)
 {
     connect(app->comments(), &CommentsController::queuedShareCommentsChanged, this, &ComposerHost::queuedShareCommentsChanged);

@@ -12,7 +12,7 @@ class AppState;
 class AppComposerHost final : public views::ComposerHost {
     Q_OBJECT
 public:
-    static AppComposerHost *of(AppState *app);
+    explicit AppComposerHost(AppState *app);
 
     Dictation *dictation() const override;
     KeymapSettings *keymap() const override;
@@ -44,7 +44,6 @@ public:
     void queueAttachment(const QString &sessionId, PendingAttachment item) override;
 
 private:
-    explicit AppComposerHost(AppState *app);
     AppState *m_app;
 };
 

@@ -52,31 +52,14 @@ void AppComputersContext::setAddingComputer(bool on) { m_app->setAddingComputer(
 void AppComputersContext::setPairingPhone(bool on) { m_app->setPairingPhone(on); }
 void AppComputersContext::setRestylingComputer(const std::optional<QString> &computerId) { m_app->setRestylingComputer(computerId); }
 
-namespace {
-
-// The sheets' one context, as long-lived as the state: a pairing still running when its sheet
-// closes adds the computer through it all the same, since the other computer has already
-// issued this one its token.
-AppComputersContext *sheetsContext(AppState *app)
+QWidget *makeAddComputerSheet(ComputersContext *sheets, QWidget *parent)
 {
-    static const QString name = QStringLiteral("AppComputersContext.sheets");
-    if (auto *found = app->findChild<AppComputersContext *>(name, Qt::FindDirectChildrenOnly))
-        return found;
-    auto *made = new AppComputersContext(app, app);
-    made->setObjectName(name);
-    return made;
+    return new AddComputerSheet(sheets, true, parent);
 }
 
-} // namespace
-
-QWidget *makeAddComputerSheet(AppState *app, QWidget *parent)
+QWidget *makeComputerRestyleSheet(AppState *app, ComputersContext *sheets, QWidget *parent)
 {
-    return new AddComputerSheet(sheetsContext(app), true, parent);
-}
-
-QWidget *makeComputerRestyleSheet(AppState *app, QWidget *parent)
-{
-    return makeRestyleComputerSheet(sheetsContext(app), app->restylingComputer().value_or(QString()),
+    return makeRestyleComputerSheet(sheets, app->restylingComputer().value_or(QString()),
                                     [app] { app->setRestylingComputer(std::nullopt); }, parent);
 }
 

@@ -4,9 +4,9 @@
 // tests that link it) include it.
 
 #include "App/AppState.h"
-#include "App/AppCommentsContext.h"
 #include "App/PlansController.h"
 #include "App/ToolboxController.h"
+#include "Features/Comments/Views/CommentsContext.h"
 #include "Features/Plans/Views/PlanHost.h"
 #include "Link/MacLink.h"
 
@@ -14,15 +14,17 @@ namespace quorvel {
 
 class AppPlanHost final : public PlanHost {
 public:
-    static AppPlanHost *of(AppState *app)
+    AppPlanHost(AppState *app, views::CommentsContext *comments) : PlanHost(app), m_app(app), m_comments(comments)
     {
-        if (auto *found = app->findChild<AppPlanHost *>(QString(), Qt::FindDirectChildrenOnly))
-            return found;
-        return new AppPlanHost(app);
+        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::selectionChanged})
+            connect(app, signal, this, &PlanHost::changed);
+        connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &PlanHost::changed);
+        for (auto signal : {&PlansController::plansShownAsMarkdownChanged, &PlansController::planPublishPopoverChanged})
+            connect(app->plans(), signal, this, &PlanHost::changed);
     }
     MacLink *link(const QString &id) const override { return m_app->link(id); }
     MacLink *localLink() const override { return m_app->localLink(); }
-    views::CommentsContext *commentsContext() const override { return AppCommentsContext::of(m_app); }
+    views::CommentsContext *commentsContext() const override { return m_comments; }
     std::optional<Session> planSession(const ToolTab &tab) const override { return m_app->plans()->planSession(tab); }
     std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_app->plans()->planFile(tab); }
     QString planTitle(const ToolTab &tab) const override { return m_app->plans()->planTitle(tab); }
@@ -53,15 +55,8 @@ public:
     void setPlanPublishPopover(const std::optional<QString> &id) override { m_app->plans()->setPlanPublishPopover(id); }
 
 private:
-    explicit AppPlanHost(AppState *app) : PlanHost(app), m_app(app)
-    {
-        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::selectionChanged})
-            connect(app, signal, this, &PlanHost::changed);
-        connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &PlanHost::changed);
-        for (auto signal : {&PlansController::plansShownAsMarkdownChanged, &PlansController::planPublishPopoverChanged})
-            connect(app->plans(), signal, this, &PlanHost::changed);
-    }
     AppState *m_app;
+    views::CommentsContext *m_comments;
 };
 
 } // namespace quorvel

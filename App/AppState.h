@@ -88,6 +88,7 @@ class BrowserStore;
 class KeyboardController;
 class ShelfCoordinator;
 class CommandCenterController;
+class CommandCenterHost;
 class ChangesController;
 class CommentsController;
 class ComputersController;
@@ -604,6 +605,8 @@ private:
     ToolDropZones *m_dropZones = nullptr;
     Dictation *m_dictation = nullptr;
     CommandCenterController *m_commandCenter = nullptr;
+    // The controller's host, made at the first wiring and handed to it again at each one after.
+    CommandCenterHost *m_commandCenterHost = nullptr;
     QPointer<MacLink> m_galleryLink;
     VoiceKeyHandover *m_keyHandover = nullptr;
     QNetworkAccessManager *m_network = nullptr;

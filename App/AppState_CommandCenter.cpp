@@ -20,7 +20,9 @@ void AppState::wireCommandCenter()
 {
     QPointer<AppState> self(this);
     VoiceToolRunner::Folders folders {m_folders};
-    m_commandCenter->setHost(AppCommandCenterHost::of(this), std::move(folders));
+    if (!m_commandCenterHost)
+        m_commandCenterHost = new AppCommandCenterHost(this);
+    m_commandCenter->setHost(m_commandCenterHost, std::move(folders));
     m_dictation->onCapture = [self] {
         if (self)
             self->pauseTalkForDictation();

@@ -18,11 +18,13 @@ namespace quorvel {
 
 class AppTerminalHost final : public TerminalHost {
 public:
-    static AppTerminalHost *of(AppState *app)
+    explicit AppTerminalHost(AppState *app) : TerminalHost(app), m_app(app)
     {
-        if (auto *found = app->findChild<AppTerminalHost *>(QString(), Qt::FindDirectChildrenOnly))
-            return found;
-        return new AppTerminalHost(app);
+        connect(app, &AppState::localLinkChanged, this, &AppTerminalHost::watchLinks);
+        connect(app, &AppState::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
+        connect(app, &AppState::shownComputerChanged, this, &TerminalHost::changed);
+        connect(app->browsers(), &BrowserStore::statesChanged, this, &TerminalHost::changed);
+        watchLinks();
     }
 
     MacLink *linkForSession(const QString &id) const override { return m_app->linkForSession(id); }
@@ -49,14 +51,6 @@ public:
     void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToNewWindow(tab, group); }
 
 private:
-    explicit AppTerminalHost(AppState *app) : TerminalHost(app), m_app(app)
-    {
-        connect(app, &AppState::localLinkChanged, this, &AppTerminalHost::watchLinks);
-        connect(app, &AppState::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
-        connect(app, &AppState::shownComputerChanged, this, &TerminalHost::changed);
-        connect(app->browsers(), &BrowserStore::statesChanged, this, &TerminalHost::changed);
-        watchLinks();
-    }
     void watchLinks()
     {
         for (const QMetaObject::Connection &c : m_linkConnections)

@@ -2,7 +2,7 @@
 
 // The toolbox views' context over the application state, and the makers of each tool kind's
 // pane. Header-only: the application (and tests that link it) include this and compile it.
-// One context serves every toolbox of one state: `of` finds or makes it.
+// One context serves every toolbox of one state (App/AppHosts.h).
 
 #include "App/AppState.h"
 #include "App/CanvasController.h"
@@ -13,14 +13,10 @@
 #include "App/CanvasPane.h"
 #include "App/PublishedMarksWatch.h"
 #include "App/WindowTopRow.h"
-#include "App/AppBrowserContext.h"
 #include "Features/Browser/Views/BrowserPane.h"
-#include "App/AppChangesHost.h"
 #include "Features/Changes/Views/ChangesPane.h"
-#include "App/AppPlanHost.h"
 #include "Features/Plans/Views/PlanPane.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
-#include "App/AppTerminalHost.h"
 #include "Features/Terminal/Views/TerminalPane.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
@@ -35,12 +31,41 @@ namespace quorvel {
 
 class AppToolboxContext final : public ToolboxContext {
 public:
-    static AppToolboxContext *of(AppState *app)
+    // The hosts it hands to each tool kind's panes, made before it (App/AppHosts.h).
+    AppToolboxContext(AppState *app, ChangesHost *changes, TerminalHost *terminal, BrowserContext *browser, PlanHost *plan,
+                      views::CommentsContext *comments)
+        : ToolboxContext(app), m_app(app)
     {
-        if (auto *found = app->findChild<AppToolboxContext *>(QString(), Qt::FindDirectChildrenOnly))
-            return found;
-        return new AppToolboxContext(app);
+        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged,
+                            &AppState::shownComputerChanged,
+                            &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::livePagesChanged})
+            connect(app, signal, this, &ToolboxContext::changed);
+        for (auto signal : {&ToolboxController::toolboxAddRequestChanged, &ToolboxController::keyToolWindowChanged})
+            connect(app->toolbox(), signal, this, &ToolboxContext::changed);
+        for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
+                            &CanvasController::canvasNamesChanged})
+            connect(app->canvases(), signal, this, &ToolboxContext::changed);
+        connect(app->toolbox(), &ToolboxController::toolDragChanged, this, &ToolboxContext::toolDragChanged);
+        connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &ToolboxContext::changed);
+        // Each tool kind's feature makes its panes.
+        ToolMakers &tools = toolMakers();
+        tools.add(Tool::changes, [changes](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new views::ChangesPane(group, tab, changes, parent);
+        });
+        tools.add(Tool::terminal, [terminal](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new TerminalPane(terminal, group, tab, parent);
+        });
+        tools.add(Tool::browser, [browser](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new BrowserPane(browser, group, tab, parent);
+        });
+        tools.add(Tool::plan, [plan](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new views::PlanPane(group, tab, plan, parent);
+        });
+        tools.add(Tool::canvas, [app, comments, browser](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new CanvasPane(app, comments, browser, group, tab, parent);
+        });
     }
+
 
     AppState *app() const { return m_app; }
 
@@ -161,38 +186,6 @@ public:
     QWidget *makeWindowDragArea(QWidget *parent) override { return new WindowDragArea(parent); }
 
 private:
-    explicit AppToolboxContext(AppState *app) : ToolboxContext(app), m_app(app)
-    {
-        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged,
-                            &AppState::shownComputerChanged,
-                            &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::livePagesChanged})
-            connect(app, signal, this, &ToolboxContext::changed);
-        for (auto signal : {&ToolboxController::toolboxAddRequestChanged, &ToolboxController::keyToolWindowChanged})
-            connect(app->toolbox(), signal, this, &ToolboxContext::changed);
-        for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
-                            &CanvasController::canvasNamesChanged})
-            connect(app->canvases(), signal, this, &ToolboxContext::changed);
-        connect(app->toolbox(), &ToolboxController::toolDragChanged, this, &ToolboxContext::toolDragChanged);
-        connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &ToolboxContext::changed);
-        // Each tool kind's feature makes its panes.
-        ToolMakers &tools = toolMakers();
-        tools.add(Tool::changes, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
-            return new views::ChangesPane(group, tab, AppChangesHost::of(app), parent);
-        });
-        tools.add(Tool::terminal, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
-            return new TerminalPane(AppTerminalHost::of(app), group, tab, parent);
-        });
-        tools.add(Tool::browser, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
-            return new BrowserPane(AppBrowserContext::of(app), group, tab, parent);
-        });
-        tools.add(Tool::plan, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
-            return new views::PlanPane(group, tab, AppPlanHost::of(app), parent);
-        });
-        tools.add(Tool::canvas, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
-            return new CanvasPane(app, group, tab, parent);
-        });
-    }
-
     QPointer<AppState> m_app;
 };
 

@@ -10,25 +10,27 @@
 namespace quorvel {
 
 class AppState;
+class ComputersContext;
+class LauncherHost;
 class TrayMenu;
 struct GalleryAppViews;
 
 // How a layer or sheet is made over the state, for the code that presents any of them.
 using MakeView = std::function<QWidget *(AppState *, QWidget *parent)>;
 
-// The palettes over the workspace (App/SearchViews.cpp, App/KeyboardController.cpp).
+// The palettes over the workspace (App/SearchViews.cpp, App/KeyboardViews.cpp).
 QWidget *makeSearchPalette(AppState *app, QWidget *parent);
 QWidget *makeShortcutSheet(AppState *app, QWidget *parent);
 
 // The sheets on the main window.
 // App/LauncherViews.cpp
-QWidget *makeNewSessionSheet(AppState *app, QWidget *parent);
+QWidget *makeNewSessionSheet(LauncherHost *launcher, QWidget *parent);
 // App/PublishingViews.cpp
 QWidget *makePublishedLinksSheet(AppState *app, QWidget *parent);
-// App/AppComputersContext.cpp
+// App/AppComputersContext.cpp; the computer sheets share one context (AppHosts::computerSheets).
 QWidget *makePairPhoneSheet(AppState *app, QWidget *parent);
-QWidget *makeAddComputerSheet(AppState *app, QWidget *parent);
-QWidget *makeComputerRestyleSheet(AppState *app, QWidget *parent);
+QWidget *makeAddComputerSheet(ComputersContext *sheets, QWidget *parent);
+QWidget *makeComputerRestyleSheet(AppState *app, ComputersContext *sheets, QWidget *parent);
 // App/CommandCenterViews.cpp
 QWidget *makeCommandCenterSettingsSheet(AppState *app, QWidget *parent);
 
@@ -38,12 +40,12 @@ QWidget *makeComponentGallery(AppState *app, QWidget *parent);
 // App/CommandCenterViews.cpp
 QWidget *makeCommandCenterPage(AppState *app, QWidget *parent);
 // App/LauncherViews.cpp
-QWidget *makeConversationDetail(AppState *app, QWidget *parent);
-QWidget *makeStartSessionArea(AppState *app, QWidget *parent);
+QWidget *makeConversationDetail(LauncherHost *launcher, QWidget *parent);
+QWidget *makeStartSessionArea(LauncherHost *launcher, QWidget *parent);
 
 // The sidebar's foot, top to bottom.
 // The recent conversations (App/LauncherViews.cpp).
-QWidget *makeRecentConversations(AppState *app, QWidget *parent);
+QWidget *makeRecentConversations(LauncherHost *launcher, QWidget *parent);
 // Under the recent conversations, while the gallery shows (App/GalleryViews.cpp).
 QWidget *makeGalleryGetStartedCard(AppState *app, QWidget *parent);
 // The word about the last run (App/SystemViews.cpp).
@@ -55,7 +57,7 @@ QWidget *makeCommandCenterDock(AppState *app, QWidget *parent);
 QWidget *makeCommandCenterToolbarButton(AppState *app, QWidget *parent);
 
 // Pages of the settings window.
-// App/KeyboardController.cpp
+// App/KeyboardViews.cpp
 QWidget *makeKeyboardSettings(AppState *app, QWidget *parent);
 // App/ShelfSettingsView.cpp
 QWidget *makeShelfSettings(AppState *app, QWidget *parent);

@@ -1,6 +1,6 @@
 #include "App/BrowserChat.h"
 
-#include "App/AppComposerHost.h"
+#include "Features/Composer/Views/ComposerHost.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "Features/Browser/Views/StatusPillView.h"
@@ -47,7 +47,8 @@ constexpr int shadowRoom = 16;
 
 } // namespace
 
-BrowserChat::BrowserChat(AppState *app, MacLink *link, const QString &sessionId, QWidget *parent, LinkClock *clock)
+BrowserChat::BrowserChat(AppState *app, views::ComposerHost *composer, MacLink *link, const QString &sessionId, QWidget *parent,
+                         LinkClock *clock)
     : QWidget(parent), m_app(app), m_link(link), m_sessionId(sessionId), m_clock(clock ? clock : LinkClock::system())
 {
     setObjectName(QStringLiteral("BrowserChat"));
@@ -74,7 +75,7 @@ BrowserChat::BrowserChat(AppState *app, MacLink *link, const QString &sessionId,
     top->addWidget(m_statusLine, 0, Qt::AlignLeft);
     column->addWidget(m_topSlot);
 
-    m_composer = new views::PaneComposer(link, sessionId, app->promptHistory(), AppComposerHost::of(app), m_panel);
+    m_composer = new views::PaneComposer(link, sessionId, app->promptHistory(), composer, m_panel);
     m_composer->setSelected(true);
     m_composer->setTakesAttachments(true);
     castShadow(m_composer);

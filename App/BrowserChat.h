@@ -22,6 +22,7 @@ class MacLink;
 class StatusPill;
 class Watcher;
 namespace views {
+class ComposerHost;
 class PaneComposer;
 }
 
@@ -44,8 +45,8 @@ public:
         bool operator==(const Rest &) const = default;
     };
 
-    BrowserChat(AppState *app, MacLink *link, const QString &sessionId, QWidget *parent = nullptr,
-                LinkClock *clock = nullptr);
+    BrowserChat(AppState *app, views::ComposerHost *composer, MacLink *link, const QString &sessionId,
+                QWidget *parent = nullptr, LinkClock *clock = nullptr);
 
     const QString &sessionId() const { return m_sessionId; }
     MacLink *link() const;

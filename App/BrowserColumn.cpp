@@ -5,7 +5,7 @@
 #include "App/ToolboxController.h"
 #include "App/WindowTopRow.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "App/AppToolboxContext.h"
+#include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
@@ -21,15 +21,16 @@
 
 namespace quorvel {
 
-BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *content, QWidget *parent)
-    : QWidget(parent), m_app(app), m_sidebar(sidebar), m_content(content)
+BrowserColumn::BrowserColumn(AppState *app, ToolboxContext *toolbox, views::ComposerHost *composer, SidebarContext *sidebar,
+                             QWidget *content, QWidget *parent)
+    : QWidget(parent), m_app(app), m_toolboxContext(toolbox), m_composer(composer), m_sidebar(sidebar), m_content(content)
 {
     setObjectName(QStringLiteral("BrowserColumn"));
     // The toolbox's commands are enabled now that a toolbox view shows what they do; full
     // screen is the toolbox views' to switch.
     app->toolbox()->setReady();
     connect(app->toolbox(), &ToolboxController::fullScreenToggleRequested, this,
-            [app] { AppToolboxContext::of(app)->toggleToolboxAnimated(); });
+            [toolbox] { toolbox->toggleToolboxAnimated(); });
     m_content->setParent(this);
     // The edge is the boxes' divider: a lit line reacting 4 points beyond it on either side.
     m_edge = new BoxDivider(true, this);
@@ -78,7 +79,7 @@ void BrowserColumn::refresh()
         m_dragWidth.reset();
         m_dragStart.reset();
         if (group) {
-            m_toolbox = new ToolboxView(AppToolboxContext::of(m_app), *group, ToolPlace::main(), 0, this);
+            m_toolbox = new ToolboxView(m_toolboxContext, *group, ToolPlace::main(), 0, this);
             m_toolbox->show();
         }
     }
@@ -116,7 +117,7 @@ void BrowserColumn::refresh()
     if (m_chat && (!session || m_chat->sessionId() != session->id || m_chat->link() != link))
         delete m_chat.data();
     if (session && !m_chat && m_toolbox) {
-        m_chat = new BrowserChat(m_app, link, session->id, this);
+        m_chat = new BrowserChat(m_app, m_composer, link, session->id, this);
         m_chat->show();
     }
 

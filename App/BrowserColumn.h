@@ -18,6 +18,10 @@
 namespace quorvel {
 
 class AppState;
+class ToolboxContext;
+namespace views {
+class ComposerHost;
+}
 class SidebarContext;
 class Watcher;
 
@@ -30,7 +34,8 @@ public:
     static constexpr double roomForPanes = 360;
     static constexpr double windowButtonsInset = 122;
 
-    BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *content, QWidget *parent = nullptr);
+    BrowserColumn(AppState *app, ToolboxContext *toolbox, views::ComposerHost *composer, SidebarContext *sidebar, QWidget *content,
+                  QWidget *parent = nullptr);
 
     // max(320, min(width - 361, 2400)).
     static double maxBrowserWidth(double room);
@@ -68,6 +73,8 @@ private:
     void layoutChildren();
 
     AppState *m_app;
+    ToolboxContext *m_toolboxContext;
+    views::ComposerHost *m_composer;
     SidebarContext *m_sidebar;
     QWidget *m_content;
     BoxDivider *m_edge;

@@ -2,19 +2,21 @@
 
 #include "App/LinksWatch.h"
 #include "Features/System/Model/FolderWatch.h"
+#include "App/BrowserController.h"
 #include "App/CanvasController.h"
+#include "App/CommentsController.h"
 
 #include "App/CanvasBuildButton.h"
 
 #include "Features/Canvas/Model/CanvasViewRules.h"
 
 #include "Features/Browser/Model/PageScheme.h"
-#include "App/AppBrowserContext.h"
+#include "Features/Browser/Views/BrowserContext.h"
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Launcher/Views/RevealInFiles.h"
 #include "Features/Comments/Model/MacComments.h"
-#include "App/AppCommentsContext.h"
+#include "Features/Comments/Views/CommentsContext.h"
 #include "Features/Comments/Views/CommentsButton.h"
 #include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Publishing/Model/MacPublishing.h"
@@ -158,7 +160,8 @@ void CanvasToolControls::refresh()
 
 // ---- the pane -----------------------------------------------------------------------------------
 
-CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *parent)
+CanvasPane::CanvasPane(AppState *app, views::CommentsContext *comments, BrowserContext *browser, QString group, ToolTab tab,
+                       QWidget *parent)
     : QWidget(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
 {
     ui::tagComponent(this, QStringLiteral("CanvasPane"));
@@ -203,7 +206,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
         m_publish = new PublishButton(new AppPublishingContext(app, header), m_group, m_tab.id, *folder, header);
         row->addWidget(m_publish);
     }
-    m_commentsButton = new views::CommentsButton(AppCommentsContext::of(app), m_group, m_tab, header);
+    m_commentsButton = new views::CommentsButton(comments, m_group, m_tab, header);
     row->addWidget(m_commentsButton);
     m_build = new CanvasBuildButton(app, m_group, m_tab, header);
     row->addWidget(m_build);
@@ -222,9 +225,9 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_middle = new QHBoxLayout;
     m_middle->setContentsMargins(0, 0, 0, 0);
     m_middle->setSpacing(0);
-    m_web = new OnePlaceWebView(AppBrowserContext::of(app), m_page, this);
+    m_web = new OnePlaceWebView(browser, m_page, this);
     m_middle->addWidget(m_web, 1);
-    m_commentsSlot = new views::CommentsColumnSlot(AppCommentsContext::of(app), m_group, m_tab, this);
+    m_commentsSlot = new views::CommentsColumnSlot(comments, m_group, m_tab, this);
     m_middle->addWidget(m_commentsSlot);
     m_commentsSlot->installEventFilter(this);
     column->addLayout(m_middle, 1);

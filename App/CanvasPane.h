@@ -29,9 +29,11 @@ namespace ui {
 class ElidedLabel;
 }
 namespace views {
+class CommentsContext;
 class CommentsButton;
 class CommentsColumnSlot;
 } // namespace views
+class BrowserContext;
 class CanvasBuildButton;
 class FolderWatch;
 class LinksWatch;
@@ -61,7 +63,8 @@ private:
 class CanvasPane : public QWidget {
     Q_OBJECT
 public:
-    CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *parent = nullptr);
+    CanvasPane(AppState *app, views::CommentsContext *comments, BrowserContext *browser, QString group, ToolTab tab,
+               QWidget *parent = nullptr);
     ~CanvasPane() override;
 
     CanvasPage *page() const { return m_page; }

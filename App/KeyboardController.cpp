@@ -1,4 +1,4 @@
-// The interrupt key and the keyboard feature's views.
+// The interrupt key.
 
 #include "App/KeyboardController.h"
 
@@ -7,12 +7,9 @@
 #include "Connection/HealthCheck.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
-#include "Features/Keyboard/Views/KeyboardSettingsView.h"
-#include "Features/Keyboard/Views/ShortcutSheet.h"
 #include "Features/Session/Model/PaneState.h"
 #include "Link/MacLink.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QThread>
@@ -97,15 +94,6 @@ private:
     QPointer<AppState> m_app;
 };
 
-QAction *settingsAction(QWidget *from)
-{
-    const auto actions = from->window()->findChildren<QAction *>();
-    for (QAction *a : actions)
-        if (a->property("actionId").toString() == QLatin1String("settings"))
-            return a;
-    return nullptr;
-}
-
 } // namespace
 
 KeyboardController::KeyboardController(AppState &app) : QObject(&app), m_app(app) {}
@@ -139,32 +127,6 @@ bool KeyboardController::interruptSelectedSession(const QKeyEvent &)
     if (interrupt->link->isConnected())
         interrupt->link->pressKey(interrupt->sessionId, interrupt->key);
     return true;
-}
-
-// ---- views ---------------------------------------------------------------------------------------
-
-QWidget *makeKeyboardSettings(AppState *app, QWidget *parent)
-{
-    return new KeyboardSettingsView(app->keymap(), app->hasDebugFeatures, parent);
-}
-
-QWidget *makeShortcutSheet(AppState *app, QWidget *parent)
-{
-    QPointer<AppState> state(app);
-    QPointer<QWidget> host(parent);
-    auto *sheet = new ShortcutSheet(app->keymap(), app->hasDebugFeatures, parent);
-    QObject::connect(sheet, &ShortcutSheet::closeAsked, app, [state] {
-        if (state)
-            state->setShowingShortcuts(false);
-    });
-    // First close, then open; the sheet may be gone after closing.
-    QObject::connect(sheet, &ShortcutSheet::settingsAsked, app, [state, host] {
-        if (state)
-            state->setShowingShortcuts(false);
-        if (QAction *open = host ? settingsAction(host) : nullptr)
-            open->trigger();
-    });
-    return sheet;
 }
 
 } // namespace quorvel

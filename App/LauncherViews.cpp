@@ -18,7 +18,6 @@ class AppLauncherHost final : public LauncherHost {
 public:
     explicit AppLauncherHost(AppState *app) : LauncherHost(app), m_app(app)
     {
-        setObjectName(QStringLiteral("AppLauncherHost"));
         for (auto signal : {&AppState::selectionChanged, &AppState::previewingChanged, &AppState::localLinkChanged,
                             &AppState::remoteLinksChanged, &AppState::shownComputerChanged})
             connect(app, signal, this, &LauncherHost::changed);
@@ -60,31 +59,29 @@ private:
 
 } // namespace
 
-LauncherHost *launcherHost(AppState *app)
+LauncherHost *makeLauncherHost(AppState *app)
 {
-    if (auto *host = app->findChild<AppLauncherHost *>(QStringLiteral("AppLauncherHost"), Qt::FindDirectChildrenOnly))
-        return host;
     return new AppLauncherHost(app);
 }
 
-QWidget *makeNewSessionSheet(AppState *app, QWidget *parent)
+QWidget *makeNewSessionSheet(LauncherHost *launcher, QWidget *parent)
 {
-    return new NewSessionSheet(launcherHost(app), parent);
+    return new NewSessionSheet(launcher, parent);
 }
 
-QWidget *makeStartSessionArea(AppState *app, QWidget *parent)
+QWidget *makeStartSessionArea(LauncherHost *launcher, QWidget *parent)
 {
-    return new StartSessionArea(launcherHost(app), parent);
+    return new StartSessionArea(launcher, parent);
 }
 
-QWidget *makeConversationDetail(AppState *app, QWidget *parent)
+QWidget *makeConversationDetail(LauncherHost *launcher, QWidget *parent)
 {
-    return new ConversationDetailArea(launcherHost(app), parent);
+    return new ConversationDetailArea(launcher, parent);
 }
 
-QWidget *makeRecentConversations(AppState *app, QWidget *parent)
+QWidget *makeRecentConversations(LauncherHost *launcher, QWidget *parent)
 {
-    return new RecentConversations(launcherHost(app), parent, parent);
+    return new RecentConversations(launcher, parent, parent);
 }
 
 } // namespace quorvel

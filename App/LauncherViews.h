@@ -9,7 +9,8 @@ namespace quorvel {
 class AppState;
 class LauncherHost;
 
-// The one host of these views for the application state.
-LauncherHost *launcherHost(AppState *app);
+// The host of these views over the application state, the state's child; the application
+// makes one (App/AppHosts.h) and hands it to each of them.
+LauncherHost *makeLauncherHost(AppState *app);
 
 } // namespace quorvel

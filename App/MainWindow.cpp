@@ -82,11 +82,11 @@ std::optional<QString> aboutVersionText(const std::optional<QVariantMap> &info)
 
 // ---- main window ---------------------------------------------------------------------------
 
-MainWindow::MainWindow(AppState *app, QWidget *parent) : QMainWindow(parent), m_app(app)
+MainWindow::MainWindow(AppState *app, const AppHosts &hosts, QWidget *parent) : QMainWindow(parent), m_app(app)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Quorvel"));
-    m_root = new RootView(app, this);
+    m_root = new RootView(app, hosts, this);
     setCentralWidget(m_root);
     // Made with the surface a web page needs: the first page neither blinks nor moves it.
     webEngine::prepareWindow(this);
@@ -111,12 +111,12 @@ void MainWindow::paintEvent(QPaintEvent *event)
 
 // ---- application object ----------------------------------------------------------------------
 
-QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(app)
+QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(app), m_hosts(app)
 {
     // Normally done before the state was made; here again for a window made over a state alone.
     installApplicationParts();
     makeShelfWindows(app, this);
-    m_main = new MainWindow(app);
+    m_main = new MainWindow(app, m_hosts);
     m_commands = new AppCommands(this, m_main->menuBar(), this);
     settings::appearance.watch(this, [this] {
         applyAppearance();

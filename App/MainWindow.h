@@ -4,6 +4,7 @@
 // state (the application state, the appearance setting) and the windows: the main window
 // (id "main"), the tool windows (ids beginning with "toolbox") and the settings window.
 
+#include "App/AppHosts.h"
 #include "App/AppSettings.h"
 #include "App/SettingsWindow.h"
 
@@ -38,7 +39,7 @@ std::optional<QString> aboutVersionText(const std::optional<QVariantMap> &info);
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AppState *app, QWidget *parent = nullptr);
+    MainWindow(AppState *app, const AppHosts &hosts, QWidget *parent = nullptr);
     RootView *rootView() const { return m_root; }
     // Minimum sizes: 980 wide; 780 high while onboarding shows, else 620.
     void updateMinimumSize();
@@ -63,6 +64,8 @@ public:
     ~QuorvelApp() override;
 
     AppState *state() const { return m_app; }
+    // The adapters the windows and views meet the state through, made once with it.
+    const AppHosts &hosts() const { return m_hosts; }
     MainWindow *mainWindow() const { return m_main; }
     AppCommands *commands() const { return m_commands; }
 
@@ -89,6 +92,7 @@ signals:
 
 private:
     AppState *m_app;
+    AppHosts m_hosts;
     MainWindow *m_main;
     AppCommands *m_commands;
     QPointer<SettingsWindow> m_settings;

@@ -1,5 +1,6 @@
 #include "App/RootView.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "App/AppViews.h"
@@ -50,10 +51,10 @@ RootView::Cover RootView::chooseCover(const AppState &app)
     return Cover::none;
 }
 
-RootView::RootView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+RootView::RootView(AppState *app, const AppHosts &hosts, QWidget *parent) : QWidget(parent), m_app(app), m_hosts(hosts)
 {
     setObjectName(QStringLiteral("RootView"));
-    m_workspace = new WorkspaceView(app, this);
+    m_workspace = new WorkspaceView(app, hosts, this);
     m_watcher = new Watcher([this] { refresh(); }, this);
     for (auto signal : {&AppState::phaseChanged, &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged,
                         &AppState::onboardingChanged, &AppState::isDebugModeChanged})
@@ -82,9 +83,9 @@ void RootView::showEvent(QShowEvent *)
     // The first appearance installs the one way to open tool windows.
     if (m_app->toolbox()->canOpenToolWindows())
         return;
-    ToolWindow::answerRequests(m_app);
+    ToolWindow::answerRequests(m_app, m_hosts.toolbox);
     // The tool windows open at the last quit are opened again, at their stored frames.
-    ToolWindow::reopenAll(m_app);
+    ToolWindow::reopenAll(m_app, m_hosts.toolbox);
 }
 
 void RootView::resizeEvent(QResizeEvent *)

@@ -20,6 +20,7 @@ class QPushButton;
 namespace quorvel {
 
 class AppState;
+struct AppHosts;
 class Watcher;
 class WorkspaceView;
 
@@ -31,7 +32,7 @@ public:
     static Palette choosePalette(const AppState &app);
     static Cover chooseCover(const AppState &app);
 
-    explicit RootView(AppState *app, QWidget *parent = nullptr);
+    RootView(AppState *app, const AppHosts &hosts, QWidget *parent = nullptr);
 
     WorkspaceView *workspace() const { return m_workspace; }
     Palette shownPalette() const { return m_palette; }
@@ -59,6 +60,7 @@ private:
                       const QString &name, std::function<void()> dismiss);
 
     AppState *m_app;
+    const AppHosts &m_hosts;
     WorkspaceView *m_workspace;
     QWidget *m_paletteWidget = nullptr;
     QWidget *m_coverWidget = nullptr;

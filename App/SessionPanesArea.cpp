@@ -1,6 +1,6 @@
 #include "App/SessionPanesArea.h"
 
-#include "App/AppComposerHost.h"
+#include "Features/Composer/Views/ComposerHost.h"
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
@@ -31,7 +31,8 @@ struct FocusGate {
 
 } // namespace
 
-AppPaneHost::AppPaneHost(AppState *app, QObject *parent) : PaneHost(parent), m_app(app)
+AppPaneHost::AppPaneHost(AppState *app, views::ComposerHost *composer, QObject *parent)
+    : PaneHost(parent), m_app(app), m_composer(composer)
 {
     connect(app, &AppState::selectionChanged, this, &PaneHost::selectionChanged);
     connect(app, &AppState::expandedPaneChanged, this, &PaneHost::expandedPaneChanged);
@@ -79,7 +80,7 @@ void AppPaneHost::paneMade(PaneView *pane)
         if (const std::optional<Session> session = link->session(id))
             app->plans()->openPlan(*session);
     };
-    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), AppComposerHost::of(m_app), true);
+    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), m_composer, true);
     if (made.card)
         connect(made.card, &views::PanePromptSlot::openPlanRequested, made.card, openPlan);
     views::PaneComposer *composer = made.composer;
@@ -153,12 +154,12 @@ void AppPaneHost::paneMade(PaneView *pane)
     takeDraft();
 }
 
-SessionPanesArea::SessionPanesArea(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+SessionPanesArea::SessionPanesArea(AppState *app, views::ComposerHost *composer, QWidget *parent) : QWidget(parent), m_app(app)
 {
     setObjectName(QStringLiteral("GroupPanesView"));
     setAccessibleName(QStringLiteral("GroupPanesView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_host = new AppPaneHost(app, this);
+    m_host = new AppPaneHost(app, composer, this);
     m_watcher = new Watcher([this] { refresh(); }, this);
     for (auto signal : {&AppState::selectionChanged, &AppState::shownComputerChanged, &AppState::localLinkChanged,
                         &AppState::remoteLinksChanged})

@@ -14,12 +14,15 @@ class AppState;
 class GroupPanesView;
 class MacLink;
 class Watcher;
+namespace views {
+class ComposerHost;
+}
 
 // The central state as the panes' host.
 class AppPaneHost : public PaneHost {
     Q_OBJECT
 public:
-    explicit AppPaneHost(AppState *app, QObject *parent = nullptr);
+    AppPaneHost(AppState *app, views::ComposerHost *composer, QObject *parent = nullptr);
 
     std::optional<QString> selection() const override;
     void setSelection(const std::optional<QString> &id) override;
@@ -46,6 +49,7 @@ public:
 private:
     friend class SessionPanesArea;
     AppState *m_app;
+    views::ComposerHost *m_composer;
     // True while the sessions area makes and takes away panes.
     bool m_reshaping = false;
 };
@@ -53,7 +57,7 @@ private:
 class SessionPanesArea : public QWidget {
     Q_OBJECT
 public:
-    explicit SessionPanesArea(AppState *app, QWidget *parent = nullptr);
+    SessionPanesArea(AppState *app, views::ComposerHost *composer, QWidget *parent = nullptr);
     GroupPanesView *groupPanes() const { return m_panes; }
     PaneHost *host() const { return m_host; }
     void refresh();

@@ -7,7 +7,7 @@
 #include "App/AppSidebarContext.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "App/AppToolboxContext.h"
+#include "Features/Toolbox/Views/ToolboxContext.h"
 #include "App/ToolboxController.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "Link/MacLink.h"
@@ -72,7 +72,7 @@ protected:
 
 } // namespace
 
-ToolWindow *ToolWindow::open(AppState *app, const ToolWindowRef &ref, bool activate)
+ToolWindow *ToolWindow::open(AppState *app, ToolboxContext *toolbox, const ToolWindowRef &ref, bool activate)
 {
     ToolboxController::watchTermination();
     const auto it = app->toolbox()->toolWindows.find(ref.id);
@@ -83,7 +83,7 @@ ToolWindow *ToolWindow::open(AppState *app, const ToolWindowRef &ref, bool activ
         first->activateWindow();
         return qobject_cast<ToolWindow *>(first);
     }
-    auto *window = new ToolWindow(app, ref);
+    auto *window = new ToolWindow(app, toolbox, ref);
     app->toolbox()->toolWindows[ref.id] = window;
     if (!activate)
         window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -95,25 +95,26 @@ ToolWindow *ToolWindow::open(AppState *app, const ToolWindowRef &ref, bool activ
     return window;
 }
 
-void ToolWindow::answerRequests(AppState *app)
+void ToolWindow::answerRequests(AppState *app, ToolboxContext *context)
 {
     ToolboxController *toolbox = app->toolbox();
     if (toolbox->canOpenToolWindows())
         return;
     toolbox->allowToolWindows();
-    QObject::connect(toolbox, &ToolboxController::toolWindowRequested, app, [app](const ToolWindowRef &ref) { open(app, ref); });
+    QObject::connect(toolbox, &ToolboxController::toolWindowRequested, app, [app, context](const ToolWindowRef &ref) { open(app, context, ref); });
 }
 
-void ToolWindow::reopenAll(AppState *app)
+void ToolWindow::reopenAll(AppState *app, ToolboxContext *toolbox)
 {
     if (!app->browsers())
         return;
     // Behind the main window, which stays the active one at a start.
     for (const ToolWindowRef &ref : app->browsers()->allToolWindows())
-        open(app, ref, false);
+        open(app, toolbox, ref, false);
 }
 
-ToolWindow::ToolWindow(AppState *app, const ToolWindowRef &ref) : QWidget(nullptr, Qt::Window), m_app(app), m_ref(ref)
+ToolWindow::ToolWindow(AppState *app, ToolboxContext *toolbox, const ToolWindowRef &ref)
+    : QWidget(nullptr, Qt::Window), m_app(app), m_toolbox(toolbox), m_ref(ref)
 {
     setObjectName(QStringLiteral("ToolWindowView"));
     ui::tagComponent(this, QStringLiteral("ToolWindowView"));
@@ -201,7 +202,7 @@ void ToolWindow::refresh()
     setWindowTitle(titleText());
     m_back->setVisible(listed);
     if (listed && !m_content && m_app) {
-        m_content = new ToolboxView(AppToolboxContext::of(m_app), m_ref.group, ToolPlace::inWindow(m_ref.id), 0, m_body);
+        m_content = new ToolboxView(m_toolbox, m_ref.group, ToolPlace::inWindow(m_ref.id), 0, m_body);
         m_body->layout()->addWidget(m_content);
     }
     const bool wasListed = m_listed.value_or(listed);

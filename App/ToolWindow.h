@@ -23,6 +23,7 @@ namespace quorvel {
 
 class AppState;
 class MacLink;
+class ToolboxContext;
 class ToolboxView;
 class Watcher;
 
@@ -35,14 +36,15 @@ public:
     static constexpr int kMinimumSide = 320;
 
     // Opens the window for the ref, or brings the one already open forward.
-    static ToolWindow *open(AppState *app, const ToolWindowRef &ref, bool activate = true);
+    // `toolbox` is the context every tool window's boxes share (AppHosts::toolbox).
+    static ToolWindow *open(AppState *app, ToolboxContext *toolbox, const ToolWindowRef &ref, bool activate = true);
     // From now on tool windows may open, and each the toolbox's controller asks for opens here
     // (`ToolboxController::toolWindowRequested`); once per state. The main window's first
     // appearance calls it.
-    static void answerRequests(AppState *app);
+    static void answerRequests(AppState *app, ToolboxContext *toolbox);
     // Opens every tool window the stored layouts list, as a launch does.
-    static void reopenAll(AppState *app);
-    ToolWindow(AppState *app, const ToolWindowRef &ref);
+    static void reopenAll(AppState *app, ToolboxContext *toolbox);
+    ToolWindow(AppState *app, ToolboxContext *toolbox, const ToolWindowRef &ref);
     ~ToolWindow() override;
 
     const ToolWindowRef &ref() const { return m_ref; }
@@ -69,6 +71,7 @@ private:
     void restoreFrame();
 
     QPointer<AppState> m_app;
+    QPointer<ToolboxContext> m_toolbox;
     ToolWindowRef m_ref;
     QAbstractButton *m_back = nullptr;
     QWidget *m_body = nullptr;

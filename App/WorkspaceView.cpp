@@ -1,6 +1,7 @@
 #include "App/WorkspaceView.h"
 
 #include "App/AppComputersContext.h"
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/BrowserColumn.h"
 #include "App/AppViews.h"
@@ -79,11 +80,12 @@ protected:
 // before there is a shown computer.
 class EmptyWorkspace : public Background {
 public:
-    EmptyWorkspace(AppState *app, QWidget *parent) : Background(QStringLiteral("EmptyWorkspace"), parent), m_app(app)
+    EmptyWorkspace(AppState *app, LauncherHost *launcher, QWidget *parent)
+        : Background(QStringLiteral("EmptyWorkspace"), parent), m_app(app)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_start = makeStartSessionArea(app, this);
+        m_start = makeStartSessionArea(launcher, this);
         layout->addWidget(m_start);
         refresh();
     }
@@ -145,7 +147,7 @@ int WorkspaceView::clampSidebarWidth(double stored, int available)
     return int(CustomSidebarLayout::clamp(stored, available));
 }
 
-WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+WorkspaceView::WorkspaceView(AppState *app, const AppHosts &hosts, QWidget *parent) : QWidget(parent), m_app(app), m_hosts(hosts)
 {
     setObjectName(QStringLiteral("WorkspaceView"));
     auto *outer = new QHBoxLayout(this);
@@ -172,7 +174,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     sidebarStack->addLayout(sidebarRow, 1);
     // Each goes on top of the foot: the card first, so that it stands under the recent list.
     m_sidebarView->setFootTop(makeGalleryGetStartedCard(app, m_sidebarView));
-    m_sidebarView->setFootTop(makeRecentConversations(app, m_sidebarView));
+    m_sidebarView->setFootTop(makeRecentConversations(hosts.launcher, m_sidebarView));
     m_sidebarView->setFootBar(makeLastRunBar(app, m_sidebarView));
     m_sidebarView->setFootBar(makeUpdateBar(app, m_sidebarView));
     m_sidebarView->setFootBar(makeCommandCenterDock(app, m_sidebarView));
@@ -190,14 +192,14 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_areas = new QStackedLayout(m_area);
     m_areas->addWidget(makeComponentGallery(app, m_area));
     m_areas->addWidget(makeCommandCenterPage(app, m_area));
-    m_areas->addWidget(makeConversationDetail(app, m_area));
-    m_areas->addWidget(new SessionPanesArea(app, m_area));
-    m_areas->addWidget(new EmptyWorkspace(app, m_area));
+    m_areas->addWidget(makeConversationDetail(hosts.launcher, m_area));
+    m_areas->addWidget(new SessionPanesArea(app, hosts.composer, m_area));
+    m_areas->addWidget(new EmptyWorkspace(app, hosts.launcher, m_area));
     sessionsStack->addWidget(m_area, 1);
 
     // The split takes both columns; it keeps the sidebar's width as a setting, written when a
     // drag of its edge ends.
-    m_browserColumn = new BrowserColumn(app, m_sidebarContext, m_sessionsColumn);
+    m_browserColumn = new BrowserColumn(app, hosts.toolbox, hosts.composer, m_sidebarContext, m_sessionsColumn);
     m_split = new CustomSidebarSplit(m_sidebar, m_browserColumn, this);
     // An open toolbox takes its room from the sidebar before it takes it from the panes.
     m_split->setDetailReserve(m_browserColumn->reservedWidth());
@@ -286,6 +288,13 @@ void WorkspaceView::refreshSheets()
     if (!isVisible())
         return;
     AppState *app = m_app;
+    LauncherHost *launcher = m_hosts.launcher;
+    ComputersContext *computers = m_hosts.computerSheets;
+    const MakeView makeNewSessionSheet = [launcher](AppState *, QWidget *parent) { return quorvel::makeNewSessionSheet(launcher, parent); };
+    const MakeView makeAddComputerSheet = [computers](AppState *, QWidget *parent) { return quorvel::makeAddComputerSheet(computers, parent); };
+    const MakeView makeComputerRestyleSheet = [computers](AppState *app, QWidget *parent) {
+        return quorvel::makeComputerRestyleSheet(app, computers, parent);
+    };
     sheet(QStringLiteral("NewSessionSheet"), makeNewSessionSheet, app->isCreatingSession(), [app] {
         app->setCreatingSession(false);
         app->setCreatingGroup(false);

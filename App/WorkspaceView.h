@@ -19,6 +19,7 @@ class QStackedLayout;
 namespace quorvel {
 
 class AppState;
+struct AppHosts;
 class BrowserColumn;
 class CustomSidebarSplit;
 class SidebarContext;
@@ -45,7 +46,7 @@ public:
     // The stored width as the split shows it.
     static int clampSidebarWidth(double stored, int available);
 
-    explicit WorkspaceView(AppState *app, QWidget *parent = nullptr);
+    WorkspaceView(AppState *app, const AppHosts &hosts, QWidget *parent = nullptr);
     ~WorkspaceView() override;
 
     SessionsTopRow *sessionsTopRow() const { return m_sessionsTop; }
@@ -70,6 +71,7 @@ private:
                    QPointer<QDialog> &slot);
 
     AppState *m_app;
+    const AppHosts &m_hosts;
     SidebarContext *m_sidebarContext;
     CustomSidebarSplit *m_split;
     SidebarView *m_sidebarView;

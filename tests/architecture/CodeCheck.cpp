@@ -20,13 +20,6 @@ QStringList productFolders()
             QStringLiteral("UI"), QStringLiteral("Connection"), QStringLiteral("Protocol")};
 }
 
-namespace {
-
-struct Source {
-    QString rel;
-    QString code; // comments and literals blanked
-};
-
 std::vector<Source> readSources(const QString &root)
 {
     std::vector<Source> out;
@@ -45,6 +38,8 @@ std::vector<Source> readSources(const QString &root)
     std::sort(out.begin(), out.end(), [](const Source &a, const Source &b) { return a.rel < b.rel; });
     return out;
 }
+
+namespace {
 
 int lineOf(const QString &text, qsizetype pos) { return int(text.left(pos).count(QLatin1Char('\n'))) + 1; }
 

@@ -1,8 +1,11 @@
 // The include check against the real tree and the libraries CMake declares, and against planted
 // includes: in a small tree of its own, and in a copy of the real one. The code check (no frame
-// built in a view, no mutable static std::function) against the real tree and planted code.
+// built in a view, no mutable static std::function) against the real tree and planted code. The
+// controller check (a controller includes no window or view) against the real tree, a planted
+// fixture and plants in a copy of the real tree.
 
 #include "CodeCheck.h"
+#include "ControllerCheck.h"
 #include "IncludeCheck.h"
 #include "TestArtifacts.h"
 
@@ -47,6 +50,25 @@ std::vector<Layer> fixtureLayers(bool circle)
     if (circle)
         layers[0].links << QStringLiteral("b_model");
     return layers;
+}
+
+// A window, a feature's view over a widget of the UI's own, an application view over that, and
+// what a controller may include: its own header, a web page, a registry of views.
+void writeControllerFixture(const QString &root)
+{
+    write(root, QStringLiteral("UI/Card.h"), "#pragma once\nnamespace ui {\nclass Card : public QFrame {\n    Q_OBJECT\n};\n}\n");
+    write(root, QStringLiteral("App/MainWindow.h"), "#pragma once\nclass MainWindow : public QMainWindow {\n};\n");
+    write(root, QStringLiteral("Features/B/Views/BoardView.h"),
+          "#pragma once\n#include \"UI/Card.h\"\nclass BoardView final\n    : public ui::Card, public Host<int, bool> {\n};\n");
+    write(root, QStringLiteral("App/BoardRow.h"), "#pragma once\n#include \"Features/B/Views/BoardView.h\"\nclass BoardRow : public BoardView {};\n");
+    write(root, QStringLiteral("Features/B/Views/BoardPage.h"), "#pragma once\nclass BoardPage : public QWebEnginePage {};\n");
+    write(root, QStringLiteral("Features/B/Views/BoardViews.h"),
+          "#pragma once\n// Held weakly: class Entry : public QWidget {};\nclass BoardViews : public QObject {\n    QPointer<QWidget> view;\n};\n");
+    write(root, QStringLiteral("App/BoardController.h"), "#pragma once\n#include <QWidget>\nclass BoardController : public QObject {};\n");
+    write(root, QStringLiteral("App/BoardController.cpp"),
+          "#include \"App/BoardController.h\"\n#include \"Features/B/Views/BoardPage.h\"\n#include \"Features/B/Views/BoardViews.h\"\n");
+    write(root, QStringLiteral("App/ShelfCoordinator.cpp"), "#include \"App/BoardController.h\"\n");
+    write(root, QStringLiteral("App/BoardWindows.cpp"), "#include \"App/MainWindow.h\"\n#include \"App/BoardRow.h\"\n");
 }
 
 void writeFixture(const QString &root)
@@ -173,6 +195,20 @@ private slots:
         QTest::newRow("a session pane reading the application state")
             << QStringLiteral("Features/Session/Views/Pane/SessionPane.cpp") << QByteArray("#include \"App/AppState.h\"\n")
             << QStringLiteral("a feature includes the application: Features/Session/Views/Pane/SessionPane.cpp");
+
+        // The controllers' windows and views are found in the real tree too.
+        QTest::newRow("the toolbox's controller opening a tool window itself")
+            << QStringLiteral("App/ToolboxController_Windows.cpp") << QByteArray("#include \"App/ToolWindow.h\"\n")
+            << QStringLiteral("a controller includes a window or view: App/ToolboxController_Windows.cpp includes App/ToolWindow.h (ToolWindow)");
+        QTest::newRow("the terminals' controller holding a terminal pane")
+            << QStringLiteral("App/TerminalsController.h") << QByteArray("#include \"Features/Terminal/Views/TerminalPane.h\"\n")
+            << QStringLiteral("a controller includes a window or view: App/TerminalsController.h includes Features/Terminal/Views/TerminalPane.h (");
+        QTest::newRow("the keyboard's controller making the shortcut sheet")
+            << QStringLiteral("App/KeyboardController.cpp") << QByteArray("#include \"Features/Keyboard/Views/ShortcutSheet.h\"\n")
+            << QStringLiteral("a controller includes a window or view: App/KeyboardController.cpp includes Features/Keyboard/Views/ShortcutSheet.h (");
+        QTest::newRow("the shelf's coordinator showing the main window")
+            << QStringLiteral("App/ShelfCoordinator.cpp") << QByteArray("#include \"App/MainWindow.h\"\n")
+            << QStringLiteral("a controller includes a window or view: App/ShelfCoordinator.cpp includes App/MainWindow.h (MainWindow)");
     }
 
     void plantedInTheRealTreeFail()
@@ -184,9 +220,10 @@ private slots:
         QVERIFY(dir.isValid());
         QVERIFY(copyTree(QStringLiteral(QUORVEL_SOURCE_DIR), dir.path()));
         const std::vector<Layer> layers = realLayers();
-        QVERIFY2(checkTree(dir.path(), layers).isEmpty(), "the copy passes before the plant");
+        const auto problemsIn = [&](const QString &root) { return checkTree(root, layers) + checkControllers(root); };
+        QVERIFY2(problemsIn(dir.path()).isEmpty(), "the copy passes before the plant");
         write(dir.path(), file, line);
-        const QStringList problems = checkTree(dir.path(), layers);
+        const QStringList problems = problemsIn(dir.path());
         QVERIFY2(std::any_of(problems.begin(), problems.end(), [&](const QString &p) { return p.startsWith(expected); }),
                  qPrintable(QStringLiteral("expected: %1\ngot:\n%2").arg(expected, problems.join(QLatin1Char('\n')))));
     }
@@ -297,6 +334,33 @@ private slots:
             << QString();
         QTest::newRow("outside the product") << QStringLiteral("tests/Fake.cpp") << QByteArray("static std::function<void()> hook;\n")
                                              << QString();
+
+        // Controllers: a window or view of the application or of a feature, however it derives.
+        QTest::newRow("a controller including the main window")
+            << QStringLiteral("App/BoardController.cpp") << QByteArray("#include \"App/MainWindow.h\"\n")
+            << QStringLiteral("a controller includes a window or view: App/BoardController.cpp includes App/MainWindow.h (MainWindow)");
+        QTest::newRow("a controller's header including a feature's view")
+            << QStringLiteral("App/BoardController.h") << QByteArray("#include \"Features/B/Views/BoardView.h\"\n")
+            << QStringLiteral("a controller includes a window or view: App/BoardController.h includes Features/B/Views/BoardView.h (BoardView)");
+        QTest::newRow("a controller's part including a view over a feature's")
+            << QStringLiteral("App/BoardController_Moves.cpp") << QByteArray("#include \"App/BoardRow.h\"\n")
+            << QStringLiteral("a controller includes a window or view: App/BoardController_Moves.cpp includes App/BoardRow.h (BoardRow)");
+        QTest::newRow("the shelf's coordinator including a window")
+            << QStringLiteral("App/ShelfCoordinator.h") << QByteArray("#pragma once\n#include \"App/MainWindow.h\"\n")
+            << QStringLiteral("a controller includes a window or view: App/ShelfCoordinator.h includes App/MainWindow.h (MainWindow)");
+        QTest::newRow("a window in a comment")
+            << QStringLiteral("App/BoardController.cpp")
+            << QByteArray("// #include \"App/MainWindow.h\"\n/*\n#include \"App/BoardRow.h\"\n*/\n") << QString();
+        QTest::newRow("the UI's own widget") << QStringLiteral("App/BoardController.cpp") << QByteArray("#include \"UI/Card.h\"\n")
+                                             << QString();
+        QTest::newRow("a view including a window") << QStringLiteral("App/BoardRow.h") << QByteArray("#include \"App/MainWindow.h\"\n")
+                                                   << QString();
+    }
+
+    void controllersIncludeNoWindowOrView()
+    {
+        const QStringList problems = checkControllers(QStringLiteral(QUORVEL_SOURCE_DIR));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     void plantedCodeFails()
@@ -307,10 +371,12 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         writeFixture(dir.path());
-        QVERIFY2(checkCode(dir.path()).isEmpty(), "the fixture passes before the plant");
+        writeControllerFixture(dir.path());
+        const auto problemsIn = [](const QString &root) { return checkCode(root) + checkControllers(root); };
+        QVERIFY2(problemsIn(dir.path()).isEmpty(), qPrintable(problemsIn(dir.path()).join(QLatin1Char('\n'))));
         if (!file.isEmpty())
             write(dir.path(), file, text);
-        const QStringList problems = checkCode(dir.path());
+        const QStringList problems = problemsIn(dir.path());
         if (expected.isEmpty()) {
             QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
             return;

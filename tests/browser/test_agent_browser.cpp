@@ -9,6 +9,7 @@
 #include "tests/browser/PageServer.h"
 #include "tests/link/LinkPeers.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "App/ComputersController.h"
@@ -57,6 +58,7 @@ class TestAgentBrowser : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
     PageServer m_pages;
     int m_next = 0;
@@ -118,9 +120,10 @@ private slots:
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}},
                                  QJsonArray {member("a", "g1"), member("b", "g1"), member("c", "g2"), member("d", "g1", "gone")}));
         m_app = makeAppState(m_dir.path());
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
         m_app->browser()->browserTimings.scriptDeadline = std::chrono::milliseconds(2000);
         QVERIFY(linkWithBrowser(*m_app, *m_service));
-        m_view = std::make_unique<WorkspaceView>(m_app.get());
+        m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
         m_view->resize(2400, 1400);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -136,6 +139,7 @@ private slots:
             QCOMPARE(answers.value(id), 1);
         QCOMPARE(answers.size(), m_sent.size());
         m_view.reset();
+        m_hosts.reset();
         m_app.reset();
         m_service.reset();
     }

@@ -6,6 +6,7 @@
 #include "LinkClients/FeatureClients.h"
 #include "tests/link/LinkPeers.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "App/BrowserChat.h"
@@ -74,11 +75,12 @@ class TestBrowserChat : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
     MacLink *m_link = nullptr;
 
     std::unique_ptr<BrowserChat> strip(const char *id, ManualClock &clock)
     {
-        auto chat = std::make_unique<BrowserChat>(m_app.get(), m_link, QString::fromLatin1(id), nullptr, &clock);
+        auto chat = std::make_unique<BrowserChat>(m_app.get(), m_hosts->composer, m_link, QString::fromLatin1(id), nullptr, &clock);
         chat->resize(900, 600);
         chat->show();
         return chat;
@@ -92,6 +94,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start(agentsOffered, sessions()));
         m_app = makeAppState(m_dir.path());
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
         m_link = makeLink(m_service->record());
         m_link->setConnectionTimings(fastTimings());
         m_app->setLocalLink(m_link);
@@ -108,6 +111,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_hosts.reset();
         m_app.reset();
     }
 
@@ -272,7 +276,7 @@ private slots:
 
     void theFullScreenToolboxDocksTheSelectedSession()
     {
-        WorkspaceView view(m_app.get());
+        WorkspaceView view(m_app.get(), *m_hosts);
         view.resize(1400, 900);
         view.show();
         m_app->setSelection(QStringLiteral("working"));
@@ -345,7 +349,7 @@ private slots:
         p.setColor(QPalette::Window, dark ? QColor(0x1a, 0x1c, 0x20) : QColor(0xf4, 0xf5, 0xf7));
         page.setPalette(p);
         page.resize(900, 560);
-        auto *chat = new BrowserChat(m_app.get(), m_link, QStringLiteral("working"), &page, &clock);
+        auto *chat = new BrowserChat(m_app.get(), m_hosts->composer, m_link, QStringLiteral("working"), &page, &clock);
         chat->setGeometry(page.rect());
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

@@ -9,6 +9,7 @@
 #include "tests/browser/PageServer.h"
 #include "tests/link/LinkPeers.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "App/BrowserController.h"
@@ -121,6 +122,7 @@ class TestBrowserPane : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
     PageServer m_pages;
 
@@ -205,8 +207,9 @@ private slots:
         QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/project")));
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
         m_app = makeAppState(m_dir.path());
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
         QVERIFY(linkWithBrowser(*m_app, *m_service));
-        m_view = std::make_unique<WorkspaceView>(m_app.get());
+        m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
         m_view->resize(1600, 1000);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -215,6 +218,7 @@ private slots:
     void cleanupTestCase()
     {
         m_view.reset();
+        m_hosts.reset();
         m_app.reset();
         m_service.reset();
     }
@@ -460,7 +464,7 @@ private slots:
 
     void handOverBetweenViews()
     {
-        auto *context = AppBrowserContext::of(m_app.get());
+        auto *context = m_hosts->browser;
         auto *page = new BrowserPage(m_app.get());
         QWidget host;
         host.resize(400, 300);

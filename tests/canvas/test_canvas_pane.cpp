@@ -7,6 +7,7 @@
 #include "tests/canvas/CanvasPages.h"
 #include "tests/link/LinkPeers.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
@@ -51,6 +52,7 @@ class TestCanvasPane : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
     const QString g = QStringLiteral("g1");
 
@@ -128,8 +130,9 @@ private slots:
         a.insert("cwd", project());
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
         m_app = makeAppState(m_dir.path());
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
         QVERIFY(linkWithBrowser(*m_app, *m_service));
-        m_view = std::make_unique<WorkspaceView>(m_app.get());
+        m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
         m_view->resize(1500, 1000);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -142,6 +145,7 @@ private slots:
     void cleanupTestCase()
     {
         m_view.reset();
+        m_hosts.reset();
         m_app.reset();
         m_service.reset();
     }

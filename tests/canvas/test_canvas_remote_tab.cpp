@@ -5,6 +5,7 @@
 #include "tests/canvas/CanvasPages.h"
 #include "tests/link/LinkPeers.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "App/CanvasPane.h"
@@ -33,6 +34,7 @@ class TestCanvasRemoteTab : public QObject {
     std::unique_ptr<LinkService> m_far;
     std::unique_ptr<MacLink> m_link;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
 
     QString farFolder() const { return m_disk.path() + QStringLiteral("/far"); }
 
@@ -51,6 +53,7 @@ private slots:
         QVERIFY(m_link);
         QTRY_VERIFY(m_link->client<MacCanvas>()->isOffered());
         m_app = makeAppState(m_disk.path() + QStringLiteral("/app"));
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
         // The state takes the link: it ends the paired computers' links it holds.
         m_app->setRemoteLinks({m_link.get()});
         m_app->setShownComputer(m_link->id());
@@ -59,6 +62,7 @@ private slots:
     void cleanupTestCase()
     {
         (void)m_link.release();
+        m_hosts.reset();
         m_app.reset();
         m_far.reset();
     }
@@ -69,7 +73,7 @@ private slots:
         m_app->browsers()->show(tab, QStringLiteral("g1"));
         QCOMPARE(m_app->canvases()->remoteCanvasLink(QStringLiteral("g1")), m_link.get());
         QCOMPARE(m_app->canvases()->remoteCanvasRef(QStringLiteral("g1"), tab), MacCanvas::ref(farProject, QStringLiteral("g1"), QStringLiteral("canvas-1")));
-        CanvasPane pane(m_app.get(), QStringLiteral("g1"), tab);
+        CanvasPane pane(m_app.get(), m_hosts->comments, m_hosts->browser, QStringLiteral("g1"), tab);
         pane.resize(1000, 700);
         pane.show();
         QTRY_COMPARE_WITH_TIMEOUT(pane.boards().size(), size_t(2), 20000);

@@ -7,6 +7,7 @@
 #include "tests/canvas/CanvasPages.h"
 #include "tests/link/LinkPeers.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
@@ -63,6 +64,7 @@ class TestCanvasViewsPane : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
     const QString g = QStringLiteral("g1");
 
@@ -120,13 +122,14 @@ private slots:
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
         // The busy time runs on the test's clock.
         m_app = makeAppState(m_dir.path(), AppState::kWatchPeriod, [](AppState::Environment &e) { e.canvasClock = [] { return fakeNow; }; });
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
         QVERIFY(linkWithBrowser(*m_app, *m_service));
         // As the application's start-up wires this computer's link.
         QObject::connect(m_app->localLink(), &MacLink::sessionsChangedFrom, m_app.get(),
                          [app = m_app.get(), link = m_app->localLink()](const std::vector<Session> &before) {
                              app->sessionsChanged(link, before);
                          });
-        m_view = std::make_unique<WorkspaceView>(m_app.get());
+        m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
         m_view->resize(1500, 1000);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -144,6 +147,7 @@ private slots:
     void cleanupTestCase()
     {
         m_view.reset();
+        m_hosts.reset();
         m_app.reset();
         m_service.reset();
     }

@@ -10,6 +10,7 @@
 #include "tests/support/PrivateBus.h"
 #include "tests/support/Xvfb.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/CommentsController.h"
 #include "App/AppComposerHost.h"
@@ -52,6 +53,7 @@ private:
     QString m_planDir;
     std::unique_ptr<ShareService> m_service;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<AppHosts> m_hosts;
     MacLink *m_link = nullptr;
     PublishedLink m_plan;
     const ToolTab m_tab {Tool::plan, QStringLiteral("s1")};
@@ -90,6 +92,7 @@ private slots:
         m_service = std::make_unique<ShareService>();
         QVERIFY(m_service->LinkService::start({}, {}, extras));
         m_state = makeAppState(m_appDir.filePath(QStringLiteral("app")));
+        m_hosts = std::make_unique<AppHosts>(m_state.get());
         m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
@@ -111,6 +114,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_hosts.reset();
         QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
         m_notify.stop();
@@ -296,7 +300,7 @@ private slots:
         m_state->comments()->sendToChat({*threadOf(t)}, m_tab, m_group);
         QCOMPARE(m_state->comments()->queuedShareComments().at(QStringLiteral("s1")).size(), size_t(1));
 
-        auto env = std::make_shared<views::LinkComposerEnvironment>(m_link, QStringLiteral("s1"), AppComposerHost::of(m_state.get()));
+        auto env = std::make_shared<views::LinkComposerEnvironment>(m_link, QStringLiteral("s1"), m_hosts->composer);
         ComposerModel model(env, nullptr, views::sessionDrafts(m_link), nullptr, QString());
         m_service->forget();
         model.setText(QStringLiteral("Please fix"));

@@ -11,6 +11,7 @@
 #include "tests/support/PictureProbe.h"
 #include "tests/comments/CommentPeers.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/CommentsController.h"
 #include "App/AppComposerHost.h"
@@ -45,6 +46,7 @@ class TestCommentsE2E : public QObject {
     QString m_planDir;
     std::unique_ptr<ShareService> m_service;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<AppHosts> m_hosts;
     // The clock comments' ages are read against; none: the system's.
     QDateTime m_clock;
     MacLink *m_link = nullptr;
@@ -82,6 +84,7 @@ private slots:
             e.commentTimes.now = [this] { return m_clock.isValid() ? m_clock : QDateTime::currentDateTimeUtc(); };
             e.commentTimes.ageRefresh = std::chrono::milliseconds(50);
         });
+        m_hosts = std::make_unique<AppHosts>(m_state.get());
         m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
@@ -95,6 +98,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_hosts.reset();
         QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
     }
@@ -103,7 +107,7 @@ private slots:
     {
         QWidget window;
         window.resize(1000, 640);
-        auto *pane = new PlanPane(m_group, m_tab, AppPlanHost::of(m_state.get()), &window);
+        auto *pane = new PlanPane(m_group, m_tab, m_hosts->plan, &window);
         pane->setGeometry(0, 0, 1000, 640);
         window.show();
         CommentsButton *button = pane->bar()->commentsButton();
@@ -168,7 +172,7 @@ private slots:
 
         QWidget window;
         window.resize(1000, 640);
-        auto *pane = new PlanPane(m_group, m_tab, AppPlanHost::of(m_state.get()), &window);
+        auto *pane = new PlanPane(m_group, m_tab, m_hosts->plan, &window);
         pane->setGeometry(0, 0, 1000, 640);
         window.show();
         m_state->comments()->changeCommentsColumnShown([&](std::set<QString> &s) { s.insert(m_plan.token); });
@@ -180,7 +184,7 @@ private slots:
         QTRY_VERIFY(column->row(thread)->sendToChatButton()->isEnabled());
 
         PromptHistory history(nullptr, {});
-        PaneComposer composer(m_link, QStringLiteral("s1"), &history, AppComposerHost::of(m_state.get()));
+        PaneComposer composer(m_link, QStringLiteral("s1"), &history, m_hosts->composer);
         composer.resize(560, 240);
         composer.show();
         column->row(thread)->sendToChatButton()->click();
@@ -219,7 +223,7 @@ private slots:
 
         QWidget window;
         window.resize(1000, 640);
-        auto *pane = new PlanPane(m_group, m_tab, AppPlanHost::of(m_state.get()), &window);
+        auto *pane = new PlanPane(m_group, m_tab, m_hosts->plan, &window);
         pane->setGeometry(0, 0, 1000, 640);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -7,6 +7,7 @@
 
 #include "LinkClients/FeatureClients.h"
 #include "TestAppState.h"
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "Features/Terminal/Views/TerminalSettings.h"
@@ -77,6 +78,7 @@ class TestLiveTerminals : public QObject {
     QTemporaryDir m_folder;
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<AppHosts> m_hosts;
     QPointer<MacLink> m_link;
     std::unique_ptr<QWidget> m_window;
 
@@ -90,6 +92,7 @@ class TestLiveTerminals : public QObject {
             scripted.append(v);
         QVERIFY(m_service->start({}, {}, QJsonObject {{"sessions", scripted}}));
         m_state = makeAppState(m_folder.path() + QStringLiteral("/app"));
+        m_hosts = std::make_unique<AppHosts>(m_state.get());
         m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_state->setLocalLink(m_link);
@@ -115,7 +118,7 @@ class TestLiveTerminals : public QObject {
         m_window = std::make_unique<QWidget>();
         auto *column = new QVBoxLayout(m_window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        auto *pane = new TerminalPane(AppTerminalHost::of(m_state.get()), QStringLiteral("g"), *tab, m_window.get());
+        auto *pane = new TerminalPane(m_hosts->terminal, QStringLiteral("g"), *tab, m_window.get());
         column->addWidget(pane);
         m_window->resize(820, 560);
         m_window->show();
@@ -138,6 +141,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        m_hosts.reset();
         QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);

@@ -6,6 +6,7 @@
 
 #include "OnboardingPeers.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
@@ -158,7 +159,8 @@ private Q_SLOTS:
         // The folder chooser answers two folders, one of them already chosen.
         environment.chooseFolders = [](QWidget *) { return QStringList {QStringLiteral("/srv/picked"), QStringLiteral("/srv/alpha")}; };
         AppState app(std::move(environment));
-        MainWindow window(&app);
+        const AppHosts hosts(&app);
+        MainWindow window(&app, hosts);
         window.resize(1200, 800);
         window.show();
         app.launch();
@@ -311,7 +313,8 @@ private Q_SLOTS:
         QVERIFY(standin.start({sample.readAll(), {}, ws, control}));
         installApplicationParts();
         AppState app(freshEnvironment(m_dir.filePath(QStringLiteral("sample-app")), ws, control));
-        MainWindow window(&app);
+        const AppHosts hosts(&app);
+        MainWindow window(&app, hosts);
         window.resize(1200, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -2,6 +2,7 @@
 // members of the selected group, selection by a press, expansion from the header and edge
 // drags stored as the state's pane weights.
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/SessionPanesArea.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -138,13 +139,15 @@ struct DemoPanes {
     QTemporaryDir dir;
     AppState app;
     MacLink *link;
+    std::unique_ptr<AppHosts> hosts;
     std::unique_ptr<SessionPanesArea> area;
     GroupPanesView *panes = nullptr;
 
     DemoPanes() : app(environmentIn(dir)), link(demoLink(app))
     {
         app.setSelection(QStringLiteral("a"));
-        area = std::make_unique<SessionPanesArea>(&app);
+        hosts = std::make_unique<AppHosts>(&app);
+        area = std::make_unique<SessionPanesArea>(&app, hosts->composer);
         panes = shownPanes(*area, 2);
     }
 };
@@ -255,7 +258,8 @@ private Q_SLOTS:
         app.changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("b")] = QStringLiteral("from the changes view"); });
         app.setSelection(QStringLiteral("a"));
 
-        SessionPanesArea area(&app);
+        const AppHosts hosts(&app);
+        SessionPanesArea area(&app, hosts.composer);
         area.resize(1000, 600);
         area.show();
         area.activateWindow();

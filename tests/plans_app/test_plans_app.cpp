@@ -11,6 +11,7 @@
 #include "tests/support/FileManagerPeer.h"
 #include "tests/support/PrivateBus.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
@@ -69,6 +70,7 @@ class TestPlansApp : public QObject {
     QString m_planDir;
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<AppHosts> m_hosts;
     MacLink *m_link = nullptr;
     std::unique_ptr<QWidget> m_host;
     views::PlanPane *m_pane = nullptr;
@@ -97,6 +99,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start({}, {}, extras));
         m_state = makeAppState(m_appDir.path());
+        m_hosts = std::make_unique<AppHosts>(m_state.get());
         m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
@@ -106,7 +109,7 @@ private slots:
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
         m_host = std::make_unique<QWidget>();
         m_host->resize(1100, 700);
-        auto *view = new ToolboxView(AppToolboxContext::of(m_state.get()), QStringLiteral("g"), ToolPlace::main(), 0, m_host.get());
+        auto *view = new ToolboxView(m_hosts->toolbox, QStringLiteral("g"), ToolPlace::main(), 0, m_host.get());
         view->setGeometry(0, 0, 1100, 700);
         m_host->show();
         m_state->plans()->startPlanWatcher();
@@ -114,6 +117,7 @@ private slots:
     void cleanupTestCase()
     {
         m_host.reset();
+        m_hosts.reset();
         QVERIFY(quorvel::test::endAppState(m_state));
         QDir(m_planDir).removeRecursively();
     }

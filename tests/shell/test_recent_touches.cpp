@@ -7,6 +7,7 @@
 #include "../appstate/AppStatePeers.h"
 #include "TestSupport.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/SessionPanesArea.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -173,7 +174,8 @@ private slots:
         QVERIFY(startService(version));
         QCOMPARE(m_state->daemonVersion(), std::optional<QString>(version));
 
-        SessionPanesArea area(m_state.get());
+        const AppHosts hosts(m_state.get());
+        SessionPanesArea area(m_state.get(), hosts.composer);
         area.resize(1000, 640);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));

@@ -3,6 +3,7 @@
 // report text holds a secret placed where a report could pick it up.
 
 #include "TestAppState.h"
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ApplicationParts.h"
 #include "App/AppViews.h"
@@ -59,6 +60,7 @@ class TestSystemViewsApp : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<AppHosts> m_hosts;
 
     AppState &state() { return *m_state; }
 
@@ -74,11 +76,13 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_state = test::makeAppState(m_dir->path());
+        m_hosts = std::make_unique<AppHosts>(m_state.get());
     }
 
 
     void cleanup()
     {
+        m_hosts.reset();
         QVERIFY(quorvel::test::endAppState(m_state));
         m_dir.reset();
     }
@@ -131,7 +135,7 @@ private slots:
         QWidget window;
         window.setObjectName(QStringLiteral("main-test"));
         window.resize(900, 700);
-        auto *root = new RootView(&state(), &window);
+        auto *root = new RootView(&state(), *m_hosts, &window);
         root->resize(900, 700);
         window.show();
         QCOMPARE(root->shownCover(), RootView::Cover::recovery);

@@ -4,6 +4,7 @@
 
 #include "../support/ToolTabs.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ScreenFrames.h"
 #include "App/ToolWindow.h"
@@ -85,6 +86,7 @@ class TestToolboxDrag : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
 
     BrowserStore *store() { return m_app->browsers(); }
     ToolboxLayout layout(const QString &group) { return store()->state(group).layout(); }
@@ -116,9 +118,11 @@ private slots:
         environment.folder = m_dir->path();
         environment.underTest = true;
         m_app = std::make_unique<AppState>(environment);
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
     }
     void cleanup()
     {
+        m_hosts.reset();
         m_app.reset();
         m_dir.reset();
     }
@@ -244,7 +248,7 @@ private slots:
         const ToolboxLayout l = layout("g1");
         QCOMPARE(l.windows.size(), size_t(1));
         QVERIFY(openedWindows().empty());
-        ToolWindow::answerRequests(m_app.get());
+        ToolWindow::answerRequests(m_app.get(), m_hosts->toolbox);
         m_app->toolbox()->reveal(tab("browser:b"), "g1");
         QCOMPARE(openedWindows(), (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
     }
@@ -258,7 +262,7 @@ private slots:
         main.setObjectName(QStringLiteral("main"));
         main.setGeometry(200, 0, 400, 300);
         main.show();
-        ToolWindow::answerRequests(m_app.get());
+        ToolWindow::answerRequests(m_app.get(), m_hosts->toolbox);
         m_app->toolbox()->moveToNewWindow(tab("browser:b"), "g1");
         const ToolboxLayout l = layout("g1");
         QCOMPARE(l.windows.size(), size_t(1));
@@ -584,7 +588,7 @@ private slots:
     void overNothingOpensANewWindowThere()
     {
         setBoxes("g1", {box("main", {"browser:a", "browser:b"})});
-        ToolWindow::answerRequests(m_app.get());
+        ToolWindow::answerRequests(m_app.get(), m_hosts->toolbox);
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:b")), mainBox, "b", Tool::browser);
         m_app->toolbox()->moveToolDrag(QPointF(700, 400));
         const QPointF stored = screenFrames::toStored(QPointF(700, 400));

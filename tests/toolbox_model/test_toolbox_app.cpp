@@ -330,7 +330,7 @@ private slots:
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
         AppState *state = running.state();
-        addSketchpad(AppToolboxContext::of(state)->toolMakers());
+        addSketchpad(running.app()->hosts().toolbox->toolMakers());
         state->setSelection(QStringLiteral("a"));
         const ToolTab pad {sketchpadTool(), QStringLiteral("p1")};
         QCOMPARE(pad.text(), QStringLiteral("sketchpad:p1"));

@@ -5,6 +5,7 @@
 #include "LinkClients/FeatureClients.h"
 #include "tests/link/LinkPeers.h"
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
 #include "App/BrowserColumn.h"
@@ -45,6 +46,7 @@ class TestBrowserColumn : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
 
     BrowserStore *store() { return m_app->browsers(); }
@@ -67,9 +69,10 @@ class TestBrowserColumn : public QObject {
         environment.folder = m_dir.path();
         environment.underTest = true;
         m_app = std::make_unique<AppState>(environment);
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
         m_app->setLocalLink(link);
         m_app->setSelection(QStringLiteral("a"));
-        m_view = std::make_unique<WorkspaceView>(m_app.get());
+        m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
         m_view->resize(width, 800);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -102,6 +105,7 @@ private slots:
     void cleanup()
     {
         m_view.reset();
+        m_hosts.reset();
         m_app.reset();
         m_service.reset();
         SettingsStore::standard()->remove(settings::groupBrowsers.key());

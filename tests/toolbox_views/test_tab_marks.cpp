@@ -2,6 +2,7 @@
 // computer's service sends them: where each sits, the tooltip each carries under the pointer
 // (and the tab's own elsewhere), none of it while compact, and the pictures in both appearances.
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -56,6 +57,7 @@ class TestTabMarks : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<QWidget> m_host;
     QPointer<MacLink> m_link;
 
@@ -67,7 +69,7 @@ class TestTabMarks : public QObject {
         m_app->browsers()->setLayout(G, [&](ToolboxLayout &layout) { layout.main = {ToolBox {u"main"_s, {kBrowser, kCanvas}, front, {}}}; });
         m_host = std::make_unique<QWidget>();
         m_host->resize(width, 44);
-        auto *s = new ToolboxTabs(AppToolboxContext::of(m_app.get()), G, BoxRef {ToolPlace::main(), u"main"_s}, 0, false, m_host.get());
+        auto *s = new ToolboxTabs(m_hosts->toolbox, G, BoxRef {ToolPlace::main(), u"main"_s}, 0, false, m_host.get());
         s->setGeometry(0, 0, width, 44);
         m_host->show();
         m_host->activateWindow();
@@ -99,6 +101,7 @@ private slots:
         environment.folder = m_dir.path();
         environment.underTest = true;
         m_app = std::make_unique<AppState>(environment);
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
         PairedDaemon here;
         here.id = u"here"_s;
         here.name = u"Here"_s;
@@ -114,6 +117,7 @@ private slots:
     {
         QToolTip::hideText();
         m_host.reset();
+        m_hosts.reset();
         m_app.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }

@@ -3,6 +3,7 @@
 // drops, and the box view with its dividers, active box and split highlight. The drag itself
 // is the application state's; here a drag in progress is set on the state as the drag sets it.
 
+#include "App/AppHosts.h"
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -89,9 +90,10 @@ class TestToolboxViews : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<QWidget> m_host;
 
-    AppToolboxContext *context() { return AppToolboxContext::of(m_app.get()); }
+    ToolboxContext *context() { return m_hosts->toolbox; }
     BrowserStore *store() { return m_app->browsers(); }
 
     void makeApp()
@@ -100,6 +102,7 @@ class TestToolboxViews : public QObject {
         environment.folder = m_dir.path();
         environment.underTest = true;
         m_app = std::make_unique<AppState>(environment);
+        m_hosts = std::make_unique<AppHosts>(m_app.get());
     }
 
     // The group's main place as given: the first box is "main".
@@ -151,6 +154,7 @@ private slots:
     void cleanup()
     {
         m_host.reset();
+        m_hosts.reset();
         m_app.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }

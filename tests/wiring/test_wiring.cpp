@@ -122,7 +122,7 @@ private slots:
         // The tab names the plan by its heading once its file has come.
         ToolboxView *toolbox = nullptr;
         QTRY_VERIFY((toolbox = m_running->window()->findChild<ToolboxView *>()) && toolbox->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(AppToolboxContext::of(state())->planTitle(kPlanTab) == QStringLiteral("Login"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_running->app()->hosts().toolbox->planTitle(kPlanTab) == QStringLiteral("Login"), 10000);
         QTRY_VERIFY(sidebar() && sidebar()->toolRow(kGroup, kPlanTab));
         QTRY_COMPARE(sidebar()->toolRow(kGroup, kPlanTab)->content().title, QStringLiteral("Login"));
         state()->toolbox()->toggleToolbox();
@@ -141,7 +141,7 @@ private slots:
     {
         QTRY_VERIFY(pane(QStringLiteral("s1")));
         QVERIFY(pane(QStringLiteral("s1"))->isFocusable());
-        AppToolboxContext::of(state())->toggleToolboxAnimated();
+        m_running->app()->hosts().toolbox->toggleToolboxAnimated();
         QTRY_VERIFY(state()->isBrowserFullScreen() && state()->toolbox()->isToolboxShown());
         PaneView *behind = nullptr;
         for (PaneView *p : m_running->window()->findChildren<PaneView *>())
@@ -149,7 +149,7 @@ private slots:
                 behind = p;
         QVERIFY(behind);
         QVERIFY(!behind->isFocusable());
-        AppToolboxContext::of(state())->toggleToolboxAnimated();
+        m_running->app()->hosts().toolbox->toggleToolboxAnimated();
         QTRY_VERIFY(!state()->isBrowserFullScreen());
     }
 };

@@ -1,0 +1,159 @@
+#include "ControllerCheck.h"
+
+#include "CodeCheck.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <map>
+
+namespace quorvel::architecture {
+
+namespace {
+
+// Qt's widget classes a class of the tree may derive from.
+const QSet<QString> &qtWidgets()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> s;
+        for (const char *name :
+             {"QWidget", "QMainWindow", "QDialog", "QFrame", "QLabel", "QAbstractButton", "QPushButton", "QToolButton",
+              "QCheckBox", "QRadioButton", "QCommandLinkButton", "QMenu", "QMenuBar", "QLineEdit", "QTextEdit",
+              "QPlainTextEdit", "QTextBrowser", "QAbstractScrollArea", "QScrollArea", "QStackedWidget", "QAbstractItemView",
+              "QListView", "QTreeView", "QTableView", "QListWidget", "QTreeWidget", "QTableWidget", "QHeaderView",
+              "QSplitter", "QSplitterHandle", "QWebEngineView", "QOpenGLWidget", "QQuickWidget", "QComboBox", "QTabBar",
+              "QTabWidget", "QToolBar", "QStatusBar", "QGraphicsView", "QScrollBar", "QAbstractSlider", "QSlider",
+              "QSizeGrip", "QRubberBand", "QProgressBar", "QAbstractSpinBox", "QSpinBox", "QDoubleSpinBox",
+              "QMessageBox", "QFileDialog", "QInputDialog", "QGroupBox", "QDockWidget", "QFocusFrame",
+              "QKeySequenceEdit", "QDialogButtonBox", "QSplashScreen", "QWizard", "QWizardPage"})
+            s.insert(QLatin1String(name));
+        return s;
+    }();
+    return names;
+}
+
+struct Declared {
+    QString rel;
+    QStringList bases; // last names only, without qualifiers or template arguments
+};
+
+// The classes each product file declares with their bases, by class name.
+std::map<QString, std::vector<Declared>> declaredClasses(const QString &root)
+{
+    static const QRegularExpression head(
+        QStringLiteral(R"(\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:[A-Z_]+_EXPORT\s+)?(\w+)\s*(?:final\s*)?:([^{;]*)\{)"));
+    static const QRegularExpression access(QStringLiteral(R"(\b(?:public|protected|private|virtual)\b)"));
+    std::map<QString, std::vector<Declared>> out;
+    for (const Source &source : readSources(root)) {
+        for (auto m = head.globalMatch(source.code); m.hasNext();) {
+            const auto match = m.next();
+            Declared d {source.rel, {}};
+            QString list = match.captured(2);
+            // Template arguments may hold commas of their own.
+            for (qsizetype open; (open = list.indexOf(u'<')) >= 0;) {
+                int depth = 0;
+                qsizetype i = open;
+                for (; i < list.size(); ++i) {
+                    if (list[i] == u'<')
+                        ++depth;
+                    else if (list[i] == u'>' && --depth == 0)
+                        break;
+                }
+                list.remove(open, i - open + 1);
+            }
+            for (QString one : list.split(u',')) {
+                one = one.replace(access, QString()).trimmed();
+                const QString last = one.section(QStringLiteral("::"), -1).trimmed();
+                if (!last.isEmpty())
+                    d.bases << last;
+            }
+            out[match.captured(1)].push_back(std::move(d));
+        }
+    }
+    return out;
+}
+
+// The widget classes of the tree, by the file that declares each.
+std::map<QString, QStringList> widgetsByFile(const QString &root)
+{
+    const auto declared = declaredClasses(root);
+    QSet<QString> widgets = qtWidgets();
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto &[name, decls] : declared) {
+            if (widgets.contains(name))
+                continue;
+            for (const Declared &d : decls)
+                if (std::any_of(d.bases.begin(), d.bases.end(), [&](const QString &b) { return widgets.contains(b); })) {
+                    widgets.insert(name);
+                    grew = true;
+                    break;
+                }
+        }
+    }
+    std::map<QString, QStringList> out;
+    for (const auto &[name, decls] : declared)
+        if (widgets.contains(name))
+            for (const Declared &d : decls)
+                if (std::any_of(d.bases.begin(), d.bases.end(), [&](const QString &b) { return widgets.contains(b); }))
+                    out[d.rel] << name;
+    return out;
+}
+
+bool isWindowOrViewFolder(const QString &rel)
+{
+    static const QRegularExpression views(QStringLiteral(R"(^Features/[^/]+/Views/)"));
+    return (rel.startsWith(QLatin1String("App/")) && !rel.mid(4).contains(u'/')) || views.match(rel).hasMatch();
+}
+
+bool isController(const QString &rel)
+{
+    static const QRegularExpression controller(
+        QStringLiteral(R"(^App/(\w+Controller(_\w+)?\.(h|cpp)|ShelfCoordinator\.(h|cpp))$)"));
+    return controller.match(rel).hasMatch();
+}
+
+} // namespace
+
+QStringList checkControllers(const QString &root)
+{
+    const std::map<QString, QStringList> widgets = widgetsByFile(root);
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s*"([^"]+)")re"),
+                                            QRegularExpression::MultilineOption);
+    QStringList problems;
+    const QDir base(root);
+    QDirIterator it(base.filePath(QStringLiteral("App")), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files);
+    QStringList controllers;
+    while (it.hasNext()) {
+        const QString rel = base.relativeFilePath(it.next());
+        if (isController(rel))
+            controllers << rel;
+    }
+    controllers.sort();
+    for (const QString &rel : controllers) {
+        QFile file(base.filePath(rel));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // Comments go; the include's own quotes stay.
+        QString text = QString::fromUtf8(file.readAll());
+        text.remove(QRegularExpression(QStringLiteral(R"(/\*.*?\*/)"), QRegularExpression::DotMatchesEverythingOption));
+        text.remove(QRegularExpression(QStringLiteral(R"(//[^\n]*)")));
+        for (auto m = include.globalMatch(text); m.hasNext();) {
+            QString header = m.next().captured(1);
+            if (!QFileInfo::exists(base.filePath(header)))
+                header = base.relativeFilePath(QFileInfo(base.filePath(rel)).dir().filePath(header));
+            const auto found = widgets.find(QDir::cleanPath(header));
+            if (found == widgets.end() || !isWindowOrViewFolder(found->first))
+                continue;
+            problems << QStringLiteral("a controller includes a window or view: %1 includes %2 (%3)")
+                            .arg(rel, found->first, found->second.join(QStringLiteral(", ")));
+        }
+    }
+    return problems;
+}
+
+} // namespace quorvel::architecture

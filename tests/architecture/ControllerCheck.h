@@ -1,0 +1,23 @@
+#pragma once
+
+// A controller includes no window or view: it asks for one by a signal (as the toolbox's asks
+// for a tool window by `toolWindowRequested`), and the windows and views follow its state.
+//
+// The controllers are the application's feature controllers, App/*Controller.h and .cpp with
+// their parts (App/*Controller_*.cpp), and the shelf's coordinator, App/ShelfCoordinator.h and
+// .cpp. A window or view header is one of App/ or a feature's Views/ folder that declares a
+// widget: a class deriving from a Qt widget (QWidget, QMainWindow, QDialog, QFrame, QLabel, the
+// buttons, menus, fields, scroll areas and item views, QWebEngineView, ...) or from a widget of
+// the tree's own, however deep. A web page, a registry of views, a controller of a feature's
+// views or a function that opens a menu is no view.
+
+#include <QString>
+#include <QStringList>
+
+namespace quorvel::architecture {
+
+// Every include of a window or view by a controller under root, one line each: the file, the
+// header and the widgets it declares.
+QStringList checkControllers(const QString &root);
+
+} // namespace quorvel::architecture
