@@ -111,7 +111,7 @@ private:
                             &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged})
             connect(app, signal, this, &BrowserContext::changed);
         connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &BrowserContext::changed);
-        connect(app, &AppState::localLinkChanged, this, [this] { watchLocalLink(); });
+        connect(&app->links(), &Links::localLinkChanged, this, [this] { watchLocalLink(); });
         connect(app, &AppState::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
         connect(app, &AppState::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
         connect(app->browserHistory(), &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
@@ -125,7 +125,7 @@ private:
     void watchLocalLink()
     {
         disconnect(m_linkWatch);
-        if (MacLink *link = m_app->localLink())
+        if (MacLink *link = m_app->links().localLink())
             m_linkWatch = connect(link, &MacLink::sessionsChanged, this, &BrowserContext::changed);
         Q_EMIT changed();
     }

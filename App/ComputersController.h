@@ -31,7 +31,7 @@ class ComputersController final : public QObject {
     Q_OBJECT
 
 public:
-    ComputersController(AppState &app, const QString &folder);
+    ComputersController(AppState &app, Links &links, const QString &folder);
 
     // The watch's task while it runs, and when each relayed link last tried the local network.
     std::optional<AppState::TaskHandle> discoveryWatcher;
@@ -87,6 +87,8 @@ private:
     void saveComputers();
 
     AppState &m_app;
+
+    Links &m_links;
     ComputerStore m_computerStore;
     DaemonDiscovery *m_discovery = nullptr;
 };

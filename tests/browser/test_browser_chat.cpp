@@ -94,7 +94,7 @@ private slots:
         m_app = makeAppState(m_dir.path());
         m_link = makeLink(m_service->record());
         m_link->setConnectionTimings(fastTimings());
-        m_app->setLocalLink(m_link);
+        m_app->links().setLocalLink(m_link);
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
         QTRY_VERIFY(m_link->session("stopped").has_value());

@@ -52,8 +52,8 @@ private slots:
         QTRY_VERIFY(m_link->client<MacCanvas>()->isOffered());
         m_app = makeAppState(m_disk.path() + QStringLiteral("/app"));
         // The state takes the link: it ends the paired computers' links it holds.
-        m_app->setRemoteLinks({m_link.get()});
-        m_app->setShownComputer(m_link->id());
+        m_app->links().setRemoteLinks({m_link.get()});
+        m_app->links().setShownComputer(m_link->id());
     }
 
     void cleanupTestCase()

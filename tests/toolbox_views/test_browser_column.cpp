@@ -67,7 +67,7 @@ class TestBrowserColumn : public QObject {
         environment.folder = m_dir.path();
         environment.underTest = true;
         m_app = std::make_unique<AppState>(environment);
-        m_app->setLocalLink(link);
+        m_app->links().setLocalLink(link);
         m_app->setSelection(QStringLiteral("a"));
         m_view = std::make_unique<WorkspaceView>(m_app.get());
         m_view->resize(width, 800);
