@@ -1,3 +1,4 @@
+#include "App/ProcessStart.h"
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ApplicationParts.h"
@@ -13,8 +14,6 @@
 #include "Features/System/Views/TrayMenu.h"
 #include "App/AppViews.h"
 #include "App/ToolboxController.h"
-#include "Features/Browser/Views/WebEngineStart.h"
-#include "Features/Canvas/Views/CanvasPage.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -33,12 +32,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
-    // The canvas pages' scheme must be known before the application object exists.
-    quorvel::Canvas::registerScheme();
-    // As root the web engine would refuse to start and end the process with it.
-    quorvel::webEngine::prepareProcess();
-    // Web pages draw through OpenGL contexts shared with the windows that show them.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    quorvel::prepareApplicationProcess();
 
     QApplication app(argc, argv);
     // Only the application name, so that the standard folders are ~/.config/Quorvel and

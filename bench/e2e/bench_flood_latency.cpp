@@ -22,11 +22,10 @@
 //   bench_flood_latency [--cycles N] [--repeat R] [--loads quiet,flood,hostile]
 //   bench_flood_latency --case terminal|activity --load flood|quiet|hostile --cycles N     one run
 
+#include "App/ProcessStart.h"
 #include "App/AppState.h"
 #include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
-#include "Features/Browser/Views/WebEngineStart.h"
-#include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
@@ -185,10 +184,7 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
     std::unique_ptr<quorvel::test::WindowManager> desktop;
     if (!quorvel::bench::usePrivateDesktop(home.path(), QStringLiteral("xcb"), &desktop))
         return 1;
-    // As the application's entry does.
-    quorvel::Canvas::registerScheme();
-    quorvel::webEngine::prepareProcess();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    quorvel::prepareApplicationProcess();
     const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));

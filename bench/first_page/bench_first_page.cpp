@@ -15,11 +15,10 @@
 // It links the application as its program does, so whatever the engine costs to load on the
 // way is counted as the person meets it.
 
+#include "App/ProcessStart.h"
 #include "App/AppState.h"
 #include "App/MainWindow.h"
 #include "App/ToolboxController.h"
-#include "Features/Browser/Views/WebEngineStart.h"
-#include "Features/Canvas/Views/CanvasPage.h"
 #include "Link/MacLink.h"
 #include "bench/support/AppBench.h"
 #include "tests/browser/PageServer.h"
@@ -72,10 +71,7 @@ int runOnce(int argc, char **argv, const QString &platform)
     std::unique_ptr<quorvel::test::WindowManager> desktop;
     if (!quorvel::bench::usePrivateDesktop(home.path(), platform, &desktop))
         return 1;
-    // As the application's entry does, before the application object.
-    quorvel::Canvas::registerScheme();
-    quorvel::webEngine::prepareProcess();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    quorvel::prepareApplicationProcess();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -32,11 +32,11 @@
 // what they repainted, and every wake-up that painted nothing by the events it delivered and
 // their receivers.
 
+#include "App/ProcessStart.h"
 #include "App/AppState.h"
 #include "App/ComputersController.h"
 #include "App/MainWindow.h"
 #include "Features/Browser/Views/BrowserPage.h"
-#include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Feed/Views/StatusGlyph.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
@@ -360,10 +360,7 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
     if (!quorvel::bench::usePrivateDesktop(home.path(), platform, &desktop))
         return 1;
 
-    // As the application's entry does: as root the engine runs without its sandbox, and web
-    // pages draw through contexts shared with the windows.
-    quorvel::webEngine::prepareProcess();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    quorvel::prepareApplicationProcess();
     const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));

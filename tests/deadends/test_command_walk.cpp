@@ -8,6 +8,7 @@
 // computer; whatever else is enabled must lead somewhere too, and nothing may show an empty
 // stand-in of a view.
 
+#include "App/ProcessStart.h"
 #include "CommandWalk.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
@@ -21,8 +22,6 @@
 #include "App/ToolWindow.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Browser/Views/BrowserPage.h"
-#include "Features/Browser/Views/WebEngineStart.h"
-#include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
@@ -1336,8 +1335,10 @@ private slots:
         QTest::addColumn<int>("front"); // a tool, or -1 for a closed toolbox
         QTest::addColumn<bool>("inToolWindow");
 #ifdef WALK_TOOLBOX
-        QTest::newRow("browser in front") << false << int(Tool::browser) << false;
-        QTest::newRow("canvas in front") << false << int(Tool::canvas) << false;
+        if (QLatin1String(WALK_TOOLBOX) == QLatin1String("browser"))
+            QTest::newRow("browser in front") << false << int(Tool::browser) << false;
+        else
+            QTest::newRow("canvas in front") << false << int(Tool::canvas) << false;
 #else
         QTest::newRow("activity view") << false << -1 << false;
         QTest::newRow("terminal view") << true << -1 << false;
@@ -1451,9 +1452,7 @@ int main(int argc, char **argv)
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", system.address().toLatin1());
     if (!session.start(dir.filePath(QStringLiteral("session")), false))
         return 1;
-    // As main() does before the application object exists.
-    Canvas::registerScheme();
-    webEngine::prepareProcess();
+    prepareApplicationProcess();
     QApplication app(argc, argv);
     TestCommandWalk test;
     return QTest::qExec(&test, argc, argv);

@@ -4,6 +4,7 @@
 // The X server here draws OpenGL in software: the window is then drawn without OpenGL, before
 // and after the first page, and the page's own pixels still reach the screen.
 
+#include "App/ProcessStart.h"
 #include "FirstPage.h"
 #include "WindowManager.h"
 #include "tests/browser/PageServer.h"
@@ -93,10 +94,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // As the application's entry does, before the application object.
-    Canvas::registerScheme();
-    webEngine::prepareProcess();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareApplicationProcess();
     return runOnDesktop<TestFirstPageApp, QApplication>(argc, argv, desktop, false);
 }
 

@@ -3,6 +3,7 @@
 // started an engine process of its own until a browser tab is opened; then the engine's part is
 // opened and the tab's page is drawn.
 
+#include "App/ProcessStart.h"
 #include "FirstPage.h"
 #include "tests/browser/PageServer.h"
 #include "tests/support/PictureProbe.h"
@@ -102,10 +103,7 @@ int main(int argc, char **argv)
     // A tab a previous run left open would start the engine with the window: begin from none.
     if (const QString config = qEnvironmentVariable("XDG_CONFIG_HOME"); !config.isEmpty())
         QFile::remove(config + QStringLiteral("/Quorvel/Quorvel.conf"));
-    // As the application's entry does, before the application object.
-    Canvas::registerScheme();
-    webEngine::prepareProcess();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareApplicationProcess();
     QApplication app(argc, argv);
     TestWebEngineLazyApp test;
     return QTest::qExec(&test, argc, argv);

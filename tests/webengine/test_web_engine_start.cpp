@@ -5,6 +5,7 @@
 // missing, or cannot run, or whose part does not open, leaves its reason in the pane and the
 // rest of the application going.
 
+#include "App/ProcessStart.h"
 #include "../shell/RunningApp.h"
 
 #include "App/ToolboxController.h"
@@ -87,10 +88,7 @@ T *shown(QWidget *window)
 // then what the mode asks for. Every outcome is a line on stdout; 0 when all went as asked.
 int runChild(int argc, char **argv, const QString &mode)
 {
-    // As main() begins.
-    Canvas::registerScheme();
-    webEngine::prepareProcess();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareApplicationProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     ui::loadFonts();

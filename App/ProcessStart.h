@@ -1,0 +1,12 @@
+#pragma once
+
+namespace quorvel {
+
+// What the process must settle before its application object exists, called first thing by
+// main() and by every test or benchmark that runs the application as main() would: the canvas
+// pages' scheme is declared, the web engine is told how to start here (as root, without its
+// sandbox), and OpenGL contexts are shared, as web pages draw through contexts shared with the
+// windows that show them.
+void prepareApplicationProcess();
+
+} // namespace quorvel
