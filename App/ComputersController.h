@@ -2,8 +2,8 @@
 
 // The application side of paired computers: their names and inks, adding, restyling, moving
 // and removing them, which one is shown, their store and the watch that follows them on the
-// local network. Owned by AppState, which keeps the computers' records and links as shared
-// state; this controller writes them.
+// local network. Owned by AppState; the computers' records and links are shared in `Links`,
+// which this controller writes.
 
 #include "App/AppState.h"
 #include "Connection/DaemonDiscovery.h"

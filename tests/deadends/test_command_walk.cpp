@@ -22,6 +22,7 @@
 #include "App/ToolWindow.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Browser/Views/BrowserPage.h"
+#include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
