@@ -31,7 +31,7 @@ public:
                             &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged})
             connect(app, signal, this, &BrowserContext::changed);
         connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &BrowserContext::changed);
-        connect(app, &AppState::localLinkChanged, this, [this] { watchLocalLink(); });
+        connect(&app->links(), &Links::localLinkChanged, this, [this] { watchLocalLink(); });
         connect(app, &AppState::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
         connect(app, &AppState::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
         connect(app->browserHistory(), &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
@@ -119,7 +119,7 @@ private:
     void watchLocalLink()
     {
         disconnect(m_linkWatch);
-        if (MacLink *link = m_app->localLink())
+        if (MacLink *link = m_app->links().localLink())
             m_linkWatch = connect(link, &MacLink::sessionsChanged, this, &BrowserContext::changed);
         Q_EMIT changed();
     }

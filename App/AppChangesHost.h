@@ -14,12 +14,12 @@ class AppChangesHost final : public ChangesHost {
 public:
     explicit AppChangesHost(AppState *app) : ChangesHost(app), m_app(app)
     {
-        connect(app, &AppState::localLinkChanged, this, &ChangesHost::linksChanged);
-        connect(app, &AppState::remoteLinksChanged, this, &ChangesHost::linksChanged);
+        connect(&app->links(), &Links::localLinkChanged, this, &ChangesHost::linksChanged);
+        connect(&app->links(), &Links::remoteLinksChanged, this, &ChangesHost::linksChanged);
     }
     std::optional<Session> changesSession(const ToolTab &tab) const override { return m_app->changes()->changesSession(tab); }
-    MacLink *linkHoldingSession(const QString &id) const override { return m_app->linkHoldingSession(id); }
-    std::vector<MacLink *> links() const override { return m_app->allLinks(); }
+    MacLink *linkHoldingSession(const QString &id) const override { return m_app->links().linkForSession(id); }
+    std::vector<MacLink *> links() const override { return m_app->links().allLinks(); }
     std::optional<QString> composerDraft(const QString &id) const override
     {
         const auto it = m_app->composerDrafts().find(id);

@@ -26,20 +26,20 @@ public:
     {
         if (!m_app)
             return {};
-        std::vector<MacLink *> links = m_app->allLinks();
+        std::vector<MacLink *> links = m_app->links().allLinks();
         if (MacLink *gallery = m_app->galleryLink())
             links.push_back(gallery);
         return links;
     }
 
-    bool isThisComputer(const MacLink *link) const override { return m_app && link && link == m_app->localLink(); }
+    bool isThisComputer(const MacLink *link) const override { return m_app && link && link == m_app->links().localLink(); }
 
     std::vector<CommandCenterLine> typedLines() const override
     {
         std::vector<CommandCenterLine> lines;
         if (!m_app)
             return lines;
-        for (MacLink *link : m_app->allLinks())
+        for (MacLink *link : m_app->links().allLinks())
             if (link && link->client<MacCommandCenterThread>() && link->client<MacCommandCenterThread>()->isOffered())
                 for (auto &line : link->client<MacCommandCenterThread>()->lines())
                     lines.push_back(std::move(line));

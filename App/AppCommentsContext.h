@@ -112,13 +112,14 @@ private:
         m_watch->stop();
         if (!m_app)
             return;
-        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::shownComputerChanged,
-                            &AppState::selectionChanged, &AppState::designGroupChanged})
+        for (auto signal : {&AppState::selectionChanged, &AppState::designGroupChanged})
             m_watch->watch(m_app.data(), signal);
+        for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged})
+            m_watch->watch(&m_app->links(), signal);
         for (auto signal : {&CommentsController::activeCommentThreadChanged, &CommentsController::commentsColumnShownChanged,
                             &CommentsController::commentsShowResolvedChanged, &CommentsController::commentProblemChanged})
             m_watch->watch(m_app->comments(), signal);
-        for (MacLink *link : m_app->allLinks()) {
+        for (MacLink *link : m_app->links().allLinks()) {
             m_watch->watch(link, &MacLink::sessionsChanged);
             m_watch->watch(link, &MacLink::clientsChanged);
             if (MacPublishing *p = link->client<MacPublishing>())

@@ -40,7 +40,7 @@ std::optional<QString> AppComposerHost::localDaemonVersion() const { return m_ap
 
 bool AppComposerHost::sessionIsLocal(MacLink *link, const QString &) const
 {
-    return link && link == m_app->localLink();
+    return link && link == m_app->links().localLink();
 }
 
 void AppComposerHost::touchRecent(const QString &sessionId)

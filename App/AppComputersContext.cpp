@@ -13,23 +13,23 @@ namespace quorvel {
 
 AppComputersContext::AppComputersContext(AppState *app, QObject *parent) : ComputersContext(parent), m_app(app)
 {
-    for (auto signal : {&AppState::remoteComputersChanged, &AppState::remoteLinksChanged, &AppState::shownComputerChanged,
-                        &AppState::localLinkChanged})
-        connect(app, signal, this, &ComputersContext::changed);
+    for (auto signal : {&Links::remoteComputersChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged,
+                        &Links::localLinkChanged})
+        connect(&app->links(), signal, this, &ComputersContext::changed);
 }
 
-std::vector<QString> AppComputersContext::computerIds() const { return m_app->computerIds(); }
-std::vector<MacLink *> AppComputersContext::allLinks() const { return m_app->allLinks(); }
-MacLink *AppComputersContext::localLink() const { return m_app->localLink(); }
+std::vector<QString> AppComputersContext::computerIds() const { return m_app->links().computerIds(); }
+std::vector<MacLink *> AppComputersContext::allLinks() const { return m_app->links().allLinks(); }
+MacLink *AppComputersContext::localLink() const { return m_app->links().localLink(); }
 MacLink *AppComputersContext::remoteLink(const QString &computerId) const { return m_app->computers()->remoteLink(computerId); }
 
 std::optional<QString> AppComputersContext::shownId() const
 {
-    MacLink *shown = m_app->shownLink();
+    MacLink *shown = m_app->links().shownLink();
     return shown ? std::optional<QString>(shown->id()) : std::nullopt;
 }
 
-const std::vector<RemoteComputer> &AppComputersContext::remoteComputers() const { return m_app->remoteComputers(); }
+const std::vector<RemoteComputer> &AppComputersContext::remoteComputers() const { return m_app->links().remoteComputers(); }
 QString AppComputersContext::computerName(const QString &computerId) const { return m_app->computers()->computerName(computerId); }
 ComputerTile::Ink AppComputersContext::ink(const QString &computerId) const { return m_app->computers()->ink(computerId); }
 DaemonDiscovery *AppComputersContext::discovery() const { return m_app->computers()->discovery(); }
@@ -65,7 +65,7 @@ QWidget *makeComputerRestyleSheet(AppState *app, ComputersContext *sheets, QWidg
 
 QWidget *makePairPhoneSheet(AppState *app, QWidget *parent)
 {
-    MacLink *local = app->localLink();
+    MacLink *local = app->links().localLink();
     const QString name = local ? local->daemon().name : QStringLiteral("this computer");
     auto *sheet = new PairPhoneSheet(name, app->daemon(), app->demoPairing(), parent);
     QObject::connect(sheet, &PairPhoneSheet::dismissed, app, [app] { app->setPairingPhone(false); });

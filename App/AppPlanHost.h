@@ -16,14 +16,15 @@ class AppPlanHost final : public PlanHost {
 public:
     AppPlanHost(AppState *app, views::CommentsContext *comments) : PlanHost(app), m_app(app), m_comments(comments)
     {
-        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::selectionChanged})
-            connect(app, signal, this, &PlanHost::changed);
+        connect(app, &AppState::selectionChanged, this, &PlanHost::changed);
+        for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged})
+            connect(&app->links(), signal, this, &PlanHost::changed);
         connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &PlanHost::changed);
         for (auto signal : {&PlansController::plansShownAsMarkdownChanged, &PlansController::planPublishPopoverChanged})
             connect(app->plans(), signal, this, &PlanHost::changed);
     }
-    MacLink *link(const QString &id) const override { return m_app->link(id); }
-    MacLink *localLink() const override { return m_app->localLink(); }
+    MacLink *link(const QString &id) const override { return m_app->links().linkForSession(id); }
+    MacLink *localLink() const override { return m_app->links().localLink(); }
     views::CommentsContext *commentsContext() const override { return m_comments; }
     std::optional<Session> planSession(const ToolTab &tab) const override { return m_app->plans()->planSession(tab); }
     std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_app->plans()->planFile(tab); }

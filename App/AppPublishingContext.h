@@ -14,12 +14,13 @@ class AppPublishingContext final : public PublishingContext {
 public:
     explicit AppPublishingContext(AppState *app, QObject *parent = nullptr) : PublishingContext(parent), m_app(app)
     {
-        for (auto signal : {&AppState::localLinkChanged, &AppState::shownComputerChanged, &AppState::publishPopoverGroupChanged})
-            connect(app, signal, this, &PublishingContext::changed);
+        connect(app, &AppState::publishPopoverGroupChanged, this, &PublishingContext::changed);
+        for (auto signal : {&Links::localLinkChanged, &Links::shownComputerChanged})
+            connect(&app->links(), signal, this, &PublishingContext::changed);
     }
-    MacPublishing *publishing() const override { return m_app && m_app->localLink() ? m_app->localLink()->client<MacPublishing>() : nullptr; }
-    MacComments *comments() const override { return m_app && m_app->localLink() ? m_app->localLink()->client<MacComments>() : nullptr; }
-    bool showsOtherComputer() const override { return m_app && m_app->shownComputer().has_value(); }
+    MacPublishing *publishing() const override { return m_app && m_app->links().localLink() ? m_app->links().localLink()->client<MacPublishing>() : nullptr; }
+    MacComments *comments() const override { return m_app && m_app->links().localLink() ? m_app->links().localLink()->client<MacComments>() : nullptr; }
+    bool showsOtherComputer() const override { return m_app && m_app->links().shownComputer().has_value(); }
     std::optional<QString> popoverGroup() const override { return m_app ? m_app->publishPopoverGroup() : std::nullopt; }
     void setPopoverGroup(const std::optional<QString> &group) override
     {

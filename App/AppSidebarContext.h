@@ -33,12 +33,14 @@ class AppSidebarContext final : public SidebarContext {
 public:
     explicit AppSidebarContext(AppState *app, QObject *parent = nullptr) : SidebarContext(parent), m_app(app)
     {
-        for (auto signal : {&AppState::selectionChanged, &AppState::previewingChanged, &AppState::localLinkChanged,
-                            &AppState::remoteLinksChanged, &AppState::remoteComputersChanged, &AppState::shownComputerChanged,
-                            &AppState::isBrowserFocusedChanged,
-                            &AppState::showsCommandCenterChanged, &AppState::phaseChanged,
-                            &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged})
+        for (auto signal : {&AppState::selectionChanged, &AppState::previewingChanged,
+                            &AppState::isBrowserFocusedChanged, &AppState::showsCommandCenterChanged,
+                            &AppState::phaseChanged, &AppState::isSidebarCollapsedChanged,
+                            &AppState::showsEmptySidebarChanged})
             connect(app, signal, this, &SidebarContext::changed);
+        for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::remoteComputersChanged,
+                            &Links::shownComputerChanged})
+            connect(&app->links(), signal, this, &SidebarContext::changed);
         for (auto signal : {&ToolboxController::keyToolWindowChanged, &ToolboxController::toolDragChanged})
             connect(app->toolbox(), signal, this, &SidebarContext::changed);
         for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
@@ -55,8 +57,8 @@ public:
 
     AppState *app() const { return m_app; }
 
-    MacLink *shownLink() const override { return m_app->shownLink(); }
-    MacLink *localLink() const override { return m_app->localLink(); }
+    MacLink *shownLink() const override { return m_app->links().shownLink(); }
+    MacLink *localLink() const override { return m_app->links().localLink(); }
     std::optional<QString> selection() const override { return m_app->selection(); }
     std::optional<QString> previewing() const override { return m_app->previewing(); }
     std::optional<QString> selectedGroup() const override { return m_app->selectedGroup(); }
@@ -68,7 +70,7 @@ public:
     KeymapSettings *keymap() const override { return m_app->keymap(); }
     std::vector<Session> withoutTerminalSessions(const std::vector<Session> &sessions) const override
     {
-        return m_app->withoutTerminalSessions(sessions);
+        return m_app->links().withoutTerminalSessions(sessions);
     }
     bool showsCommandCenter() const override { return m_app->showsCommandCenter(); }
     VoicePhase commandCenterPhase() const override
@@ -77,10 +79,10 @@ public:
     }
     QString computerName(const QString &computerId) const override
     {
-        for (const RemoteComputer &c : m_app->remoteComputers())
+        for (const RemoteComputer &c : m_app->links().remoteComputers())
             if (c.daemon.id == computerId && c.nickname && !c.nickname->isEmpty())
                 return *c.nickname;
-        for (MacLink *link : m_app->allLinks())
+        for (MacLink *link : m_app->links().allLinks())
             if (link->id() == computerId)
                 return link->daemon().name;
         return QStringLiteral("Computer");
@@ -140,7 +142,7 @@ public:
     }
     std::optional<Session> sessionNamed(const QString &id) const override
     {
-        for (MacLink *link : m_app->allLinks())
+        for (MacLink *link : m_app->links().allLinks())
             if (auto s = link->session(id))
                 return s;
         return std::nullopt;

@@ -62,6 +62,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     SettingsStore *defaults = SettingsStore::standard();
     const QString folder = m_environment.folder;
     m_network = new QNetworkAccessManager(this);
+    m_links = new Links(this);
 
     // In the order the properties are declared; the stores without a first value of their
     // own come last.
@@ -93,17 +94,17 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_promptHistory = new PromptHistory(defaults, settings::promptHistory.value(defaults), this);
     m_folders = new RecentFolderStore(defaults, {}, {}, this);
 
-    m_comments = std::make_unique<CommentsController>(*this);
-    m_changes = std::make_unique<ChangesController>(*this);
-    m_terminals = std::make_unique<TerminalsController>(*this);
-    m_plans = std::make_unique<PlansController>(*this);
-    m_browser = std::make_unique<BrowserController>(*this);
+    m_comments = std::make_unique<CommentsController>(*this, *m_links);
+    m_changes = std::make_unique<ChangesController>(*this, *m_links);
+    m_terminals = std::make_unique<TerminalsController>(*this, *m_links);
+    m_plans = std::make_unique<PlansController>(*this, *m_links);
+    m_browser = std::make_unique<BrowserController>(*this, *m_links);
     m_keyboard = std::make_unique<KeyboardController>(*this);
-    m_shelfApp = std::make_unique<ShelfCoordinator>(*this);
+    m_shelfApp = std::make_unique<ShelfCoordinator>(*this, *m_links);
     m_pollTick = new PollTick(m_environment.watchPeriod, this);
-    m_computers = std::make_unique<ComputersController>(*this, folder);
-    m_canvases = std::make_unique<CanvasController>(*this);
-    m_toolbox = std::make_unique<ToolboxController>(*this);
+    m_computers = std::make_unique<ComputersController>(*this, *m_links, folder);
+    m_canvases = std::make_unique<CanvasController>(*this, *m_links);
+    m_toolbox = std::make_unique<ToolboxController>(*this, *m_links);
 }
 
 AppState::~AppState()
@@ -123,11 +124,7 @@ AppState::~AppState()
         delete window.data();
     // The links go first, while this state and its controllers, which their reports reach,
     // are still whole; each of those connections ends with its receiver.
-    for (MacLink *link : m_remoteLinks)
-        delete link;
-    m_remoteLinks.clear();
-    delete m_localLink;
-    m_localLink = nullptr;
+    m_links->deleteLinks();
 }
 
 // ---- property writes with effects ----------------------------------------------------------
@@ -187,14 +184,6 @@ void AppState::setSidebarCollapsed(bool value)
     writeWithEffect(this, m_isSidebarCollapsed, value, &AppState::isSidebarCollapsedChanged, [this] {
         settings::sidebarCollapsed.set(m_isSidebarCollapsed);
     });
-}
-
-void AppState::setLocalLink(MacLink *value)
-{
-    m_localLink = value;
-    if (value)
-        value->setThisComputer(true);
-    Q_EMIT localLinkChanged();
 }
 
 void AppState::setOnboarding(OnboardingModel *value)
@@ -266,18 +255,9 @@ void AppState::updateDesignEscapeMonitor()
 
 // ---- lookups ------------------------------------------------------------------------------------
 
-MacLink *AppState::shownLink() const
-{
-    if (m_shownComputer)
-        for (MacLink *link : m_remoteLinks)
-            if (link->id() == *m_shownComputer)
-                return link;
-    return m_localLink;
-}
-
 std::optional<Session> AppState::selectedSession() const
 {
-    MacLink *link = shownLink();
+    MacLink *link = m_links->shownLink();
     if (!m_selection || !link)
         return std::nullopt;
     for (const Session &session : link->sessions())
@@ -288,7 +268,7 @@ std::optional<Session> AppState::selectedSession() const
 
 std::optional<Session> AppState::selectedListedSession() const
 {
-    MacLink *link = shownLink();
+    MacLink *link = m_links->shownLink();
     if (!m_selection || !link)
         return std::nullopt;
     for (const Session &session : link->sessions())
@@ -297,32 +277,17 @@ std::optional<Session> AppState::selectedListedSession() const
     return std::nullopt;
 }
 
-std::vector<Session> AppState::withoutTerminalSessions(const std::vector<Session> &sessions) const
-{
-    // A toolbox-terminal session stays listed when its group has no other session here.
-    const std::set<QString> terminals = m_terminals->terminalSessionIds();
-    std::set<QString> shownKeys;
-    for (const Session &session : sessions)
-        if (!terminals.count(session.id))
-            shownKeys.insert(session.group.value_or(session.id));
-    std::vector<Session> out;
-    for (const Session &session : sessions)
-        if (!terminals.count(session.id) || !shownKeys.count(session.group.value_or(session.id)))
-            out.push_back(session);
-    return out;
-}
-
 std::vector<Session> AppState::selectedGroupSessions() const
 {
-    MacLink *link = shownLink();
+    MacLink *link = m_links->shownLink();
     if (!link || !m_selection)
         return {};
-    return withoutTerminalSessions(SessionGroup::membersOf(*m_selection, link->sessions()));
+    return m_links->withoutTerminalSessions(SessionGroup::membersOf(*m_selection, link->sessions()));
 }
 
 bool AppState::isShownComputerEmpty() const
 {
-    MacLink *link = shownLink();
+    MacLink *link = m_links->shownLink();
     if (!link)
         return false;
     return link->isConnected() && link->sessions().empty();
@@ -330,7 +295,7 @@ bool AppState::isShownComputerEmpty() const
 
 bool AppState::selectedGroupOffersActivity() const
 {
-    MacLink *link = shownLink();
+    MacLink *link = m_links->shownLink();
     const std::vector<Session> group = selectedGroupSessions();
     if (!link || group.empty())
         return true;
@@ -349,34 +314,6 @@ bool AppState::selectedGroupOffersActivity() const
 bool AppState::looksSidebarCollapsed() const
 {
     return m_isSidebarCollapsed || (isShownComputerEmpty() && !m_showsEmptySidebar);
-}
-
-std::vector<MacLink *> AppState::allLinks() const
-{
-    std::vector<MacLink *> links;
-    if (m_localLink)
-        links.push_back(m_localLink);
-    links.insert(links.end(), m_remoteLinks.begin(), m_remoteLinks.end());
-    return links;
-}
-
-std::vector<QString> AppState::computerIds() const
-{
-    std::vector<QString> ids;
-    if (m_localLink)
-        ids.push_back(m_localLink->id());
-    for (const RemoteComputer &computer : m_remoteComputers)
-        ids.push_back(computer.daemon.id);
-    return ids;
-}
-
-MacLink *AppState::link(const QString &sessionId) const
-{
-    // Session ids are unique per computer only: the shown computer's session comes first.
-    for (MacLink *l : linksShownFirst())
-        if (l->session(sessionId))
-            return l;
-    return nullptr;
 }
 
 std::optional<QString> AppState::selectedGroup() const
@@ -418,7 +355,7 @@ void AppState::trackWaitingSessions()
 void AppState::noteWaitingSessions()
 {
     std::set<QString> wanting;
-    for (MacLink *link : allLinks())
+    for (MacLink *link : m_links->allLinks())
         for (const Session &session : link->sessions())
             if (session.status != SessionStatus::gone
                 && (session.status == SessionStatus::waiting || link->prompts().prompt(session.id)))
@@ -430,9 +367,9 @@ void AppState::noteWaitingSessions()
 
     // The links come and go: watch the ones there are now.
     m_waitingWatcher->stop();
-    m_waitingWatcher->watch(this, &AppState::localLinkChanged);
-    m_waitingWatcher->watch(this, &AppState::remoteLinksChanged);
-    for (MacLink *link : allLinks()) {
+    m_waitingWatcher->watch(m_links, &Links::localLinkChanged);
+    m_waitingWatcher->watch(m_links, &Links::remoteLinksChanged);
+    for (MacLink *link : m_links->allLinks()) {
         m_waitingWatcher->watch(link, &MacLink::sessionsChanged);
         m_waitingWatcher->watch(link, &MacLink::promptsChanged);
     }

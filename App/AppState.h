@@ -1,8 +1,8 @@
 #pragma once
 
-// AppState: the application's shared state. It owns the link to this computer's service and
-// one link per paired computer, what is shown and selected, which sheets and modes are open,
-// the per-group toolbox state, and the stores the features talk to. A feature's own
+// AppState: the application's shared state. It owns the computers' links (`links()`: this
+// computer's, the paired ones', the shown one and the lookups over them), what is selected,
+// which sheets and modes are open, the per-group toolbox state, and the stores the features talk to. A feature's own
 // application-side state lives in a controller it owns and exposes (`comments()`, `changes()`,
 // `terminals()`, `plans()`, `browser()`, `keyboard()`, `shelfApp()`, `computers()`,
 // `canvases()`, `toolbox()`), which reaches this state through the reference it is given. Views read it
@@ -11,9 +11,10 @@
 // Observation: each observed property has its own change signal. A write of a value equal to
 // the stored one stores it and notifies nobody; the write effects of `selection`,
 // `previewing`, `showsCommandCenter`, `designGroup` and `isSidebarCollapsed` run on every
-// write; collections changed in place and counters always notify; `localLink` and
-// `onboarding` notify on every write. Everything runs on the main thread.
+// write; collections changed in place and counters always notify; `onboarding` notifies on
+// every write. Everything runs on the main thread.
 
+#include "App/Links.h"
 #include "App/RecentSessions.h"
 #include "Connection/DaemonDiscovery.h"
 #include "Connection/HealthCheck.h"
@@ -191,17 +192,12 @@ public:
     const Environment &environment() const { return m_environment; }
     ~AppState() override;
 
+    // The computers' links, the shown computer and the lookups over them (App/Links.h).
+    Links &links() const { return *m_links; }
+
     // ---- observed properties ---------------------------------------------------------------------
     const Phase &phase() const { return m_phase; }
     void setPhase(const Phase &value) { setIfChanged(m_phase, value, this, &AppState::phaseChanged); }
-    MacLink *localLink() const { return m_localLink; }
-    void setLocalLink(MacLink *value);
-    const std::vector<RemoteComputer> &remoteComputers() const { return m_remoteComputers; }
-    void setRemoteComputers(const std::vector<RemoteComputer> &value) { setIfChanged(m_remoteComputers, value, this, &AppState::remoteComputersChanged); }
-    const std::vector<MacLink *> &remoteLinks() const { return m_remoteLinks; }
-    void setRemoteLinks(const std::vector<MacLink *> &value) { setIfChanged(m_remoteLinks, value, this, &AppState::remoteLinksChanged); }
-    const std::optional<QString> &shownComputer() const { return m_shownComputer; }
-    void setShownComputer(const std::optional<QString> &value) { setIfChanged(m_shownComputer, value, this, &AppState::shownComputerChanged); }
     bool isAddingComputer() const { return m_isAddingComputer; }
     void setAddingComputer(bool value) { setIfChanged(m_isAddingComputer, value, this, &AppState::isAddingComputerChanged); }
     const std::optional<QString> &restylingComputer() const { return m_restylingComputer; }
@@ -377,7 +373,6 @@ public:
     QNetworkAccessManager *network() const { return m_network; }
 
     // ---- derived lookups (computed on every read) ----------------------------------------------
-    MacLink *shownLink() const;
     std::optional<Session> selectedSession() const;
     std::optional<Session> selectedListedSession() const;
     std::vector<Session> selectedGroupSessions() const;
@@ -387,17 +382,8 @@ public:
     // and the empty sidebar was not asked for.
     bool looksSidebarCollapsed() const;
 
-    // Links of every computer, this computer's first.
-    std::vector<MacLink *> allLinks() const;
-    // The computer ids: this computer's link first (while it exists), then the paired ones.
-    std::vector<QString> computerIds() const;
-    // The link that lists the session (any status), the shown computer's first: session ids
-    // are unique per computer only.
-    MacLink *link(const QString &sessionId) const;
     // Group key of the selected session (its group, else its own id).
     std::optional<QString> selectedGroup() const;
-    // The list without the shell sessions that back toolbox terminal tabs, order kept.
-    std::vector<Session> withoutTerminalSessions(const std::vector<Session> &sessions) const;
 
     // ---- toolbox (App/AppState_Toolbox.cpp) ----------------------------------------------------
     // The tab operations are the ToolboxController's; the layout and its storage the BrowserStore's.
@@ -407,14 +393,6 @@ public:
     std::optional<Session> terminalSession(const ToolTab &tab) const;
     QString terminalTitle(const ToolTab &tab) const;
 
-    // ---- links by session and group (App/AppState_Holding.cpp) -------------------------------
-    // Session ids are unique per computer only: the shown computer's link is asked first.
-    // link(), by the name the terminal host asks with.
-    MacLink *linkForSession(const QString &sessionId) const;
-    // The link that lists a live session of the group.
-    MacLink *linkForGroup(const QString &group) const;
-    // The links in the order these lookups ask them.
-    std::vector<MacLink *> linksShownFirst() const;
     // ---- composers: the attachment inbox -----------------------------------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.
     void queueAttachment(PendingAttachment attachment, const QString &sessionId);
@@ -467,9 +445,6 @@ public:
     // While the guard lives, the sessions the application ends are nobody's failure to read.
     [[nodiscard]] QScopedValueRollback<bool> endingQuietly() { return QScopedValueRollback<bool>(m_endingQuietly, true); }
     QString currentScreenName() const;
-    // ---- links holding sessions (App/AppState_Holding.cpp) ---------------------------------
-    // The link that lists the session, in the order of allLinks (App/AppState_Holding.cpp).
-    MacLink *linkHoldingSession(const QString &sessionId) const;
 
     // ---- the main window (App/AppState_MainWindow.cpp) -------------------------------------
     // The main window: the first top-level whose object name starts with "main".
@@ -487,10 +462,6 @@ Q_SIGNALS:
     // commands run in.
     void onboardingModelMade(OnboardingModel *model);
     void phaseChanged();
-    void localLinkChanged();
-    void remoteComputersChanged();
-    void remoteLinksChanged();
-    void shownComputerChanged();
     void isAddingComputerChanged();
     void restylingComputerChanged();
     void daemonVersionChanged();
@@ -541,12 +512,9 @@ private:
     bool isUnderTest() const;
 
     Environment m_environment;
+    Links *m_links = nullptr;
 
     Phase m_phase = Phase::starting();
-    MacLink *m_localLink = nullptr;
-    std::vector<RemoteComputer> m_remoteComputers;
-    std::vector<MacLink *> m_remoteLinks;
-    std::optional<QString> m_shownComputer;
     bool m_isAddingComputer = false;
     std::optional<QString> m_restylingComputer;
     std::optional<QString> m_daemonVersion;

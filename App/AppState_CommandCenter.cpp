@@ -93,7 +93,7 @@ QString AppState::talkTitle() const
 
 void AppState::openCommandCenterSession(const QString &macId, const QString &sessionId)
 {
-    for (MacLink *link : allLinks()) {
+    for (MacLink *link : m_links->allLinks()) {
         if (!link || link->id() != macId)
             continue;
         if (!link->session(sessionId))

@@ -64,7 +64,7 @@ void AppState::finishOnboarding()
     }
     if (m_onboarding)
         settings::onboarded.set(true);
-    MacLink *link = shownLink();
+    MacLink *link = m_links->shownLink();
     const bool hasSessions = link && !link->sessions().empty();
     setOnboarding(nullptr);
     if (hasSessions)
@@ -87,7 +87,7 @@ void AppState::notifyPairingPause(const std::optional<PausedPairing::Status> &pa
         announce = age < 600;
     }
     if (announce) {
-        const QString name = m_localLink ? m_localLink->daemon().name : QStringLiteral("this computer");
+        const QString name = m_links->localLink() ? m_links->localLink()->daemon().name : QStringLiteral("this computer");
         const QString route = strike.route == QLatin1String("relay") ? QStringLiteral("through the relay") : QStringLiteral("on the Wi\u2011Fi");
         m_notifier->notifyPairingPaused(QStringLiteral("Pairing paused for ") + PausedPairing::pauseDurationText(strike.at, strike.pausedUntil),
                                         QString::number(strike.tries) + QStringLiteral(" wrong codes were typed for ") + name + QStringLiteral(", ") + route

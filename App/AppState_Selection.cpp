@@ -122,7 +122,7 @@ void AppState::startNewGroup()
 
 void AppState::newSessionHere()
 {
-    MacLink *link = shownLink();
+    MacLink *link = m_links->shownLink();
     const std::optional<Session> selected = selectedListedSession();
     if (!link || !selected) {
         setCreatingSession(true);
@@ -144,7 +144,7 @@ void AppState::newSessionHere()
 QCoro::Task<std::optional<QString>> AppState::resumeConversation(Conversation conversation)
 {
     QPointer<AppState> self(this);
-    QPointer<MacLink> link = shownLink();
+    QPointer<MacLink> link = m_links->shownLink();
     if (!link)
         co_return QStringLiteral("Not connected.");
     const QString name = resumedSessionName(conversation, takenBy(link));
@@ -159,7 +159,7 @@ QCoro::Task<std::optional<QString>> AppState::resumeConversation(Conversation co
 
 void AppState::openInClaudeDesktop(const Session &session, MacLink *link)
 {
-    if (!link || link != m_localLink)
+    if (!link || link != m_links->localLink())
         return;
     if (session.agent != AgentKind::claude())
         return;
@@ -183,7 +183,7 @@ void AppState::finishDesktopHandoffs(const std::vector<Session> &current)
             changeMovingToClaudeDesktop([&](auto &set) { set.erase(id); });
         } else if (found->status == SessionStatus::gone) {
             changeMovingToClaudeDesktop([&](auto &set) { set.erase(id); });
-            endSessionQuietly(m_localLink, id);
+            endSessionQuietly(m_links->localLink(), id);
         }
     }
 }
@@ -196,14 +196,14 @@ void AppState::sessionsChanged(MacLink *link, const std::vector<Session> &previo
     const std::vector<Session> current = link->sessions();
     m_groupOrders->reconcile(link->id(), current, previous);
     const std::optional<QString> computerName =
-        m_remoteLinks.empty() ? std::nullopt : std::optional<QString>(link->daemon().name);
+        m_links->remoteLinks().empty() ? std::nullopt : std::optional<QString>(link->daemon().name);
     m_notifier->notifySessionChange(current, previous, m_isActive, computerName);
-    if (shownLink() == link) {
+    if (m_links->shownLink() == link) {
         reconcileSelection(current, previous);
         if (!current.empty())
             setShowsEmptySidebar(false);
     }
-    if (m_localLink == link) {
+    if (m_links->localLink() == link) {
         canvases()->noteFinishedDesignTurns(previous, current);
         finishDesktopHandoffs(current);
     }
@@ -230,7 +230,7 @@ void AppState::reconcileSelection(const std::vector<Session> &current, const std
             break;
         }
     }
-    const std::vector<SessionGroup> groups = orderGroups(SessionGroup::groups(current), m_groupOrders->order(shownLink()));
+    const std::vector<SessionGroup> groups = orderGroups(SessionGroup::groups(current), m_groupOrders->order(m_links->shownLink()));
     if (groups.empty() || groups.front().members.empty())
         setSelection(std::nullopt);
     else
@@ -239,7 +239,7 @@ void AppState::reconcileSelection(const std::vector<Session> &current, const std
 
 void AppState::openSession(const QString &sessionId)
 {
-    if (MacLink *holder = link(sessionId))
+    if (MacLink *holder = m_links->linkForSession(sessionId))
         m_computers->showComputer(holder->id());
     setSelection(sessionId);
 }

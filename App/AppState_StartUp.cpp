@@ -198,13 +198,13 @@ QCoro::Task<> AppState::pairLocalDaemon()
 
 void AppState::openLocalLink(const PairedDaemon &record)
 {
-    if (m_localLink) {
-        m_localLink->disconnect();
+    if (MacLink *old = m_links->localLink()) {
+        old->disconnect();
         // Whatever the old link still reports is no longer this computer's: nothing of it
         // reaches this state or its browser any more, though the link lives a turn longer.
-        QObject::disconnect(m_localLink, nullptr, this, nullptr);
-        QObject::disconnect(m_localLink, nullptr, m_browser.get(), nullptr);
-        m_localLink->deleteLater();
+        QObject::disconnect(old, nullptr, this, nullptr);
+        QObject::disconnect(old, nullptr, m_browser.get(), nullptr);
+        old->deleteLater();
     }
     auto *link = makeLink(record);
     link->setNetwork(m_network);
@@ -219,7 +219,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
     m_browser->wireAgentBrowser(link);
     wireCommandFailures(link);
     connect(link, &MacLink::voiceChanged, this, [this, link] { computers()->voiceKeysChanged(link); });
-    setLocalLink(link);
+    m_links->setLocalLink(link);
     wireCommandCenter();
     link->connect();
     setPhase(Phase::ready());
@@ -280,20 +280,20 @@ QCoro::Task<> AppState::runLoop(Loop loop, TaskHandle handle)
         }
         // The ready watch. While the link is connected there is nothing to probe: it waits for
         // the connection to change, not a period at a time.
-        if (!self->m_phase.isReady() || !self->m_localLink)
+        if (!self->m_phase.isReady() || !self->m_links->localLink())
             co_return;
-        if (self->m_localLink->isConnected()) {
-            const QFuture<void> change = connectionChange(self.data(), {self->m_localLink});
+        if (self->m_links->localLink()->isConnected()) {
+            const QFuture<void> change = connectionChange(self.data(), {self->m_links->localLink()});
             co_await change;
             continue;
         }
         const auto health = co_await DaemonDiscovery::probeHealth(host, daemon.port, daemon.session);
-        if (!self || handle.isCancelled() || !self->m_localLink)
+        if (!self || handle.isCancelled() || !self->m_links->localLink())
             co_return;
         if (!health)
             continue;
         self->setDaemonVersion(health->version);
-        if (!isUsable(self->m_localLink->daemon(), *health)) {
+        if (!isUsable(self->m_links->localLink()->daemon(), *health)) {
             self->m_store.remove();
             self->pairLocalDaemon();
             co_return;

@@ -16,7 +16,7 @@ std::optional<Session> AppState::terminalSession(const ToolTab &tab) const
 {
     if (tab.tool != Tool::terminal || !tab.id)
         return std::nullopt;
-    if (MacLink *l = linkForSession(*tab.id))
+    if (MacLink *l = m_links->linkForSession(*tab.id))
         return l->session(*tab.id);
     return std::nullopt;
 }

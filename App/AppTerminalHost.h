@@ -20,14 +20,14 @@ class AppTerminalHost final : public TerminalHost {
 public:
     explicit AppTerminalHost(AppState *app) : TerminalHost(app), m_app(app)
     {
-        connect(app, &AppState::localLinkChanged, this, &AppTerminalHost::watchLinks);
-        connect(app, &AppState::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
-        connect(app, &AppState::shownComputerChanged, this, &TerminalHost::changed);
+        connect(&app->links(), &Links::localLinkChanged, this, &AppTerminalHost::watchLinks);
+        connect(&app->links(), &Links::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
+        connect(&app->links(), &Links::shownComputerChanged, this, &TerminalHost::changed);
         connect(app->browsers(), &BrowserStore::statesChanged, this, &TerminalHost::changed);
         watchLinks();
     }
 
-    MacLink *linkForSession(const QString &id) const override { return m_app->linkForSession(id); }
+    MacLink *linkForSession(const QString &id) const override { return m_app->links().linkForSession(id); }
     std::optional<Session> terminalSession(const ToolTab &tab) const override { return m_app->terminalSession(tab); }
     QString terminalTitle(const ToolTab &tab) const override { return m_app->terminalTitle(tab); }
     QStringList terminalSessions(const ToolTab &tab, const QString &group) const override
@@ -56,7 +56,7 @@ private:
         for (const QMetaObject::Connection &c : m_linkConnections)
             disconnect(c);
         m_linkConnections.clear();
-        for (MacLink *link : m_app->allLinks())
+        for (MacLink *link : m_app->links().allLinks())
             for (auto signal : {&MacLink::sessionsChanged, &MacLink::streamsTerminalChanged, &MacLink::connectionChanged})
                 m_linkConnections.push_back(connect(link, signal, this, &TerminalHost::changed));
         Q_EMIT changed();

@@ -36,10 +36,10 @@ public:
                       views::CommentsContext *comments)
         : ToolboxContext(app), m_app(app)
     {
-        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged,
-                            &AppState::shownComputerChanged,
-                            &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::livePagesChanged})
+        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged, &AppState::livePagesChanged})
             connect(app, signal, this, &ToolboxContext::changed);
+        for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
+            connect(&app->links(), signal, this, &ToolboxContext::changed);
         for (auto signal : {&ToolboxController::toolboxAddRequestChanged, &ToolboxController::keyToolWindowChanged})
             connect(app->toolbox(), signal, this, &ToolboxContext::changed);
         for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
@@ -77,7 +77,7 @@ public:
     bool isBrowserFullScreen() const override { return m_app->isBrowserFullScreen(); }
     bool showsThisComputer() const override
     {
-        return !m_app->shownComputer() || (m_app->localLink() && *m_app->shownComputer() == m_app->localLink()->id());
+        return !m_app->links().shownComputer() || (m_app->links().localLink() && *m_app->links().shownComputer() == m_app->links().localLink()->id());
     }
     QString menuHint(const QString &action) const override { return m_app->keymap() ? m_app->keymap()->menuHint(action) : QString(); }
 
@@ -107,7 +107,7 @@ public:
             return m_app->terminalSession(tab);
         if (!tab.id)
             return std::nullopt;
-        if (MacLink *link = m_app->link(*tab.id))
+        if (MacLink *link = m_app->links().linkForSession(*tab.id))
             return link->session(*tab.id);
         return std::nullopt;
     }

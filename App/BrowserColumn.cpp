@@ -38,10 +38,12 @@ BrowserColumn::BrowserColumn(AppState *app, ToolboxContext *toolbox, views::Comp
     connect(m_edge, &BoxDivider::moved, this, [this](qreal moved) { dragEdge(moved); });
     connect(m_edge, &BoxDivider::dragEnded, this, [this] { endEdgeDrag(); });
     m_watcher = new Watcher([this] { refresh(); }, this);
-    for (auto signal : {&AppState::selectionChanged, &AppState::isBrowserFullScreenChanged, &AppState::isSidebarCollapsedChanged,
-                        &AppState::showsEmptySidebarChanged, &AppState::shownComputerChanged, &AppState::localLinkChanged})
+    for (auto signal : {&AppState::selectionChanged, &AppState::isBrowserFullScreenChanged,
+                        &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged})
         m_watcher->watch(app, signal);
-    m_watcher->watch(app, &AppState::remoteLinksChanged);
+    for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged})
+        m_watcher->watch(&app->links(), signal);
+    m_watcher->watch(&app->links(), &Links::remoteLinksChanged);
     if (app->browsers())
         m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
     refresh();
@@ -106,13 +108,13 @@ void BrowserColumn::refresh()
     // In full screen the selected session's conversation docks over the toolbox; a strip for
     // another session (or computer) starts afresh.
     // The selected session's strip comes and goes with the session itself.
-    if (m_sessionsLink != m_app->shownLink()) {
+    if (m_sessionsLink != m_app->links().shownLink()) {
         disconnect(m_sessionsWatch);
-        m_sessionsLink = m_app->shownLink();
+        m_sessionsLink = m_app->links().shownLink();
         if (m_sessionsLink)
             m_sessionsWatch = connect(m_sessionsLink, &MacLink::sessionsChanged, this, &BrowserColumn::refresh, Qt::QueuedConnection);
     }
-    MacLink *link = m_full ? m_app->shownLink() : nullptr;
+    MacLink *link = m_full ? m_app->links().shownLink() : nullptr;
     const std::optional<Session> session = link ? m_app->selectedSession() : std::nullopt;
     if (m_chat && (!session || m_chat->sessionId() != session->id || m_chat->link() != link))
         delete m_chat.data();

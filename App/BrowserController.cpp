@@ -67,7 +67,7 @@ struct LoadEnd {
 
 } // namespace
 
-BrowserController::BrowserController(AppState &app) : QObject(&app), m_app(app) {}
+BrowserController::BrowserController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 // ---- pages --------------------------------------------------------------------------------------
 
@@ -241,9 +241,9 @@ std::optional<Session> BrowserController::agentSession(const QString &group, con
     for (const auto &[sessionId, entry] : m_agentBrowsers) {
         if (entry.tab != tab || entry.group != group)
             continue;
-        if (entry.taken || !m_app.localLink())
+        if (entry.taken || !m_links.localLink())
             return std::nullopt;
-        const auto session = m_app.localLink()->session(sessionId);
+        const auto session = m_links.localLink()->session(sessionId);
         if (!session || session->status == SessionStatus::gone)
             return std::nullopt;
         return session;

@@ -29,6 +29,7 @@ class QWidget;
 namespace quorvel {
 
 class AppState;
+class Links;
 class BrowserPage;
 class MacLink;
 class WebPage;
@@ -37,7 +38,7 @@ class BrowserController final : public QObject {
     Q_OBJECT
 
 public:
-    explicit BrowserController(AppState &app);
+    BrowserController(AppState &app, Links &links);
 
     // The agent browser's tab of each session that opened one, by session id.
     const std::map<QString, AgentBrowser> &agentBrowsers() const { return m_agentBrowsers; }
@@ -92,6 +93,7 @@ Q_SIGNALS:
 
 private:
     AppState &m_app;
+    Links &m_links;
     std::map<QString, AgentBrowser> m_agentBrowsers;
     // Ids of the tabs an agent's page opened, whose pages take the agents' profile.
     std::set<QString> m_openedByAgents;

@@ -37,16 +37,16 @@ CanvasBuildButton::CanvasBuildButton(AppState *app, QString group, ToolTab tab, 
         if (link)
             connect(link, &MacLink::sessionsChanged, this, &CanvasBuildButton::refresh, Qt::UniqueConnection);
     };
-    for (MacLink *link : app->allLinks())
+    for (MacLink *link : app->links().allLinks())
         follow(link);
     auto relink = [this, follow] {
         if (m_app)
-            for (MacLink *link : m_app->allLinks())
+            for (MacLink *link : m_app->links().allLinks())
                 follow(link);
         refresh();
     };
-    connect(app, &AppState::localLinkChanged, this, relink);
-    connect(app, &AppState::remoteLinksChanged, this, relink);
+    connect(&app->links(), &Links::localLinkChanged, this, relink);
+    connect(&app->links(), &Links::remoteLinksChanged, this, relink);
     refresh();
 }
 

@@ -28,7 +28,7 @@
 
 namespace quorvel {
 
-CanvasController::CanvasController(AppState &app) : QObject(&app), m_app(app) {}
+CanvasController::CanvasController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 std::optional<ToolTab> CanvasController::canvasTab(const QString &group) const
 {
@@ -60,8 +60,8 @@ bool CanvasController::ensureCanvasFolder(const QString &folder, const QString &
 
 MacLink *CanvasController::remoteCanvasLink(const QString &group) const
 {
-    MacLink *shown = m_app.shownLink();
-    if (!shown || shown == m_app.localLink() || !shown->client<MacCanvas>())
+    MacLink *shown = m_links.shownLink();
+    if (!shown || shown == m_links.localLink() || !shown->client<MacCanvas>())
         return nullptr;
     for (const Session &s : shown->sessions())
         if (s.group.value_or(s.id) == group)
@@ -162,7 +162,7 @@ std::optional<std::pair<MacLink *, PublishedLink>> CanvasController::canvasPubli
     const auto folder = m_app.toolbox()->canvasFolder(tab, group);
     if (!folder)
         return std::nullopt;
-    for (MacLink *link : m_app.allLinks())
+    for (MacLink *link : m_links.allLinks())
         if (link && link->client<MacPublishing>())
             if (auto published = link->client<MacPublishing>()->link(*folder))
                 return std::pair {link, std::move(*published)};

@@ -52,7 +52,7 @@ class CanvasController final : public QObject {
 public:
     using TaskHandle = AppState::TaskHandle;
 
-    explicit CanvasController(AppState &app);
+    CanvasController(AppState &app, Links &links);
 
     const std::set<QString> &canvasBusy() const { return m_canvasBusy; }
     void setCanvasBusy(const std::set<QString> &value) { setIfChanged(m_canvasBusy, value, this, &CanvasController::canvasBusyChanged); }
@@ -245,6 +245,7 @@ Q_SIGNALS:
 
 private:
     AppState &m_app;
+    Links &m_links;
     std::set<QString> m_canvasBusy;
     std::map<QString, int> m_canvasBoardCounts;
     std::map<QString, QString> m_canvasNames;

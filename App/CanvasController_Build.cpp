@@ -40,7 +40,7 @@ using BuildWith = std::function<void(const QString &path, const std::vector<Canv
 
 static std::optional<BuildStart> buildStart(AppState &app, const QString &group)
 {
-    MacLink *link = app.shownLink();
+    MacLink *link = app.links().shownLink();
     if (!link)
         return std::nullopt;
     const auto session = app.canvases()->canvasBuildSession(group);

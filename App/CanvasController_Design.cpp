@@ -28,7 +28,7 @@ std::optional<QString> CanvasController::designWord(const Session &session) cons
 
 std::optional<Session> CanvasController::designSession(const QString &group) const
 {
-    MacLink *link = m_app.shownLink();
+    MacLink *link = m_links.shownLink();
     if (!link)
         return std::nullopt;
     std::vector<Session> members;

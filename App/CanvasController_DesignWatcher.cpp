@@ -45,7 +45,7 @@ bool worksInForeground(const Session &s) { return s.status == SessionStatus::wor
 
 TurnKind CanvasController::designState(const Session &session) const
 {
-    return turnKind::of(entriesOf(m_app.shownLink(), session.id), session.plan && session.plan->planning, m_canvasesDrawnOn.count(session.id) > 0);
+    return turnKind::of(entriesOf(m_links.shownLink(), session.id), session.plan && session.plan->planning, m_canvasesDrawnOn.count(session.id) > 0);
 }
 
 bool CanvasController::isDesigning(const Session &session) const
@@ -54,14 +54,14 @@ bool CanvasController::isDesigning(const Session &session) const
         return false;
     if (m_canvasesDrawnOn.count(session.id))
         return true;
-    return DesignedCanvas::askedForCanvas(entriesOf(m_app.shownLink(), session.id));
+    return DesignedCanvas::askedForCanvas(entriesOf(m_links.shownLink(), session.id));
 }
 
 bool CanvasController::isDesigningOn(const ToolTab &tab, const QString &group, const QString &folder) const
 {
     if (demoDesigning())
         return true;
-    MacLink *link = m_app.shownLink();
+    MacLink *link = m_links.shownLink();
     if (!link)
         return false;
     const QString canvas = tab.id.value_or(Canvas::sharedId);
@@ -93,8 +93,8 @@ std::optional<QString> CanvasController::canvasRootPath(const QString &group) co
     if (const auto stored = m_app.browsers()->state(group).canvasFolder)
         return *stored;
     std::vector<Session> members;
-    if (m_app.localLink())
-        for (const Session &s : m_app.localLink()->sessions())
+    if (m_links.localLink())
+        for (const Session &s : m_links.localLink()->sessions())
             if (groupKey(s) == group)
                 members.push_back(s);
     if (members.empty())
@@ -169,7 +169,7 @@ void CanvasController::startDesignWatcher()
         passDesignWatch();
     });
     // The working sessions and their groups' canvas roots and tabs; the folders' own changes.
-    m_designWatch = new LinksWatch(&m_app, [this] { passDesignWatch(); }, this);
+    m_designWatch = new LinksWatch(&m_links, [this] { passDesignWatch(); }, this);
     m_designWatch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
 }
 
@@ -181,8 +181,8 @@ void CanvasController::passDesignWatch()
         return;
     }
     std::vector<Session> working;
-    if (m_app.localLink())
-        for (const Session &s : m_app.localLink()->sessions())
+    if (m_links.localLink())
+        for (const Session &s : m_links.localLink()->sessions())
             if (s.status == SessionStatus::working && s.agent != AgentKind::shell())
                 working.push_back(s);
     std::vector<DesignedCanvas::Check> checks = designChecks(working);

@@ -37,9 +37,9 @@ bool CanvasController::isCanvasDesignedOn(const QString &group, const ToolTab &t
     for (const auto &[sessionId, drawnOn] : m_canvasesDrawnOn) {
         if (drawnOn != *canvas)
             continue;
-        MacLink *link = m_app.linkForSession(sessionId);
+        MacLink *link = m_links.linkForSession(sessionId);
         if (!link)
-            link = m_app.shownLink();
+            link = m_links.shownLink();
         if (const auto s = link ? link->session(sessionId) : std::nullopt; s && groupKey(*s) == group)
             return true;
     }
@@ -49,7 +49,7 @@ bool CanvasController::isCanvasDesignedOn(const QString &group, const ToolTab &t
 bool CanvasController::isDrawingOn(const QString &group, const ToolTab &tab) const
 {
     const QString canvas = tab.canvasId().value_or(Canvas::sharedId);
-    MacLink *link = m_app.shownLink();
+    MacLink *link = m_links.shownLink();
     if (!link)
         return false;
     for (const Session &s : link->sessions()) {
@@ -75,7 +75,7 @@ QStringList CanvasController::usedCanvasIds(const QString &group)
 
 void CanvasController::followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab)
 {
-    MacLink *local = m_app.localLink();
+    MacLink *local = m_links.localLink();
     if (!local || !local->client<MacPublishing>())
         return;
     const auto published = local->client<MacPublishing>()->link(oldFolder);

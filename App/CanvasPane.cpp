@@ -252,7 +252,7 @@ CanvasPane::CanvasPane(AppState *app, views::CommentsContext *comments, BrowserC
         sendTool();
     });
     connect(app->comments(), &CommentsController::activeCommentThreadChanged, this, &CanvasPane::sendBubbles);
-    for (MacLink *link : app->allLinks()) {
+    for (MacLink *link : app->links().allLinks()) {
         if (link->client<MacComments>())
             connect(link->client<MacComments>(), &MacComments::threadsChanged, this, &CanvasPane::sendBubbles);
         if (link->client<MacPublishing>())
@@ -278,9 +278,9 @@ CanvasPane::CanvasPane(AppState *app, views::CommentsContext *comments, BrowserC
     connect(app->browsers(), &BrowserStore::statesChanged, this, [this] { relist(); });
     connect(app->canvases(), &CanvasController::canvasZoomShownChanged, this, [this] { relist(); });
     // Whether a session designs on it follows the sessions and their activity.
-    m_designing = new LinksWatch(app, [this] { followDesigning(); }, this);
+    m_designing = new LinksWatch(&app->links(), [this] { followDesigning(); }, this);
     m_designing->alsoWatchLinks(&MacLink::activityChanged);
-    m_designing->alsoWatch(app, &AppState::shownComputerChanged);
+    m_designing->alsoWatch(&app->links(), &Links::shownComputerChanged);
     m_busyEnd.setSingleShot(true);
     connect(&m_busyEnd, &QTimer::timeout, this, &CanvasPane::expireBusy);
     if (bridge && bridge->readyCount() > 0)

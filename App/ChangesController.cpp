@@ -25,13 +25,13 @@ const Session *listed(MacLink *link, const QString &sessionId)
 
 } // namespace
 
-ChangesController::ChangesController(AppState &app) : QObject(&app), m_app(app) {}
+ChangesController::ChangesController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 std::optional<Session> ChangesController::changesSession(const ToolTab &tab) const
 {
     if (tab.tool != Tool::changes || !tab.id)
         return std::nullopt;
-    MacLink *holder = m_app.linkHoldingSession(*tab.id);
+    MacLink *holder = m_links.linkForSession(*tab.id);
     if (!holder)
         return std::nullopt;
     if (const Session *s = listed(holder, *tab.id))
@@ -90,7 +90,7 @@ void ChangesController::closeEndedChangesTabs()
             if (tab.tool != Tool::changes)
                 continue;
             if (tab.id) {
-                if (MacLink *holder = m_app.linkHoldingSession(*tab.id)) {
+                if (MacLink *holder = m_links.linkForSession(*tab.id)) {
                     if (const Session *s = listed(holder, *tab.id)) {
                         if (s->status == SessionStatus::gone)
                             closing.emplace_back(tab, group);
@@ -100,7 +100,7 @@ void ChangesController::closeEndedChangesTabs()
             }
             // Its session vanished: close it only while a connected computer still lists the group.
             bool groupListed = false;
-            for (MacLink *link : m_app.allLinks()) {
+            for (MacLink *link : m_links.allLinks()) {
                 if (!link->isConnected())
                     continue;
                 for (const Session &s : link->sessions())
@@ -118,7 +118,7 @@ void ChangesController::startChangesSweep()
 {
     if (m_sweep)
         return;
-    m_sweep = new LinksWatch(&m_app, [this] { closeEndedChangesTabs(); }, this);
+    m_sweep = new LinksWatch(&m_links, [this] { closeEndedChangesTabs(); }, this);
     m_sweep->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
 }
 

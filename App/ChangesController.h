@@ -14,13 +14,14 @@
 namespace quorvel {
 
 class AppState;
+class Links;
 class LinksWatch;
 
 class ChangesController final : public QObject {
     Q_OBJECT
 
 public:
-    explicit ChangesController(AppState &app);
+    ChangesController(AppState &app, Links &links);
 
     // The session behind a changes tab; none for any other tab.
     std::optional<Session> changesSession(const ToolTab &tab) const;
@@ -36,6 +37,7 @@ public:
 
 private:
     AppState &m_app;
+    Links &m_links;
     LinksWatch *m_sweep = nullptr;
 };
 

@@ -43,8 +43,8 @@ QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
         .controller = app->commandCenter(),
         .dictation = app->dictation(),
         .settings = SettingsStore::standard(),
-        .shownLink = [state] { return state ? state->shownLink() : nullptr; },
-        .allLinks = [state] { return state ? state->allLinks() : std::vector<MacLink *> {}; },
+        .shownLink = [state] { return state ? state->links().shownLink() : nullptr; },
+        .allLinks = [state] { return state ? state->links().allLinks() : std::vector<MacLink *> {}; },
         .openSession =
             [state](const QString &macId, const QString &sessionId) {
                 if (state)
@@ -75,8 +75,8 @@ QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
             },
     };
     auto *page = new CommandCenterPage(std::move(context), parent);
-    for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged})
-        QObject::connect(app, signal, page, &CommandCenterPage::scheduleRefresh);
+    for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
+        QObject::connect(&app->links(), signal, page, &CommandCenterPage::scheduleRefresh);
     return page;
 }
 
@@ -111,7 +111,7 @@ QWidget *makeCommandCenterSettingsSheet(AppState *app, QWidget *parent)
     QPointer<QWidget> host(parent);
     CommandCenterSettingsContext context {
         .controller = app->commandCenter(),
-        .shownLink = [state] { return state ? state->shownLink() : nullptr; },
+        .shownLink = [state] { return state ? state->links().shownLink() : nullptr; },
         // Done closes the dialog, whose close clears the flag.
         .done =
             [state, host] {

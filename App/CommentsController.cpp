@@ -27,7 +27,7 @@
 
 namespace quorvel {
 
-CommentsController::CommentsController(AppState &app) : QObject(&app), m_app(app)
+CommentsController::CommentsController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links)
 {
     commentsWatchedSince = QDateTime::currentDateTimeUtc();
 }
@@ -36,7 +36,7 @@ std::optional<std::pair<MacLink *, PublishedLink>> CommentsController::published
 {
     if (tab.tool == Tool::canvas) {
         // Only this computer's own published canvases carry threads a canvas tab shows.
-        MacLink *local = m_app.localLink();
+        MacLink *local = m_links.localLink();
         // A paired computer's canvas is not this computer's, whatever folder this one has there.
         if (!local || !local->client<MacPublishing>() || m_app.canvases()->remoteCanvasLink(group))
             return std::nullopt;
@@ -48,7 +48,7 @@ std::optional<std::pair<MacLink *, PublishedLink>> CommentsController::published
         return std::nullopt;
     }
     if (tab.tool == Tool::plan && tab.id) {
-        MacLink *link = m_app.linkHoldingSession(*tab.id);
+        MacLink *link = m_links.linkForSession(*tab.id);
         if (!link || !link->client<MacPublishing>())
             return std::nullopt;
         if (auto record = link->client<MacPublishing>()->linkForPlanSession(*tab.id))
@@ -135,7 +135,7 @@ std::optional<Session> CommentsController::chatSession(const ToolTab &tab, const
     if (tab.tool == Tool::plan && tab.id) {
         if (auto session = m_app.plans()->planSession(tab))
             return session;
-        if (MacLink *shown = m_app.shownLink())
+        if (MacLink *shown = m_links.shownLink())
             for (const Session &s : shown->sessions())
                 if (s.id == *tab.id)
                     return s;
@@ -231,7 +231,7 @@ std::optional<QString> CommentsController::planText(const QString &planPath) con
 {
     // The service sends each plan's text with its record; the path it names is never read
     // from this disk.
-    for (MacLink *link : m_app.allLinks()) {
+    for (MacLink *link : m_links.allLinks()) {
         if (!link || !link->client<MacPlans>())
             continue;
         for (const auto &[session, file] : link->client<MacPlans>()->files())
@@ -330,10 +330,10 @@ void CommentsController::watchCommentNotifications()
         });
     };
     watch->setProperty("armed", true);
-    connect(&m_app, &AppState::localLinkChanged, watch, again);
-    connect(&m_app, &AppState::remoteLinksChanged, watch, again);
+    connect(&m_links, &Links::localLinkChanged, watch, again);
+    connect(&m_links, &Links::remoteLinksChanged, watch, again);
 
-    for (MacLink *link : m_app.allLinks()) {
+    for (MacLink *link : m_links.allLinks()) {
         if (!link)
             continue;
         connect(link, &MacLink::clientsChanged, watch, again);
@@ -367,7 +367,7 @@ void CommentsController::watchCommentNotifications()
                     if (!(comment.at > commentsWatchedSince) || thread.unread < 1 || m_app.isActive())
                         continue;
                     const auto [title, body] = commentNotificationText(comment, thread, record, comment.id == thread.id);
-                    const std::optional<QString> subtitle = m_app.remoteLinks().empty() ? std::nullopt : std::optional(m_app.computers()->computerName(link->id()));
+                    const std::optional<QString> subtitle = m_links.remoteLinks().empty() ? std::nullopt : std::optional(m_app.computers()->computerName(link->id()));
                     if (m_app.notifier() && m_app.notifier()->isLive)
                         m_app.notifier()->postComment(QStringLiteral("comment-") + thread.id, title, body, record.token, thread.id,
                                                 m_app.isActive(), subtitle);
@@ -381,7 +381,7 @@ void CommentsController::openCommentThread(const QString &token, const QString &
 {
     MacLink *holder = nullptr;
     std::optional<PublishedLink> record;
-    for (MacLink *link : m_app.allLinks()) {
+    for (MacLink *link : m_links.allLinks()) {
         if (!link || !link->client<MacPublishing>() || !link->client<MacPublishing>()->links())
             continue;
         for (const PublishedLink &r : *link->client<MacPublishing>()->links())
@@ -399,7 +399,7 @@ void CommentsController::openCommentThread(const QString &token, const QString &
     if (!target)
         return;
     const auto &[group, tab] = *target;
-    m_app.computers()->showComputer(m_app.localLink() && holder->id() == m_app.localLink()->id() ? std::nullopt : std::optional(holder->id()));
+    m_app.computers()->showComputer(m_links.localLink() && holder->id() == m_links.localLink()->id() ? std::nullopt : std::optional(holder->id()));
     for (const Session &s : holder->sessions())
         if (groupKey(s) == group) {
             m_app.setSelection(s.id);

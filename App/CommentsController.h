@@ -29,13 +29,14 @@
 namespace quorvel {
 
 class AppState;
+class Links;
 class MacLink;
 
 class CommentsController final : public QObject {
     Q_OBJECT
 
 public:
-    explicit CommentsController(AppState &app);
+    CommentsController(AppState &app, Links &links);
 
     const std::map<QString, QString> &activeCommentThread() const { return m_activeCommentThread; }
     void setActiveCommentThread(const std::map<QString, QString> &value) { setIfChanged(m_activeCommentThread, value, this, &CommentsController::activeCommentThreadChanged); }
@@ -104,6 +105,7 @@ private:
     // The text of the plan record whose file is at `planPath`, on any computer.
     std::optional<QString> planText(const QString &planPath) const;
     AppState &m_app;
+    Links &m_links;
     std::map<QString, QString> m_activeCommentThread;
     std::set<QString> m_commentsColumnShown;
     std::set<QString> m_commentsShowResolved;

@@ -37,8 +37,8 @@ bool sameKey(const std::optional<QString> &a, const std::optional<QString> &b)
 
 } // namespace
 
-ComputersController::ComputersController(AppState &app, const QString &folder)
-    : QObject(&app), m_app(app),
+ComputersController::ComputersController(AppState &app, Links &links, const QString &folder)
+    : QObject(&app), m_app(app), m_links(links),
       m_computerStore(ComputerStore {folder + QStringLiteral("/computers.json")}), m_discovery(new DaemonDiscovery(this))
 {
 }
@@ -47,13 +47,13 @@ ComputersController::ComputersController(AppState &app, const QString &folder)
 
 QString ComputersController::computerName(const QString &computerId) const
 {
-    for (const RemoteComputer &computer : m_app.remoteComputers())
+    for (const RemoteComputer &computer : m_links.remoteComputers())
         if (computer.daemon.id == computerId) {
             if (computer.nickname && !computer.nickname->isEmpty())
                 return *computer.nickname;
             break;
         }
-    for (MacLink *link : m_app.allLinks())
+    for (MacLink *link : m_links.allLinks())
         if (link->id() == computerId)
             return link->daemon().name;
     return QStringLiteral("Computer");
@@ -61,7 +61,7 @@ QString ComputersController::computerName(const QString &computerId) const
 
 ComputerTile::Ink ComputersController::ink(const QString &computerId) const
 {
-    for (const RemoteComputer &computer : m_app.remoteComputers())
+    for (const RemoteComputer &computer : m_links.remoteComputers())
         if (computer.daemon.id == computerId)
             return computer.ink;
     return ComputerTile::Ink::teal;
@@ -69,13 +69,13 @@ ComputerTile::Ink ComputersController::ink(const QString &computerId) const
 
 MacLink *ComputersController::remoteLink(const QString &computerId) const
 {
-    for (MacLink *link : m_app.remoteLinks())
+    for (MacLink *link : m_links.remoteLinks())
         if (link->id() == computerId)
             return link;
     return nullptr;
 }
 
-void ComputersController::saveComputers() { m_computerStore.save(m_app.remoteComputers()); }
+void ComputersController::saveComputers() { m_computerStore.save(m_links.remoteComputers()); }
 
 // ---- loading, adding and the links -------------------------------------------------------------
 
@@ -92,9 +92,9 @@ MacLink *ComputersController::makeRemoteLink(const PairedDaemon &record, bool co
     // A key file beside the pairing record may go to a paired computer's service too, when
     // that one keeps keys and this computer's does not.
     connect(link, &MacLink::voiceChanged, this, [this, link] { voiceKeysChanged(link); });
-    auto links = m_app.remoteLinks();
+    auto links = m_links.remoteLinks();
     links.push_back(link);
-    m_app.setRemoteLinks(links);
+    m_links.setRemoteLinks(links);
     if (connectNow)
         link->connect();
     return link;
@@ -102,13 +102,13 @@ MacLink *ComputersController::makeRemoteLink(const PairedDaemon &record, bool co
 
 void ComputersController::loadComputers()
 {
-    if (!m_app.remoteLinks().empty())
+    if (!m_links.remoteLinks().empty())
         return;
     std::vector<RemoteComputer> computers;
     for (RemoteComputer &computer : m_computerStore.load())
-        if (!m_app.localLink() || computer.daemon.id != m_app.localLink()->id())
+        if (!m_links.localLink() || computer.daemon.id != m_links.localLink()->id())
             computers.push_back(std::move(computer));
-    m_app.setRemoteComputers(computers);
+    m_links.setRemoteComputers(computers);
     std::vector<QString> waiting;
     for (const RemoteComputer &computer : computers) {
         // A record stored without its token waits for the keychain; one whose token cannot
@@ -131,11 +131,11 @@ QCoro::Task<> ComputersController::readComputerTokens(std::vector<QString> ids)
         const auto token = co_await store.readToken(id);
         if (!self || !token)
             continue;
-        std::vector<RemoteComputer> computers = self->m_app.remoteComputers();
+        std::vector<RemoteComputer> computers = self->m_links.remoteComputers();
         for (RemoteComputer &c : computers)
             if (c.daemon.id == id && c.daemon.token.isEmpty())
                 c.daemon.token = *token;
-        self->m_app.setRemoteComputers(computers);
+        self->m_links.setRemoteComputers(computers);
         if (MacLink *link = self->remoteLink(id); link && link->daemon().token.isEmpty()) {
             PairedDaemon record = link->daemon();
             record.token = *token;
@@ -147,12 +147,12 @@ QCoro::Task<> ComputersController::readComputerTokens(std::vector<QString> ids)
 
 RemoteComputer ComputersController::addComputer(const PairedDaemon &record)
 {
-    std::vector<RemoteComputer> computers = m_app.remoteComputers();
+    std::vector<RemoteComputer> computers = m_links.remoteComputers();
     const auto found = std::find_if(computers.begin(), computers.end(),
                                     [&](const RemoteComputer &c) { return c.daemon.id == record.id; });
     if (found != computers.end()) {
         found->daemon = record;
-        m_app.setRemoteComputers(computers);
+        m_links.setRemoteComputers(computers);
         if (MacLink *link = remoteLink(record.id)) {
             link->setDaemon(record);
             link->connect();
@@ -162,13 +162,13 @@ RemoteComputer ComputersController::addComputer(const PairedDaemon &record)
         for (const RemoteComputer &c : computers)
             used.push_back(c.ink);
         computers.push_back(RemoteComputer {record, ComputerTile::next(used), std::nullopt});
-        m_app.setRemoteComputers(computers);
+        m_links.setRemoteComputers(computers);
         makeRemoteLink(record);
     }
     saveComputers();
     startComputerWatch();
     showComputer(record.id);
-    for (const RemoteComputer &c : m_app.remoteComputers())
+    for (const RemoteComputer &c : m_links.remoteComputers())
         if (c.daemon.id == record.id)
             return c;
     return RemoteComputer {record, ComputerTile::Ink::clay, std::nullopt};
@@ -178,10 +178,10 @@ RemoteComputer ComputersController::addComputer(const PairedDaemon &record)
 
 void ComputersController::restyleComputer(const QString &computerId, const std::optional<QString> &nickname, ComputerTile::Ink ink)
 {
-    const auto index = std::find_if(m_app.remoteComputers().begin(), m_app.remoteComputers().end(),
+    const auto index = std::find_if(m_links.remoteComputers().begin(), m_links.remoteComputers().end(),
                                     [&](const RemoteComputer &c) { return c.daemon.id == computerId; })
-        - m_app.remoteComputers().begin();
-    if (size_t(index) >= m_app.remoteComputers().size())
+        - m_links.remoteComputers().begin();
+    if (size_t(index) >= m_links.remoteComputers().size())
         return;
     const QString trimmed = nickname.value_or(QString()).trimmed();
     std::optional<QString> stored = trimmed;
@@ -189,34 +189,34 @@ void ComputersController::restyleComputer(const QString &computerId, const std::
         stored = std::nullopt;
     else if (MacLink *link = remoteLink(computerId); link && trimmed == link->daemon().name)
         stored = std::nullopt;
-    std::vector<RemoteComputer> computers = m_app.remoteComputers();
+    std::vector<RemoteComputer> computers = m_links.remoteComputers();
     computers[index].nickname = stored;
-    m_app.setRemoteComputers(computers);
+    m_links.setRemoteComputers(computers);
     computers[index].ink = ink;
-    m_app.setRemoteComputers(computers);
+    m_links.setRemoteComputers(computers);
     saveComputers();
 }
 
 void ComputersController::moveComputer(const QString &computerId, int offset)
 {
-    const auto index = std::find_if(m_app.remoteComputers().begin(), m_app.remoteComputers().end(),
+    const auto index = std::find_if(m_links.remoteComputers().begin(), m_links.remoteComputers().end(),
                                     [&](const RemoteComputer &c) { return c.daemon.id == computerId; })
-        - m_app.remoteComputers().begin();
-    if (size_t(index) >= m_app.remoteComputers().size())
+        - m_links.remoteComputers().begin();
+    if (size_t(index) >= m_links.remoteComputers().size())
         return;
     const qsizetype target = index + offset;
-    if (target < 0 || size_t(target) >= m_app.remoteComputers().size())
+    if (target < 0 || size_t(target) >= m_links.remoteComputers().size())
         return;
-    std::vector<RemoteComputer> computers = m_app.remoteComputers();
+    std::vector<RemoteComputer> computers = m_links.remoteComputers();
     std::swap(computers[index], computers[target]);
-    m_app.setRemoteComputers(computers);
+    m_links.setRemoteComputers(computers);
     saveComputers();
 }
 
 void ComputersController::removeComputer(const QString &computerId)
 {
     std::optional<PairedDaemon> copy;
-    for (const RemoteComputer &c : m_app.remoteComputers())
+    for (const RemoteComputer &c : m_links.remoteComputers())
         if (c.daemon.id == computerId)
             copy = c.daemon;
     if (!copy)
@@ -229,10 +229,10 @@ void ComputersController::removeComputer(const QString &computerId)
 
 void ComputersController::dropComputer(const QString &computerId)
 {
-    if (m_app.shownComputer() == computerId)
+    if (m_links.shownComputer() == computerId)
         showComputer(std::nullopt);
     std::vector<MacLink *> links;
-    for (MacLink *link : m_app.remoteLinks()) {
+    for (MacLink *link : m_links.remoteLinks()) {
         if (link->id() == computerId) {
             link->disconnect();
             link->deleteLater();
@@ -240,12 +240,12 @@ void ComputersController::dropComputer(const QString &computerId)
             links.push_back(link);
         }
     }
-    m_app.setRemoteLinks(links);
+    m_links.setRemoteLinks(links);
     std::vector<RemoteComputer> computers;
-    for (const RemoteComputer &computer : m_app.remoteComputers())
+    for (const RemoteComputer &computer : m_links.remoteComputers())
         if (computer.daemon.id != computerId)
             computers.push_back(computer);
-    m_app.setRemoteComputers(computers);
+    m_links.setRemoteComputers(computers);
     m_app.selections.erase(computerId);
     // What the person allowed that computer goes with it: a computer paired again later under
     // the same id asks anew.
@@ -253,13 +253,13 @@ void ComputersController::dropComputer(const QString &computerId)
     saveComputers();
     if (m_app.commandCenter()->phase().isLive() && !m_app.commandCenter()->isDemo())
         m_app.commandCenter()->sessionsChanged();
-    if (m_app.remoteComputers().empty())
+    if (m_links.remoteComputers().empty())
         stopComputerWatch();
 }
 
 void ComputersController::replaceDaemon(const PairedDaemon &record)
 {
-    std::vector<RemoteComputer> computers = m_app.remoteComputers();
+    std::vector<RemoteComputer> computers = m_links.remoteComputers();
     bool changed = false;
     for (RemoteComputer &computer : computers)
         if (computer.daemon.id == record.id && !(computer.daemon == record)) {
@@ -268,7 +268,7 @@ void ComputersController::replaceDaemon(const PairedDaemon &record)
         }
     if (!changed)
         return;
-    m_app.setRemoteComputers(computers);
+    m_links.setRemoteComputers(computers);
     saveComputers();
 }
 
@@ -277,19 +277,19 @@ void ComputersController::replaceDaemon(const PairedDaemon &record)
 void ComputersController::showComputer(const std::optional<QString> &computerId)
 {
     std::optional<QString> target = computerId;
-    if (target && m_app.localLink() && *target == m_app.localLink()->id())
+    if (target && m_links.localLink() && *target == m_links.localLink()->id())
         target = std::nullopt;
-    if (target == m_app.shownComputer())
+    if (target == m_links.shownComputer())
         return;
     if (target && !remoteLink(*target))
         return;
-    if (MacLink *leaving = m_app.shownLink(); leaving && m_app.selection())
+    if (MacLink *leaving = m_links.shownLink(); leaving && m_app.selection())
         m_app.selections[leaving->id()] = *m_app.selection();
     m_app.setPreviewing(std::nullopt);
     m_app.setDesignGroup(std::nullopt);
     m_app.setBrowserFullScreen(false);
-    m_app.setShownComputer(target);
-    MacLink *shown = m_app.shownLink();
+    m_links.setShownComputer(target);
+    MacLink *shown = m_links.shownLink();
     if (!shown)
         return;
     if (const auto it = m_app.selections.find(shown->id()); it != m_app.selections.end())
@@ -317,7 +317,7 @@ void ComputersController::voiceKeysChanged(MacLink *link)
 
 void ComputersController::startComputerWatch()
 {
-    if (m_app.remoteComputers().empty() || discoveryWatcher)
+    if (m_links.remoteComputers().empty() || discoveryWatcher)
         return;
     m_discovery->start();
     AppState::TaskHandle handle;
@@ -350,7 +350,7 @@ QCoro::Task<> ComputersController::computerWatch(AppState::TaskHandle handle)
         // With every computer connected directly the pass has nothing to do until one of them
         // drops or comes through the relay, or the computers change: it waits for that rather
         // than waking each period.
-        const std::vector<MacLink *> links = self->m_app.remoteLinks();
+        const std::vector<MacLink *> links = self->m_links.remoteLinks();
         const bool allDirect = std::all_of(links.begin(), links.end(), [](MacLink *l) {
             return l && l->isConnected() && l->route() != ConnectionRoute::Kind::relay;
         });
@@ -365,7 +365,7 @@ QCoro::Task<> ComputersController::computerWatch(AppState::TaskHandle handle)
 
 void ComputersController::computerWatchPass(const QList<DiscoveredDaemon> &found, const QDateTime &now)
 {
-    const std::vector<MacLink *> links = m_app.remoteLinks();
+    const std::vector<MacLink *> links = m_links.remoteLinks();
     for (MacLink *link : links) {
         const auto seen = std::find_if(found.begin(), found.end(), [&](const DiscoveredDaemon &d) { return d.id == link->id(); });
         if (seen == found.end() || !seen->endpoint)

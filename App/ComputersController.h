@@ -2,8 +2,8 @@
 
 // The application side of paired computers: their names and inks, adding, restyling, moving
 // and removing them, which one is shown, their store and the watch that follows them on the
-// local network. Owned by AppState, which keeps the computers' records and links as shared
-// state; this controller writes them.
+// local network. Owned by AppState; the computers' records and links are shared in `Links`,
+// which this controller writes.
 
 #include "App/AppState.h"
 #include "Connection/DaemonDiscovery.h"
@@ -31,7 +31,7 @@ class ComputersController final : public QObject {
     Q_OBJECT
 
 public:
-    ComputersController(AppState &app, const QString &folder);
+    ComputersController(AppState &app, Links &links, const QString &folder);
 
     // The watch's task while it runs, and when each relayed link last tried the local network.
     std::optional<AppState::TaskHandle> discoveryWatcher;
@@ -87,6 +87,8 @@ private:
     void saveComputers();
 
     AppState &m_app;
+
+    Links &m_links;
     ComputerStore m_computerStore;
     DaemonDiscovery *m_discovery = nullptr;
 };

@@ -41,8 +41,8 @@ inline QFuture<void> connectionChange(AppState *app, const std::vector<MacLink *
         wait->connections.push_back(QObject::connect(link, &MacLink::connectionStateChanged, hold));
         wait->connections.push_back(QObject::connect(link, &QObject::destroyed, hold));
     }
-    wait->connections.push_back(QObject::connect(app, &AppState::localLinkChanged, hold));
-    wait->connections.push_back(QObject::connect(app, &AppState::remoteLinksChanged, hold));
+    wait->connections.push_back(QObject::connect(&app->links(), &Links::localLinkChanged, hold));
+    wait->connections.push_back(QObject::connect(&app->links(), &Links::remoteLinksChanged, hold));
     wait->connections.push_back(QObject::connect(app, &QObject::destroyed, hold));
     return wait->promise.future();
 }

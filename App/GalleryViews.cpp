@@ -46,9 +46,11 @@ namespace {
 // commands (the Add… menu, say) reach the window's own row, never a sample's.
 QWidget *still(AppState *app, QWidget *view)
 {
-    QObject::disconnect(app, nullptr, view, nullptr);
-    for (QObject *child : view->findChildren<QObject *>())
-        QObject::disconnect(app, nullptr, child, nullptr);
+    for (QObject *sender : {static_cast<QObject *>(app), static_cast<QObject *>(&app->links())}) {
+        QObject::disconnect(sender, nullptr, view, nullptr);
+        for (QObject *child : view->findChildren<QObject *>())
+            QObject::disconnect(sender, nullptr, child, nullptr);
+    }
     return view;
 }
 

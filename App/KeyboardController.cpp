@@ -49,7 +49,7 @@ std::optional<Interrupt> interruptFor(const AppState &app)
         return std::nullopt;
     if (keysBelongElsewhere())
         return std::nullopt;
-    MacLink *link = app.shownLink();
+    MacLink *link = app.links().shownLink();
     const std::optional<Session> session = link ? app.selectedSession() : std::nullopt;
     if (!session)
         return std::nullopt;

@@ -18,13 +18,14 @@ class AppLauncherHost final : public LauncherHost {
 public:
     explicit AppLauncherHost(AppState *app) : LauncherHost(app), m_app(app)
     {
-        for (auto signal : {&AppState::selectionChanged, &AppState::previewingChanged, &AppState::localLinkChanged,
-                            &AppState::remoteLinksChanged, &AppState::shownComputerChanged})
+        for (auto signal : {&AppState::selectionChanged, &AppState::previewingChanged})
             connect(app, signal, this, &LauncherHost::changed);
+        for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged})
+            connect(&app->links(), signal, this, &LauncherHost::changed);
     }
 
-    MacLink *shownLink() const override { return m_app->shownLink(); }
-    MacLink *localLink() const override { return m_app->localLink(); }
+    MacLink *shownLink() const override { return m_app->links().shownLink(); }
+    MacLink *localLink() const override { return m_app->links().localLink(); }
     RecentFolderStore *folders() const override { return m_app->folders(); }
     SettingsStore *settings() const override { return SettingsStore::standard(); }
     // The service the application started against, on whatever ports its environment gives.

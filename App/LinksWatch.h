@@ -6,7 +6,7 @@
 // What a watcher once did each second (the plan, terminal and changes watchers) it does so when
 // there is something new to look at.
 
-#include "App/AppState.h"
+#include "App/Links.h"
 #include "Link/MacLink.h"
 #include "Protocol/FrameCoalescer.h"
 
@@ -19,11 +19,11 @@ namespace quorvel {
 
 class LinksWatch final : public QObject {
 public:
-    LinksWatch(AppState *app, std::function<void()> pass, QObject *parent)
-        : QObject(parent), m_app(app), m_pass(new FrameCoalescer(std::move(pass), this))
+    LinksWatch(Links *links, std::function<void()> pass, QObject *parent)
+        : QObject(parent), m_computers(links), m_pass(new FrameCoalescer(std::move(pass), this))
     {
-        connect(app, &AppState::localLinkChanged, this, [this] { rearm(); });
-        connect(app, &AppState::remoteLinksChanged, this, [this] { rearm(); });
+        connect(links, &Links::localLinkChanged, this, [this] { rearm(); });
+        connect(links, &Links::remoteLinksChanged, this, [this] { rearm(); });
         rearm();
     }
 
@@ -48,8 +48,8 @@ private:
         for (const auto &c : m_links)
             disconnect(c);
         m_links.clear();
-        if (m_app)
-            for (MacLink *link : m_app->allLinks()) {
+        if (m_computers)
+            for (MacLink *link : m_computers->allLinks()) {
                 if (!link)
                     continue;
                 for (auto signal : m_linkSignals)
@@ -58,7 +58,7 @@ private:
         m_pass->request();
     }
 
-    QPointer<AppState> m_app;
+    QPointer<Links> m_computers;
     FrameCoalescer *m_pass;
     std::vector<void (MacLink::*)()> m_linkSignals {&MacLink::sessionsChanged, &MacLink::connectionStateChanged, &MacLink::clientsChanged};
     std::vector<QMetaObject::Connection> m_links;

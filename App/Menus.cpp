@@ -95,7 +95,7 @@ CloseTarget target(const AppState &app)
     if (app.showsGallery())
         return CloseTarget::gallery();
     // The command center page shows no session: nothing of it closes.
-    if (app.showsCommandCenter() && app.shownLink())
+    if (app.showsCommandCenter() && app.links().shownLink())
         return CloseTarget::window();
     if (app.previewing())
         return CloseTarget::conversation();
@@ -138,7 +138,7 @@ bool canPerform(const AppState &app, const CloseTarget &t)
 {
     switch (t.kind) {
     case CloseTarget::Kind::tool: return app.toolbox()->ready();
-    case CloseTarget::Kind::session: return app.shownLink() != nullptr;
+    case CloseTarget::Kind::session: return app.links().shownLink() != nullptr;
     case CloseTarget::Kind::gallery:
     case CloseTarget::Kind::conversation: return true;
     case CloseTarget::Kind::window: return closableWindow() != nullptr;
@@ -156,7 +156,7 @@ void perform(AppState &app)
             app.toolbox()->closeFrontTab();
         return;
     case CloseTarget::Kind::session:
-        if (MacLink *link = app.shownLink())
+        if (MacLink *link = app.links().shownLink())
             link->killSession(t.session->id);
         return;
     case CloseTarget::Kind::gallery: app.toggleGallery(); return;
@@ -259,13 +259,13 @@ bool TerminalKeyRoute::eventFilter(QObject *watched, QEvent *event)
 std::vector<QString> sessionsInSidebarOrder(const AppState &app)
 {
     std::vector<QString> out;
-    MacLink *link = app.shownLink();
+    MacLink *link = app.links().shownLink();
     if (!link)
         return out;
     GroupOrderStore *orders = app.groupOrders();
     // Ended sessions stay listed in the sidebar, but the keyboard walks only the live ones.
     std::vector<Session> live;
-    for (const Session &s : app.withoutTerminalSessions(link->sessions()))
+    for (const Session &s : app.links().withoutTerminalSessions(link->sessions()))
         if (s.status != SessionStatus::gone)
             live.push_back(s);
     for (const SessionGroup &g : sidebarGroups(live, orders ? orders->order(link) : std::vector<QString> {}))
@@ -310,12 +310,13 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
     for (auto signal : {&AppState::phaseChanged, &AppState::selectionChanged, &AppState::previewingChanged,
                         &AppState::showsGalleryChanged, &AppState::isBrowserFocusedChanged,
                         &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
-                        &AppState::remoteComputersChanged, &AppState::remoteLinksChanged,
-                        &AppState::localLinkChanged, &AppState::shownComputerChanged,
                         &AppState::isDebugModeChanged, &AppState::isShowingShortcutsChanged,
-                        &AppState::designGroupChanged,
-                        &AppState::isBrowserFullScreenChanged, &AppState::livePagesChanged})
+                        &AppState::designGroupChanged, &AppState::isBrowserFullScreenChanged,
+                        &AppState::livePagesChanged})
         m_watcher->watch(m_app, signal);
+    for (auto signal : {&Links::remoteComputersChanged, &Links::remoteLinksChanged, &Links::localLinkChanged,
+                        &Links::shownComputerChanged})
+        m_watcher->watch(&m_app->links(), signal);
     m_watcher->watch(m_app->toolbox(), &ToolboxController::keyToolWindowChanged);
     // The toolbox items' titles and keys follow the tabs, as their keys act without a menu open.
     if (m_app->browsers())
@@ -335,8 +336,8 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
     // sessions, focus); it is brought up to date whenever a menu opens.
     for (QMenu *menu : {m_file, m_view, m_help, m_toolbox})
         connect(menu, &QMenu::aboutToShow, this, [this] { rebuild(); });
-    connect(m_app, &AppState::localLinkChanged, this, [this] {
-        if (MacLink *link = m_app->localLink())
+    connect(&m_app->links(), &Links::localLinkChanged, this, [this] {
+        if (MacLink *link = m_app->links().localLink())
             m_watcher->watch(link, &MacLink::sessionsChanged);
     });
     rebuild();
@@ -496,10 +497,10 @@ void AppCommands::buildView()
             [app] { app->toggleTalk(); });
 
     // The computers, keep-awake, shelf and debug items.
-    if (!app->remoteComputers().empty()) {
+    if (!app->links().remoteComputers().empty()) {
         m_view->addSeparator();
-        const auto computers = app->computerIds();
-        MacLink *shown = app->shownLink();
+        const auto computers = app->links().computerIds();
+        MacLink *shown = app->links().shownLink();
         for (int i = 0; i < int(computers.size()) && i < 9; ++i) {
             const QString id = computers[size_t(i)];
             // The name the person gave, else the computer's own, as plain text: no mnemonic.

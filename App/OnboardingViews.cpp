@@ -244,7 +244,7 @@ void OnboardingView::mainAction()
 
 void OnboardingView::pinChosenFolders()
 {
-    MacLink *link = m_app->shownLink();
+    MacLink *link = m_app->links().shownLink();
     if (!link || m_model->isWalkThrough())
         return;
     const QString id = link->id();

@@ -403,7 +403,7 @@ public:
 protected:
     void showEvent(QShowEvent *) override
     {
-        MacLink *link = m_app->shownLink();
+        MacLink *link = m_app->links().shownLink();
         if (m_link)
             disconnect(m_link, nullptr, this, nullptr);
         m_link = link;
@@ -444,7 +444,7 @@ private:
         caption->setContentsMargins(0, 4, 0, 0);
         l->addWidget(caption);
         const QDateTime now = QDateTime::currentDateTime();
-        MacLink *link = m_app->shownLink();
+        MacLink *link = m_app->links().shownLink();
         for (const auto &choice : projects) {
             const bool ticked = m_model->ticked().contains(choice.id());
             const QString agent = link ? link->agents().name(choice.agent) : choice.agent.displayName();
@@ -535,8 +535,8 @@ public:
         l->addWidget(page);
         // The key area follows the computers: this computer's link is made again when it pairs,
         // and a key kept or a connection made changes what the area offers.
-        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged})
-            connect(app, signal, this, [this] {
+        for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged})
+            connect(&app->links(), signal, this, [this] {
                 followLinks();
                 rebuildKeyArea();
             });
@@ -551,7 +551,7 @@ private:
             disconnect(c);
         m_followed.clear();
         // Queued: the area's own buttons may be what set the change going.
-        for (MacLink *link : m_app->allLinks()) {
+        for (MacLink *link : m_app->links().allLinks()) {
             m_followed.push_back(connect(link, &MacLink::connectionStateChanged, this, [this] { rebuildKeyArea(); }, Qt::QueuedConnection));
             // A new voice client of the link is followed in its place.
             m_followed.push_back(connect(link, &MacLink::clientsChanged, this, [this] {
@@ -575,7 +575,7 @@ private:
         return {id, voiceKeyCompany(id), [app] {
                     std::vector<VoiceKeyLink> links;
                     if (app)
-                        for (MacLink *link : app->allLinks())
+                        for (MacLink *link : app->links().allLinks())
                             links.push_back({link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()});
                     return links;
                 }};
@@ -795,7 +795,7 @@ public:
         QStringList parts;
         const auto provider = storedVoiceConfig().provider;
         if (provider)
-            if (MacLink *link = app->shownLink(); link && link->client<MacVoiceKeys>()) {
+            if (MacLink *link = app->links().shownLink(); link && link->client<MacVoiceKeys>()) {
                 const QString id = *provider == VoiceProvider::gemini ? QStringLiteral("gemini") : QStringLiteral("openai");
                 if (const auto info = link->client<MacVoiceKeys>()->provider(id); info && info->key)
                     parts << QStringLiteral("Talk it through with ") + (*provider == VoiceProvider::gemini ? QStringLiteral("Gemini") : QStringLiteral("OpenAI"));

@@ -38,14 +38,14 @@ std::optional<QString> planTabSession(const ToolTab &tab)
 
 } // namespace
 
-PlansController::PlansController(AppState &app) : QObject(&app), m_app(app) {}
+PlansController::PlansController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 std::optional<Session> PlansController::planSession(const ToolTab &tab) const
 {
     const auto id = planTabSession(tab);
     if (!id)
         return std::nullopt;
-    MacLink *l = m_app.link(*id);
+    MacLink *l = m_links.linkForSession(*id);
     return l ? l->session(*id) : std::nullopt;
 }
 
@@ -54,7 +54,7 @@ std::optional<PlanFile> PlansController::planFile(const ToolTab &tab) const
     const auto id = planTabSession(tab);
     if (!id)
         return std::nullopt;
-    MacLink *l = m_app.link(*id);
+    MacLink *l = m_links.linkForSession(*id);
     if (!l || !l->client<MacPlans>())
         return std::nullopt;
     const auto &files = l->client<MacPlans>()->files();
@@ -74,7 +74,7 @@ QString PlansController::planTitle(const ToolTab &tab) const
 
 std::optional<Prompt> PlansController::planPrompt(const QString &sessionId) const
 {
-    MacLink *l = m_app.link(sessionId);
+    MacLink *l = m_links.linkForSession(sessionId);
     if (!l)
         return std::nullopt;
     const auto prompt = l->prompts().prompt(sessionId);
@@ -92,8 +92,8 @@ bool PlansController::showsPlan(const Session &session) const
 
 bool PlansController::isLocalSession(const QString &sessionId) const
 {
-    MacLink *l = m_app.link(sessionId);
-    return l ? l == m_app.localLink() : m_app.localLink() == nullptr;
+    MacLink *l = m_links.linkForSession(sessionId);
+    return l ? l == m_links.localLink() : m_links.localLink() == nullptr;
 }
 
 QString PlansController::planLocation(const PlanFile &file)
@@ -112,7 +112,7 @@ void PlansController::openPlan(const Session &session)
 void PlansController::buildPlan(const QString &sessionId, PlanBuild build)
 {
     const auto prompt = planPrompt(sessionId);
-    MacLink *l = m_app.link(sessionId);
+    MacLink *l = m_links.linkForSession(sessionId);
     if (prompt && l)
         l->answer(*prompt, true, std::nullopt, std::nullopt, build, std::nullopt);
 }
@@ -137,7 +137,7 @@ void PlansController::designPlanInNewSession(const QString &sessionId)
 
 void PlansController::handPlanToNewSession(const QString &sessionId, bool design)
 {
-    MacLink *l = m_app.link(sessionId);
+    MacLink *l = m_links.linkForSession(sessionId);
     const auto session = l ? l->session(sessionId) : std::nullopt;
     const auto file = planFile(ToolTab {Tool::plan, sessionId});
     if (!l || !session || !file)
@@ -159,7 +159,7 @@ void PlansController::handPlanToNewSession(const QString &sessionId, bool design
     m_app.canvases()->startCanvasBuild(*session, l, prompt, [self, sessionId, feedback](bool created) {
         if (!self || !created)
             return;
-        MacLink *holder = self->m_app.link(sessionId);
+        MacLink *holder = self->m_links.linkForSession(sessionId);
         if (const auto open = self->planPrompt(sessionId); open && holder)
             holder->answer(*open, false, std::nullopt, feedback);
     });
@@ -168,7 +168,7 @@ void PlansController::handPlanToNewSession(const QString &sessionId, bool design
 void PlansController::designPlan(const QString &sessionId)
 {
     const auto prompt = planPrompt(sessionId);
-    MacLink *l = m_app.link(sessionId);
+    MacLink *l = m_links.linkForSession(sessionId);
     const auto session = l ? l->session(sessionId) : std::nullopt;
     if (!prompt || !session)
         return;
@@ -181,7 +181,7 @@ void PlansController::designPlan(const QString &sessionId)
 bool PlansController::sendPlanFeedback(const QString &text, const QString &sessionId)
 {
     const auto prompt = planPrompt(sessionId);
-    MacLink *l = m_app.link(sessionId);
+    MacLink *l = m_links.linkForSession(sessionId);
     // Not connected, the composer keeps the text as a prompt to send later; no answer fails.
     if (!prompt || !l || !l->isConnected())
         return false;
@@ -193,11 +193,11 @@ bool PlansController::sendPlanFeedback(const QString &text, const QString &sessi
 void PlansController::startPlanWatcher()
 {
     delete m_planWatch;
-    m_planWatch = new LinksWatch(&m_app, [this] { showNewPlans(); }, this);
+    m_planWatch = new LinksWatch(&m_links, [this] { showNewPlans(); }, this);
     showNewPlans();
     if (!m_openPlansWatch) {
         // Tabs come and go with the store; a tab's session is found once its computer lists it.
-        m_openPlansWatch = new LinksWatch(&m_app, [this] { followOpenPlans(); }, this);
+        m_openPlansWatch = new LinksWatch(&m_links, [this] { followOpenPlans(); }, this);
         m_openPlansWatch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
     }
     followOpenPlans();
@@ -209,7 +209,7 @@ void PlansController::followOpenPlans()
     for (const auto &[group, state] : m_app.browsers()->states())
         for (const ToolTab &tab : state.layout().allTabs())
             if (tab.tool == Tool::plan && tab.id)
-                if (MacLink *l = m_app.link(*tab.id); l && l->client<MacPlans>())
+                if (MacLink *l = m_links.linkForSession(*tab.id); l && l->client<MacPlans>())
                     wanted.emplace(*tab.id, l);
     for (auto it = m_followedPlans.begin(); it != m_followedPlans.end();) {
         const auto want = wanted.find(it->first);
@@ -230,7 +230,7 @@ void PlansController::followOpenPlans()
 
 void PlansController::showNewPlans()
 {
-    for (MacLink *l : m_app.allLinks()) {
+    for (MacLink *l : m_links.allLinks()) {
         if (!l || !l->client<MacPlans>() || !l->client<MacPlans>()->isOffered())
             continue;
         const std::vector<Session> sessions = l->sessions();

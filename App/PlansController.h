@@ -25,7 +25,7 @@ class PlansController final : public QObject {
     Q_OBJECT
 
 public:
-    explicit PlansController(AppState &app);
+    PlansController(AppState &app, Links &links);
 
     const std::set<QString> &plansShownAsMarkdown() const { return m_plansShownAsMarkdown; }
     void setPlansShownAsMarkdown(const std::set<QString> &value) { setIfChanged(m_plansShownAsMarkdown, value, this, &PlansController::plansShownAsMarkdownChanged); }
@@ -75,6 +75,8 @@ private:
     void handPlanToNewSession(const QString &sessionId, bool design);
 
     AppState &m_app;
+
+    Links &m_links;
     LinksWatch *m_planWatch = nullptr;
     // The plans followed for their tabs, by session, with the link that holds each.
     std::map<QString, QPointer<MacLink>> m_followedPlans;

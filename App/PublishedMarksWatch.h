@@ -38,9 +38,9 @@ private:
         m_marks->stop();
         if (!m_app)
             return;
-        m_links->watch(m_app.data(), &AppState::localLinkChanged);
-        m_links->watch(m_app.data(), &AppState::remoteLinksChanged);
-        for (MacLink *link : m_app->allLinks()) {
+        m_links->watch(&m_app->links(), &Links::localLinkChanged);
+        m_links->watch(&m_app->links(), &Links::remoteLinksChanged);
+        for (MacLink *link : m_app->links().allLinks()) {
             if (!link)
                 continue;
             m_links->watch(link, &MacLink::clientsChanged);

@@ -43,17 +43,18 @@ class AppSearchHost final : public SearchHost {
 public:
     AppSearchHost(AppState *app, QObject *parent) : SearchHost(parent), m_app(app)
     {
-        for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged,
-                            &AppState::selectionChanged, &AppState::isSidebarCollapsedChanged,
+        for (auto signal : {&AppState::selectionChanged, &AppState::isSidebarCollapsedChanged,
                             &AppState::showsEmptySidebarChanged})
             connect(app, signal, this, &SearchHost::changed);
+        for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
+            connect(&app->links(), signal, this, &SearchHost::changed);
         connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &SearchHost::changed);
     }
 
-    MacLink *shownLink() const override { return m_app->shownLink(); }
+    MacLink *shownLink() const override { return m_app->links().shownLink(); }
     std::vector<Session> listedSessions(const std::vector<Session> &sessions) const override
     {
-        return m_app->withoutTerminalSessions(sessions);
+        return m_app->links().withoutTerminalSessions(sessions);
     }
     bool isOpen() const override { return m_app->isSearching(); }
     std::optional<QString> designWord(const Session &session) const override { return m_app->canvases()->designWord(session); }
@@ -119,7 +120,7 @@ public:
 
     void openItem(const SearchResults::Item &item, bool resume) override
     {
-        MacLink *link = m_app->shownLink();
+        MacLink *link = m_app->links().shownLink();
         if (!link)
             return;
         // The selection is stored directly: no request for the composer's focus.
@@ -147,7 +148,7 @@ private:
 
 void startSessionInFolder(AppState *app, const QString &path)
 {
-    MacLink *link = app->shownLink();
+    MacLink *link = app->links().shownLink();
     if (!link)
         return;
     const QString name = uniqueSessionName(path, takenBy(link));

@@ -37,9 +37,11 @@ AppPaneHost::AppPaneHost(AppState *app, views::ComposerHost *composer, QObject *
     connect(app, &AppState::selectionChanged, this, &PaneHost::selectionChanged);
     connect(app, &AppState::expandedPaneChanged, this, &PaneHost::expandedPaneChanged);
     connect(app, &AppState::paneWeightsChanged, this, &PaneHost::paneWeightsChanged);
-    for (auto signal : {&AppState::isActiveChanged, &AppState::isBrowserFullScreenChanged, &AppState::isSearchingChanged,
-                        &AppState::localLinkChanged, &AppState::shownComputerChanged, &AppState::remoteLinksChanged})
+    for (auto signal : {&AppState::isActiveChanged, &AppState::isBrowserFullScreenChanged,
+                        &AppState::isSearchingChanged})
         connect(app, signal, this, &PaneHost::changed);
+    for (auto signal : {&Links::localLinkChanged, &Links::shownComputerChanged, &Links::remoteLinksChanged})
+        connect(&app->links(), signal, this, &PaneHost::changed);
     connect(app->canvases(), &CanvasController::canvasesDrawnOnChanged, this, &PaneHost::changed);
     connect(app, &AppState::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
     // Whether a session's changes show follows the toolbox layouts and the focused group.
@@ -59,9 +61,9 @@ bool AppPaneHost::isActive() const { return m_app->isActive(); }
 bool AppPaneHost::isBrowserFullScreen() const { return m_app->isBrowserFullScreen(); }
 bool AppPaneHost::isToolboxShown() const { return m_app->toolbox()->isToolboxShown(); }
 bool AppPaneHost::isSearching() const { return m_app->isSearching(); }
-MacLink *AppPaneHost::localLink() const { return m_app->localLink(); }
+MacLink *AppPaneHost::localLink() const { return m_app->links().localLink(); }
 QString AppPaneHost::computerName(const QString &computerId) const { return m_app->computers()->computerName(computerId); }
-MacLink *AppPaneHost::shownLink() const { return m_app->shownLink(); }
+MacLink *AppPaneHost::shownLink() const { return m_app->links().shownLink(); }
 void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->openInClaudeDesktop(session, link); }
 bool AppPaneHost::showsChanges(const Session &session) const { return m_app->changes()->showsChanges(session); }
 void AppPaneHost::toggleChanges(const Session &session) { m_app->changes()->toggleChanges(session); }
@@ -161,14 +163,14 @@ SessionPanesArea::SessionPanesArea(AppState *app, views::ComposerHost *composer,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_host = new AppPaneHost(app, composer, this);
     m_watcher = new Watcher([this] { refresh(); }, this);
-    for (auto signal : {&AppState::selectionChanged, &AppState::shownComputerChanged, &AppState::localLinkChanged,
-                        &AppState::remoteLinksChanged})
-        m_watcher->watch(app, signal);
+    m_watcher->watch(app, &AppState::selectionChanged);
+    for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
+        m_watcher->watch(&app->links(), signal);
     // A replaced link is deleted later in this same turn: its panes go at once, not on the
     // next refresh, so that none of them reads a link that is gone.
-    for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged})
-        connect(app, signal, this, [this] {
-            if (m_panes && m_panesLink != m_app->shownLink())
+    for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
+        connect(&app->links(), signal, this, [this] {
+            if (m_panes && m_panesLink != m_app->links().shownLink())
                 dropPanes();
         });
 }
@@ -183,7 +185,7 @@ void SessionPanesArea::dropPanes()
 
 void SessionPanesArea::refresh()
 {
-    MacLink *link = m_app->shownLink();
+    MacLink *link = m_app->links().shownLink();
     if (link != m_watchedLink) {
         m_watchedLink = link;
         if (link)

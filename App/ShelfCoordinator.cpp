@@ -47,14 +47,14 @@ DockComputer dockComputerOf(const AppState &state, MacLink *link, bool withGroup
 
 } // namespace
 
-ShelfCoordinator::ShelfCoordinator(AppState &app) : QObject(&app), m_app(app) {}
+ShelfCoordinator::ShelfCoordinator(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 DockComputer ShelfCoordinator::dockComputer(MacLink *link) const { return dockComputerOf(m_app, link, true); }
 
 std::vector<DockComputer> ShelfCoordinator::dockComputers() const
 {
     std::vector<DockComputer> out;
-    for (MacLink *link : m_app.allLinks())
+    for (MacLink *link : m_links.allLinks())
         out.push_back(dockComputer(link));
     return out;
 }
@@ -81,9 +81,9 @@ void ShelfCoordinator::trackShelf()
     }
     Watcher *w = m_shelfWatcher;
     w->stop();
-    w->watch(&m_app, &AppState::localLinkChanged);
-    w->watch(&m_app, &AppState::remoteLinksChanged);
-    w->watch(&m_app, &AppState::remoteComputersChanged);
+    w->watch(&m_links, &Links::localLinkChanged);
+    w->watch(&m_links, &Links::remoteLinksChanged);
+    w->watch(&m_links, &Links::remoteComputersChanged);
     w->watch(&m_app, &AppState::phaseChanged);
     w->watch(this, &ShelfCoordinator::shelfHideChanged);
     w->watch(m_app.shelfSettings(), &ShelfSettings::isOnChanged);
@@ -91,7 +91,7 @@ void ShelfCoordinator::trackShelf()
     w->watch(m_app.shelfSettings(), &ShelfSettings::positionChanged);
     w->watch(m_app.shelfSettings(), &ShelfSettings::sideChanged);
     w->watch(m_app.shelfSettings(), &ShelfSettings::alongChanged);
-    for (MacLink *link : m_app.allLinks()) {
+    for (MacLink *link : m_links.allLinks()) {
         w->watch(link, &MacLink::sessionsChanged);
         w->watch(link, &MacLink::promptsChanged);
         w->watch(link, &MacLink::connectionStateChanged);
@@ -113,7 +113,7 @@ void ShelfCoordinator::refreshShelf()
 {
     // The counts need no group labels, which cost most of a refresh on a long list.
     std::vector<DockComputer> computers;
-    for (MacLink *link : m_app.allLinks())
+    for (MacLink *link : m_links.allLinks())
         computers.push_back(dockComputerOf(m_app, link, false));
     const DockCounts counts(computers);
     if (m_shelfHide && m_shelfHide->endsWith(counts.needsYou))
@@ -174,9 +174,9 @@ void ShelfCoordinator::turnOffShelf()
 
 void ShelfCoordinator::shelfOpened()
 {
-    MacLink *link = m_app.shownLink();
+    MacLink *link = m_links.shownLink();
     if (!link)
-        link = m_app.localLink();
+        link = m_links.localLink();
     setShelfComputer(link ? std::optional<QString>(link->id()) : std::nullopt);
     setShelfSayId(std::nullopt);
     bumpShelfOpenings();

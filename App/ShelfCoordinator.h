@@ -22,6 +22,7 @@
 namespace quorvel {
 
 class AppState;
+class Links;
 class MacLink;
 struct DockComputer;
 struct DockCounts;
@@ -30,7 +31,7 @@ class ShelfCoordinator final : public QObject {
     Q_OBJECT
 
 public:
-    explicit ShelfCoordinator(AppState &app);
+    ShelfCoordinator(AppState &app, Links &links);
 
     const std::optional<QString> &shelfComputer() const { return m_shelfComputer; }
     void setShelfComputer(const std::optional<QString> &value) { setIfChanged(m_shelfComputer, value, this, &ShelfCoordinator::shelfComputerChanged); }
@@ -73,6 +74,7 @@ Q_SIGNALS:
 
 private:
     AppState &m_app;
+    Links &m_links;
     std::optional<QString> m_shelfComputer;
     int m_shelfOpenings = 0;
     std::optional<QString> m_shelfSayId;

@@ -148,9 +148,9 @@ QLabel *addGroupAndTitle(QVBoxLayout *texts, const std::optional<QString> &group
 
 ShelfHead::Reach ShelfHead::reach(const AppState *app, const QString &computerId)
 {
-    if (app->localLink() && app->localLink()->id() == computerId)
+    if (app->links().localLink() && app->links().localLink()->id() == computerId)
         return Reach::thisMac;
-    for (MacLink *link : app->allLinks())
+    for (MacLink *link : app->links().allLinks())
         if (link->id() == computerId)
             return link->route() == ConnectionRoute::Kind::relay ? Reach::relay : Reach::network;
     return Reach::network;
@@ -570,9 +570,9 @@ ShelfPanel::ShelfPanel(AppState *app, QWidget *parent) : QWidget(parent), m_app(
     m_foot->setObjectName(QStringLiteral("shelf-foot"));
     stack->addWidget(m_foot);
 
-    connect(app, &AppState::localLinkChanged, this, &ShelfPanel::watchLinks);
-    connect(app, &AppState::remoteLinksChanged, this, &ShelfPanel::watchLinks);
-    connect(app, &AppState::remoteComputersChanged, this, &ShelfPanel::scheduleRebuild);
+    connect(&app->links(), &Links::localLinkChanged, this, &ShelfPanel::watchLinks);
+    connect(&app->links(), &Links::remoteLinksChanged, this, &ShelfPanel::watchLinks);
+    connect(&app->links(), &Links::remoteComputersChanged, this, &ShelfPanel::scheduleRebuild);
     connect(app->shelfApp(), &ShelfCoordinator::shelfComputerChanged, this, &ShelfPanel::scheduleRebuild);
     connect(app->keymap(), &KeymapSettings::keymapChanged, this, &ShelfPanel::scheduleRebuild);
     // Rows, tiles and the frame are painted in the tones of the appearance of the moment.
@@ -666,7 +666,7 @@ void ShelfPanel::watchLinks()
     for (const auto &c : std::as_const(m_linkWatch))
         disconnect(c);
     m_linkWatch.clear();
-    for (MacLink *link : m_app->allLinks())
+    for (MacLink *link : m_app->links().allLinks())
         m_linkWatch << connect(link, &MacLink::sessionsChanged, this, &ShelfPanel::scheduleRebuild)
                     << connect(link, &MacLink::promptsChanged, this, &ShelfPanel::scheduleRebuild)
                     << connect(link, &MacLink::answeringChanged, this, &ShelfPanel::scheduleRebuild)
@@ -712,12 +712,12 @@ void ShelfPanel::rebuildNow()
     MacLink *link = nullptr;
     bool isThisComputer = false;
     if (m_shown) {
-        for (MacLink *l : m_app->allLinks())
+        for (MacLink *l : m_app->links().allLinks())
             if (l->id() == m_shown->id) {
                 link = l;
                 break;
             }
-        isThisComputer = m_app->localLink() && m_app->localLink()->id() == m_shown->id;
+        isThisComputer = m_app->links().localLink() && m_app->links().localLink()->id() == m_shown->id;
     }
     m_field->setVisible(link != nullptr);
     if (link)

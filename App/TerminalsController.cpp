@@ -48,15 +48,19 @@ std::optional<FocusedPane> focusedPane(const TerminalsController &app)
 
 } // namespace
 
-TerminalsController::TerminalsController(AppState &app)
-    : QObject(&app), m_app(app), m_toolboxTerminals(new ToolboxTerminalViews(this))
+TerminalsController::TerminalsController(AppState &app, Links &links)
+    : QObject(&app), m_app(app), m_links(links), m_toolboxTerminals(new ToolboxTerminalViews(this))
 {
     connect(this, &TerminalsController::splitRefused, this, [] { QApplication::beep(); });
+    // The session lists leave these shells out; the set follows the layouts as they change,
+    // before any view hears of the change.
+    m_links.setTerminalSessions(terminalSessionIds());
+    connect(m_app.browsers(), &BrowserStore::statesChanged, this, [this] { m_links.setTerminalSessions(terminalSessionIds()); });
 }
 
 bool TerminalsController::canOpenTerminal(const QString &group) const
 {
-    const MacLink *link = m_app.linkForGroup(group);
+    const MacLink *link = m_links.linkForGroup(group);
     if (!link || !link->streamsTerminal())
         return false;
     const auto &agents = link->agents().agents;
@@ -97,7 +101,7 @@ void TerminalsController::terminalRefused(MacLink *link, const QString &title, c
 
 void TerminalsController::newTerminal(const QString &group, const std::optional<BoxRef> &box)
 {
-    MacLink *link = m_app.linkForGroup(group);
+    MacLink *link = m_links.linkForGroup(group);
     if (!link)
         return;
     std::vector<Session> live;
@@ -168,7 +172,7 @@ void TerminalsController::splitTerminal(const ToolTab &tab, const QString &group
     const QStringList panes = terminalSessions(tab, group);
     if (panes.isEmpty())
         return;
-    MacLink *link = m_app.linkForSession(panes.front());
+    MacLink *link = m_links.linkForSession(panes.front());
     if (!link)
         return;
     const double height = m_toolboxTerminals->height(panes);
@@ -240,7 +244,7 @@ bool TerminalsController::closeFocusedTerminalPane()
     const QString neighbour = at > 0 ? panes.at(at - 1) : panes.at(1);
     const ToolTab now = m_app.browsers()->removeSplit(focused->session, focused->tab, focused->group);
     terminalFocus[now.id.value_or(QString())] = neighbour;
-    if (MacLink *link = m_app.linkForSession(focused->session))
+    if (MacLink *link = m_links.linkForSession(focused->session))
         link->killSession(focused->session);
     m_toolboxTerminals->focus(neighbour);
     return true;
@@ -249,14 +253,14 @@ bool TerminalsController::closeFocusedTerminalPane()
 void TerminalsController::killTerminalSessions(const ToolTab &tab, const QString &group)
 {
     for (const QString &id : terminalSessions(tab, group))
-        if (MacLink *link = m_app.linkForSession(id))
+        if (MacLink *link = m_links.linkForSession(id))
             link->killSession(id);
     m_app.browsers()->clearSplits(tab, group);
 }
 
 void TerminalsController::reconcileTerminals()
 {
-    const std::vector<MacLink *> links = m_app.linksShownFirst();
+    const std::vector<MacLink *> links = m_links.linksShownFirst();
     // Visit a copy: closing tabs changes the store's states.
     const auto states = m_app.browsers()->states();
     for (const auto &[group, state] : states) {
@@ -304,7 +308,7 @@ void TerminalsController::reconcileTerminals()
             ToolTab now = tab;
             for (const QString &d : ended) {
                 now = m_app.browsers()->removeSplit(d, now, group);
-                m_app.endSessionQuietly(m_app.linkForSession(d), d);
+                m_app.endSessionQuietly(m_links.linkForSession(d), d);
             }
             if (focused && ended.contains(focused->sessionId) && survivor) {
                 terminalFocus[now.id.value_or(QString())] = *survivor;
@@ -317,7 +321,7 @@ void TerminalsController::reconcileTerminals()
 void TerminalsController::startTerminalWatch()
 {
     delete m_watch;
-    m_watch = new LinksWatch(&m_app, [this] { reconcileTerminals(); }, this);
+    m_watch = new LinksWatch(&m_links, [this] { reconcileTerminals(); }, this);
     m_watch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
 }
 

@@ -151,8 +151,8 @@ ToolWindow::ToolWindow(AppState *app, ToolboxContext *toolbox, const ToolWindowR
     m_watcher = new Watcher([this] { refresh(); }, this);
     if (app->browsers())
         m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
-    for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged})
-        m_watcher->watch(app, signal);
+    for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged})
+        m_watcher->watch(&app->links(), signal);
     m_watcher->watch(app->canvases(), &CanvasController::canvasNamesChanged);
     refresh();
 }
@@ -178,7 +178,7 @@ QString ToolWindow::titleText() const
     if (!m_app)
         return {};
     std::vector<Session> members;
-    for (MacLink *link : m_app->allLinks())
+    for (MacLink *link : m_app->links().allLinks())
         for (const Session &s : link->sessions())
             if (s.group.value_or(s.id) == m_ref.group)
                 members.push_back(s);
@@ -195,7 +195,7 @@ void ToolWindow::refresh()
 {
     // The title names the group by its sessions, on whichever computer lists them.
     if (m_app)
-        for (MacLink *link : m_app->allLinks())
+        for (MacLink *link : m_app->links().allLinks())
             if (m_watchedLinks.insert(link).second)
                 m_watcher->watch(link, &MacLink::sessionsChanged);
     const bool listed = isListed();

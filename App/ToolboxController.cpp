@@ -37,7 +37,7 @@ WebPage *madeFrontPage(const AppState &app, bool browsersOnly)
 
 } // namespace
 
-ToolboxController::ToolboxController(AppState &app) : QObject(&app), m_app(app) {}
+ToolboxController::ToolboxController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 ToolboxController::~ToolboxController() = default;
 

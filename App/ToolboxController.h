@@ -34,13 +34,14 @@ class QWidget;
 namespace quorvel {
 
 class AppState;
+class Links;
 class ToolDragGhost;
 
 class ToolboxController final : public QObject {
     Q_OBJECT
 
 public:
-    explicit ToolboxController(AppState &app);
+    ToolboxController(AppState &app, Links &links);
     ~ToolboxController() override;
 
     // ---- observed state -----------------------------------------------------------------------
@@ -250,6 +251,7 @@ Q_SIGNALS:
 
 private:
     AppState &m_app;
+    Links &m_links;
     std::optional<ToolWindowRef> m_keyToolWindow;
     std::optional<ToolDrag> m_toolDrag;
     std::optional<QString> m_toolMoveProblem;

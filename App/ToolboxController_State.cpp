@@ -99,7 +99,7 @@ bool ToolboxController::hasNeighbourTab(int offset) const
 
 std::vector<SessionGroup> ToolboxController::toolMoveGroups(const QString &from) const
 {
-    MacLink *link = m_app.shownLink();
+    MacLink *link = m_links.shownLink();
     if (!link)
         return {};
     std::vector<SessionGroup> out;

@@ -63,7 +63,7 @@ void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
         m_app.terminals()->killTerminalSessions(tab, group);
     m_app.browsers()->close(tab, group);
     if (tab.tool == Tool::changes && tab.id)
-        if (MacLink *holder = m_app.linkHoldingSession(*tab.id))
+        if (MacLink *holder = m_links.linkForSession(*tab.id))
             holder->client<MacChanges>()->reset(*tab.id);
     if (tab.tool == Tool::browser)
         m_app.browser()->forgetTab(tab);
@@ -123,7 +123,7 @@ QString ToolboxController::canvasRoot(const QString &group)
         return *stored;
     // The common folder of the group's sessions, oldest first; fixed from then on.
     std::vector<Session> members;
-    if (MacLink *link = m_app.shownLink())
+    if (MacLink *link = m_links.shownLink())
         for (const Session &s : link->sessions())
             if (s.group.value_or(s.id) == group)
                 members.push_back(s);

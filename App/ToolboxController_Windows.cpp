@@ -74,7 +74,7 @@ void ToolboxController::backToMain(const ToolWindowRef &ref)
 {
     m_app.browsers()->closeWindow(ref.id, ref.group);
     if (m_app.selectedGroup() != ref.group) {
-        if (MacLink *link = m_app.shownLink()) {
+        if (MacLink *link = m_links.shownLink()) {
             for (const SessionGroup &g : SessionGroup::groups(link->sessions()))
                 if (g.id == ref.group) {
                     m_app.setSelection(g.members.empty() ? std::nullopt : std::optional(g.members.front().id));

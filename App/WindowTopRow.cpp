@@ -277,7 +277,7 @@ AddMenu::Host addMenuHost(AppState *app)
                 AddMenu::Inputs in;
                 in.hasKeyToolWindow = app->toolbox()->keyToolWindow().has_value();
                 in.selectedGroupHasSessions = !app->selectedGroupSessions().empty();
-                in.showsThisComputer = !app->shownComputer().has_value();
+                in.showsThisComputer = !app->links().shownComputer().has_value();
                 const std::optional<QString> group =
                     app->toolbox()->keyToolWindow() ? std::optional(app->toolbox()->keyToolWindow()->group) : app->selectedGroup();
                 in.hasCurrentGroup = group.has_value();
@@ -386,9 +386,10 @@ SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent)
     connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, recolour);
 
     for (auto signal : {&AppState::phaseChanged, &AppState::isSidebarCollapsedChanged,
-                        &AppState::showsEmptySidebarChanged, &AppState::selectionChanged,
-                        &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::shownComputerChanged})
+                        &AppState::showsEmptySidebarChanged, &AppState::selectionChanged})
         connect(app, signal, this, &SessionsTopRow::refresh);
+    for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged})
+        connect(&app->links(), signal, this, &SessionsTopRow::refresh);
     if (CommandCenterController *talk = app->commandCenter())
         for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::hasKeyChanged})
             connect(talk, signal, this, &SessionsTopRow::refresh);

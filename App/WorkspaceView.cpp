@@ -89,7 +89,7 @@ public:
         layout->addWidget(m_start);
         refresh();
     }
-    void refresh() { m_start->setVisible(m_app->shownLink() != nullptr); }
+    void refresh() { m_start->setVisible(m_app->links().shownLink() != nullptr); }
 
 private:
     AppState *m_app;
@@ -102,7 +102,7 @@ WorkspaceView::AreaChoice WorkspaceView::chooseArea(const AppState &app)
 {
     if (app.showsGallery())
         return {Area::gallery, QStringLiteral("Components"), QStringLiteral("Every conversation and card, on sample data")};
-    MacLink *link = app.shownLink();
+    MacLink *link = app.links().shownLink();
     if (app.showsCommandCenter() && link) {
         // At rest the page invites a talk; while one runs, or after it failed, its status word.
         const CommandCenterController *center = app.commandCenter();
@@ -209,18 +209,17 @@ WorkspaceView::WorkspaceView(AppState *app, const AppHosts &hosts, QWidget *pare
 
     m_watcher = new Watcher([this] { refresh(); }, this);
     for (auto signal : {&AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
-                        &AppState::remoteComputersChanged, &AppState::showsGalleryChanged,
-                        &AppState::showsCommandCenterChanged, &AppState::previewingChanged,
-                        &AppState::localLinkChanged, &AppState::remoteLinksChanged,
-                        &AppState::shownComputerChanged, &AppState::selectionChanged,
+                        &AppState::showsGalleryChanged, &AppState::showsCommandCenterChanged,
+                        &AppState::previewingChanged, &AppState::selectionChanged,
                         &AppState::isCreatingSessionChanged, &AppState::isCreatingGroupChanged,
-                        &AppState::isShowingPublishedLinksChanged,
-                        &AppState::toolProblemChanged,
+                        &AppState::isShowingPublishedLinksChanged, &AppState::toolProblemChanged,
                         &AppState::isPairingPhoneChanged, &AppState::isCommandCenterSettingsOpenChanged,
-                        &AppState::isShowingKeyboardDemoChanged,
-                        &AppState::isAddingComputerChanged, &AppState::restylingComputerChanged,
-                        &AppState::phaseChanged})
+                        &AppState::isShowingKeyboardDemoChanged, &AppState::isAddingComputerChanged,
+                        &AppState::restylingComputerChanged, &AppState::phaseChanged})
         m_watcher->watch(app, signal);
+    for (auto signal : {&Links::remoteComputersChanged, &Links::localLinkChanged, &Links::remoteLinksChanged,
+                        &Links::shownComputerChanged})
+        m_watcher->watch(&app->links(), signal);
     m_watcher->watch(app->toolbox(), &ToolboxController::toolMoveProblemChanged);
     // The command center's subtitle is the talk's status word.
     for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::mutedChanged})
@@ -230,14 +229,14 @@ WorkspaceView::WorkspaceView(AppState *app, const AppHosts &hosts, QWidget *pare
     m_linkWatcher = new Watcher([this] { refresh(); }, this);
     auto watchLinks = [this] {
         m_linkWatcher->stop();
-        for (MacLink *link : m_app->allLinks()) {
+        for (MacLink *link : m_app->links().allLinks()) {
             m_linkWatcher->watch(link, &MacLink::sessionsChanged);
             m_linkWatcher->watch(link, &MacLink::connectionStateChanged);
             m_linkWatcher->watch(link, &MacLink::conversationsChanged);
         }
     };
-    connect(app, &AppState::localLinkChanged, this, watchLinks);
-    connect(app, &AppState::remoteLinksChanged, this, watchLinks);
+    connect(&app->links(), &Links::localLinkChanged, this, watchLinks);
+    connect(&app->links(), &Links::remoteLinksChanged, this, watchLinks);
     watchLinks();
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this,
             [this] { update(); });
@@ -262,7 +261,7 @@ void WorkspaceView::refresh()
     // The first layout places the sidebar at once; later changes slide it.
     m_split->setSidebarHidden(hidesSidebar(*m_app), m_laidOut && isVisible());
     m_laidOut = true;
-    m_rail->setVisible(!m_app->remoteComputers().empty());
+    m_rail->setVisible(!m_app->links().remoteComputers().empty());
     const AreaChoice choice = chooseArea(*m_app);
     m_shown = choice.area;
     m_areas->setCurrentIndex(int(choice.area));

@@ -235,8 +235,8 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
         window->show();
         app->launch();
         probe.state = state.get();
-        const bool ready = QTest::qWaitFor([&] { return state->phase().isReady() && state->localLink() && state->localLink()->isConnected()
-                                                        && state->localLink()->sessions().size() == size_t(sessions.size()); },
+        const bool ready = QTest::qWaitFor([&] { return state->phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected()
+                                                        && state->links().localLink()->sessions().size() == size_t(sessions.size()); },
                                            30000)
                            && QTest::qWaitForWindowExposed(window);
         auto terminalOf = [&](const QString &id) -> quorvel::TerminalView * {

@@ -185,7 +185,7 @@ int main(int argc, char **argv)
     app->launch();
 
     auto localReady = [&] {
-        quorvel::MacLink *link = state->localLink();
+        quorvel::MacLink *link = state->links().localLink();
         return state->phase().isReady() && link && link->isConnected() && link->sessions().size() == size_t(sessionsPerComputer);
     };
     auto remote = [&](int i) { return state->computers()->remoteLink(QStringLiteral("computer-%1").arg(i)); };
@@ -203,7 +203,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the application did not get ready\n");
         return 1;
     }
-    const QString here = state->localLink()->id();
+    const QString here = state->links().localLink()->id();
     for (int i = 0; i < pairedComputers; ++i)
         state->computers()->addComputer(others[size_t(i)]->record(QStringLiteral("computer-%1").arg(i), QStringLiteral("Computer %1").arg(i)));
     if (!QTest::qWaitFor([&] { return remoteReady(0) && remoteReady(1) && remoteReady(2); }, 30000)) {
@@ -272,7 +272,7 @@ int main(int argc, char **argv)
         if (now >= nextPrompt && !serviceDown) {
             // A prompt to one of the idle sessions of one of the four computers.
             const int computer = int(random() % 4);
-            quorvel::MacLink *link = computer == 0 ? state->localLink() : remote(computer - 1);
+            quorvel::MacLink *link = computer == 0 ? state->links().localLink() : remote(computer - 1);
             const QString prefix = computer == 0 ? QString() : QStringLiteral("c%1-").arg(computer - 1);
             const QString id = QStringLiteral("%1s%2").arg(prefix).arg(10 + int(random() % 40));
             const QString text = QStringLiteral("soak prompt %1").arg(++prompts);

@@ -129,8 +129,8 @@ int runApp(int argc, char **argv, const QString &platform, qint64 lines)
         app->mainWindow()->resize(1400, 900);
         app->mainWindow()->show();
         app->launch();
-        const bool ready = QTest::qWaitFor([&] { return state->phase().isReady() && state->localLink() && state->localLink()->isConnected()
-                                                        && state->localLink()->sessions().size() == 1; },
+        const bool ready = QTest::qWaitFor([&] { return state->phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected()
+                                                        && state->links().localLink()->sessions().size() == 1; },
                                            30000);
         quorvel::TerminalView *view = nullptr;
         auto rows = [&] {

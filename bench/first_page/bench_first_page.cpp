@@ -100,7 +100,7 @@ int runOnce(int argc, char **argv, const QString &platform)
         app->mainWindow()->show();
         app->launch();
         const bool ready = QTest::qWaitFor(
-            [&] { return state->phase().isReady() && state->localLink() && state->localLink()->isConnected() && state->localLink()->session(QStringLiteral("a")); },
+            [&] { return state->phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected() && state->links().localLink()->session(QStringLiteral("a")); },
             30000);
         if (!ready || !QTest::qWaitForWindowExposed(app->mainWindow())) {
             std::fprintf(stderr, "the application did not get ready with its session\n");

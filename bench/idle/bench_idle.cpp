@@ -409,13 +409,13 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         app->launch();
         const bool ready = QTest::qWaitFor(
             [&] {
-                return state->phase().isReady() && state->localLink() && state->localLink()->isConnected()
-                       && state->localLink()->sessions().size() == size_t(c.local.sessions);
+                return state->phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected()
+                       && state->links().localLink()->sessions().size() == size_t(c.local.sessions);
             },
             30000);
         bool paired = ready;
         if (ready && !others.empty()) {
-            const QString here = state->localLink()->id();
+            const QString here = state->links().localLink()->id();
             for (size_t i = 0; i < others.size(); ++i)
                 state->computers()->addComputer(others[i]->record(QStringLiteral("computer-%1").arg(i), QStringLiteral("Computer %1").arg(i)));
             paired = QTest::qWaitFor(

@@ -167,7 +167,7 @@ int runCase(const QString &name, int argc, char **argv)
         if (!QTest::qWaitFor([&] { return state->phase().isReady(); }, 15000))
             std::fprintf(stderr, "the application did not get ready\n");
         auto known = [&] {
-            quorvel::MacLink *link = state->shownLink();
+            quorvel::MacLink *link = state->links().shownLink();
             if (!link)
                 return false;
             const auto &sessions = link->sessions();
@@ -176,8 +176,8 @@ int runCase(const QString &name, int argc, char **argv)
         };
         if (!QTest::qWaitFor(known, 15000))
         {
-            std::fprintf(stderr, "the session did not arrive (shown link %p)\n", (void *)state->shownLink());
-            for (quorvel::MacLink *l : state->allLinks())
+            std::fprintf(stderr, "the session did not arrive (shown link %p)\n", (void *)state->links().shownLink());
+            for (quorvel::MacLink *l : state->links().allLinks())
                 std::fprintf(stderr, "  link %p: %d sessions, connected %d\n", (void *)l, int(l->sessions().size()),
                              int(l->isConnected()));
         }

@@ -58,8 +58,8 @@ struct Fixture {
             PairedDaemon d = test::pairedRecord(QString::fromLatin1(id));
             links.push_back(demoLink(d, sessions(d.id), std::vector<Prompt> {}));
         }
-        state->setLocalLink(links[0]);
-        state->setRemoteLinks({links[1], links[2]});
+        state->links().setLocalLink(links[0]);
+        state->links().setRemoteLinks({links[1], links[2]});
         state->setPhase(AppState::Phase::ready());
         if (track)
             state->shelfApp()->trackShelf();

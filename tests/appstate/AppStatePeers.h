@@ -97,7 +97,7 @@ inline bool startStateAgainstStandin(const QString &folder, const QString &versi
     state = std::make_unique<AppState>(*environment);
     state->start();
     return QTest::qWaitFor([&] {
-        MacLink *link = state->localLink();
+        MacLink *link = state->links().localLink();
         return link && link->isConnected() && link->sessions().size() == size_t(sessions.size());
     }, 15000);
 }

@@ -71,7 +71,7 @@ private slots:
         environment.underTest = true;
         m_state = std::make_unique<AppState>(environment);
         m_local = makeLink(test::pairedRecord(QStringLiteral("here")));
-        m_state->setLocalLink(m_local);
+        m_state->links().setLocalLink(m_local);
     }
     void cleanup()
     {
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(state().recentSessions.position, -1);
         QCOMPARE(state().canvases()->annotateInk(), CanvasAnnotate::Ink::red);
         QVERIFY(!state().watcher().has_value());
-        QVERIFY(state().remoteLinks().empty());
+        QVERIFY(state().links().remoteLinks().empty());
         QVERIFY(state().composerDrafts().empty());
         QCOMPARE(state().shelfApp()->shelfOpenings(), 0);
         QVERIFY(!state().onboarding());
@@ -112,7 +112,7 @@ private slots:
         environment.underTest = true;
         AppState fresh(environment);
         QCOMPARE(fresh.keymap()->keymap(), KeymapSettings(KeymapCatalog::standard()).keymap());
-        QVERIFY(!fresh.localLink());
+        QVERIFY(!fresh.links().localLink());
         QVERIFY(!fresh.watcher());
         QVERIFY(fresh.activeObservers().empty());
         QTest::qWait(100);
@@ -158,8 +158,8 @@ private slots:
         QCOMPARE(selection.count(), 1);
 
         // Objects notify on every write.
-        QSignalSpy link(&s, &AppState::localLinkChanged);
-        s.setLocalLink(m_local);
+        QSignalSpy link(&s.links(), &Links::localLinkChanged);
+        s.links().setLocalLink(m_local);
         QCOMPARE(link.count(), 1);
 
         QSignalSpy focus(&s, &AppState::composerFocusRequestChanged);
@@ -338,16 +338,16 @@ private slots:
     {
         AppState &s = state();
         m_local->setSortedSessions({session(QStringLiteral("a")), session(QStringLiteral("b"), std::nullopt, std::nullopt, SessionStatus::gone)});
-        s.setShownComputer(QStringLiteral("nowhere"));
-        QCOMPARE(s.shownLink(), m_local);
+        s.links().setShownComputer(QStringLiteral("nowhere"));
+        QCOMPARE(s.links().shownLink(), m_local);
 
         s.setSelection(QStringLiteral("b"));
         QVERIFY(!s.selectedSession());
         QCOMPARE(s.selectedListedSession()->id, QStringLiteral("b"));
         s.setSelection(QStringLiteral("a"));
         QCOMPARE(s.selectedSession()->id, QStringLiteral("a"));
-        QCOMPARE(s.link(QStringLiteral("b")), m_local);
-        QCOMPARE(s.link(QStringLiteral("z")), nullptr);
+        QCOMPARE(s.links().linkForSession(QStringLiteral("b")), m_local);
+        QCOMPARE(s.links().linkForSession(QStringLiteral("z")), nullptr);
         // Not connected: a computer that lists nothing yet is not empty.
         m_local->setSortedSessions({});
         QVERIFY(!s.isShownComputerEmpty());
@@ -424,7 +424,7 @@ private slots:
     {
         AppState &s = state();
         auto *remote = makeLink(test::pairedRecord(QStringLiteral("far")));
-        s.setRemoteLinks({remote});
+        s.links().setRemoteLinks({remote});
         m_local->setSortedSessions({session(QStringLiteral("a"))});
         s.setSelection(QStringLiteral("a"));
         const std::vector<Session> previous {session(QStringLiteral("r1"))};
@@ -455,27 +455,27 @@ private slots:
 
         s.computers()->loadComputers();
         // This computer's own record and the one that does not read are left out.
-        QCOMPARE(s.remoteComputers().size(), size_t(2));
-        QCOMPARE(s.remoteComputers()[1].nickname, OptText(QStringLiteral("Lab")));
-        QCOMPARE(s.remoteLinks().size(), size_t(2));
-        QCOMPARE(s.computerIds(), (std::vector<QString> {QStringLiteral("here"), QStringLiteral("far"), QStringLiteral("near")}));
+        QCOMPARE(s.links().remoteComputers().size(), size_t(2));
+        QCOMPARE(s.links().remoteComputers()[1].nickname, OptText(QStringLiteral("Lab")));
+        QCOMPARE(s.links().remoteLinks().size(), size_t(2));
+        QCOMPARE(s.links().computerIds(), (std::vector<QString> {QStringLiteral("here"), QStringLiteral("far"), QStringLiteral("near")}));
         s.computers()->loadComputers();
-        QCOMPARE(s.remoteLinks().size(), size_t(2));
+        QCOMPARE(s.links().remoteLinks().size(), size_t(2));
 
-        MacLink *far = s.remoteLinks()[0];
+        MacLink *far = s.links().remoteLinks()[0];
         m_local->setSortedSessions({session(QStringLiteral("a")), session(QStringLiteral("b"))});
         far->setSortedSessions({session(QStringLiteral("f1")), session(QStringLiteral("f2"))});
         s.setSelection(QStringLiteral("b"));
         s.setDesignGroup(QStringLiteral("g"));
         s.computers()->showComputer(QStringLiteral("far"));
-        QCOMPARE(s.shownLink(), far);
+        QCOMPARE(s.links().shownLink(), far);
         QCOMPARE(s.designGroup(), std::nullopt);
         QVERIFY(s.selection() && s.selection()->startsWith(QLatin1Char('f')));
         s.setSelection(QStringLiteral("f2"));
         s.computers()->showComputer(QStringLiteral("unknown"));
-        QCOMPARE(s.shownLink(), far);
+        QCOMPARE(s.links().shownLink(), far);
         s.computers()->showComputer(QStringLiteral("here"));
-        QCOMPARE(s.shownComputer(), std::nullopt);
+        QCOMPARE(s.links().shownComputer(), std::nullopt);
         QCOMPARE(s.selection(), OptText(QStringLiteral("b")));
         s.computers()->showComputer(QStringLiteral("far"));
         QCOMPARE(s.selection(), OptText(QStringLiteral("f2")));
@@ -545,7 +545,7 @@ private slots:
     void resumeWithoutAComputer()
     {
         AppState &s = state();
-        s.setLocalLink(nullptr);
+        s.links().setLocalLink(nullptr);
         Conversation conversation;
         conversation.id = QStringLiteral("c1");
         conversation.cwd = QStringLiteral("/home/dev/api");

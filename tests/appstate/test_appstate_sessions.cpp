@@ -52,7 +52,7 @@ class TestAppStateSessions : public QObject {
 
     bool lists(const QString &id) const
     {
-        for (const Session &s : m_state->localLink()->sessions())
+        for (const Session &s : m_state->links().localLink()->sessions())
             if (s.id == id)
                 return true;
         return false;
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(!m_state->isCreatingSession());
         QVERIFY(lists(runningId));
         std::optional<Session> made;
-        QTRY_VERIFY((made = m_state->localLink()->session(newId)).has_value());
+        QTRY_VERIFY((made = m_state->links().localLink()->session(newId)).has_value());
         QCOMPARE(made->name, newName);
         QCOMPARE(made->cwd, cwd);
         QCOMPARE(made->group, std::optional<QString>(QStringLiteral("work")));

@@ -207,7 +207,7 @@ private slots:
             QVERIFY(!m_state->watcher().has_value());
             QTest::qWait(3500);
             QCOMPARE(m_state->phase(), AppState::Phase::needsConsent());
-            QVERIFY(!m_state->localLink());
+            QVERIFY(!m_state->links().localLink());
             // A damaged file is left where it is until a pairing replaces it.
             QCOMPARE(QFile::exists(pairingPath()), storedRecord != Stored::nothing);
             break;
@@ -237,8 +237,8 @@ private slots:
             // One pass of the 3-second wait loop, then the pairing.
             QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(sawPhase(Kind::pairing));
-        QVERIFY(m_state->localLink());
-        QCOMPARE(m_state->localLink()->id(), kServiceId);
+        QVERIFY(m_state->links().localLink());
+        QCOMPARE(m_state->links().localLink()->id(), kServiceId);
         QCOMPARE(m_state->watcher().has_value(), true);
 
         // The new pairing is stored, with the service's key, readable by this user only.
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(!(file & others));
         QVERIFY(!(QFile::permissions(QFileInfo(pairingPath()).absolutePath()) & others));
 
-        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink()->isConnected(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink()->isConnected(); }, 8000));
     }
 
     void aUsableStoredPairingIsUsedWithoutPairing()
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(waitForPhase(Kind::ready));
         QVERIFY(!sawPhase(Kind::pairing));
         QCOMPARE(stored(), first);
-        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink()->isConnected(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink()->isConnected(); }, 8000));
     }
 
     void otherPairingErrorsFailWithoutRetry_data()
@@ -307,7 +307,7 @@ private slots:
         QTest::qWait(3500);
         QCOMPARE(m_state->phase().kind, Kind::failed);
         QCOMPARE(control.requests(), 1);
-        QVERIFY(!m_state->localLink());
+        QVERIFY(!m_state->links().localLink());
     }
 
     void pairingWithAStoppedControlPortWaits()
@@ -329,7 +329,7 @@ private slots:
         makeState();
         m_state->start();
         QVERIFY(waitForPhase(Kind::ready));
-        QPointer<MacLink> oldLink = m_state->localLink();
+        QPointer<MacLink> oldLink = m_state->links().localLink();
         QVERIFY(QTest::qWaitFor([&] { return oldLink->isConnected(); }, 8000));
         const QString oldKey = *stored()->key;
 
@@ -338,12 +338,12 @@ private slots:
         QFile::remove(m_dir->path() + QStringLiteral("/identity.key"));
         QVERIFY(m_service->start(QStringLiteral("0.1.11")));
         m_phases.clear();
-        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink() != oldLink && m_state->phase().isReady(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink() != oldLink && m_state->phase().isReady(); }, 15000));
         QVERIFY(sawPhase(Kind::pairing));
         QVERIFY(!oldLink || !oldLink->isConnected());
         QCOMPARE(m_state->daemonVersion(), std::optional<QString>(QStringLiteral("0.1.11")));
         QVERIFY(*stored()->key != oldKey);
-        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink()->isConnected(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink()->isConnected(); }, 8000));
     }
 
     void refusedCredentialsPairAgainWithoutConsent()
@@ -365,12 +365,12 @@ private slots:
         m_state->start();
         QVERIFY(waitForPhase(Kind::ready));
         QVERIFY(!sawPhase(Kind::pairing));
-        QPointer<MacLink> first = m_state->localLink();
+        QPointer<MacLink> first = m_state->links().localLink();
 
-        QVERIFY(QTest::qWaitFor([&] { return sawPhase(Kind::pairing) && m_state->phase().isReady() && m_state->localLink() != first; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return sawPhase(Kind::pairing) && m_state->phase().isReady() && m_state->links().localLink() != first; }, 10000));
         QVERIFY(!sawPhase(Kind::needsConsent));
         QVERIFY(stored()->token != QStringLiteral("stale-token"));
-        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink()->isConnected(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink()->isConnected(); }, 8000));
     }
 
     void hidingTheSidebarOfAnEmptyComputer()
@@ -426,7 +426,7 @@ private slots:
         m_state->start();
         QTest::qWait(1000);
         QCOMPARE(m_state->phase(), AppState::Phase::starting());
-        QVERIFY(!m_state->localLink());
+        QVERIFY(!m_state->links().localLink());
         m_state->launch();
         QVERIFY(waitForPhase(Kind::ready));
     }

@@ -17,7 +17,7 @@ inline bool linkWithBrowser(AppState &app, LinkService &service)
     auto *l = makeLink(service.record());
     l->setConnectionTimings(fastTimings());
     app.browser()->wireAgentBrowser(l);
-    app.setLocalLink(l);
+    app.links().setLocalLink(l);
     l->connect();
     if (!waitConnected(*l) || !QTest::qWaitFor([l] { return l->session("a").has_value(); }, 5000))
         return false;

@@ -64,7 +64,7 @@ class TestAgentBrowser : public QObject {
     int m_next = 0;
     QStringList m_sent;
 
-    MacLink *link() const { return m_app->localLink(); }
+    MacLink *link() const { return m_app->links().localLink(); }
 
     QJsonObject send(const QString &session, const QString &action, const QJsonObject &extra = {}, int ms = 30000)
     {
@@ -425,7 +425,7 @@ private slots:
         auto *l = makeLink(plain.record());
         l->setConnectionTimings(fastTimings());
         app->browser()->wireAgentBrowser(l);
-        app->setLocalLink(l);
+        app->links().setLocalLink(l);
         l->connect();
         QVERIFY(waitConnected(*l));
         QTest::qWait(300);

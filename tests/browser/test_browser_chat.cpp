@@ -97,7 +97,7 @@ private slots:
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         m_link = makeLink(m_service->record());
         m_link->setConnectionTimings(fastTimings());
-        m_app->setLocalLink(m_link);
+        m_app->links().setLocalLink(m_link);
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
         QTRY_VERIFY(m_link->session("stopped").has_value());

@@ -55,8 +55,8 @@ private slots:
         m_app = makeAppState(m_disk.path() + QStringLiteral("/app"));
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         // The state takes the link: it ends the paired computers' links it holds.
-        m_app->setRemoteLinks({m_link.get()});
-        m_app->setShownComputer(m_link->id());
+        m_app->links().setRemoteLinks({m_link.get()});
+        m_app->links().setShownComputer(m_link->id());
     }
 
     void cleanupTestCase()

@@ -148,7 +148,7 @@ private slots:
         QJsonObject working = standinSession("a", "working", G1);
         running.service()->post("/test/push", QJsonDocument(QJsonObject {{"frames", QJsonArray {QJsonObject {{"type", "session.updated"}, {"session", working}}}}})
                                                   .toJson(QJsonDocument::Compact));
-        QTRY_COMPARE(state->localLink()->session("a")->status, SessionStatus::working);
+        QTRY_COMPARE(state->links().localLink()->session("a")->status, SessionStatus::working);
         // The watcher's entry names the canvas id; a page key there means nothing.
         state->canvases()->setCanvasesDrawnOn({{"a", G1 + "/canvas-2"}});
         QCOMPARE(state->toolbox()->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());

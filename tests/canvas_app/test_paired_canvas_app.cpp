@@ -132,7 +132,7 @@ private slots:
             m_farLink = state()->computers()->remoteLink(kFar);
             return m_farLink && m_farLink->isConnected() && m_farLink->sessions().size() == 3 && m_farLink->client<MacCanvas>()->offersSeveral();
         }, 20000));
-        QCOMPARE(state()->shownComputer(), std::optional<QString>(kFar));
+        QCOMPARE(state()->links().shownComputer(), std::optional<QString>(kFar));
     }
 
     void cleanupTestCase()

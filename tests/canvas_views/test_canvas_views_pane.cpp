@@ -125,8 +125,8 @@ private slots:
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         QVERIFY(linkWithBrowser(*m_app, *m_service));
         // As the application's start-up wires this computer's link.
-        QObject::connect(m_app->localLink(), &MacLink::sessionsChangedFrom, m_app.get(),
-                         [app = m_app.get(), link = m_app->localLink()](const std::vector<Session> &before) {
+        QObject::connect(m_app->links().localLink(), &MacLink::sessionsChangedFrom, m_app.get(),
+                         [app = m_app.get(), link = m_app->links().localLink()](const std::vector<Session> &before) {
                              app->sessionsChanged(link, before);
                          });
         m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
@@ -344,7 +344,7 @@ private slots:
         a.insert("group", g);
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
         m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", QJsonArray {a}}});
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::working, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->links().localLink()->session("a")->status, SessionStatus::working, 5000);
         m_app->canvases()->startDesignWatcher();
         writeFile(folder() + QStringLiteral("/R3 C.html"), board("C"));
         QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}), 5000);
@@ -359,22 +359,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(farLink->session("far").has_value(), 5000);
         m_app->browsers()->setCanvasFolder(m_dir.path() + QStringLiteral("/far/.quorvel/canvas"), QStringLiteral("g2"));
         writeFile(m_dir.path() + QStringLiteral("/far/.quorvel/canvas/R1 far.html"), board("far"));
-        m_app->setRemoteLinks({farLink.get()});
+        m_app->links().setRemoteLinks({farLink.get()});
         QTest::qWait(2500);
         QCOMPARE(m_app->canvases()->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}));
-        m_app->setRemoteLinks({});
+        m_app->links().setRemoteLinks({});
         (void)farLink.release();
         far.reset();
-        QVERIFY(m_app->canvases()->isDesigning(*m_app->localLink()->session("a")));
+        QVERIFY(m_app->canvases()->isDesigning(*m_app->links().localLink()->session("a")));
         // Without a prompt in its activity the turn is still plain work, drawn on or not.
-        QCOMPARE(m_app->canvases()->designState(*m_app->localLink()->session("a")), TurnKind::work);
+        QCOMPARE(m_app->canvases()->designState(*m_app->links().localLink()->session("a")), TurnKind::work);
         QTRY_VERIFY_WITH_TIMEOUT(pane()->shimmer()->isOn(), 3000);
         // Another tab in front; the turn ends and the canvas comes back to the front.
         m_app->browsers()->show(ToolTab {Tool::browser, std::nullopt}, g);
         QTRY_VERIFY_WITH_TIMEOUT(!pane(), 5000);
         a.insert("status", "idle");
         m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", QJsonArray {a}}});
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::idle, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->links().localLink()->session("a")->status, SessionStatus::idle, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(m_app->canvases()->canvasesDrawnOn().empty(), 5000);
     }
@@ -487,7 +487,7 @@ private slots:
         a.insert("group", g);
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
         m_service->push(QJsonObject {{"type", "session.updated"}, {"session", a}});
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::idle, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->links().localLink()->session("a")->status, SessionStatus::idle, 5000);
         m_app->setSelection(QStringLiteral("a"));
         const auto composerOf = [this]() -> views::PaneComposer * {
             for (views::PaneComposer *c : m_view->findChildren<views::PaneComposer *>())

@@ -53,7 +53,7 @@ private slots:
         m_state = test::makeAppState(m_dir->path());
         m_local = makeLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
         m_local->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g")), member(QStringLiteral("s2"), QStringLiteral("g"))});
-        state().setLocalLink(m_local);
+        state().links().setLocalLink(m_local);
         state().setSelection(QStringLiteral("s1"));
     }
     void cleanup()
@@ -70,8 +70,8 @@ private slots:
         // Two computers listing one id: this computer's link is found first.
         auto *remote = makeLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
         remote->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g"))});
-        state().setRemoteLinks({remote});
-        QCOMPARE(state().linkHoldingSession(QStringLiteral("s1")), m_local);
+        state().links().setRemoteLinks({remote});
+        QCOMPARE(state().links().linkForSession(QStringLiteral("s1")), m_local);
     }
 
     void showsChanges_data()

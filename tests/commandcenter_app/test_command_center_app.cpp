@@ -218,7 +218,7 @@ class TestCommandCenterApp : public QObject {
         if (!onboarded)
             return true;
         return QTest::qWaitFor([&] {
-            MacLink *link = m_state->localLink();
+            MacLink *link = m_state->links().localLink();
             return m_state->phase().isReady() && link && link->isConnected() && link->hasListed()
                 && (!voice || link->client<MacVoiceKeys>()->providers().has_value());
         }, 20000);
@@ -441,7 +441,7 @@ private slots:
         QVERIFY(!SettingsStore::standard()->contains(u"appearance"_s));
         QCOMPARE(providerInTheFile(), std::optional<VoiceProvider>(VoiceProvider::gemini));
         launchApp();
-        QTRY_VERIFY_WITH_TIMEOUT(m_state->localLink() && m_state->localLink()->client<MacVoiceKeys>()->providers().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_state->links().localLink() && m_state->links().localLink()->client<MacVoiceKeys>()->providers().has_value(), 20000);
         QTRY_VERIFY(center()->hasKey());
         QCOMPARE(CommandCenterController::configuredModel(), std::optional<VoiceModel>(VoiceModel::geminiLive));
     }
@@ -747,7 +747,7 @@ private slots:
         started.note = u"The agent was not ready in time. The first prompt was not sent."_s;
         VoiceTranscriptStore(appFolder() + u"/Talk"_s).save(VoiceDay {VoiceTranscript::dayKey(started.at), {started}, 0, std::nullopt});
         QVERIFY(startApp({}, false, {QJsonObject {{"session", sessionJson(u"s1"_s, u"working"_s, u"Login page"_s)}}}));
-        QCOMPARE(m_state->localLink()->id(), u"standin-app"_s);
+        QCOMPARE(m_state->links().localLink()->id(), u"standin-app"_s);
         CommandCenterPage *page = showPage();
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->composer() && page->rowWidget(u"started-app"_s), 10000);

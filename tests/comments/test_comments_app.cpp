@@ -97,7 +97,7 @@ private slots:
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
-        m_state->setLocalLink(m_link);
+        m_state->links().setLocalLink(m_link);
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
         m_state->comments()->watchCommentNotifications();
         // As the launch routes a click on a comment notification.

@@ -89,7 +89,7 @@ private slots:
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
-        m_state->setLocalLink(m_link);
+        m_state->links().setLocalLink(m_link);
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
         const std::optional<PublishedLink> plan = publishPlan(m_link->client<MacPublishing>(), QStringLiteral("s1"));
         QVERIFY(plan);

@@ -88,7 +88,7 @@ class TestComputersState : public QObject {
     std::vector<QString> remoteIds()
     {
         std::vector<QString> ids;
-        for (const RemoteComputer &c : state().remoteComputers())
+        for (const RemoteComputer &c : state().links().remoteComputers())
             ids.push_back(c.daemon.id);
         return ids;
     }
@@ -99,7 +99,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_state = test::makeAppState(m_dir->path());
         auto *local = makeLink(record(QStringLiteral("here")));
-        m_state->setLocalLink(local);
+        m_state->links().setLocalLink(local);
     }
     void cleanup()
     {
@@ -125,7 +125,7 @@ private slots:
             const RemoteComputer added = state().computers()->addComputer(record(QStringLiteral("c%1").arg(i), m_closed));
             QCOMPARE(added.ink, expected[i]);
         }
-        QCOMPARE(state().remoteLinks().size(), expected.size());
+        QCOMPARE(state().links().remoteLinks().size(), expected.size());
         QCOMPARE(saved().size(), qsizetype(expected.size()));
     }
 
@@ -142,10 +142,10 @@ private slots:
         QCOMPARE(again.ink, Ink::rose);
         QCOMPARE(again.nickname, std::optional<QString>(QStringLiteral("Studio")));
         QCOMPARE(remoteIds(), (std::vector<QString> {QStringLiteral("a"), QStringLiteral("b")}));
-        QCOMPARE(state().remoteLinks().size(), size_t(2));
+        QCOMPARE(state().links().remoteLinks().size(), size_t(2));
         QCOMPARE(QPointer<MacLink>(state().computers()->remoteLink(QStringLiteral("a"))), link);
         QCOMPARE(link->daemon().token, QStringLiteral("new token"));
-        QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(state().links().shownComputer(), std::optional<QString>(QStringLiteral("a")));
     }
 
     void restyle_data()
@@ -168,17 +168,17 @@ private slots:
         QFETCH(std::optional<QString>, stored);
         QFETCH(QString, shown);
         state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
-        QSignalSpy changes(&state(), &AppState::remoteComputersChanged);
+        QSignalSpy changes(&state().links(), &Links::remoteComputersChanged);
         state().computers()->restyleComputer(QStringLiteral("a"), typed, Ink::slate);
         QCOMPARE(changes.count(), stored ? 2 : 1);
-        QCOMPARE(state().remoteComputers()[0].nickname, stored);
-        QCOMPARE(state().remoteComputers()[0].ink, Ink::slate);
+        QCOMPARE(state().links().remoteComputers()[0].nickname, stored);
+        QCOMPARE(state().links().remoteComputers()[0].ink, Ink::slate);
         QCOMPARE(state().computers()->computerName(QStringLiteral("a")), shown);
         QCOMPARE(saved()[0].toObject().value(QLatin1String("ink")).toString(), QStringLiteral("slate"));
         // This computer and unknown ids change nothing.
         state().computers()->restyleComputer(QStringLiteral("here"), QStringLiteral("X"), Ink::rose);
         state().computers()->restyleComputer(QStringLiteral("gone"), QStringLiteral("X"), Ink::rose);
-        QCOMPARE(state().remoteComputers().size(), size_t(1));
+        QCOMPARE(state().links().remoteComputers().size(), size_t(1));
         QCOMPARE(state().computers()->computerName(QStringLiteral("here")), QStringLiteral("here reported"));
     }
 
@@ -187,7 +187,7 @@ private slots:
         for (const char *id : {"a", "b", "c"})
             state().computers()->addComputer(record(QString::fromLatin1(id), m_closed));
         const auto before = saved();
-        QSignalSpy changes(&state(), &AppState::remoteComputersChanged);
+        QSignalSpy changes(&state().links(), &Links::remoteComputersChanged);
         state().computers()->moveComputer(QStringLiteral("a"), -1);
         state().computers()->moveComputer(QStringLiteral("c"), +1);
         state().computers()->moveComputer(QStringLiteral("here"), +1);
@@ -195,24 +195,24 @@ private slots:
         QCOMPARE(saved(), before);
         state().computers()->moveComputer(QStringLiteral("a"), +1);
         QCOMPARE(remoteIds(), (std::vector<QString> {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
-        QCOMPARE(state().computerIds(),
+        QCOMPARE(state().links().computerIds(),
                  (std::vector<QString> {QStringLiteral("here"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
-        QCOMPARE(state().remoteLinks()[0]->id(), QStringLiteral("a"));
+        QCOMPARE(state().links().remoteLinks()[0]->id(), QStringLiteral("a"));
         QCOMPARE(saved()[0].toObject().value(QLatin1String("daemon")).toObject().value(QLatin1String("id")).toString(),
                  QStringLiteral("b"));
     }
 
     void showingKeepsSelectionsPerComputer()
     {
-        state().localLink()->setSortedSessions({session(QStringLiteral("h1")), session(QStringLiteral("h2"))});
+        state().links().localLink()->setSortedSessions({session(QStringLiteral("h1")), session(QStringLiteral("h2"))});
         state().setSelection(QStringLiteral("h2"));
         state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
         MacLink *a = state().computers()->remoteLink(QStringLiteral("a"));
         a->setSortedSessions({session(QStringLiteral("a1")), session(QStringLiteral("a2"))});
-        QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(state().links().shownComputer(), std::optional<QString>(QStringLiteral("a")));
         state().setSelection(QStringLiteral("a2"));
         state().computers()->showComputer(QStringLiteral("here"));
-        QCOMPARE(state().shownComputer(), std::optional<QString>());
+        QCOMPARE(state().links().shownComputer(), std::optional<QString>());
         QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("h2")));
         // Showing this computer again touches nothing.
         state().setPreviewing(QStringLiteral("h1"));
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a1")));
         // An id without a link shows nothing new.
         state().computers()->showComputer(QStringLiteral("nobody"));
-        QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(state().links().shownComputer(), std::optional<QString>(QStringLiteral("a")));
     }
 
     void removing()
@@ -242,7 +242,7 @@ private slots:
         state().computers()->addComputer(record(QStringLiteral("b"), m_closed));
         QVERIFY(state().computers()->discoveryWatcher);
         state().setSelection(QStringLiteral("x"));
-        QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("b")));
+        QCOMPARE(state().links().shownComputer(), std::optional<QString>(QStringLiteral("b")));
         QPointer<MacLink> b = state().computers()->remoteLink(QStringLiteral("b"));
         // The clipboard allowance the person gave a computer goes when it is removed.
         settings::terminalClipboardAllowed[QStringLiteral("a")].set(true);
@@ -250,7 +250,7 @@ private slots:
         state().computers()->removeComputer(QStringLiteral("b"));
         QVERIFY(!SettingsStore::standard()->contains(settings::terminalClipboardAllowed[QStringLiteral("b")].key()));
         QVERIFY(settings::terminalClipboardAllowed[QStringLiteral("a")].value());
-        QCOMPARE(state().shownComputer(), std::optional<QString>());
+        QCOMPARE(state().links().shownComputer(), std::optional<QString>());
         QVERIFY(!state().selections.count(QStringLiteral("b")));
         QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
         QCOMPARE(saved().size(), 1);
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(!SettingsStore::standard()->contains(settings::terminalClipboardAllowed[QStringLiteral("a")].key()));
         QTRY_VERIFY(!QFile::exists(file()));
         QVERIFY(!state().computers()->discoveryWatcher);
-        QVERIFY(state().remoteLinks().empty());
+        QVERIFY(state().links().remoteLinks().empty());
     }
 
     void loadingDropsThisComputerAndRunsOnce()
@@ -273,10 +273,10 @@ private slots:
         QTRY_VERIFY(store.secrets->isSettled());
         state().computers()->loadComputers();
         QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
-        QCOMPARE(state().remoteLinks().size(), size_t(1));
+        QCOMPARE(state().links().remoteLinks().size(), size_t(1));
         QCOMPARE(saved().size(), 2);
         state().computers()->loadComputers();
-        QCOMPARE(state().remoteLinks().size(), size_t(1));
+        QCOMPARE(state().links().remoteLinks().size(), size_t(1));
         QVERIFY(state().computers()->discoveryWatcher);
     }
 
@@ -302,12 +302,12 @@ private slots:
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
         // Not resolved yet: nothing.
         state().computers()->computerWatchPass({seen}, now);
-        QCOMPARE(state().remoteComputers()[0].daemon.port, qint64(m_closed));
+        QCOMPARE(state().links().remoteComputers()[0].daemon.port, qint64(m_closed));
         const test::ClosedPort movedHold;
         const quint16 moved = movedHold.port();
         seen.endpoint = Endpoint {QStringLiteral("127.0.0.2"), moved};
         state().computers()->computerWatchPass({seen}, now);
-        const PairedDaemon stored = state().remoteComputers()[0].daemon;
+        const PairedDaemon stored = state().links().remoteComputers()[0].daemon;
         QCOMPARE(stored.host, moves ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
         QCOMPARE(stored.port, qint64(moves ? moved : m_closed));
         QCOMPARE(stored.name, moves ? QStringLiteral("Moved Name") : QStringLiteral("a reported"));

@@ -103,7 +103,7 @@ private slots:
         m_state = test::makeAppState(m_dir->path());
         PairedDaemon here = record(QStringLiteral("here"), 1);
         here.name = QStringLiteral("Workstation");
-        m_state->setLocalLink(makeLink(here));
+        m_state->links().setLocalLink(makeLink(here));
         m_context = new AppComputersContext(m_state.get(), m_state.get());
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
     }
@@ -178,14 +178,14 @@ private slots:
                 + test::jq("','name':'w','agent':'claude','cwd':'/home/dev/w','status':'waiting','waitingFor':'answer','statusSince':'now','lastLine':'','createdAt':'now'}}");
         script += "]}";
         QVERIFY2(service.start({script}), qPrintable(service.errors()));
-        PairedDaemon here = state().localLink()->daemon();
+        PairedDaemon here = state().links().localLink()->daemon();
         here.host = QStringLiteral("127.0.0.1");
         here.port = service.wsPort();
         here.token = QStringLiteral("t");
         here.key.reset();
         here.e2e.reset();
         MacLink *local = makeLink(here);
-        state().setLocalLink(local);
+        state().links().setLocalLink(local);
         local->connect();
         QTRY_VERIFY_WITH_TIMEOUT(local->isConnected(), 10000);
         QTest::qWaitFor([local] { return local->sessions().size() == 12; }, 5000);
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&rail));
         QTRY_COMPARE(rail.tiles().size(), size_t(3));
         const auto tiles = rail.tiles();
-        QCOMPARE(tiles[0]->name(), state().localLink()->daemon().name);
+        QCOMPARE(tiles[0]->name(), state().links().localLink()->daemon().name);
         QCOMPARE(tiles[0]->badgeText(), QStringLiteral("9+"));
         QCOMPARE(tiles[2]->name(), QStringLiteral("Build Box"));
         QVERIFY(tiles[2]->isShown());
@@ -219,7 +219,7 @@ private slots:
 
         // A click shows the computer.
         QTest::mouseClick(tiles[1], Qt::LeftButton, {}, QPoint(32, 24));
-        QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("studio")));
+        QCOMPARE(state().links().shownComputer(), std::optional<QString>(QStringLiteral("studio")));
         // This computer's menu pairs and adds only.
         QMenu *own = tiles[0]->makeMenu();
         QStringList ownItems;
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(!first->actions()[1]->isEnabled());
         QVERIFY(first->actions()[2]->isEnabled());
         first->actions()[2]->trigger();
-        QCOMPARE(state().remoteComputers()[0].daemon.id, QStringLiteral("build-box"));
+        QCOMPARE(state().links().remoteComputers()[0].daemon.id, QStringLiteral("build-box"));
         first->actions()[0]->trigger();
         QCOMPARE(state().restylingComputer(), std::optional<QString>(QStringLiteral("studio")));
         // Removal asks first.
@@ -247,8 +247,8 @@ private slots:
                 remove = qobject_cast<QPushButton *>(b);
         QVERIFY(remove);
         remove->click();
-        QCOMPARE(state().remoteComputers().size(), size_t(1));
-        QCOMPARE(state().shownComputer(), std::optional<QString>());
+        QCOMPARE(state().links().remoteComputers().size(), size_t(1));
+        QCOMPARE(state().links().shownComputer(), std::optional<QString>());
         QTRY_COMPARE(rail.tiles().size(), size_t(2));
     }
 
@@ -282,7 +282,7 @@ private slots:
         form.doneButton()->click();
         QCOMPARE(dones, 1);
         QCOMPARE(state().computers()->ink(QStringLiteral("studio")), Ink::rose);
-        QCOMPARE(state().remoteComputers()[0].nickname, std::optional<QString>());
+        QCOMPARE(state().links().remoteComputers()[0].nickname, std::optional<QString>());
         // Return in the name field saves as well.
         form.nameField()->setText(QStringLiteral("  Studio  "));
         QTest::keyClick(form.nameField(), Qt::Key_Return);
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(own.nameField()->placeholderText(), QStringLiteral("Name"));
         own.doneButton()->click();
         QCOMPARE(dones, 3);
-        QCOMPARE(state().remoteComputers().size(), size_t(1));
+        QCOMPARE(state().links().remoteComputers().size(), size_t(1));
     }
 
     // ---- QR codes ------------------------------------------------------------------------------------

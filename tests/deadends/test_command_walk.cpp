@@ -325,7 +325,7 @@ class TestCommandWalk : public QObject {
                 return now == wanted;
             }, 5000);
         };
-        restore(state()->localLink(), m_localSessions, QStringLiteral("this computer"), [this](const QString &path, const QJsonObject &body) {
+        restore(state()->links().localLink(), m_localSessions, QStringLiteral("this computer"), [this](const QString &path, const QJsonObject &body) {
             return m_running->service()->standin().control("POST", path, body);
         });
         restore(farLink(), m_farSessions, QStringLiteral("the paired computer"),
@@ -377,7 +377,7 @@ class TestCommandWalk : public QObject {
             closeEveryTab();
         }
         restoreSessions();
-        app->computers()->showComputer(m_state.onPaired ? kFar : app->localLink()->id());
+        app->computers()->showComputer(m_state.onPaired ? kFar : app->links().localLink()->id());
         if (m_state.front)
             establishToolbox();
         app->setBrowserFocused(false);
@@ -687,7 +687,7 @@ class TestCommandWalk : public QObject {
 
     bool unscriptedSessionListed() const
     {
-        for (const auto &[link, scripted] : {std::pair(state()->localLink(), m_localSessions), std::pair(farLink(), m_farSessions)}) {
+        for (const auto &[link, scripted] : {std::pair(state()->links().localLink(), m_localSessions), std::pair(farLink(), m_farSessions)}) {
             QSet<QString> wanted;
             for (const QJsonValue &v : scripted)
                 wanted.insert(v[QLatin1String("id")].toString());
@@ -806,7 +806,7 @@ class TestCommandWalk : public QObject {
 
     bool isComputerName(const QString &text) const
     {
-        for (MacLink *link : state()->allLinks())
+        for (MacLink *link : state()->links().allLinks())
             if (link && link->daemon().name == text)
                 return true;
         return false;
@@ -1094,9 +1094,9 @@ class TestCommandWalk : public QObject {
             int digit = 0;
             if (combo->isDigits()) {
                 // The computer that is not shown: this computer is first.
-                const auto ids = state()->computerIds();
+                const auto ids = state()->links().computerIds();
                 for (int i = 0; i < int(ids.size()) && i < 9; ++i)
-                    if (ids[size_t(i)] != state()->shownLink()->id())
+                    if (ids[size_t(i)] != state()->links().shownLink()->id())
                         digit = i + 1;
             }
             const Press key = pressFor(*combo, digit);

@@ -95,7 +95,7 @@ class TestDeadEnds : public QObject {
         state()->setShowingShortcuts(false);
         state()->setSidebarCollapsedByPerson(false);
         state()->setSelection(std::nullopt);
-        for (const Session &s : state()->localLink()->sessions())
+        for (const Session &s : state()->links().localLink()->sessions())
             if (m_selects && s.status != SessionStatus::gone) {
                 state()->setSelection(s.id);
                 break;

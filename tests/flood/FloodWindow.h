@@ -121,7 +121,7 @@ public:
         m_service.reset();
     }
 
-    MacLink *link() const { return m_state ? m_state->localLink() : nullptr; }
+    MacLink *link() const { return m_state ? m_state->links().localLink() : nullptr; }
     AppState *state() const { return m_state.get(); }
 
     TerminalView *shownTerminal() const

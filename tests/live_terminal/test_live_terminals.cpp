@@ -95,7 +95,7 @@ class TestLiveTerminals : public QObject {
         m_hosts = std::make_unique<AppHosts>(m_state.get());
         m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
-        m_state->setLocalLink(m_link);
+        m_state->links().setLocalLink(m_link);
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
         QTRY_VERIFY_WITH_TIMEOUT(m_link->session(QStringLiteral("a")), 10000);
@@ -158,7 +158,7 @@ private slots:
         const ToolTab tab = pane->tab();
         QVERIFY(tab.id->startsWith(QStringLiteral("qv-")) && tab.id->endsWith(QStringLiteral("-terminal")));
         // The shell session is kept out of the session lists.
-        QCOMPARE(m_state->withoutTerminalSessions(m_link->sessions()).size(), size_t(1));
+        QCOMPARE(m_state->links().withoutTerminalSessions(m_link->sessions()).size(), size_t(1));
         QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 0), 10000);
         QPointer<TerminalView> view = viewOf(pane, 0);
         QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("$")), 10000);

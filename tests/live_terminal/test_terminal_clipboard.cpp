@@ -87,7 +87,7 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
         // The shell in the background copies: nothing changes, and its pane says nothing.
-        m_running->state()->localLink()->sendTerminalInput(QStringLiteral("other"),
+        m_running->state()->links().localLink()->sendTerminalInput(QStringLiteral("other"),
                                                            (copyLine(QStringLiteral("printf secret")) + QStringLiteral("; echo bg-$((2+2))\r")).toUtf8());
         QTRY_VERIFY_WITH_TIMEOUT(screenText(background->terminalView()).contains(QStringLiteral("bg-4")), 10000);
         QTest::qWait(200);
@@ -120,7 +120,7 @@ private slots:
         elsewhere.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         QVERIFY(!window()->isActiveWindow());
-        m_running->state()->localLink()->sendTerminalInput(QStringLiteral("logs"),
+        m_running->state()->links().localLink()->sendTerminalInput(QStringLiteral("logs"),
                                                            (copyLine(QStringLiteral("printf later")) + QStringLiteral("; echo away-$((4+4))\r")).toUtf8());
         QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("away-8")), 10000);
         QTest::qWait(200);

@@ -231,7 +231,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("kept-6")), 10000);
         QVERIFY(!screenText(shell).contains(QStringLiteral("kept-6 lost")));
         QCOMPARE(kills(), 0);
-        QVERIFY(m_running->state()->localLink()->session(QStringLiteral("logs")));
+        QVERIFY(m_running->state()->links().localLink()->session(QStringLiteral("logs")));
 
         // Settings: Ctrl+W closes it, and so does Escape; no session ends.
         for (const auto &[key, modifiers] : {std::pair {Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)},

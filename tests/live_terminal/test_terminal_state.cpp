@@ -94,7 +94,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_state = test::makeAppState(m_dir->path());
         m_local = makeLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
-        state().setLocalLink(m_local);
+        state().links().setLocalLink(m_local);
     }
     void cleanup()
     {
@@ -169,9 +169,23 @@ private slots:
         if (!tab.isEmpty())
             openTab(tab);
         QStringList ids;
-        for (const Session &s : state().withoutTerminalSessions(sessions(listed)))
+        for (const Session &s : state().links().withoutTerminalSessions(sessions(listed)))
             ids << s.id;
         QCOMPARE(ids, shown);
+    }
+    // The hidden set follows the layouts both ways, and a state reads it from the layouts an
+    // earlier run stored before any of them changes.
+    void hiddenFromListsFollowsLayouts()
+    {
+        const std::vector<Session> listed = sessions({QStringLiteral("a:idle"), QStringLiteral("t1:idle")});
+        openTab({QStringLiteral("t1")});
+        QCOMPARE(state().links().withoutTerminalSessions(listed).size(), size_t(1));
+        {
+            AppState later(state().environment());
+            QCOMPARE(later.links().withoutTerminalSessions(listed).size(), size_t(1));
+        }
+        state().browsers()->close(terminal(QStringLiteral("t1")), QStringLiteral("g"));
+        QCOMPARE(state().links().withoutTerminalSessions(listed).size(), size_t(2));
     }
 
     void registry()
@@ -266,19 +280,19 @@ private slots:
         auto *remote = makeLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
         remote->setSortedSessions(sessions({"a:idle", "t1:idle"}));
         remote->setConnectedTo(DaemonInfo {});
-        state().setRemoteLinks({remote});
+        state().links().setRemoteLinks({remote});
         m_local->setSortedSessions(sessions({"a:idle", "t1:gone"}));
         m_local->setConnectedTo(DaemonInfo {});
-        state().setShownComputer(QStringLiteral("far"));
-        QCOMPARE(state().linkForSession(QStringLiteral("t1")), remote);
-        QCOMPARE(state().linkForGroup(QStringLiteral("g")), remote);
+        state().links().setShownComputer(QStringLiteral("far"));
+        QCOMPARE(state().links().linkForSession(QStringLiteral("t1")), remote);
+        QCOMPARE(state().links().linkForGroup(QStringLiteral("g")), remote);
         openTab({"t1"});
         state().terminals()->reconcileTerminals();
         QCOMPARE(tabsOf(), QStringList {"t1"});
         // Shown here, the session of that id here is gone; the one on the paired computer
         // still runs, so the pane stays.
-        state().setShownComputer(std::nullopt);
-        QCOMPARE(state().linkForSession(QStringLiteral("t1")), m_local);
+        state().links().setShownComputer(std::nullopt);
+        QCOMPARE(state().links().linkForSession(QStringLiteral("t1")), m_local);
         state().terminals()->reconcileTerminals();
         QCOMPARE(tabsOf(), QStringList {"t1"});
         // Gone everywhere: closed.

@@ -222,7 +222,7 @@ private Q_SLOTS:
         // Ticked and unticked rows alike keep their names readable.
         snap(&window, QStringLiteral("projects"), QStringLiteral("gamma"));
         snap(&window, QStringLiteral("projects"), QStringLiteral("beta"));
-        const QString computer = app.shownLink()->id();
+        const QString computer = app.links().shownLink()->id();
         app.folders()->setPinned(true, QStringLiteral("/srv/alpha"), computer);
         view->mainButton()->click();
         QCOMPARE(model->step(), OnboardingStep::voice);
@@ -375,9 +375,9 @@ private Q_SLOTS:
         QVERIFY(create);
         QTRY_VERIFY(create->isEnabled());
         QTest::mouseClick(create, Qt::LeftButton, {}, create->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(app.shownLink()->sessions().size() == 7, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.links().shownLink()->sessions().size() == 7, 10000);
         QString created;
-        for (const Session &s : app.shownLink()->sessions())
+        for (const Session &s : app.links().shownLink()->sessions())
             if (s.id.startsWith(QLatin1String("qv-")))
                 created = s.id;
         QVERIFY(!created.isEmpty());
@@ -395,7 +395,7 @@ private Q_SLOTS:
         }()));
         auto *header = static_cast<SidebarGroupHeader *>(headers.first());
         QStringList listed;
-        for (const Session &s : app.shownLink()->sessions())
+        for (const Session &s : app.links().shownLink()->sessions())
             listed << s.id + QLatin1Char('@') + s.cwd + QLatin1Char('^') + s.group.value_or(QString());
         QVERIFY2(std::ranges::any_of(header->group().members, [&](const Session &s) { return s.id == created; }),
                  qPrintable(listed.join(QLatin1String(" | "))));

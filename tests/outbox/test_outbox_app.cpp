@@ -40,7 +40,7 @@ class TestOutboxApp : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<RunningApp> m_running;
 
-    MacLink *link() const { return m_running->state()->localLink(); }
+    MacLink *link() const { return m_running->state()->links().localLink(); }
 
     ComposerTextEdit *composerOf(const QString &id) const
     {

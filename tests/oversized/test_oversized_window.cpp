@@ -119,7 +119,7 @@ class TestOversizedWindow : public QObject {
     std::unique_ptr<QuorvelApp> m_app;
     int m_served = 0;
 
-    MacLink *link() const { return m_state->localLink(); }
+    MacLink *link() const { return m_state->links().localLink(); }
 
     // The pane of that session once it is shown.
     PaneView *shownPane(const QString &id) const

@@ -89,7 +89,7 @@ class KeyringCases : public QObject {
     // The window shows this computer's sessions.
     bool reachedTheWindow() const
     {
-        MacLink *link = m_state->localLink();
+        MacLink *link = m_state->links().localLink();
         return m_state->phase().isReady() && link && link->isConnected() && link->sessions().size() == 1
             && m_app->mainWindow()->isVisible();
     }

@@ -54,7 +54,7 @@ class TestPairingE2E : public QObject {
         here.host = QStringLiteral("127.0.0.1");
         here.port = test::freePort();
         here.token = QStringLiteral("t");
-        m_state->setLocalLink(makeLink(here));
+        m_state->links().setLocalLink(makeLink(here));
         m_context = new AppComputersContext(m_state.get(), m_state.get());
     }
     QJsonObject mint() const { return m_other->control("POST", QStringLiteral("/pair-code")).body; }
@@ -70,7 +70,7 @@ class TestPairingE2E : public QObject {
         QVERIFY(link->isSealed());
         if (route == QStringLiteral("relay"))
             QCOMPARE(link->route(), std::optional(ConnectionRoute::Kind::relay));
-        QCOMPARE(m_state->shownComputer(), std::optional<QString>(QStringLiteral("other")));
+        QCOMPARE(m_state->links().shownComputer(), std::optional<QString>(QStringLiteral("other")));
 
         QVERIFY(quorvel::test::endAppState(m_state));
         startState();
@@ -131,7 +131,7 @@ private slots:
         sheet.codeAddButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(sheet.step().kind, AddComputerSheet::Step::Kind::added, 15000);
         test::saveArtifact(&sheet, QStringLiteral("add-computer-added"));
-        QCOMPARE(m_state->remoteComputers()[0].daemon.host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(m_state->links().remoteComputers()[0].daemon.host, QStringLiteral("127.0.0.1"));
         checkPaired(rail, QStringLiteral("lan"));
     }
 
@@ -149,7 +149,7 @@ private slots:
         sheet.linkAddButton()->click();
         QVERIFY(sheet.isPairing());
         QTRY_COMPARE_WITH_TIMEOUT(sheet.step().kind, AddComputerSheet::Step::Kind::added, 15000);
-        const PairedDaemon stored = m_state->remoteComputers()[0].daemon;
+        const PairedDaemon stored = m_state->links().remoteComputers()[0].daemon;
         QCOMPARE(stored.host, QStringLiteral("127.0.0.3"));
         QVERIFY(stored.relay);
         checkPaired(rail, QStringLiteral("relay"));
@@ -171,7 +171,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(relayed->isConnected() && relayed->route() == ConnectionRoute::Kind::relay, 20000);
             seen.endpoint = Endpoint {QStringLiteral("127.0.0.1"), ports[i]};
             m_state->computers()->computerWatchPass({seen}, t0.addSecs(at[i]));
-            QCOMPARE(m_state->remoteComputers()[0].daemon.port, qint64(expected[i]));
+            QCOMPARE(m_state->links().remoteComputers()[0].daemon.port, qint64(expected[i]));
         }
     }
 

@@ -53,7 +53,7 @@ private slots:
         RunningApp running(m_dir.filePath(QStringLiteral("here")));
         QVERIFY(running.start({standinSession(QStringLiteral("s1"), QStringLiteral("idle"))}));
         AppState *state = running.state();
-        QVERIFY(state->remoteComputers().empty());
+        QVERIFY(state->links().remoteComputers().empty());
 
         QAction *add = running.menuItem(QStringLiteral("Add Computer\u2026"));
         QVERIFY(add && add->isEnabled());
@@ -83,15 +83,15 @@ private slots:
         QTest::mouseClick(button(sheet, QStringLiteral("Cancel")), Qt::LeftButton);
         QTRY_VERIFY(!sheet);
         QVERIFY(!state->isAddingComputer());
-        QVERIFY(state->remoteComputers().empty());
+        QVERIFY(state->links().remoteComputers().empty());
 
         // The answer arrives: the computer is added all the same, shown, and connects.
         QCOMPARE(other.control("POST", QStringLiteral("/test/hold"), {{QStringLiteral("types"), QJsonArray {}}})
                      .body.value(QLatin1String("released")).toInt(),
                  1);
-        QTRY_COMPARE_WITH_TIMEOUT(state->remoteComputers().size(), size_t(1), 15000);
-        QCOMPARE(state->remoteComputers().front().daemon.id, QStringLiteral("other"));
-        QCOMPARE(state->shownComputer(), std::optional<QString>(QStringLiteral("other")));
+        QTRY_COMPARE_WITH_TIMEOUT(state->links().remoteComputers().size(), size_t(1), 15000);
+        QCOMPARE(state->links().remoteComputers().front().daemon.id, QStringLiteral("other"));
+        QCOMPARE(state->links().shownComputer(), std::optional<QString>(QStringLiteral("other")));
         MacLink *remote = state->computers()->remoteLink(QStringLiteral("other"));
         QVERIFY(remote);
         QTRY_VERIFY_WITH_TIMEOUT(remote->isConnected() && remote->sessions().size() == 1, 15000);

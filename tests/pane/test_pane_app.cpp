@@ -71,7 +71,7 @@ MacLink *demoLink(AppState &app)
     AgentCapabilities agents = AgentCapabilities::standard();
     agents.agents.front().activity = true;
     link->setAgents(agents);
-    app.setLocalLink(link);
+    app.links().setLocalLink(link);
     return link;
 }
 

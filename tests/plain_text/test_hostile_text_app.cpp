@@ -262,7 +262,7 @@ private slots:
         state()->select(u"s1"_s);
         m_running->service()->standin().control("POST", u"/test/plan"_s, {{u"sessionId"_s, u"s1"_s}, {u"planning"_s, true}});
         // The plan's tab, in the session's group's toolbox.
-        const auto session = state()->localLink()->session(u"s1"_s);
+        const auto session = state()->links().localLink()->session(u"s1"_s);
         QVERIFY(session && session->group);
         state()->browsers()->show(ToolTab {Tool::plan, u"s1"_s}, *session->group);
         views::PlanPane *pane = nullptr;
@@ -293,7 +293,7 @@ private slots:
             if (p->isVisible())
                 pane = p;
         QVERIFY(pane);
-        const auto plan = publishPlan(state()->localLink()->client<MacPublishing>(), u"s1"_s);
+        const auto plan = publishPlan(state()->links().localLink()->client<MacPublishing>(), u"s1"_s);
         QVERIFY(plan);
         const Posted posted = postComment(plan->url, reviewerComment(kReviewer, kComment, passageAnchor(u"one"_s, 2)));
         QCOMPARE(posted.status, 201);
@@ -416,7 +416,7 @@ private slots:
     {
         m_running->service()->standin().control("POST", u"/test/refuse"_s,
                                                 {{u"types"_s, QJsonArray {u"session.kill"_s}}, {u"message"_s, kMessage}});
-        QVERIFY(state()->localLink()->killSession(u"s1"_s));
+        QVERIFY(state()->links().localLink()->killSession(u"s1"_s));
         QMessageBox *alert = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert()), 10000);
         QCOMPARE(alert->text(), kMessage);

@@ -116,7 +116,7 @@ private slots:
         m_running = std::make_unique<RunningApp>(m_dir->path());
         QVERIFY(m_running->start(scripted.value(QLatin1String("sessions")).toArray()));
         m_running->window()->resize(1800, 900);
-        MacLink *link = state()->localLink();
+        MacLink *link = state()->links().localLink();
         const std::optional<PublishedLink> plan = publishPlan(link->client<MacPublishing>(), QStringLiteral("s1"));
         QVERIFY(plan);
         m_plan = *plan;
@@ -138,7 +138,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(standinThread(thread).value(QLatin1String("unread")).toInt(-1), 1, 10000);
 
         state()->setSelection(QStringLiteral("s1"));
-        state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
+        state()->plans()->openPlan(*state()->links().localLink()->session(QStringLiteral("s1")));
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
@@ -187,7 +187,7 @@ private slots:
         const QSize wide = window->size();
         window->resize(1100, 900);
         state()->setSelection(QStringLiteral("s1"));
-        state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
+        state()->plans()->openPlan(*state()->links().localLink()->session(QStringLiteral("s1")));
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PaneComposer *composer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((composer = visibleComposer()) && composer->planChip() && composer->planChip()->isVisible(), 10000);
@@ -247,7 +247,7 @@ private slots:
     {
         QWidget *window = m_running->window();
         state()->setSelection(QStringLiteral("s1"));
-        state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
+        state()->plans()->openPlan(*state()->links().localLink()->session(QStringLiteral("s1")));
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PaneComposer *composer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((composer = visibleComposer()) != nullptr, 10000);
@@ -306,7 +306,7 @@ private slots:
         const QByteArray before = onDisk();
         QVERIFY(!before.isEmpty());
         state()->setSelection(QStringLiteral("s1"));
-        state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
+        state()->plans()->openPlan(*state()->links().localLink()->session(QStringLiteral("s1")));
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);

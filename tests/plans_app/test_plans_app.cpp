@@ -104,7 +104,7 @@ private slots:
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
-        m_state->setLocalLink(m_link);
+        m_state->links().setLocalLink(m_link);
         m_state->setSelection(QStringLiteral("s1"));
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
         m_host = std::make_unique<QWidget>();

@@ -111,7 +111,7 @@ class TestPublishingApp : public QObject {
     }
     QString shareUrlPosted(const QString &name, const QString &text)
     {
-        const auto link = state()->localLink()->client<MacPublishing>()->link(canvasFolder());
+        const auto link = state()->links().localLink()->client<MacPublishing>()->link(canvasFolder());
         if (!link)
             return u"not published"_s;
         const Posted posted = postComment(link->url, reviewerComment(name, text, {{u"anchor"_s, QJsonObject {{u"kind"_s, u"board"_s},
@@ -247,7 +247,7 @@ private slots:
         control(u"/test/publish"_s, {{u"uploads"_s, u"run"_s}});
         QTRY_VERIFY_WITH_TIMEOUT(!showsProgress(button), 10000);
         QCOMPARE(button->text(), u"Published"_s);
-        QCOMPARE(state()->localLink()->client<MacPublishing>()->link(canvasFolder())->state, PublishState::live);
+        QCOMPARE(state()->links().localLink()->client<MacPublishing>()->link(canvasFolder())->state, PublishState::live);
         QTest::keyClick(popover, Qt::Key_Escape);
         QTRY_VERIFY(!popover || !popover->isVisible());
     }
@@ -290,7 +290,7 @@ private slots:
     // A second canvas of the group gets a link of its own, and the first keeps its link.
     void eachCanvasGetsItsOwnLink()
     {
-        MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
+        MacPublishing *publishing = state()->links().localLink()->client<MacPublishing>();
         const auto first = publishing->link(canvasFolder());
         QVERIFY(first);
         QString folder;
@@ -326,7 +326,7 @@ private slots:
     // name, as a screen reader walks it from the sheet.
     void theSheetTellsCanvasesApartAndNamesItsMenus()
     {
-        MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
+        MacPublishing *publishing = state()->links().localLink()->client<MacPublishing>();
         QTRY_VERIFY_WITH_TIMEOUT(publishing->links() && publishing->links()->size() >= 2, 10000);
         QAction *item = m_running->menuItem(u"Published Links\u2026"_s);
         QVERIFY(item && item->isEnabled());
@@ -363,7 +363,7 @@ private slots:
     // toolbar keeps every tool inside the pane, Hand and Pen at its left included.
     void aNarrowPaneKeepsItsToolsAndItsBoards()
     {
-        const auto link = state()->localLink()->client<MacPublishing>()->link(canvasFolder());
+        const auto link = state()->links().localLink()->client<MacPublishing>()->link(canvasFolder());
         QVERIFY(link);
         state()->browsers()->show(kCanvasTab, kGroup);
         CanvasPane *p = nullptr;
@@ -388,7 +388,7 @@ private slots:
     // A publish whose answer never comes says so in the popover once the answer time is up.
     void aPublishWithoutAnswerSaysSo()
     {
-        MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
+        MacPublishing *publishing = state()->links().localLink()->client<MacPublishing>();
         const auto timeout = publishing->answerTimeout();
         publishing->setAnswerTimeout(std::chrono::milliseconds(1500));
         // The upload held too: no list of the service's own comes meanwhile.
@@ -425,9 +425,9 @@ private slots:
     void openWithoutABrowserSaysSo()
     {
         QFETCH(bool, withOpener);
-        const auto first = state()->localLink()->client<MacPublishing>()->link(canvasFolder());
+        const auto first = state()->links().localLink()->client<MacPublishing>()->link(canvasFolder());
         QVERIFY(first);
-        QTRY_COMPARE_WITH_TIMEOUT(state()->localLink()->client<MacPublishing>()->link(canvasFolder())->state, PublishState::live, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state()->links().localLink()->client<MacPublishing>()->link(canvasFolder())->state, PublishState::live, 10000);
         QAction *item = m_running->menuItem(u"Published Links\u2026"_s);
         QVERIFY(item && item->isEnabled());
         item->trigger();

@@ -91,7 +91,7 @@ private slots:
             std::nullopt, {{QStringLiteral("launcher"), QJsonObject {{QStringLiteral("conversations"), QJsonArray {conversation}}}}}));
         running.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(running.window()));
-        MacLink *link = running.state()->localLink();
+        MacLink *link = running.state()->links().localLink();
         link->loadConversations();
         QTRY_VERIFY(link->resumableConversations() && link->resumableConversations()->size() == 1);
 
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(palette->selectedItem()->title(), QStringLiteral("Show Activity"));
         QTest::keyClick(palette->field(), Qt::Key_Escape);
 
-        const Session busy = *running.state()->localLink()->session(QStringLiteral("busy"));
+        const Session busy = *running.state()->links().localLink()->session(QStringLiteral("busy"));
         QCOMPARE(SearchRow::statusWords({SearchResults::SessionItem {std::make_shared<const Session>(busy)}}, QDateTime::currentDateTimeUtc(),
                      QStringLiteral("Designing"))->text, QStringLiteral("Designing"));
         QCOMPARE(SearchRow::statusWords({SearchResults::SessionItem {std::make_shared<const Session>(busy)}}, QDateTime::currentDateTimeUtc())
@@ -232,7 +232,7 @@ private slots:
         running.window()->resize(1200, 800);
         running.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(running.window()));
-        MacLink *link = running.state()->localLink();
+        MacLink *link = running.state()->links().localLink();
         QTRY_VERIFY(link->prompts().prompt(QStringLiteral("asks")));
         // A toolbox terminal beside them: its shell is a session that has done nothing for you.
         running.state()->setSelection(QStringLiteral("idler"));
@@ -331,7 +331,7 @@ private slots:
         window->resize(windowSize);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        QTRY_VERIFY(running.state()->localLink()->resumableConversations().has_value());
+        QTRY_VERIFY(running.state()->links().localLink()->resumableConversations().has_value());
         // The menus are rebuilt as the state changes: the key, not the action, is kept.
         QKeySequence searchKey;
         for (QAction *a : window->findChildren<QAction *>())

@@ -54,7 +54,7 @@ class TestShelfState : public QObject {
 
     std::optional<SessionStatus> statusOf(const QString &id) const
     {
-        if (const auto s = m_state->localLink()->session(id))
+        if (const auto s = m_state->links().localLink()->session(id))
             return s->status;
         return std::nullopt;
     }
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
         QVERIFY(shelf()->isPanelOpen());
         QCOMPARE(m_state->shelfApp()->shelfOpenings(), openings + 1);
-        QCOMPARE(m_state->shelfApp()->shelfComputer(), std::optional<QString>(m_state->localLink()->id()));
+        QCOMPARE(m_state->shelfApp()->shelfComputer(), std::optional<QString>(m_state->links().localLink()->id()));
         QCOMPARE(m_state->shelfApp()->shelfSayId(), std::nullopt);
 
         // A second press at once is the same press; a later one closes the panel.

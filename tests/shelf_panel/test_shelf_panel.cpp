@@ -79,7 +79,7 @@ class TestShelfPanel : public QObject {
         m_state = std::make_unique<AppState>(*environment);
         m_state->start();
         return QTest::qWaitFor([&] {
-            MacLink *link = m_state->localLink();
+            MacLink *link = m_state->links().localLink();
             return link && link->isConnected() && link->sessions().size() == 4 && link->prompts().count(u"s1"_s) == 1
                    && link->client<MacCommandCenterThread>() && link->client<MacCommandCenterThread>()->isOffered() && link->client<MacCommandCenterThread>()->agent();
         }, 15000);
@@ -237,7 +237,7 @@ private slots:
         QTRY_VERIFY(!card);
         QTRY_COMPARE(p->promptCards().size(), 0);
         const DockComputer computer = m_state->shelfApp()->dockComputers()[0];
-        const auto kind = computer.kind(*m_state->localLink()->session(u"s1"_s));
+        const auto kind = computer.kind(*m_state->links().localLink()->session(u"s1"_s));
         int listed = 0;
         for (ShelfSessionRow *row : p->rows())
             if (row->sessionId() == u"s1"_s && row->isVisible()) {
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(m_state->shelfApp()->shelfComputer(), std::nullopt);
         p->talkField()->setText(u"half typed"_s);
         QTest::keyClick(field, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(m_state->shelfApp()->shelfComputer(), std::optional(m_state->localLink()->id()));
+        QCOMPARE(m_state->shelfApp()->shelfComputer(), std::optional(m_state->links().localLink()->id()));
 
         // Escape folds the head, then clears the draft, then closes.
         p->setHeadOpen(true);
@@ -374,7 +374,7 @@ private slots:
         ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
         QVERIFY(start());
         // A paired computer that cannot be reached, beside this one.
-        m_state->setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
+        m_state->links().setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
         auto p = panel();
         QTRY_VERIFY(p->head()->isVisible());
         QTRY_COMPARE(p->promptCards().size(), 1);
@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(p->head()->describedName(), p->shown()->name);
         // The key that picks a computer, as this desktop writes shortcuts.
         QCOMPARE(p->head()->keyHint(), std::optional<QString>(u"Ctrl+1\u20139"_s));
-        QCOMPARE(p->shown()->id, m_state->localLink()->id());
+        QCOMPARE(p->shown()->id, m_state->links().localLink()->id());
 
         p->setHeadOpen(true);
         QCOMPARE(p->head()->tiles().size(), 2);

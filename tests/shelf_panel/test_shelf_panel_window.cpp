@@ -125,9 +125,9 @@ private slots:
         QVERIFY(environment);
         m_state = std::make_unique<AppState>(*environment);
         m_state->start();
-        QTRY_VERIFY_WITH_TIMEOUT(m_state->localLink() && m_state->localLink()->isConnected()
-                                     && m_state->localLink()->client<MacCommandCenterThread>()
-                                     && m_state->localLink()->client<MacCommandCenterThread>()->agent(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_state->links().localLink() && m_state->links().localLink()->isConnected()
+                                     && m_state->links().localLink()->client<MacCommandCenterThread>()
+                                     && m_state->links().localLink()->client<MacCommandCenterThread>()->agent(), 15000);
         QTRY_VERIFY(m_state->phase().isReady());
         QTRY_COMPARE(m_state->shelf()->mode(), ShelfController::Mode::strip);
 

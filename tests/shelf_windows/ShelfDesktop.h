@@ -73,7 +73,7 @@ public:
         m_windows->setNoticeTimes(std::chrono::milliseconds(60000), std::chrono::milliseconds(50));
         m_state->start();
         return QTest::qWaitFor([&] {
-            MacLink *link = m_state->localLink();
+            MacLink *link = m_state->links().localLink();
             return link && link->isConnected() && link->sessions().size() == size_t(scripted.size()) && m_state->phase().isReady();
         }, 15000);
     }

@@ -124,7 +124,7 @@ class TestShelfPanelE2e : public QObject {
         if (!m_run.startScripted(scripted, daemon))
             return false;
         if (!waitUntil([this] {
-                MacCommandCenterThread *thread = state()->localLink()->client<MacCommandCenterThread>();
+                MacCommandCenterThread *thread = state()->links().localLink()->client<MacCommandCenterThread>();
                 return thread && thread->isOffered() && thread->agent();
             }))
             return false;
@@ -271,7 +271,7 @@ private slots:
     void escapeFoldsClearsThenCloses()
     {
         QVERIFY(start({sessionJson(u"w"_s, u"waiting"_s, u"answer"_s)}));
-        state()->setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
+        state()->links().setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
         QVERIFY(waitUntil([&] { return m_run.stripSettled(*desktop); }));
         openWithKey();
         ShelfPanel *panel = panelWindow()->panel();
@@ -338,7 +338,7 @@ private slots:
     void aRowOpensItsSessionInTheMainWindow()
     {
         QVERIFY(start({sessionJson(u"d"_s, u"waiting"_s, u"done"_s), sessionJson(u"a"_s, u"working"_s)}));
-        state()->setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
+        state()->links().setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
         QVERIFY(waitUntil([&] { return m_run.stripSettled(*desktop); }));
         QWidget main;
         main.setObjectName(u"mainWindow"_s);
@@ -346,12 +346,12 @@ private slots:
         QCOMPARE(AppState::mainWindow(), &main);
         // The main window shows the other computer: the shelf opens on it, Ctrl+1 comes back here.
         state()->computers()->showComputer(u"Studio"_s);
-        QCOMPARE(state()->shownLink()->id(), u"Studio"_s);
+        QCOMPARE(state()->links().shownLink()->id(), u"Studio"_s);
         openWithKey(false);
         ShelfPanel *panel = panelWindow()->panel();
         QTRY_COMPARE(panel->shown()->id, u"Studio"_s);
         QVERIFY(desktop->key(u"ctrl+1"_s));
-        QTRY_COMPARE(panel->shown()->id, state()->localLink()->id());
+        QTRY_COMPARE(panel->shown()->id, state()->links().localLink()->id());
         QTRY_COMPARE(panel->rows().size(), 2);
         QVERIFY2(waitUntil([&] { return panelShown(); }), qPrintable(panelState()));
 
@@ -360,7 +360,7 @@ private slots:
         QVERIFY(desktop->click(onScreen(row)));
         QVERIFY2(waitUntil([&] { return panelGone(); }), qPrintable(panelState()));
         QCOMPARE(state()->selection(), std::optional(u"d"_s));
-        QCOMPARE(state()->shownLink(), state()->localLink());
+        QCOMPARE(state()->links().shownLink(), state()->links().localLink());
         QVERIFY(waitUntil([&] { return main.isVisible() && desktop->xwininfo(windowId(&main)).viewable; }));
     }
 
@@ -388,7 +388,7 @@ private slots:
             }
             QVERIFY(pushSessions(m_run.service(), updates));
             const QString last = u"Burst %1, line 150"_s.arg(burst);
-            QTRY_COMPARE_WITH_TIMEOUT(state()->localLink()->session(u"a"_s)->lastLine, last, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(state()->links().localLink()->session(u"a"_s)->lastLine, last, 10000);
             QTRY_VERIFY(lineOf() && lineOf()->text() == last);
             QTest::qWait(60);
             QLabel *line = lineOf();
@@ -417,7 +417,7 @@ private slots:
             QJsonObject {{u"session"_s, sessionJson(u"d"_s, u"waiting"_s, u"done"_s)}},
         };
         QVERIFY(startScripted(scripted));
-        state()->setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
+        state()->links().setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
         QVERIFY(waitUntil([&] { return m_run.stripSettled(*desktop); }));
         openWithKey();
         ShelfPanel *panel = panelWindow()->panel();

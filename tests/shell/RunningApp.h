@@ -114,13 +114,13 @@ public:
         m_app->mainWindow()->show();
         m_app->launch();
         const bool up = QTest::qWaitFor([&] {
-            MacLink *link = m_state->localLink();
+            MacLink *link = m_state->links().localLink();
             return m_state->phase().isReady() && link && link->isConnected()
                 && link->sessions().size() == size_t(sessions.size());
         }, 15000);
         if (!up)
             qWarning() << "The application did not come up: phase" << int(m_state->phase().kind) << m_state->phase().text
-                       << "sessions" << (m_state->localLink() ? int(m_state->localLink()->sessions().size()) : -1);
+                       << "sessions" << (m_state->links().localLink() ? int(m_state->links().localLink()->sessions().size()) : -1);
         return up;
     }
 

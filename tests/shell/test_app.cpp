@@ -435,7 +435,7 @@ private slots:
         m_app->launch();
         QVERIFY2(QTest::qWaitFor([&] { return m_state->phase().isReady(); }, 15000),
                  qPrintable(QString::number(int(m_state->phase().kind))));
-        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink() && !m_state->localLink()->sessions().empty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink() && !m_state->links().localLink()->sessions().empty(); }, 10000));
         settle();
 
         RootView *root = window->rootView();
@@ -464,7 +464,7 @@ private slots:
         d.name = QStringLiteral("Demo");
         d.host = QStringLiteral("127.0.0.1");
         std::unique_ptr<MacLink> demo(demoLink(d, {}, std::vector<Prompt> {}));
-        m_state->setRemoteLinks({demo.get()});
+        m_state->links().setRemoteLinks({demo.get()});
         QTRY_VERIFY(workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>());
         QPointer<CommandCenterToolbarButton> talk = workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>();
         QVERIFY(talk->isEnabled());
@@ -473,7 +473,7 @@ private slots:
         m_state->setSidebarCollapsedByPerson(false);
         settle();
         QCOMPARE(workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>(), talk.data());
-        m_state->setRemoteLinks({});
+        m_state->links().setRemoteLinks({});
         QTRY_VERIFY(!workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>());
         demo.reset();
 
@@ -530,13 +530,13 @@ private slots:
         // The launch made a new local link: the key acts on it once it holds the sessions,
         // and a wait on a link without them would pass at once.
         const auto linkHolds = [&](const QString &id) {
-            MacLink *link = m_state->localLink();
+            MacLink *link = m_state->links().localLink();
             return link && std::any_of(link->sessions().begin(), link->sessions().end(), [&](const Session &s) { return s.id == id; });
         };
         QTRY_VERIFY_WITH_TIMEOUT(linkHolds(ending), 10000);
         QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
         QVERIFY(QTest::qWaitFor([&] {
-            for (const Session &s : m_state->localLink()->sessions())
+            for (const Session &s : m_state->links().localLink()->sessions())
                 if (s.id == ending)
                     return s.status == SessionStatus::gone;
             return true;

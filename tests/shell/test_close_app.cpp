@@ -116,7 +116,7 @@ private slots:
 
         QTest::qWait(300);
         QCOMPARE(kills(), 0);
-        QVERIFY(state()->localLink()->session(QStringLiteral("one")));
+        QVERIFY(state()->links().localLink()->session(QStringLiteral("one")));
     }
 
     // A tool window closes its front tab, then, with none left, itself.
@@ -142,7 +142,7 @@ private slots:
         }
         QTest::qWait(300);
         QCOMPARE(kills(), 0);
-        QVERIFY(state()->localLink()->session(QStringLiteral("one")));
+        QVERIFY(state()->links().localLink()->session(QStringLiteral("one")));
     }
 
     // The command center page and each sheet of the main window show no session: nothing closes,
@@ -174,7 +174,7 @@ private slots:
             pressClose(sheet);
             QTest::qWait(300);
             QVERIFY2(kills() == 0, qPrintable(name));
-            QVERIFY2(state()->localLink()->session(QStringLiteral("one")), qPrintable(name));
+            QVERIFY2(state()->links().localLink()->session(QStringLiteral("one")), qPrintable(name));
             present(false);
             QTRY_VERIFY2(!QApplication::activeModalWidget(), qPrintable(name));
         }

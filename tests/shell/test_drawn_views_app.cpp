@@ -377,7 +377,7 @@ private slots:
     {
         const ToolTab tab {Tool::plan, u"planner"_s};
         state()->setSelection(u"planner"_s);
-        state()->plans()->openPlan(*state()->localLink()->session(u"planner"_s));
+        state()->plans()->openPlan(*state()->links().localLink()->session(u"planner"_s));
         SidebarToolRow *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = toolRow(tab)) && row->content().secondLine == std::optional<QString>(u"PLAN.md"_s), 10000);
         reveal(row);
@@ -389,7 +389,7 @@ private slots:
         // The second line is drawn under the title.
         QVERIFY(inkedPixels(shot, window(), row, P::inkMuted.current(), QRect(0, row->height() / 2, row->width(), row->height() / 2)) >= 20);
 
-        MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
+        MacPublishing *publishing = state()->links().localLink()->client<MacPublishing>();
         QVERIFY(publishing);
         publishing->publishPlan(u"planner"_s, std::nullopt, false);
         QTRY_VERIFY_WITH_TIMEOUT(row->content().published.has_value(), 10000);
@@ -406,7 +406,7 @@ private slots:
     {
         const ToolTab tab {Tool::plan, u"planner"_s};
         state()->setSelection(u"planner"_s);
-        state()->plans()->openPlan(*state()->localLink()->session(u"planner"_s));
+        state()->plans()->openPlan(*state()->links().localLink()->session(u"planner"_s));
         PlanPane *plan = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((plan = window()->findChild<PlanPane *>()) && onScreen(plan), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(plan->bar()->publishButton()->link().has_value(), 10000);

@@ -190,7 +190,7 @@ private slots:
 
     void aChangedWorkTreeShowsInTheChangesTab()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(state()->localLink()->session(QStringLiteral("work"))->changes, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(state()->links().localLink()->session(QStringLiteral("work"))->changes, 20000);
         showTab(QStringLiteral("work"), ToolTab {Tool::changes, QStringLiteral("work")}, group("work"));
         QTRY_COMPARE_WITH_TIMEOUT(shown<views::ChangesPane>(m_running->window()).size(), 1, 10000);
         views::ChangesPane *pane = shown<views::ChangesPane>(m_running->window()).first();

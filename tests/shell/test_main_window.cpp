@@ -120,7 +120,7 @@ private slots:
                               groups));
         AppState *state = running.state();
         SidebarView *sidebar = running.window()->rootView()->workspace()->sidebarView();
-        QTRY_VERIFY(state->localLink()->groupOrder() && sidebar->shownGroups().size() == 3);
+        QTRY_VERIFY(state->links().localLink()->groupOrder() && sidebar->shownGroups().size() == 3);
         sidebar->refresh();
         std::vector<QString> listed;
         for (const SessionGroup &g : sidebar->shownGroups())

@@ -70,7 +70,7 @@ private slots:
         sessionViewMode::write(SessionViewMode::activity);
         running.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(running.window()));
-        MacLink *link = running.state()->localLink();
+        MacLink *link = running.state()->links().localLink();
 
         // The New Session sheet from its menu item; a folder typed as the person types it.
         QAction *newSession = running.menuItem(QStringLiteral("New Session\u2026"));

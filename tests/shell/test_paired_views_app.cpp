@@ -75,7 +75,7 @@ private slots:
             m_farLink = state()->computers()->remoteLink(kFar);
             return m_farLink && m_farLink->isConnected() && m_farLink->sessions().size() == 1;
         }, 20000));
-        QCOMPARE(state()->shownComputer(), std::optional<QString>(kFar));
+        QCOMPARE(state()->links().shownComputer(), std::optional<QString>(kFar));
         // The person names the computer in its style form.
         state()->computers()->restyleComputer(kFar, u"Attic"_s, ComputerTile::Ink::teal);
         QTRY_COMPARE(state()->computers()->computerName(kFar), u"Attic"_s);

@@ -103,7 +103,7 @@ class TestRecentTouches : public QObject {
 
     QString lastLineOf(const QString &id) const
     {
-        const auto s = m_state->localLink()->session(id);
+        const auto s = m_state->links().localLink()->session(id);
         return s ? s->lastLine : QString();
     }
 

@@ -204,7 +204,7 @@ private slots:
         demoComputer.name = u"Demo"_s;
         demoComputer.host = u"127.0.0.1"_s;
         std::unique_ptr<MacLink> demo(demoLink(demoComputer, {}, std::vector<Prompt> {}));
-        state->setRemoteLinks({demo.get()});
+        state->links().setRemoteLinks({demo.get()});
         QTRY_VERIFY(window->findChild<CommandCenterToolbarButton *>());
         checkShown(u"talk button"_s);
         for (const QString &cause : {u"No answer from the voice provider."_s, noMicrophoneSentence()}) {
@@ -217,7 +217,7 @@ private slots:
                 m_found << u"talk failed: the group's name is cut to \""_s + title->shownText() + u"\""_s;
         }
         state->commandCenter()->setPhase(VoicePhase {});
-        state->setRemoteLinks({});
+        state->links().setRemoteLinks({});
         demo.reset();
         // A past conversation in the sessions column beside the toolbox.
         state->setPreviewing(u"conv-refunds"_s);

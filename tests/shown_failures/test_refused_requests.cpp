@@ -90,7 +90,7 @@ class TestRefusedRequests : public QObject {
     std::unique_ptr<RunningApp> m_running;
 
     AppState *state() const { return m_running->state(); }
-    MacLink *link() const { return state()->localLink(); }
+    MacLink *link() const { return state()->links().localLink(); }
     QString planDir() const { return m_dir.path() + QStringLiteral("/project"); }
     void refuse(const QStringList &types)
     {

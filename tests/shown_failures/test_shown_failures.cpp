@@ -90,7 +90,7 @@ class TestShownFailures : public QObject {
     bool m_commented = false;
 
     AppState *state() const { return m_running->state(); }
-    MacLink *link() const { return state()->localLink(); }
+    MacLink *link() const { return state()->links().localLink(); }
     QString planDir() const { return m_dir.path() + QStringLiteral("/project"); }
     void refuse(const QStringList &types, const QString &message)
     {

@@ -157,7 +157,7 @@ private slots:
         QTRY_VERIFY(groupWith->menu()->isVisible());
         QVERIFY(!groupWith->menu()->actions().isEmpty());
         clickIn(groupWith->menu(), groupWith->menu()->actions().first());
-        QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->localLink()->session(QStringLiteral("solo"))->group,
+        QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->links().localLink()->session(QStringLiteral("solo"))->group,
                                   std::optional<QString>(QStringLiteral("g")), 10000);
         QString why;
         QTRY_VERIFY2(inGroup(QStringLiteral("solo"), QStringLiteral("g"), &why), qPrintable(why));
@@ -181,7 +181,7 @@ private slots:
                                               {QStringLiteral("session"), standinSession(QStringLiteral("solo"), QStringLiteral("idle"), QStringLiteral("g"))}},
                                  QJsonObject {{QStringLiteral("type"), QStringLiteral("groups")}, {QStringLiteral("order"), QJsonArray {QStringLiteral("g")}}}};
         m_running->service()->post(QStringLiteral("/test/push"), QJsonDocument(QJsonObject {{QStringLiteral("frames"), frames}}).toJson());
-        QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->localLink()->session(QStringLiteral("solo"))->group,
+        QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->links().localLink()->session(QStringLiteral("solo"))->group,
                                   std::optional<QString>(QStringLiteral("g")), 10000);
         QString why;
         QTRY_VERIFY2(inGroup(QStringLiteral("solo"), QStringLiteral("g"), &why), qPrintable(why));
@@ -215,7 +215,7 @@ private slots:
         QTRY_VERIFY(sidebar()->drag()->move().has_value());
         QCOMPARE(sidebar()->drag()->move()->group, std::optional<QString>(QStringLiteral("g1")));
         QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, onHeader);
-        QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->localLink()->session(QStringLiteral("logs"))->group,
+        QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->links().localLink()->session(QStringLiteral("logs"))->group,
                                   std::optional<QString>(QStringLiteral("g1")), 10000);
         QString why;
         QTRY_VERIFY2(inGroup(QStringLiteral("logs"), QStringLiteral("g1"), &why), qPrintable(why));
@@ -246,7 +246,7 @@ private slots:
         QTest::keyClicks(launcher->searchField(), QStringLiteral("~/src/infra"));
         QTest::qWait(300);
         QTest::keyClick(launcher->searchField(), Qt::Key_Return);
-        MacLink *link = m_running->state()->localLink();
+        MacLink *link = m_running->state()->links().localLink();
         QTRY_VERIFY_WITH_TIMEOUT(link->sessions().size() == 5, 15000);
         Session made;
         for (const Session &s : link->sessions())
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(startTwoFolders({{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")},
                                                                          {QStringLiteral("name"), QStringLiteral("Desk")},
                                                                          {QStringLiteral("groupNames"), 1}}}}));
-        QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->localLink()->namesGroups(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->links().localLink()->namesGroups(), 10000);
         m_running->service()->post(QStringLiteral("/test/refuse"), QJsonDocument(QJsonObject {{QStringLiteral("types"), QJsonArray {QStringLiteral("group.rename")}},
                                                                                               {QStringLiteral("message"), QStringLiteral("Names are fixed here.")}}).toJson());
         QTRY_COMPARE_WITH_TIMEOUT(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"), 10000);
@@ -306,7 +306,7 @@ private slots:
         // The refusal is said, and the old name is back.
         QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->toolProblem().has_value(), 10000);
         QTRY_COMPARE(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"));
-        for (const Session &s : m_running->state()->localLink()->sessions())
+        for (const Session &s : m_running->state()->links().localLink()->sessions())
             QVERIFY2(s.groupName != std::optional<QString>(QStringLiteral("Storefront")), qPrintable(s.id));
     }
 
@@ -331,7 +331,7 @@ private slots:
                 frames.append(updated(QStringLiteral("Burst %1, line %2").arg(burst).arg(i)));
             m_running->service()->post(QStringLiteral("/test/push"), QJsonDocument(QJsonObject {{QStringLiteral("frames"), frames}}).toJson());
             const QString last = QStringLiteral("Burst %1, line 150").arg(burst);
-            QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->localLink()->session(QStringLiteral("busy"))->lastLine, last, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->links().localLink()->session(QStringLiteral("busy"))->lastLine, last, 10000);
             SidebarRowButton *row = sidebar()->card(QStringLiteral("busy"));
             QVERIFY(row && row->isVisible());
             SidebarRow *shown = row->row();

@@ -172,7 +172,7 @@ class TestSidebarStandin : public QObject {
     SidebarView &showSidebar(MacLink *local)
     {
         m_app = makeApp();
-        m_app->setLocalLink(local);
+        m_app->links().setLocalLink(local);
         m_context = std::make_unique<AppSidebarContext>(m_app.get());
         m_view = std::make_unique<SidebarView>(m_context.get());
         m_view->resize(420, 900);
@@ -437,7 +437,7 @@ private slots:
                                QStringLiteral("far"));
         QVERIFY(here && far);
         SidebarView &view = showSidebar(here);
-        m_app->setRemoteLinks({far});
+        m_app->links().setRemoteLinks({far});
         QCOMPARE(groupIds(view.shownGroups()), QStringList({"f", "g1", "g2"}));
         QVERIFY(view.statusBar()->isThisComputer());
         m_app->computers()->showComputer(QStringLiteral("far"));

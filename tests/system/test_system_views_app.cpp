@@ -202,7 +202,7 @@ private slots:
         here.token = QStringLiteral("secret-pairing-token");
         here.key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
         auto *link = makeLink(here);
-        state().setLocalLink(link);
+        state().links().setLocalLink(link);
         state().setPhase(AppState::Phase::ready());
         state().setDaemonVersion(QStringLiteral("0.1.12"));
         QJsonObject session {{QStringLiteral("id"), QStringLiteral("s1")},

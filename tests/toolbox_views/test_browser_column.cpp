@@ -70,7 +70,7 @@ class TestBrowserColumn : public QObject {
         environment.underTest = true;
         m_app = std::make_unique<AppState>(environment);
         m_hosts = std::make_unique<AppHosts>(m_app.get());
-        m_app->setLocalLink(link);
+        m_app->links().setLocalLink(link);
         m_app->setSelection(QStringLiteral("a"));
         m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
         m_view->resize(width, 800);

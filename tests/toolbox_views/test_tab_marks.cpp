@@ -109,7 +109,7 @@ private slots:
         here.port = 1;
         here.token = u"t"_s;
         m_link = makeLink(here, LinkClock::system(), m_app.get());
-        m_app->setLocalLink(m_link);
+        m_app->links().setLocalLink(m_link);
         QDir().mkpath(canvasFolder());
         m_app->browsers()->setCanvasFolder(canvasRoot(), G);
     }
