@@ -106,7 +106,7 @@ private slots:
         RunningApp running(m_dir->path());
         QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g1"))}));
         AppState *state = running.state();
-        addScratchpad(AppToolboxContext::of(state)->toolMakers());
+        addScratchpad(running.app()->hosts().toolbox->toolMakers());
         state->setSelection(QStringLiteral("a"));
         MainWindow *window = running.window();
         AppCommands *commands = running.app()->commands();
