@@ -8,6 +8,7 @@
 
 #include "ReleaseCard.h"
 #include "ScratchpadTool.h"
+#include "ShownTabs.h"
 #include "App/AppToolboxContext.h"
 #include "App/Menus.h"
 #include "App/ToolboxController.h"
@@ -73,16 +74,6 @@ ScratchpadPane *shownScratchpad(ToolboxView *toolbox, const QString &text)
     return nullptr;
 }
 
-QStringList frontTabs(ToolboxView *toolbox)
-{
-    QStringList out;
-    for (ToolBoxView *box : toolbox->boxViews())
-        for (ToolTabView *t : box->strip()->tabViews())
-            if (t->isVisible())
-                out << t->tab().text();
-    return out;
-}
-
 } // namespace
 
 class TestRegistriesApp : public QObject {
@@ -127,7 +118,7 @@ private slots:
         QVERIFY(first.id);
         ToolboxView *toolbox = nullptr;
         QTRY_VERIFY((toolbox = window->findChild<ToolboxView *>()) && toolbox->isVisible());
-        QTRY_COMPARE(frontTabs(toolbox), QStringList {first.text()});
+        QTRY_COMPARE(shownTabs(toolbox), QStringList {first.text()});
         QTRY_VERIFY(shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *first.id));
         QVERIFY(state->isBrowserFocused());
         // Chosen again while it is in front, the same item closes it.
@@ -155,7 +146,7 @@ private slots:
         QTRY_VERIFY(state->toolbox()->frontToolTab() && state->toolbox()->frontToolTab()->tab != second);
         const ToolTab third = state->toolbox()->frontToolTab()->tab;
         QCOMPARE(third.tool, scratchpadTool());
-        QTRY_COMPARE(frontTabs(toolbox), (QStringList {second.text(), third.text()}));
+        QTRY_COMPARE(shownTabs(toolbox), (QStringList {second.text(), third.text()}));
         QTRY_VERIFY(shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *third.id));
         QVERIFY(!shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *second.id));
     }

@@ -5,6 +5,7 @@
 
 #include "../shell/RunningApp.h"
 
+#include "ShownTabs.h"
 #include "LayoutNotation.h"
 #include "SketchpadTool.h"
 #include "App/AppToolboxContext.h"
@@ -49,17 +50,6 @@ QStringList sidebarTabs(RunningApp &running, const QString &group)
     QStringList out;
     for (SidebarToolRow *row : view->toolRows(group))
         out << row->tab().text();
-    return out;
-}
-
-// The tabs the toolbox view shows, in order, over all its boxes.
-QStringList shownTabs(ToolboxView *toolbox)
-{
-    QStringList out;
-    for (ToolBoxView *box : toolbox->boxViews())
-        for (ToolTabView *t : box->strip()->tabViews())
-            if (t->isVisible())
-                out << t->tab().text();
     return out;
 }
 
