@@ -4,7 +4,10 @@
 // views sit below the application layer, so only the application (and tests that link it)
 // include this and compile it. One context serves every browser pane of one state (App/AppHosts.h).
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/LivePages.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/CanvasController.h"
 #include "App/BrowserController.h"
 #include "App/ToolboxController.h"
@@ -24,16 +27,17 @@ namespace quorvel {
 
 class AppBrowserContext final : public BrowserContext {
 public:
-    explicit AppBrowserContext(AppState *app) : BrowserContext(app), m_app(app)
+    explicit AppBrowserContext(Application *app) : BrowserContext(app), m_app(app)
     {
         connect(app->browser(), &BrowserController::agentBrowsersChanged, this, &BrowserContext::changed);
-        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::designGroupChanged, &AppState::livePagesChanged,
-                            &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged})
-            connect(app, signal, this, &BrowserContext::changed);
+        for (auto signal : {&Presentation::isBrowserFocusedChanged, &Presentation::isSearchingChanged, &Presentation::isShowingShortcutsChanged})
+            connect(&app->presentation(), signal, this, &BrowserContext::changed);
+        connect(&app->selection(), &Selection::designGroupChanged, this, &BrowserContext::changed);
+        connect(&app->livePages(), &LivePages::livePagesChanged, this, &BrowserContext::changed);
         connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &BrowserContext::changed);
         connect(&app->links(), &Links::localLinkChanged, this, [this] { watchLocalLink(); });
-        connect(app, &AppState::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
-        connect(app, &AppState::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
+        connect(&app->livePages(), &LivePages::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
+        connect(&app->presentation(), &Presentation::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
         connect(app->browserHistory(), &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
         connect(app->browsers(), &BrowserStore::statesChanged, this, &BrowserContext::changed);
         connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &BrowserContext::changed);
@@ -42,7 +46,7 @@ public:
         watchLocalLink();
     }
 
-    AppState *app() const { return m_app; }
+    Application *app() const { return m_app; }
 
     BrowserPage *page(const QString &group, const ToolTab &tab) override { return m_app->browser()->browserPage(group, tab); }
     BrowserHistory *history() const override { return m_app->browserHistory(); }
@@ -50,12 +54,12 @@ public:
 
     std::optional<QUuid> pageHost(const QString &key) const override
     {
-        const auto it = m_app->pageHosts().find(key);
-        return it == m_app->pageHosts().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_app->livePages().pageHosts().find(key);
+        return it == m_app->livePages().pageHosts().end() ? std::nullopt : std::optional(it->second);
     }
     void setPageHost(const QString &key, const std::optional<QUuid> &host) override
     {
-        m_app->changePageHosts([&](std::map<QString, QUuid> &hosts) {
+        m_app->livePages().changePageHosts([&](std::map<QString, QUuid> &hosts) {
             if (host)
                 hosts[key] = *host;
             else
@@ -72,11 +76,11 @@ public:
     }
     void takeControl(const QString &group, const ToolTab &tab) override { m_app->browser()->takeControl(group, tab); }
 
-    bool isBrowserFocused() const override { return m_app->isBrowserFocused(); }
-    void setBrowserFocused(bool focused) override { m_app->setBrowserFocused(focused); }
-    int addressBarRequest() const override { return m_app->addressBarRequest(); }
-    int addressBarAnswered() const override { return m_app->addressBarAnswered; }
-    void setAddressBarAnswered(int value) override { m_app->addressBarAnswered = value; }
+    bool isBrowserFocused() const override { return m_app->presentation().isBrowserFocused(); }
+    void setBrowserFocused(bool focused) override { m_app->presentation().setBrowserFocused(focused); }
+    int addressBarRequest() const override { return m_app->presentation().addressBarRequest(); }
+    int addressBarAnswered() const override { return m_app->presentation().addressBarAnswered; }
+    void setAddressBarAnswered(int value) override { m_app->presentation().addressBarAnswered = value; }
 
     void openInBrowser(const QUrl &url) override { m_app->browser()->openInBrowser(url); }
     // The desktop's own browser.
@@ -86,18 +90,18 @@ public:
     QString menuHint(const QString &action) const override { return m_app->keymap() ? m_app->keymap()->menuHint(action) : QString(); }
     bool appIsDark() const override { return ui::EffectiveAppearance::current() == ui::ColorScheme::dark; }
 
-    std::optional<QString> designGroup() const override { return m_app->designGroup(); }
+    std::optional<QString> designGroup() const override { return m_app->selection().designGroup(); }
     bool isDesigningInKeyWindow() const override
     {
-        return m_app->designGroup() && m_app->designGroup() == m_app->toolbox()->focusedGroup();
+        return m_app->selection().designGroup() && m_app->selection().designGroup() == m_app->toolbox()->focusedGroup();
     }
     void toggleDesign() override
     {
         if (isDesigningInKeyWindow()) {
-            m_app->setDesignGroup(std::nullopt);
+            m_app->selection().setDesignGroup(std::nullopt);
             return;
         }
-        m_app->setDesignGroup(m_app->toolbox()->focusedGroup());
+        m_app->selection().setDesignGroup(m_app->toolbox()->focusedGroup());
     }
     // The picked element goes to the group's design session; the pick ends design mode.
     void pickDesignElement(BrowserPage *page, const QString &group) override { m_app->canvases()->pickDesignElement(page, group); }
@@ -111,7 +115,7 @@ public:
     bool coversContent(const QWidget *window) const override
     {
         // The root view's layers lie over the main window only.
-        return window && window->objectName() == QLatin1String("main") && (m_app->isSearching() || m_app->isShowingShortcuts());
+        return window && window->objectName() == QLatin1String("main") && (m_app->presentation().isSearching() || m_app->presentation().isShowingShortcuts());
     }
 
 private:
@@ -124,7 +128,7 @@ private:
         Q_EMIT changed();
     }
 
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     QMetaObject::Connection m_linkWatch;
 };
 

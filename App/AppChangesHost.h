@@ -3,7 +3,9 @@
 // The changes pane's host over the application state. Header-only: only the application (and
 // tests that link it) include it.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ChangesController.h"
 #include "Features/Changes/Views/ChangesHost.h"
 #include "Link/MacLink.h"
@@ -12,7 +14,7 @@ namespace quorvel {
 
 class AppChangesHost final : public ChangesHost {
 public:
-    explicit AppChangesHost(AppState *app) : ChangesHost(app), m_app(app)
+    explicit AppChangesHost(Application *app) : ChangesHost(app), m_app(app)
     {
         connect(&app->links(), &Links::localLinkChanged, this, &ChangesHost::linksChanged);
         connect(&app->links(), &Links::remoteLinksChanged, this, &ChangesHost::linksChanged);
@@ -22,17 +24,17 @@ public:
     std::vector<MacLink *> links() const override { return m_app->links().allLinks(); }
     std::optional<QString> composerDraft(const QString &id) const override
     {
-        const auto it = m_app->composerDrafts().find(id);
-        return it == m_app->composerDrafts().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_app->runtime().composerDrafts().find(id);
+        return it == m_app->runtime().composerDrafts().end() ? std::nullopt : std::optional(it->second);
     }
     void setComposerDraft(const QString &id, const QString &text) override
     {
-        m_app->changeComposerDrafts([&](auto &drafts) { drafts[id] = text; });
+        m_app->runtime().changeComposerDrafts([&](auto &drafts) { drafts[id] = text; });
     }
-    void select(const QString &id) override { m_app->select(id); }
+    void select(const QString &id) override { m_app->selection().select(id); }
 
 private:
-    AppState *m_app;
+    Application *m_app;
 };
 
 } // namespace quorvel

@@ -6,7 +6,7 @@
 // computers change in kind. Header-only: only the application (and tests that link it)
 // include it.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterHost.h"
 #include "Link/MacLink.h"
@@ -20,7 +20,7 @@ namespace quorvel {
 
 class AppCommandCenterHost final : public QObject, public CommandCenterHost {
 public:
-    explicit AppCommandCenterHost(AppState *app) : QObject(app), m_app(app) {}
+    explicit AppCommandCenterHost(Application *app) : QObject(app), m_app(app) {}
 
     std::vector<MacLink *> links() const override
     {
@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
 };
 
 } // namespace quorvel

@@ -4,7 +4,8 @@
 // feature views sit below the application layer, so only the application (and tests that
 // link it) include this and compile it.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/CommentsController.h"
 #include "Features/Comments/Views/CommentsContext.h"
 #include "Features/Publishing/Model/MacPublishing.h"
@@ -17,7 +18,7 @@ namespace quorvel {
 
 class AppCommentsContext final : public views::CommentsContext {
 public:
-    explicit AppCommentsContext(AppState *app, QObject *parent = nullptr)
+    explicit AppCommentsContext(Application *app, QObject *parent = nullptr)
         : views::CommentsContext(parent), m_app(app), m_watch(new Watcher([this] { rearm(); }, this))
     {
         rearm();
@@ -112,8 +113,8 @@ private:
         m_watch->stop();
         if (!m_app)
             return;
-        for (auto signal : {&AppState::selectionChanged, &AppState::designGroupChanged})
-            m_watch->watch(m_app.data(), signal);
+        for (auto signal : {&Selection::selectionChanged, &Selection::designGroupChanged})
+            m_watch->watch(&m_app.data()->selection(), signal);
         for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged})
             m_watch->watch(&m_app->links(), signal);
         for (auto signal : {&CommentsController::activeCommentThreadChanged, &CommentsController::commentsColumnShownChanged,
@@ -132,7 +133,7 @@ private:
         emit changed();
     }
 
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     Watcher *m_watch;
     std::vector<QCoro::Task<>> m_tasks;
 };

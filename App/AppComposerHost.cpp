@@ -1,6 +1,8 @@
 #include "App/AppComposerHost.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "App/CommentsController.h"
@@ -29,14 +31,14 @@ QCoro::Task<QString> noAnnotations()
 
 } // namespace
 
-AppComposerHost::AppComposerHost(AppState *app) : ComposerHost(app), m_app(app)
+AppComposerHost::AppComposerHost(Application *app) : ComposerHost(app), m_app(app)
 {
     connect(app->comments(), &CommentsController::queuedShareCommentsChanged, this, &ComposerHost::queuedShareCommentsChanged);
 }
 
 Dictation *AppComposerHost::dictation() const { return m_app->dictation(); }
 KeymapSettings *AppComposerHost::keymap() const { return m_app->keymap(); }
-std::optional<QString> AppComposerHost::localDaemonVersion() const { return m_app->daemonVersion(); }
+std::optional<QString> AppComposerHost::localDaemonVersion() const { return m_app->runtime().daemonVersion(); }
 
 bool AppComposerHost::sessionIsLocal(MacLink *link, const QString &) const
 {
@@ -45,7 +47,7 @@ bool AppComposerHost::sessionIsLocal(MacLink *link, const QString &) const
 
 void AppComposerHost::touchRecent(const QString &sessionId)
 {
-    m_app->recentSessions.touch(sessionId);
+    m_app->selection().recentSessions.touch(sessionId);
 }
 
 bool AppComposerHost::showsPlan(MacLink *link, const QString &sessionId) const
@@ -159,12 +161,12 @@ void AppComposerHost::unqueueComment(const QString &sessionId, const QString &th
 
 std::vector<PendingAttachment> AppComposerHost::takeAttachments(const QString &sessionId)
 {
-    return m_app->takeAttachments(sessionId);
+    return m_app->runtime().takeAttachments(sessionId);
 }
 
 void AppComposerHost::queueAttachment(const QString &sessionId, PendingAttachment item)
 {
-    m_app->queueAttachment(std::move(item), sessionId);
+    m_app->runtime().queueAttachment(std::move(item), sessionId);
 }
 
 } // namespace quorvel

@@ -7,12 +7,12 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 
 class AppComposerHost final : public views::ComposerHost {
     Q_OBJECT
 public:
-    explicit AppComposerHost(AppState *app);
+    explicit AppComposerHost(Application *app);
 
     Dictation *dictation() const override;
     KeymapSettings *keymap() const override;
@@ -44,7 +44,7 @@ public:
     void queueAttachment(const QString &sessionId, PendingAttachment item) override;
 
 private:
-    AppState *m_app;
+    Application *m_app;
 };
 
 } // namespace quorvel

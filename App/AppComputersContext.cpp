@@ -1,6 +1,8 @@
 #include "App/AppComputersContext.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
 #include "App/ComputersController.h"
 #include "App/AppViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -11,7 +13,7 @@
 
 namespace quorvel {
 
-AppComputersContext::AppComputersContext(AppState *app, QObject *parent) : ComputersContext(parent), m_app(app)
+AppComputersContext::AppComputersContext(Application *app, QObject *parent) : ComputersContext(parent), m_app(app)
 {
     for (auto signal : {&Links::remoteComputersChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged,
                         &Links::localLinkChanged})
@@ -35,8 +37,8 @@ ComputerTile::Ink AppComputersContext::ink(const QString &computerId) const { re
 DaemonDiscovery *AppComputersContext::discovery() const { return m_app->computers()->discovery(); }
 std::optional<QString> AppComputersContext::computerShortcut(int index) const { return m_app->keymap()->computerShortcut(index); }
 QString AppComputersContext::menuHint(const QString &command) const { return m_app->keymap()->menuHint(command); }
-LocalDaemon AppComputersContext::localDaemon() const { return m_app->daemon(); }
-std::optional<PairPhoneSheetDemo> AppComputersContext::demoPairing() const { return m_app->demoPairing(); }
+LocalDaemon AppComputersContext::localDaemon() const { return m_app->runtime().daemon(); }
+std::optional<PairPhoneSheetDemo> AppComputersContext::demoPairing() const { return m_app->presentation().demoPairing(); }
 
 void AppComputersContext::showComputer(const std::optional<QString> &computerId) { m_app->computers()->showComputer(computerId); }
 void AppComputersContext::moveComputer(const QString &computerId, int offset) { m_app->computers()->moveComputer(computerId, offset); }
@@ -48,27 +50,27 @@ void AppComputersContext::restyleComputer(const QString &computerId, const std::
     m_app->computers()->restyleComputer(computerId, nickname, ink);
 }
 
-void AppComputersContext::setAddingComputer(bool on) { m_app->setAddingComputer(on); }
-void AppComputersContext::setPairingPhone(bool on) { m_app->setPairingPhone(on); }
-void AppComputersContext::setRestylingComputer(const std::optional<QString> &computerId) { m_app->setRestylingComputer(computerId); }
+void AppComputersContext::setAddingComputer(bool on) { m_app->presentation().setAddingComputer(on); }
+void AppComputersContext::setPairingPhone(bool on) { m_app->presentation().setPairingPhone(on); }
+void AppComputersContext::setRestylingComputer(const std::optional<QString> &computerId) { m_app->presentation().setRestylingComputer(computerId); }
 
 QWidget *makeAddComputerSheet(ComputersContext *sheets, QWidget *parent)
 {
     return new AddComputerSheet(sheets, true, parent);
 }
 
-QWidget *makeComputerRestyleSheet(AppState *app, ComputersContext *sheets, QWidget *parent)
+QWidget *makeComputerRestyleSheet(Application *app, ComputersContext *sheets, QWidget *parent)
 {
-    return makeRestyleComputerSheet(sheets, app->restylingComputer().value_or(QString()),
-                                    [app] { app->setRestylingComputer(std::nullopt); }, parent);
+    return makeRestyleComputerSheet(sheets, app->presentation().restylingComputer().value_or(QString()),
+                                    [app] { app->presentation().setRestylingComputer(std::nullopt); }, parent);
 }
 
-QWidget *makePairPhoneSheet(AppState *app, QWidget *parent)
+QWidget *makePairPhoneSheet(Application *app, QWidget *parent)
 {
     MacLink *local = app->links().localLink();
     const QString name = local ? local->daemon().name : QStringLiteral("this computer");
-    auto *sheet = new PairPhoneSheet(name, app->daemon(), app->demoPairing(), parent);
-    QObject::connect(sheet, &PairPhoneSheet::dismissed, app, [app] { app->setPairingPhone(false); });
+    auto *sheet = new PairPhoneSheet(name, app->runtime().daemon(), app->presentation().demoPairing(), parent);
+    QObject::connect(sheet, &PairPhoneSheet::dismissed, app, [app] { app->presentation().setPairingPhone(false); });
     return sheet;
 }
 

@@ -6,13 +6,13 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 
 class AppComputersContext final : public ComputersContext {
     Q_OBJECT
 
 public:
-    explicit AppComputersContext(AppState *app, QObject *parent = nullptr);
+    explicit AppComputersContext(Application *app, QObject *parent = nullptr);
 
     std::vector<QString> computerIds() const override;
     std::vector<MacLink *> allLinks() const override;
@@ -38,7 +38,7 @@ public:
     void setRestylingComputer(const std::optional<QString> &computerId) override;
 
 private:
-    AppState *m_app;
+    Application *m_app;
 };
 
 } // namespace quorvel

@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-AppHosts::AppHosts(AppState *app)
+AppHosts::AppHosts(Application *app)
     : comments(new AppCommentsContext(app, app)),
       browser(new AppBrowserContext(app)),
       terminal(new AppTerminalHost(app)),

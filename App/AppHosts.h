@@ -8,7 +8,7 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class BrowserContext;
 class ChangesHost;
 class ComputersContext;
@@ -25,7 +25,7 @@ class ComposerHost;
 // AppComposerHost, ...).
 struct AppHosts {
     // In the order they need one another: the toolbox's makes every tool kind's pane.
-    explicit AppHosts(AppState *app);
+    explicit AppHosts(Application *app);
     AppHosts(const AppHosts &) = delete;
     AppHosts &operator=(const AppHosts &) = delete;
 

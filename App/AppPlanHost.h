@@ -3,7 +3,9 @@
 // The plan pane's host over the application state. Header-only: only the application (and
 // tests that link it) include it.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/PlansController.h"
 #include "App/ToolboxController.h"
 #include "Features/Comments/Views/CommentsContext.h"
@@ -14,9 +16,9 @@ namespace quorvel {
 
 class AppPlanHost final : public PlanHost {
 public:
-    AppPlanHost(AppState *app, views::CommentsContext *comments) : PlanHost(app), m_app(app), m_comments(comments)
+    AppPlanHost(Application *app, views::CommentsContext *comments) : PlanHost(app), m_app(app), m_comments(comments)
     {
-        connect(app, &AppState::selectionChanged, this, &PlanHost::changed);
+        connect(&app->selection(), &Selection::selectionChanged, this, &PlanHost::changed);
         for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged})
             connect(&app->links(), signal, this, &PlanHost::changed);
         connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &PlanHost::changed);
@@ -49,14 +51,14 @@ public:
     {
         return m_app->toolbox()->keyToolWindow() ? std::optional<QString>(m_app->toolbox()->keyToolWindow()->group) : std::nullopt;
     }
-    std::optional<QString> selectedGroup() const override { return m_app->selectedGroup(); }
+    std::optional<QString> selectedGroup() const override { return m_app->selection().selectedGroup(); }
     void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
-    void focusToolbox() override { m_app->setBrowserFocused(true); }
+    void focusToolbox() override { m_app->presentation().setBrowserFocused(true); }
     std::optional<QString> planPublishPopover() const override { return m_app->plans()->planPublishPopover(); }
     void setPlanPublishPopover(const std::optional<QString> &id) override { m_app->plans()->setPlanPublishPopover(id); }
 
 private:
-    AppState *m_app;
+    Application *m_app;
     views::CommentsContext *m_comments;
 };
 

@@ -4,7 +4,8 @@
 // feature views sit below the application layer, so only the application (and tests that
 // link it) include this and compile it.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 #include "Features/Publishing/Views/PublishingContext.h"
 #include "Link/MacLink.h"
 
@@ -12,24 +13,24 @@ namespace quorvel {
 
 class AppPublishingContext final : public PublishingContext {
 public:
-    explicit AppPublishingContext(AppState *app, QObject *parent = nullptr) : PublishingContext(parent), m_app(app)
+    explicit AppPublishingContext(Application *app, QObject *parent = nullptr) : PublishingContext(parent), m_app(app)
     {
-        connect(app, &AppState::publishPopoverGroupChanged, this, &PublishingContext::changed);
+        connect(&app->presentation(), &Presentation::publishPopoverGroupChanged, this, &PublishingContext::changed);
         for (auto signal : {&Links::localLinkChanged, &Links::shownComputerChanged})
             connect(&app->links(), signal, this, &PublishingContext::changed);
     }
     MacPublishing *publishing() const override { return m_app && m_app->links().localLink() ? m_app->links().localLink()->client<MacPublishing>() : nullptr; }
     MacComments *comments() const override { return m_app && m_app->links().localLink() ? m_app->links().localLink()->client<MacComments>() : nullptr; }
     bool showsOtherComputer() const override { return m_app && m_app->links().shownComputer().has_value(); }
-    std::optional<QString> popoverGroup() const override { return m_app ? m_app->publishPopoverGroup() : std::nullopt; }
+    std::optional<QString> popoverGroup() const override { return m_app ? m_app->presentation().publishPopoverGroup() : std::nullopt; }
     void setPopoverGroup(const std::optional<QString> &group) override
     {
         if (m_app)
-            m_app->setPublishPopoverGroup(group);
+            m_app->presentation().setPublishPopoverGroup(group);
     }
 
 private:
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
 };
 
 } // namespace quorvel

@@ -4,7 +4,11 @@
 // sit below the application layer, so only the application (and tests that link it) include
 // this and compile it.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/LivePages.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ComputersController.h"
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
@@ -31,13 +35,13 @@ namespace quorvel {
 
 class AppSidebarContext final : public SidebarContext {
 public:
-    explicit AppSidebarContext(AppState *app, QObject *parent = nullptr) : SidebarContext(parent), m_app(app)
+    explicit AppSidebarContext(Application *app, QObject *parent = nullptr) : SidebarContext(parent), m_app(app)
     {
-        for (auto signal : {&AppState::selectionChanged, &AppState::previewingChanged,
-                            &AppState::isBrowserFocusedChanged, &AppState::showsCommandCenterChanged,
-                            &AppState::phaseChanged, &AppState::isSidebarCollapsedChanged,
-                            &AppState::showsEmptySidebarChanged})
-            connect(app, signal, this, &SidebarContext::changed);
+        for (auto signal : {&Selection::selectionChanged, &Selection::previewingChanged})
+            connect(&app->selection(), signal, this, &SidebarContext::changed);
+        for (auto signal : {&Presentation::isBrowserFocusedChanged, &Presentation::showsCommandCenterChanged, &Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged})
+            connect(&app->presentation(), signal, this, &SidebarContext::changed);
+        connect(&app->runtime(), &Runtime::phaseChanged, this, &SidebarContext::changed);
         for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::remoteComputersChanged,
                             &Links::shownComputerChanged})
             connect(&app->links(), signal, this, &SidebarContext::changed);
@@ -55,16 +59,16 @@ public:
         connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &SidebarContext::changed);
     }
 
-    AppState *app() const { return m_app; }
+    Application *app() const { return m_app; }
 
     MacLink *shownLink() const override { return m_app->links().shownLink(); }
     MacLink *localLink() const override { return m_app->links().localLink(); }
-    std::optional<QString> selection() const override { return m_app->selection(); }
-    std::optional<QString> previewing() const override { return m_app->previewing(); }
-    std::optional<QString> selectedGroup() const override { return m_app->selectedGroup(); }
+    std::optional<QString> selection() const override { return m_app->selection().selection(); }
+    std::optional<QString> previewing() const override { return m_app->selection().previewing(); }
+    std::optional<QString> selectedGroup() const override { return m_app->selection().selectedGroup(); }
     bool isToolFocused(const QString &group) const override
     {
-        return m_app->isBrowserFocused() && !m_app->toolbox()->keyToolWindow() && m_app->selectedGroup() == group;
+        return m_app->presentation().isBrowserFocused() && !m_app->toolbox()->keyToolWindow() && m_app->selection().selectedGroup() == group;
     }
     GroupOrderStore *groupOrders() const override { return m_app->groupOrders(); }
     KeymapSettings *keymap() const override { return m_app->keymap(); }
@@ -72,7 +76,7 @@ public:
     {
         return m_app->links().withoutTerminalSessions(sessions);
     }
-    bool showsCommandCenter() const override { return m_app->showsCommandCenter(); }
+    bool showsCommandCenter() const override { return m_app->presentation().showsCommandCenter(); }
     VoicePhase commandCenterPhase() const override
     {
         return m_app->commandCenter() ? m_app->commandCenter()->phase() : VoicePhase {};
@@ -88,8 +92,8 @@ public:
         return QStringLiteral("Computer");
     }
     std::optional<QString> designWord(const Session &session) const override { return m_app->canvases()->designWord(session); }
-    bool isReady() const override { return m_app->phase().isReady(); }
-    bool isSidebarShown() const override { return !m_app->looksSidebarCollapsed(); }
+    bool isReady() const override { return m_app->runtime().phase().isReady(); }
+    bool isSidebarShown() const override { return !m_app->presentation().looksSidebarCollapsed(); }
 
     bool isCommandCenterMuted() const override { return m_app->commandCenter() && m_app->commandCenter()->isMuted(); }
     double commandCenterCostToday() const override
@@ -107,16 +111,16 @@ public:
     }
     bool isToolRowSelected(const QString &group, const ToolTab &tab) const override
     {
-        if (!m_app->isBrowserFocused())
+        if (!m_app->presentation().isBrowserFocused())
             return false;
-        const auto inFocus = m_app->toolbox()->keyToolWindow() ? std::optional(m_app->toolbox()->keyToolWindow()->group) : m_app->selectedGroup();
+        const auto inFocus = m_app->toolbox()->keyToolWindow() ? std::optional(m_app->toolbox()->keyToolWindow()->group) : m_app->selection().selectedGroup();
         const auto front = frontToolTab();
         return inFocus == group && front && front->second == tab;
     }
     std::optional<QString> livePageTitle(const QString &key) const override
     {
-        const auto it = m_app->livePages.find(key);
-        if (it == m_app->livePages.end() || !it->second)
+        const auto it = m_app->livePages().pages.find(key);
+        if (it == m_app->livePages().pages.end() || !it->second)
             return std::nullopt;
         return it->second->property("title").toString();
     }
@@ -174,26 +178,26 @@ public:
         if (ToolDropZones *zones = m_app->dropZones())
             zones->registerZone(block, ToolDropZones::Key::sidebarGroup(group));
     }
-    void setCommandCenterSettingsOpen(bool open) override { m_app->setCommandCenterSettingsOpen(open); }
+    void setCommandCenterSettingsOpen(bool open) override { m_app->presentation().setCommandCenterSettingsOpen(open); }
     void endConversation() override
     {
         if (m_app->commandCenter())
             m_app->commandCenter()->end();
     }
 
-    void setSelection(const std::optional<QString> &sessionId) override { m_app->setSelection(sessionId); }
-    void setCreatingSession(bool creating) override { m_app->setCreatingSession(creating); }
-    void startNewGroup() override { m_app->startNewGroup(); }
-    void setShowsCommandCenter(bool shows) override { m_app->setShowsCommandCenter(shows); }
-    void setPairingPhone(bool pairing) override { m_app->setPairingPhone(pairing); }
-    void setAddingComputer(bool adding) override { m_app->setAddingComputer(adding); }
-    void setRestylingComputer(const std::optional<QString> &computerId) override { m_app->setRestylingComputer(computerId); }
+    void setSelection(const std::optional<QString> &sessionId) override { m_app->selection().setSelection(sessionId); }
+    void setCreatingSession(bool creating) override { m_app->presentation().setCreatingSession(creating); }
+    void startNewGroup() override { m_app->presentation().startNewGroup(); }
+    void setShowsCommandCenter(bool shows) override { m_app->presentation().setShowsCommandCenter(shows); }
+    void setPairingPhone(bool pairing) override { m_app->presentation().setPairingPhone(pairing); }
+    void setAddingComputer(bool adding) override { m_app->presentation().setAddingComputer(adding); }
+    void setRestylingComputer(const std::optional<QString> &computerId) override { m_app->presentation().setRestylingComputer(computerId); }
     void showComputer(const std::optional<QString> &computerId) override { m_app->computers()->showComputer(computerId); }
-    void setSidebarCollapsed(bool collapse) override { m_app->setSidebarCollapsedByPerson(collapse); }
-    void toggleSearch() override { m_app->toggleSearch(); }
+    void setSidebarCollapsed(bool collapse) override { m_app->presentation().setSidebarCollapsedByPerson(collapse); }
+    void toggleSearch() override { m_app->runtime().toggleSearch(); }
 
 private:
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
 };
 
 } // namespace quorvel

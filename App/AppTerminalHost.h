@@ -3,7 +3,8 @@
 // The toolbox terminals' host over the application state. Header-only: only the application
 // (and tests that link it) include it.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 #include "App/TerminalsController.h"
 #include "App/ToolboxController.h"
 #include "Features/Terminal/Views/TerminalHost.h"
@@ -18,7 +19,7 @@ namespace quorvel {
 
 class AppTerminalHost final : public TerminalHost {
 public:
-    explicit AppTerminalHost(AppState *app) : TerminalHost(app), m_app(app)
+    explicit AppTerminalHost(Application *app) : TerminalHost(app), m_app(app)
     {
         connect(&app->links(), &Links::localLinkChanged, this, &AppTerminalHost::watchLinks);
         connect(&app->links(), &Links::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
@@ -28,14 +29,14 @@ public:
     }
 
     MacLink *linkForSession(const QString &id) const override { return m_app->links().linkForSession(id); }
-    std::optional<Session> terminalSession(const ToolTab &tab) const override { return m_app->terminalSession(tab); }
-    QString terminalTitle(const ToolTab &tab) const override { return m_app->terminalTitle(tab); }
+    std::optional<Session> terminalSession(const ToolTab &tab) const override { return m_app->links().terminalSession(tab); }
+    QString terminalTitle(const ToolTab &tab) const override { return m_app->links().terminalTitle(tab); }
     QStringList terminalSessions(const ToolTab &tab, const QString &group) const override
     {
         return m_app->terminals()->terminalSessions(tab, group);
     }
     std::map<QString, QString> &terminalFocus() override { return m_app->terminals()->terminalFocus; }
-    void setBrowserFocused(bool focused) override { m_app->setBrowserFocused(focused); }
+    void setBrowserFocused(bool focused) override { m_app->presentation().setBrowserFocused(focused); }
     ToolboxTerminalViews *registry() const override { return m_app->terminals()->toolboxTerminals(); }
     void splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside) override
     {
@@ -62,7 +63,7 @@ private:
         Q_EMIT changed();
     }
 
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     std::vector<QMetaObject::Connection> m_linkConnections;
 };
 

@@ -4,7 +4,9 @@
 // pane. Header-only: the application (and tests that link it) include this and compile it.
 // One context serves every toolbox of one state (App/AppHosts.h).
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/LivePages.h"
+#include "App/Presentation.h"
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
@@ -32,12 +34,13 @@ namespace quorvel {
 class AppToolboxContext final : public ToolboxContext {
 public:
     // The hosts it hands to each tool kind's panes, made before it (App/AppHosts.h).
-    AppToolboxContext(AppState *app, ChangesHost *changes, TerminalHost *terminal, BrowserContext *browser, PlanHost *plan,
+    AppToolboxContext(Application *app, ChangesHost *changes, TerminalHost *terminal, BrowserContext *browser, PlanHost *plan,
                       views::CommentsContext *comments)
         : ToolboxContext(app), m_app(app)
     {
-        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged, &AppState::livePagesChanged})
-            connect(app, signal, this, &ToolboxContext::changed);
+        for (auto signal : {&Presentation::isBrowserFocusedChanged, &Presentation::isBrowserFullScreenChanged})
+            connect(&app->presentation(), signal, this, &ToolboxContext::changed);
+        connect(&app->livePages(), &LivePages::livePagesChanged, this, &ToolboxContext::changed);
         for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
             connect(&app->links(), signal, this, &ToolboxContext::changed);
         for (auto signal : {&ToolboxController::toolboxAddRequestChanged, &ToolboxController::keyToolWindowChanged})
@@ -67,14 +70,14 @@ public:
     }
 
 
-    AppState *app() const { return m_app; }
+    Application *app() const { return m_app; }
 
     BrowserStore *browsers() const override { return m_app->browsers(); }
     ToolDropZones *dropZones() const override { return m_app->dropZones(); }
     std::optional<ToolDrag> toolDrag() const override { return m_app->toolbox()->toolDrag(); }
-    bool isBrowserFocused() const override { return m_app->isBrowserFocused(); }
-    void setBrowserFocused(bool focused) override { m_app->setBrowserFocused(focused); }
-    bool isBrowserFullScreen() const override { return m_app->isBrowserFullScreen(); }
+    bool isBrowserFocused() const override { return m_app->presentation().isBrowserFocused(); }
+    void setBrowserFocused(bool focused) override { m_app->presentation().setBrowserFocused(focused); }
+    bool isBrowserFullScreen() const override { return m_app->presentation().isBrowserFullScreen(); }
     bool showsThisComputer() const override
     {
         return !m_app->links().shownComputer() || (m_app->links().localLink() && *m_app->links().shownComputer() == m_app->links().localLink()->id());
@@ -83,16 +86,16 @@ public:
 
     std::optional<QString> livePageTitle(const QString &key) const override
     {
-        const auto it = m_app->livePages.find(key);
-        if (it == m_app->livePages.end() || !it->second)
+        const auto it = m_app->livePages().pages.find(key);
+        if (it == m_app->livePages().pages.end() || !it->second)
             return std::nullopt;
         const QVariant title = it->second->property("title");
         return title.isValid() ? std::optional(title.toString()) : std::nullopt;
     }
     bool isPageLoading(const QString &key) const override
     {
-        const auto it = m_app->livePages.find(key);
-        return it != m_app->livePages.end() && it->second && it->second->property("isLoading").toBool();
+        const auto it = m_app->livePages().pages.find(key);
+        return it != m_app->livePages().pages.end() && it->second && it->second->property("isLoading").toBool();
     }
     QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->toolbox()->canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
@@ -104,7 +107,7 @@ public:
     std::optional<Session> tabSession(const ToolTab &tab) const override
     {
         if (tab.tool == Tool::terminal)
-            return m_app->terminalSession(tab);
+            return m_app->links().terminalSession(tab);
         if (!tab.id)
             return std::nullopt;
         if (MacLink *link = m_app->links().linkForSession(*tab.id))
@@ -112,7 +115,7 @@ public:
         return std::nullopt;
     }
     QString planTitle(const ToolTab &tab) const override { return m_app->plans()->planTitle(tab); }
-    QString terminalTitle(const ToolTab &tab) const override { return m_app->terminalTitle(tab); }
+    QString terminalTitle(const ToolTab &tab) const override { return m_app->links().terminalTitle(tab); }
     // This computer's published canvases and any computer's published plans.
     bool isPublished(const QString &group, const ToolTab &tab) const override { return m_app->comments()->publishedLink(tab, group).has_value(); }
     int commentCount(const QString &group, const ToolTab &tab) const override
@@ -158,14 +161,14 @@ public:
             toggleWindowFullScreen(key->id);
             return;
         }
-        if (!m_app->isBrowserFullScreen() && !m_app->toolbox()->isMainToolboxOpen())
+        if (!m_app->presentation().isBrowserFullScreen() && !m_app->toolbox()->isMainToolboxOpen())
             m_app->toolbox()->toggleToolbox();
-        if (!m_app->isBrowserFullScreen() && !m_app->toolbox()->isMainToolboxOpen())
+        if (!m_app->presentation().isBrowserFullScreen() && !m_app->toolbox()->isMainToolboxOpen())
             return;
-        const bool on = !m_app->isBrowserFullScreen();
-        m_app->setBrowserFullScreen(on);
+        const bool on = !m_app->presentation().isBrowserFullScreen();
+        m_app->presentation().setBrowserFullScreen(on);
         if (on)
-            m_app->setSidebarCollapsed(true);
+            m_app->presentation().setSidebarCollapsed(true);
     }
     void toggleWindowFullScreen(const QString &windowId) override
     {
@@ -186,7 +189,7 @@ public:
     QWidget *makeWindowDragArea(QWidget *parent) override { return new WindowDragArea(parent); }
 
 private:
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
 };
 
 } // namespace quorvel

@@ -1,7 +1,10 @@
 #include "App/BrowserChat.h"
 
 #include "Features/Composer/Views/ComposerHost.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "Features/Browser/Views/StatusPillView.h"
 #include "Features/Composer/Model/ComposerModel.h"
@@ -47,7 +50,7 @@ constexpr int shadowRoom = 16;
 
 } // namespace
 
-BrowserChat::BrowserChat(AppState *app, views::ComposerHost *composer, MacLink *link, const QString &sessionId, QWidget *parent,
+BrowserChat::BrowserChat(Application *app, views::ComposerHost *composer, MacLink *link, const QString &sessionId, QWidget *parent,
                          LinkClock *clock)
     : QWidget(parent), m_app(app), m_link(link), m_sessionId(sessionId), m_clock(clock ? clock : LinkClock::system())
 {
@@ -92,10 +95,10 @@ BrowserChat::BrowserChat(AppState *app, views::ComposerHost *composer, MacLink *
     connect(m_composer->model(), &ComposerModel::stateChanged, this, draft);
     connect(m_composer->attachments(), &ComposerAttachments::attachmentsChanged, this, draft);
     connect(m_composer->attachments(), &ComposerAttachments::elementsChanged, this, draft);
-    connect(app, &AppState::attachmentInboxRevisionChanged, m_composer, &views::PaneComposer::takeInbox);
+    connect(&app->runtime(), &Runtime::attachmentInboxRevisionChanged, m_composer, &views::PaneComposer::takeInbox);
     // After the session panes' composers, which sit hidden under the full-screen toolbox: the
     // strip's composer is the one in sight.
-    connect(app, &AppState::composerFocusRequestChanged, this, [this] {
+    connect(&app->presentation(), &Presentation::composerFocusRequestChanged, this, [this] {
         QTimer::singleShot(0, m_composer, [this] {
             if (m_panel->isVisibleTo(this))
                 m_composer->focusRequested();
@@ -117,7 +120,7 @@ BrowserChat::BrowserChat(AppState *app, views::ComposerHost *composer, MacLink *
     }
     if (app->browsers())
         m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
-    m_watcher->watch(app, &AppState::selectionChanged);
+    m_watcher->watch(&app->selection(), &Selection::selectionChanged);
     refresh();
 }
 
@@ -215,7 +218,7 @@ void BrowserChat::wake(bool focus)
     ++m_wakes;
     restartRestTask();
     if (focus && m_app)
-        m_app->bumpComposerFocusRequest();
+        m_app->presentation().bumpComposerFocusRequest();
 }
 
 void BrowserChat::restartRestTask()

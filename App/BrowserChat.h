@@ -16,7 +16,7 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class LinkClock;
 class MacLink;
 class StatusPill;
@@ -45,7 +45,7 @@ public:
         bool operator==(const Rest &) const = default;
     };
 
-    BrowserChat(AppState *app, views::ComposerHost *composer, MacLink *link, const QString &sessionId,
+    BrowserChat(Application *app, views::ComposerHost *composer, MacLink *link, const QString &sessionId,
                 QWidget *parent = nullptr, LinkClock *clock = nullptr);
 
     const QString &sessionId() const { return m_sessionId; }
@@ -94,7 +94,7 @@ private:
     void tuck();
     void layoutChildren();
 
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     QPointer<MacLink> m_link;
     QString m_sessionId;
     LinkClock *m_clock;

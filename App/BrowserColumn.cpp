@@ -1,6 +1,8 @@
 #include "App/BrowserColumn.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/BrowserChat.h"
 #include "App/ToolboxController.h"
 #include "App/WindowTopRow.h"
@@ -21,7 +23,7 @@
 
 namespace quorvel {
 
-BrowserColumn::BrowserColumn(AppState *app, ToolboxContext *toolbox, views::ComposerHost *composer, SidebarContext *sidebar,
+BrowserColumn::BrowserColumn(Application *app, ToolboxContext *toolbox, views::ComposerHost *composer, SidebarContext *sidebar,
                              QWidget *content, QWidget *parent)
     : QWidget(parent), m_app(app), m_toolboxContext(toolbox), m_composer(composer), m_sidebar(sidebar), m_content(content)
 {
@@ -38,9 +40,9 @@ BrowserColumn::BrowserColumn(AppState *app, ToolboxContext *toolbox, views::Comp
     connect(m_edge, &BoxDivider::moved, this, [this](qreal moved) { dragEdge(moved); });
     connect(m_edge, &BoxDivider::dragEnded, this, [this] { endEdgeDrag(); });
     m_watcher = new Watcher([this] { refresh(); }, this);
-    for (auto signal : {&AppState::selectionChanged, &AppState::isBrowserFullScreenChanged,
-                        &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged})
-        m_watcher->watch(app, signal);
+    m_watcher->watch(&app->selection(), &Selection::selectionChanged);
+    for (auto signal : {&Presentation::isBrowserFullScreenChanged, &Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged})
+        m_watcher->watch(&app->presentation(), signal);
     for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged})
         m_watcher->watch(&app->links(), signal);
     m_watcher->watch(&app->links(), &Links::remoteLinksChanged);
@@ -71,8 +73,8 @@ int BrowserColumn::columnWidth() const
 
 void BrowserColumn::refresh()
 {
-    const std::optional<QString> group = m_app->toolbox()->isMainToolboxOpen() ? m_app->selectedGroup() : std::nullopt;
-    m_full = group && m_app->isBrowserFullScreen();
+    const std::optional<QString> group = m_app->toolbox()->isMainToolboxOpen() ? m_app->selection().selectedGroup() : std::nullopt;
+    m_full = group && m_app->presentation().isBrowserFullScreen();
     if (group != m_group || (group && !m_toolbox)) {
         // Another group gets a toolbox view of its own.
         delete m_toolbox.data();
@@ -94,7 +96,7 @@ void BrowserColumn::refresh()
 
     // In full screen the window's buttons stand over the strip while the sidebar is hidden.
     const bool buttons = m_full
-        && (m_app->isSidebarCollapsed() || (m_app->isShownComputerEmpty() && !m_app->showsEmptySidebar()));
+        && (m_app->presentation().isSidebarCollapsed() || (m_app->links().isShownComputerEmpty() && !m_app->presentation().showsEmptySidebar()));
     if (m_toolbox)
         m_toolbox->setStripLead(buttons ? windowButtonsInset : 0);
     if (buttons && !m_leadButtons && m_toolbox && m_sidebar) {
@@ -115,7 +117,7 @@ void BrowserColumn::refresh()
             m_sessionsWatch = connect(m_sessionsLink, &MacLink::sessionsChanged, this, &BrowserColumn::refresh, Qt::QueuedConnection);
     }
     MacLink *link = m_full ? m_app->links().shownLink() : nullptr;
-    const std::optional<Session> session = link ? m_app->selectedSession() : std::nullopt;
+    const std::optional<Session> session = link ? m_app->selection().selectedSession() : std::nullopt;
     if (m_chat && (!session || m_chat->sessionId() != session->id || m_chat->link() != link))
         delete m_chat.data();
     if (session && !m_chat && m_toolbox) {

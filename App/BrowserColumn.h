@@ -17,7 +17,7 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class ToolboxContext;
 namespace views {
 class ComposerHost;
@@ -34,7 +34,7 @@ public:
     static constexpr double roomForPanes = 360;
     static constexpr double windowButtonsInset = 122;
 
-    BrowserColumn(AppState *app, ToolboxContext *toolbox, views::ComposerHost *composer, SidebarContext *sidebar, QWidget *content,
+    BrowserColumn(Application *app, ToolboxContext *toolbox, views::ComposerHost *composer, SidebarContext *sidebar, QWidget *content,
                   QWidget *parent = nullptr);
 
     // max(320, min(width - 361, 2400)).
@@ -72,7 +72,7 @@ protected:
 private:
     void layoutChildren();
 
-    AppState *m_app;
+    Application *m_app;
     ToolboxContext *m_toolboxContext;
     views::ComposerHost *m_composer;
     SidebarContext *m_sidebar;

@@ -5,7 +5,11 @@
 
 #include "App/BrowserController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/LivePages.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/CanvasController.h"
 #include "App/ToolboxController.h"
 #include "Features/Browser/Model/BrowserAddress.h"
@@ -67,14 +71,14 @@ struct LoadEnd {
 
 } // namespace
 
-BrowserController::BrowserController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+BrowserController::BrowserController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 // ---- pages --------------------------------------------------------------------------------------
 
 BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab &tab)
 {
-    const QString key = AppState::pageKey(group, tab);
-    if (const auto it = m_app.livePages.find(key); it != m_app.livePages.end())
+    const QString key = toolMoves::pageKey(group, tab);
+    if (const auto it = m_app.livePages().pages.find(key); it != m_app.livePages().pages.end())
         if (auto *page = qobject_cast<BrowserPage *>(it->second.data()))
             return page;
     // A web engine that cannot start would end the process with the first page.
@@ -87,13 +91,13 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
                        [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
     auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), &m_app);
     connect(page, &BrowserPage::newWindowAsked, this, [this, tab, group](const QUrl &url) { openInNewTab(url, tab, group); });
-    connect(page, &WebPage::titleChanged, &m_app, &AppState::livePagesChanged);
-    connect(page, &WebPage::urlChanged, &m_app, &AppState::livePagesChanged);
-    connect(page, &BrowserPage::loadingChanged, &m_app, &AppState::livePagesChanged);
-    m_app.livePages[key] = page;
+    connect(page, &WebPage::titleChanged, &m_app.livePages(), &LivePages::livePagesChanged);
+    connect(page, &WebPage::urlChanged, &m_app.livePages(), &LivePages::livePagesChanged);
+    connect(page, &BrowserPage::loadingChanged, &m_app.livePages(), &LivePages::livePagesChanged);
+    m_app.livePages().pages[key] = page;
     if (const auto stored = m_app.browsers()->url(tab.id, group))
         page->load(*stored);
-    Q_EMIT m_app.livePagesChanged();
+    Q_EMIT m_app.livePages().livePagesChanged();
     return page;
 }
 
@@ -106,7 +110,7 @@ void BrowserController::disposeBrowserPage(QObject *page)
 void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const QString &group)
 {
     const ToolTab tab = freshBrowserTab();
-    if (const auto it = m_app.livePages.find(AppState::pageKey(group, from)); it != m_app.livePages.end())
+    if (const auto it = m_app.livePages().pages.find(toolMoves::pageKey(group, from)); it != m_app.livePages().pages.end())
         if (auto *opener = qobject_cast<BrowserPage *>(it->second.data()); opener && opener->profile() == BrowserPage::agentProfile())
             m_openedByAgents.insert(*tab.id);
     const ToolboxLayout layout = m_app.browsers()->state(group).layout();
@@ -120,9 +124,9 @@ void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const
         m_app.browsers()->show(tab, group);
     if (holds(m_app.browsers()->state(group).layout().allTabs(), tab))
         m_app.browsers()->setURL(url, tab.id, group);
-    if (m_app.designGroup() == group)
-        m_app.setDesignGroup(std::nullopt);
-    m_app.setBrowserFocused(true);
+    if (m_app.selection().designGroup() == group)
+        m_app.selection().setDesignGroup(std::nullopt);
+    m_app.presentation().setBrowserFocused(true);
 }
 
 void BrowserController::openInBrowser(const QUrl &url)
@@ -139,8 +143,8 @@ void BrowserController::openInBrowser(const QUrl &url)
         m_app.browsers()->show(tab, *group);
         if (first != tabs.end())
             m_app.toolbox()->reveal(tab, *group);
-        m_app.bumpAddressBarRequest();
-        m_app.setBrowserFocused(true);
+        m_app.presentation().bumpAddressBarRequest();
+        m_app.presentation().setBrowserFocused(true);
         const ToolboxLayout layout = m_app.browsers()->state(*group).layout();
         const auto active = layout.activeTab(layout.lastWindowId());
         if (!active || active->tool != Tool::browser)
@@ -172,7 +176,7 @@ WebPage *BrowserController::frontPage()
     if (front->tab.tool == Tool::browser)
         return browserPage(front->group, front->tab);
     if (front->tab.tool == Tool::canvas)
-        if (const auto it = m_app.canvases()->canvasPages.find(AppState::pageKey(front->group, front->tab)); it != m_app.canvases()->canvasPages.end())
+        if (const auto it = m_app.canvases()->canvasPages.find(toolMoves::pageKey(front->group, front->tab)); it != m_app.canvases()->canvasPages.end())
             return qobject_cast<WebPage *>(it->second.data());
     return nullptr;
 }
@@ -202,7 +206,7 @@ bool BrowserController::isBrowserKeyFocused() const
 {
     if (!m_app.toolbox()->isToolboxShown())
         return false;
-    if (m_app.isBrowserFocused())
+    if (m_app.presentation().isBrowserFocused())
         return true;
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (w->inherits("QWebEngineView"))
@@ -259,7 +263,7 @@ void BrowserController::takeControl(const QString &group, const ToolTab &tab)
                 entry.taken = true;
     });
     m_app.browsers()->show(tab, group);
-    m_app.setBrowserFocused(true);
+    m_app.presentation().setBrowserFocused(true);
 }
 
 QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLink> link, BrowserCommand command)
@@ -295,7 +299,7 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
         m_app.toolbox()->reveal(tab, group);
         if (holds(m_app.browsers()->state(group).layout().allTabs(), tab))
             m_app.browsers()->setURL(url, tab.id, group);
-        const bool existed = m_app.livePages.count(AppState::pageKey(group, tab)) && m_app.livePages[AppState::pageKey(group, tab)];
+        const bool existed = m_app.livePages().pages.count(toolMoves::pageKey(group, tab)) && m_app.livePages().pages[toolMoves::pageKey(group, tab)];
         QPointer<BrowserPage> page = browserPage(group, tab);
         if (!page)
             co_return failure(id, *webEngine::problem());

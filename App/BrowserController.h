@@ -3,7 +3,7 @@
 // The application side of browser tabs and the agent browser: the tabs' pages, new-window
 // requests turned into tabs, loading an address in the front tab, the web inspector, and the
 // commands this computer's sessions send to drive a tab of their own group. Owned by
-// AppState, which it reads for the links, the toolbox and the live pages.
+// Application, which it reads for the links, the toolbox and the live pages.
 
 #include "Features/Browser/Model/AgentBrowser.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
@@ -28,7 +28,7 @@ class QWidget;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class Links;
 class BrowserPage;
 class MacLink;
@@ -38,7 +38,7 @@ class BrowserController final : public QObject {
     Q_OBJECT
 
 public:
-    BrowserController(AppState &app, Links &links);
+    BrowserController(Application &app, Links &links);
 
     // The agent browser's tab of each session that opened one, by session id.
     const std::map<QString, AgentBrowser> &agentBrowsers() const { return m_agentBrowsers; }
@@ -92,7 +92,7 @@ Q_SIGNALS:
     void agentBrowsersChanged();
 
 private:
-    AppState &m_app;
+    Application &m_app;
     Links &m_links;
     std::map<QString, AgentBrowser> m_agentBrowsers;
     // Ids of the tabs an agent's page opened, whose pages take the agents' profile.

@@ -1,4 +1,6 @@
 #include "App/CanvasBuildButton.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/CanvasController.h"
 
 #include "Features/Toolbox/Views/ToolComboButton.h"
@@ -11,7 +13,7 @@
 
 namespace quorvel {
 
-CanvasBuildButton::CanvasBuildButton(AppState *app, QString group, ToolTab tab, QWidget *parent)
+CanvasBuildButton::CanvasBuildButton(Application *app, QString group, ToolTab tab, QWidget *parent)
     : QWidget(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
 {
     auto *row = new QHBoxLayout(this);
@@ -32,7 +34,7 @@ CanvasBuildButton::CanvasBuildButton(AppState *app, QString group, ToolTab tab, 
     ui::tagComponent(m_button, QStringLiteral("CanvasBuildButton"), ui::ComponentTagPlace::below, Qt::RightEdge);
     row->addWidget(m_button);
     connect(app->canvases(), &CanvasController::canvasBoardCountsChanged, this, &CanvasBuildButton::refresh);
-    connect(app, &AppState::selectionChanged, this, &CanvasBuildButton::refresh);
+    connect(&app->selection(), &Selection::selectionChanged, this, &CanvasBuildButton::refresh);
     auto follow = [this](MacLink *link) {
         if (link)
             connect(link, &MacLink::sessionsChanged, this, &CanvasBuildButton::refresh, Qt::UniqueConnection);
@@ -56,7 +58,7 @@ void CanvasBuildButton::refresh()
         return;
     const std::optional<Session> target = m_app->canvases()->canvasBuildSession(m_group);
     const auto &counts = m_app->canvases()->canvasBoardCounts();
-    const auto it = counts.find(AppState::pageKey(m_group, m_tab));
+    const auto it = counts.find(toolMoves::pageKey(m_group, m_tab));
     const bool hasBoards = it != counts.end() && it->second >= 1;
     m_idle = target && target->status != SessionStatus::working;
     const bool enabled = target && hasBoards;
@@ -78,7 +80,7 @@ void CanvasBuildButton::refresh()
 void CanvasBuildButton::fillMenu(QMenu *menu)
 {
     refresh();
-    QPointer<AppState> app = m_app;
+    QPointer<Application> app = m_app;
     const QString group = m_group;
     const ToolTab tab = m_tab;
     menu->addAction(QStringLiteral("Continue in a New Session"), this, [app, tab, group] {

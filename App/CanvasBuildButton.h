@@ -3,7 +3,7 @@
 // The Build split button on a canvas tab's header: builds the canvas's newest revision with the
 // group's design session, or in a new session beside it, or carries the design on there.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +17,7 @@ class ToolComboButton;
 class CanvasBuildButton : public QWidget {
     Q_OBJECT
 public:
-    CanvasBuildButton(AppState *app, QString group, ToolTab tab, QWidget *parent = nullptr);
+    CanvasBuildButton(Application *app, QString group, ToolTab tab, QWidget *parent = nullptr);
 
     ToolComboButton *button() const { return m_button; }
     QString help() const { return m_help; }
@@ -27,7 +27,7 @@ public:
     void refresh();
 
 private:
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     QString m_group;
     ToolTab m_tab;
     ToolComboButton *m_button;

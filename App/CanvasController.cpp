@@ -3,7 +3,9 @@
 
 #include "App/CanvasController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/BrowserController.h"
 #include "App/CommentsController.h"
 #include "App/ToolboxController.h"
@@ -28,7 +30,7 @@
 
 namespace quorvel {
 
-CanvasController::CanvasController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+CanvasController::CanvasController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 std::optional<ToolTab> CanvasController::canvasTab(const QString &group) const
 {
@@ -104,7 +106,7 @@ CanvasSchemeHandler::BoardSource remoteBoards(QPointer<MacCanvas> canvas, Canvas
 
 CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &tab)
 {
-    const QString key = m_app.pageKey(group, tab);
+    const QString key = toolMoves::pageKey(group, tab);
     if (const auto it = canvasPages.find(key); it != canvasPages.end())
         if (auto *page = qobject_cast<CanvasPage *>(it->second.data()))
             return page;
@@ -134,7 +136,7 @@ CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &ta
 
 PluginBridge *CanvasController::canvasBridge(const QString &group, const ToolTab &tab)
 {
-    const QString key = m_app.pageKey(group, tab);
+    const QString key = toolMoves::pageKey(group, tab);
     if (const auto it = canvasBridges.find(key); it != canvasBridges.end())
         if (auto *bridge = qobject_cast<PluginBridge *>(it->second.data()))
             return bridge;
@@ -152,7 +154,7 @@ void CanvasController::sendToCanvas(const CanvasCommand &command, const QString 
 std::vector<CanvasAnnotate::Mark> CanvasController::canvasMarks(const QString &group) const
 {
     const auto tab = canvasTab(group);
-    const auto it = m_canvasMarks.find(tab ? m_app.pageKey(group, *tab) : group);
+    const auto it = m_canvasMarks.find(tab ? toolMoves::pageKey(group, *tab) : group);
     return it == m_canvasMarks.end() ? std::vector<CanvasAnnotate::Mark> {} : it->second;
 }
 
@@ -171,7 +173,7 @@ std::optional<std::pair<MacLink *, PublishedLink>> CanvasController::canvasPubli
 
 bool CanvasController::isKeyCanvas(const QString &group) const
 {
-    const std::optional<QString> key = m_app.toolbox()->keyToolWindow() ? std::optional(m_app.toolbox()->keyToolWindow()->group) : m_app.selectedGroup();
+    const std::optional<QString> key = m_app.toolbox()->keyToolWindow() ? std::optional(m_app.toolbox()->keyToolWindow()->group) : m_app.selection().selectedGroup();
     return key && *key == group && m_app.toolbox()->frontTool() == Tool::canvas;
 }
 
@@ -197,7 +199,7 @@ void CanvasController::forgetCanvasPage(const QString &key)
 
 void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString &group, const ToolTab &tab)
 {
-    const QString key = m_app.pageKey(group, tab);
+    const QString key = toolMoves::pageKey(group, tab);
     auto showZoom = [&](double zoom) {
         auto shown = m_canvasZoomShown;
         shown[key] = zoom;
@@ -217,8 +219,8 @@ void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString
         changeCanvasMarks([&](auto &m) { m[key] = e->marks; });
     } else if (const auto *e = event.as<CanvasEvent::ToolChosen>()) {
         if (e->tool == CanvasAnnotate::Tool::hand) {
-            if (m_app.designGroup() == group)
-                m_app.setDesignGroup(std::nullopt);
+            if (m_app.selection().designGroup() == group)
+                m_app.selection().setDesignGroup(std::nullopt);
             return;
         }
         if (isCanvasFront(group) && annotateTool(group) == e->tool)
@@ -226,10 +228,10 @@ void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString
         auto tools = m_annotateTools;
         tools[group] = e->tool;
         setAnnotateTools(tools);
-        m_app.setDesignGroup(group);
+        m_app.selection().setDesignGroup(group);
     } else if (event.as<CanvasEvent::Escape>()) {
-        if (m_app.designGroup() == group)
-            m_app.setDesignGroup(std::nullopt);
+        if (m_app.selection().designGroup() == group)
+            m_app.selection().setDesignGroup(std::nullopt);
     } else if (const auto *e = event.as<CanvasEvent::OpenComment>()) {
         const auto published = canvasPublishedLink(group, tab);
         if (!published)
@@ -246,7 +248,7 @@ void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString
 
 bool CanvasController::isCanvasFront(const QString &group) const
 {
-    if (m_app.designGroup() != group)
+    if (m_app.selection().designGroup() != group)
         return false;
     const ToolboxLayout layout = m_app.browsers()->state(group).layout();
     const auto front = layout.activeTab(layout.lastWindowId());
@@ -265,21 +267,21 @@ void CanvasController::setAnnotateTool(CanvasAnnotate::Tool tool, const QString 
 {
     using CanvasAnnotate::Tool;
     if (tool == Tool::hand || tool == Tool::note) {
-        if (m_app.designGroup() == group)
-            m_app.setDesignGroup(std::nullopt);
+        if (m_app.selection().designGroup() == group)
+            m_app.selection().setDesignGroup(std::nullopt);
         if (tool == Tool::note)
             sendToCanvas(CanvasCommand {CanvasCommand::AddNote {m_annotateInk}}, group);
         return;
     }
     if (isCanvasFront(group) && annotateTool(group) == tool) {
-        if (m_app.designGroup() == group)
-            m_app.setDesignGroup(std::nullopt);
+        if (m_app.selection().designGroup() == group)
+            m_app.selection().setDesignGroup(std::nullopt);
         return;
     }
     auto tools = m_annotateTools;
     tools[group] = tool;
     setAnnotateTools(tools);
-    m_app.setDesignGroup(group);
+    m_app.selection().setDesignGroup(group);
 }
 
 QCoro::Task<> CanvasController::syncAnnotateTool(QString group)
@@ -295,7 +297,7 @@ QCoro::Task<> CanvasController::syncAnnotateTool(QString group)
 void CanvasController::markSent(const std::vector<QString> &ids, const QString &group)
 {
     const auto tab = canvasTab(group);
-    const QString key = tab ? m_app.pageKey(group, *tab) : group;
+    const QString key = tab ? toolMoves::pageKey(group, *tab) : group;
     if (m_canvasMarks.count(key))
         changeCanvasMarks([&](auto &m) {
             auto &list = m[key];
@@ -308,7 +310,7 @@ QCoro::Task<std::optional<QByteArray>> CanvasController::boardPicture(QString gr
 {
     const ToolboxLayout layout = m_app.browsers()->state(group).layout();
     const auto front = layout.activeTab(layout.lastWindowId());
-    const std::optional<QString> looked = m_app.toolbox()->keyToolWindow() ? std::optional(m_app.toolbox()->keyToolWindow()->group) : m_app.selectedGroup();
+    const std::optional<QString> looked = m_app.toolbox()->keyToolWindow() ? std::optional(m_app.toolbox()->keyToolWindow()->group) : m_app.selection().selectedGroup();
     if (!front || front->tool != Tool::canvas || !m_app.toolbox()->isToolboxShown() || looked != group)
         co_return std::nullopt;
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});

@@ -4,9 +4,10 @@
 // reports (zoom, boards, names, marks, busy), the annotation tools and ink, the design watcher
 // that learns which canvas each working session draws on, design mode's session and element
 // pick, revisions moved between canvases, and building a design in a session. Owned by
-// AppState, which it reads for the links, the selection, the toolbox and the design group.
+// Application, which it reads for the links, the selection, the toolbox and the design group.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"
 #include "Features/Canvas/Model/DesignedCanvas.h"
 #include "Features/Session/Model/TurnKind.h"
@@ -50,9 +51,9 @@ class CanvasController final : public QObject {
     Q_OBJECT
 
 public:
-    using TaskHandle = AppState::TaskHandle;
+    using TaskHandle = Runtime::TaskHandle;
 
-    CanvasController(AppState &app, Links &links);
+    CanvasController(Application &app, Links &links);
 
     const std::set<QString> &canvasBusy() const { return m_canvasBusy; }
     void setCanvasBusy(const std::set<QString> &value) { setIfChanged(m_canvasBusy, value, this, &CanvasController::canvasBusyChanged); }
@@ -244,7 +245,7 @@ Q_SIGNALS:
     void canvasRevisionMenuAsked(int revision, const QString &group, const ToolTab &tab);
 
 private:
-    AppState &m_app;
+    Application &m_app;
     Links &m_links;
     std::set<QString> m_canvasBusy;
     std::map<QString, int> m_canvasBoardCounts;

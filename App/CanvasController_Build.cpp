@@ -2,7 +2,9 @@
 
 #include "App/CanvasController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/TakenSessionNames.h"
 #include "App/ToolboxController.h"
 #include "Link/SessionNames.h"
@@ -38,7 +40,7 @@ using BuildWith = std::function<void(const QString &path, const std::vector<Canv
 
 } // namespace
 
-static std::optional<BuildStart> buildStart(AppState &app, const QString &group)
+static std::optional<BuildStart> buildStart(Application &app, const QString &group)
 {
     MacLink *link = app.links().shownLink();
     if (!link)
@@ -51,7 +53,7 @@ static std::optional<BuildStart> buildStart(AppState &app, const QString &group)
 
 // This computer's canvas is read from its folder; a paired computer's from its service's
 // listing (the one the pane follows, else asked for now), never from this disk.
-static void withBuildCanvas(AppState &app, const ToolTab &tab, const QString &group, const BuildWith &build)
+static void withBuildCanvas(Application &app, const ToolTab &tab, const QString &group, const BuildWith &build)
 {
     if (MacLink *remote = app.canvases()->remoteCanvasLink(group)) {
         MacCanvas *canvas = remote->client<MacCanvas>();
@@ -62,12 +64,12 @@ static void withBuildCanvas(AppState &app, const ToolTab &tab, const QString &gr
             build(listing->folder, newestBoards(MacCanvas::boards(*listing)));
             return;
         }
-        QPointer<AppState> self(&app);
+        QPointer<Application> self(&app);
         canvas->list(ref).then(&app, [self, build](const FeatureResult<CanvasList> &result) {
             if (!self)
                 return;
             if (!result.ok()) {
-                self->setToolProblem(AppState::ToolProblem {QStringLiteral("Couldn\u2019t build the canvas"), result.sentence()});
+                self->presentation().setToolProblem(Presentation::ToolProblem {QStringLiteral("Couldn\u2019t build the canvas"), result.sentence()});
                 return;
             }
             build(result.value()->folder, newestBoards(MacCanvas::boards(*result.value())));
@@ -90,7 +92,7 @@ void CanvasController::buildCanvas(const ToolTab &tab, const QString &group)
     withBuildCanvas(m_app, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
         if (!self || !start.link)
             return;
-        self->m_app.setSelection(start.session.id);
+        self->m_app.selection().setSelection(start.session.id);
         start.link->enqueue(start.session.id, canvasBuildPrompt(path, newest));
     });
 }
@@ -98,7 +100,7 @@ void CanvasController::buildCanvas(const ToolTab &tab, const QString &group)
 namespace {
 
 // A new session like the group's, given the canvas's build prompt (`prompt`) once the canvas is read.
-void buildInNewSession(CanvasController *canvases, AppState &app, const ToolTab &tab, const QString &group,
+void buildInNewSession(CanvasController *canvases, Application &app, const ToolTab &tab, const QString &group,
                        QString (*prompt)(const QString &, const std::vector<CanvasBoard> &))
 {
     const auto start = buildStart(app, group);
@@ -161,11 +163,11 @@ void CanvasController::startCanvasBuild(const Session &session, MacLink *link, c
         const MacLink::CreateResult result = co_await on->createSession(name, like.cwd, like.agent, like.group, std::nullopt);
         const bool created = result.kind == MacLink::CreateResult::Kind::created;
         if (self && on && created) {
-            self->m_app.setSelection(result.text);
+            self->m_app.selection().setSelection(result.text);
             on->enqueue(result.text, prompt);
         } else if (self && !created) {
             // The plan or canvas stays as it was; the window says why nothing started.
-            self->m_app.setToolProblem(AppState::ToolProblem {QStringLiteral("Couldn\u2019t start the new session"), result.text});
+            self->m_app.presentation().setToolProblem(Presentation::ToolProblem {QStringLiteral("Couldn\u2019t start the new session"), result.text});
         }
         if (done)
             done(created && self && on);

@@ -3,7 +3,10 @@
 
 #include "App/CanvasController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 
 #include "Features/Browser/Model/InspectScripts.h"
@@ -37,7 +40,7 @@ std::optional<Session> CanvasController::designSession(const QString &group) con
             members.push_back(session);
     const auto isShell = [](const Session &s) { return s.agent == AgentKind::shell(); };
     for (const Session &s : members)
-        if (m_app.selection() && s.id == *m_app.selection() && !isShell(s))
+        if (m_app.selection().selection() && s.id == *m_app.selection().selection() && !isShell(s))
             return s;
     const auto newest = [&](bool skipShells) -> std::optional<Session> {
         std::optional<Session> best;
@@ -61,7 +64,7 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
     // address, loading. Once any of them changed the pick was cancelled and changes nothing.
     const QUrl address = page->url();
     const auto cancelled = [&] {
-        return !self || !page || self->m_app.designGroup() != group || page->url() != address || page->isLoading();
+        return !self || !page || self->m_app.selection().designGroup() != group || page->url() != address || page->isLoading();
     };
     const QString script = InspectScripts::inspectPickScript(InspectScripts::ink(), InspectScripts::wash(), InspectScripts::onInk(), texts.pick);
     for (;;) {
@@ -72,7 +75,7 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
             co_return;
         // A page that ends its pick with nothing (or cannot run it) ends design mode.
         if (!picked.ok || picked.value.isNull() || picked.value.isUndefined()) {
-            m_app.setDesignGroup(std::nullopt);
+            m_app.selection().setDesignGroup(std::nullopt);
             co_return;
         }
         const QJsonObject answer = picked.value.toObject();
@@ -125,11 +128,11 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
         }
         if (!self)
             co_return;
-        m_app.setSelection(target->id);
-        m_app.queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), target->id);
-        if (m_app.designGroup() == group)
-            m_app.setDesignGroup(std::nullopt);
-        m_app.bumpComposerFocusRequest();
+        m_app.selection().setSelection(target->id);
+        m_app.runtime().queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), target->id);
+        if (m_app.selection().designGroup() == group)
+            m_app.selection().setDesignGroup(std::nullopt);
+        m_app.presentation().bumpComposerFocusRequest();
         co_return;
     }
 }

@@ -5,7 +5,7 @@
 
 #include "App/CanvasController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/LinksWatch.h"
 #include "App/ToolboxController.h"
 

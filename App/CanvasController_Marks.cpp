@@ -2,7 +2,7 @@
 
 #include "App/CanvasController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/ToolboxController.h"
 #include "Features/Canvas/Model/CanvasAnnotationsPrompt.h"
 #include "Features/Canvas/Model/PickedBoardSource.h"

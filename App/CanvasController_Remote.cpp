@@ -3,7 +3,9 @@
 
 #include "App/CanvasController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/MacCanvas.h"
@@ -24,12 +26,12 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
 {
     MacCanvas *canvas = link ? link->client<MacCanvas>() : nullptr;
     if (!canvas) {
-        m_app.setToolProblem(AppState::ToolProblem {kNotAdded, FeatureFailure::notConnected(link ? link->daemon().name : lostComputerName()).sentence()});
+        m_app.presentation().setToolProblem(Presentation::ToolProblem {kNotAdded, FeatureFailure::notConnected(link ? link->daemon().name : lostComputerName()).sentence()});
         return;
     }
     // A service that keeps only the project's own canvas has no numbered ones to add to.
     if (canvas->isConnected() && canvas->isOffered() && !canvas->offersSeveral()) {
-        m_app.setToolProblem(AppState::ToolProblem {kNotAdded, FeatureFailure::needsUpdate(canvas->mac()).sentence()});
+        m_app.presentation().setToolProblem(Presentation::ToolProblem {kNotAdded, FeatureFailure::needsUpdate(canvas->mac()).sentence()});
         return;
     }
     const QString cwd = remoteCanvasRef(group, ToolTab {Tool::canvas, std::nullopt}).cwd;
@@ -39,7 +41,7 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
         if (!self)
             return;
         if (!result.ok()) {
-            self->m_app.setToolProblem(AppState::ToolProblem {kNotAdded, result.sentence()});
+            self->m_app.presentation().setToolProblem(Presentation::ToolProblem {kNotAdded, result.sentence()});
             return;
         }
         // The group may have gone to another computer's view meanwhile: its tabs stay as they are.
@@ -52,7 +54,7 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
                 taken << *t.id;
         const QString id = MacCanvas::nextCanvasId(*result.value(), taken);
         if (!Canvas::isCanvasId(id)) {
-            self->m_app.setToolProblem(AppState::ToolProblem {kNotAdded, QStringLiteral("The group has no canvas number left.")});
+            self->m_app.presentation().setToolProblem(Presentation::ToolProblem {kNotAdded, QStringLiteral("The group has no canvas number left.")});
             return;
         }
         const ToolTab tab {Tool::canvas, id};
@@ -62,8 +64,8 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
         } else {
             self->m_app.browsers()->show(tab, group);
         }
-        if (self->m_app.designGroup() == group)
-            self->m_app.setDesignGroup(std::nullopt);
+        if (self->m_app.selection().designGroup() == group)
+            self->m_app.selection().setDesignGroup(std::nullopt);
         // It came later than the gesture that asked for it: brought forward, where it is.
         self->m_app.toolbox()->reveal(tab, group);
     });

@@ -3,7 +3,7 @@
 
 #include "App/CanvasController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasRevisions.h"

@@ -1,4 +1,6 @@
 #include "App/CanvasOverlays.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/CanvasController.h"
 
 #include "UI/Controls/PaintedButton.h"
@@ -96,7 +98,7 @@ void CanvasFloatingBar::paintEvent(QPaintEvent *)
 
 // ---- the annotate toolbar -------------------------------------------------------------------
 
-AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
+AnnotateToolbar::AnnotateToolbar(Application *app, QString group, QWidget *parent)
     : CanvasFloatingBar(parent), m_app(app), m_group(std::move(group))
 {
     setAccessibleName(QStringLiteral("Annotate"));
@@ -156,7 +158,7 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
             m_app->canvases()->sendToCanvas(CanvasCommand {CanvasCommand::Undo {}}, m_group);
     });
     row->addWidget(m_undo);
-    connect(app, &AppState::designGroupChanged, this, &AnnotateToolbar::refresh);
+    connect(&app->selection(), &Selection::designGroupChanged, this, &AnnotateToolbar::refresh);
     for (auto signal : {&CanvasController::annotateToolsChanged, &CanvasController::annotateInkChanged})
         connect(app->canvases(), signal, this, &AnnotateToolbar::refresh);
     connect(app->browsers(), &BrowserStore::statesChanged, this, &AnnotateToolbar::refresh);
@@ -175,7 +177,7 @@ void AnnotateToolbar::refresh()
 
 // ---- the zoom bar ---------------------------------------------------------------------------
 
-CanvasZoomBar::CanvasZoomBar(AppState *app, QString group, ToolTab tab, QWidget *parent)
+CanvasZoomBar::CanvasZoomBar(Application *app, QString group, ToolTab tab, QWidget *parent)
     : CanvasFloatingBar(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
 {
     setAccessibleName(QStringLiteral("Zoom"));
@@ -222,7 +224,7 @@ double CanvasZoomBar::shownZoom() const
 {
     if (!m_app)
         return CanvasZoomSteps::unreported;
-    const auto it = m_app->canvases()->canvasZoomShown().find(AppState::pageKey(m_group, m_tab));
+    const auto it = m_app->canvases()->canvasZoomShown().find(toolMoves::pageKey(m_group, m_tab));
     return it != m_app->canvases()->canvasZoomShown().end() ? it->second : CanvasZoomSteps::unreported;
 }
 

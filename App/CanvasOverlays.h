@@ -5,7 +5,8 @@
 // over the canvas while an agent draws on it. The bars read and write the application state
 // only; the pane's watch brings a stored zoom to the page.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "Features/Canvas/Model/CanvasAnnotate.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -32,14 +33,14 @@ protected:
 class AnnotateToolbar : public CanvasFloatingBar {
     Q_OBJECT
 public:
-    AnnotateToolbar(AppState *app, QString group, QWidget *parent = nullptr);
+    AnnotateToolbar(Application *app, QString group, QWidget *parent = nullptr);
     QToolButton *toolButton(CanvasAnnotate::Tool tool) const { return m_tools[int(tool)]; }
     QToolButton *inkButton(CanvasAnnotate::Ink ink) const { return m_inks[int(ink)]; }
     QToolButton *undoButton() const { return m_undo; }
     void refresh();
 
 private:
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     QString m_group;
     QToolButton *m_tools[4] {};
     QToolButton *m_inks[4] {};
@@ -49,7 +50,7 @@ private:
 class CanvasZoomBar : public CanvasFloatingBar {
     Q_OBJECT
 public:
-    CanvasZoomBar(AppState *app, QString group, ToolTab tab, QWidget *parent = nullptr);
+    CanvasZoomBar(Application *app, QString group, ToolTab tab, QWidget *parent = nullptr);
     QToolButton *zoomOutButton() const { return m_out; }
     QToolButton *zoomInButton() const { return m_in; }
     QToolButton *fitButton() const { return m_fit; }
@@ -62,7 +63,7 @@ public:
     void refresh();
 
 private:
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     QString m_group;
     ToolTab m_tab;
     QToolButton *m_out;

@@ -1,4 +1,7 @@
 #include "App/CanvasPane.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 
 #include "App/LinksWatch.h"
 #include "Features/System/Model/FolderWatch.h"
@@ -55,7 +58,7 @@ namespace quorvel {
 
 // ---- tool controls ------------------------------------------------------------------------------
 
-CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString group, ToolTab tab, QWidget *parent)
+CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QString group, ToolTab tab, QWidget *parent)
     : QWidget(parent), m_app(app), m_page(page), m_group(std::move(group)), m_tab(std::move(tab))
 {
     auto *row = new QHBoxLayout(this);
@@ -94,7 +97,7 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
         refresh();
     });
     connect(m_menu, &QMenu::aboutToShow, this, &CanvasToolControls::refresh);
-    connect(app, &AppState::designGroupChanged, this, &CanvasToolControls::refresh);
+    connect(&app->selection(), &Selection::designGroupChanged, this, &CanvasToolControls::refresh);
     connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &CanvasToolControls::refresh);
     connect(app->canvases(), &CanvasController::annotateToolsChanged, this, &CanvasToolControls::refresh);
     // The scheme can also be flipped from the Toolbox menu, and follows the appearance.
@@ -133,7 +136,7 @@ void CanvasToolControls::refresh()
     m_comment->update();
 
     m_menu->clear();
-    QPointer<AppState> app = m_app;
+    QPointer<Application> app = m_app;
     const QString group = m_group;
     const ToolTab tab = m_tab;
     // A paired computer's folder is not on this disk: no frame shows it.
@@ -160,7 +163,7 @@ void CanvasToolControls::refresh()
 
 // ---- the pane -----------------------------------------------------------------------------------
 
-CanvasPane::CanvasPane(AppState *app, views::CommentsContext *comments, BrowserContext *browser, QString group, ToolTab tab,
+CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, BrowserContext *browser, QString group, ToolTab tab,
                        QWidget *parent)
     : QWidget(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
 {
@@ -244,7 +247,7 @@ CanvasPane::CanvasPane(AppState *app, views::CommentsContext *comments, BrowserC
     if (bridge)
         connect(bridge, &PluginBridge::readyCountChanged, this, &CanvasPane::pageReady);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasPane::sendTheme);
-    connect(app, &AppState::designGroupChanged, this, &CanvasPane::sendTool);
+    connect(&app->selection(), &Selection::designGroupChanged, this, &CanvasPane::sendTool);
     for (auto signal : {&CanvasController::annotateToolsChanged, &CanvasController::annotateInkChanged})
         connect(app->canvases(), signal, this, &CanvasPane::sendTool);
     connect(app->browsers(), &BrowserStore::statesChanged, this, [this] {
@@ -292,7 +295,7 @@ CanvasPane::~CanvasPane()
     // The busy mark goes with the pane; after the views that read it have finished taking
     // this pane away.
     if (m_app && m_busyUntil)
-        QMetaObject::invokeMethod(m_app, [app = m_app, key = AppState::pageKey(m_group, m_tab)] {
+        QMetaObject::invokeMethod(m_app, [app = m_app, key = toolMoves::pageKey(m_group, m_tab)] {
             if (app && app->canvases()->canvasBusy().count(key))
                 app->canvases()->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
         }, Qt::QueuedConnection);
@@ -349,7 +352,7 @@ void CanvasPane::relist(bool always)
 
 void CanvasPane::decide(std::vector<CanvasBoard> listing)
 {
-    const QString key = AppState::pageKey(m_group, m_tab);
+    const QString key = toolMoves::pageKey(m_group, m_tab);
     const auto stored = m_app->browsers()->canvasZoom(m_tab.id, m_group);
     const auto shownZoom = m_app->canvases()->canvasZoomShown().find(key);
     const WatchStep step = watchStep(m_shown, listing, stored, m_lastZoom,
@@ -390,7 +393,7 @@ void CanvasPane::expireBusy()
         return;
     }
     m_busyUntil.reset();
-    const QString key = AppState::pageKey(m_group, m_tab);
+    const QString key = toolMoves::pageKey(m_group, m_tab);
     if (m_app && m_app->canvases()->canvasBusy().count(key))
         m_app->canvases()->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
 }
@@ -426,7 +429,7 @@ bool CanvasPane::eventFilter(QObject *watched, QEvent *event)
     // the press goes on to whatever it was for.
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_app
         && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))))
-        m_app->setBrowserFocused(true);
+        m_app->presentation().setBrowserFocused(true);
     if (watched == m_web && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
         placeOverlays();
     // The column took or gave up its width (a link published, the column opened or closed).

@@ -9,7 +9,7 @@
 // whenever the page says it is ready again it gets the theme, the tool and ink and the boards
 // anew.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/CanvasOverlays.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Canvas/Model/Canvas.h"
@@ -42,7 +42,7 @@ class PublishButton;
 class CanvasToolControls : public QWidget {
     Q_OBJECT
 public:
-    CanvasToolControls(AppState *app, CanvasPage *page, QString group, ToolTab tab, QWidget *parent = nullptr);
+    CanvasToolControls(Application *app, CanvasPage *page, QString group, ToolTab tab, QWidget *parent = nullptr);
     // The page scheme button: draws the canvas light or dark, apart from the application.
     HeaderIconButton *schemeButton() const { return m_scheme; }
     HeaderIconButton *commentButton() const { return m_comment; }
@@ -50,7 +50,7 @@ public:
     void refresh();
 
 private:
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     QPointer<CanvasPage> m_page;
     QString m_group;
     ToolTab m_tab;
@@ -63,7 +63,7 @@ private:
 class CanvasPane : public QWidget {
     Q_OBJECT
 public:
-    CanvasPane(AppState *app, views::CommentsContext *comments, BrowserContext *browser, QString group, ToolTab tab,
+    CanvasPane(Application *app, views::CommentsContext *comments, BrowserContext *browser, QString group, ToolTab tab,
                QWidget *parent = nullptr);
     ~CanvasPane() override;
 
@@ -108,7 +108,7 @@ private:
     void sendCover();
     void followDesigning();
 
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     QString m_group;
     ToolTab m_tab;
     QPointer<CanvasPage> m_page;

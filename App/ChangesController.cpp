@@ -1,6 +1,7 @@
 #include "App/ChangesController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/LinksWatch.h"
 #include "App/ToolboxController.h"
 
@@ -25,7 +26,7 @@ const Session *listed(MacLink *link, const QString &sessionId)
 
 } // namespace
 
-ChangesController::ChangesController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+ChangesController::ChangesController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 std::optional<Session> ChangesController::changesSession(const ToolTab &tab) const
 {
@@ -63,7 +64,7 @@ bool ChangesController::showsChanges(const Session &session) const
         return false;
     if (!ref->place.isMain())
         return true;
-    const std::optional<QString> focused = m_app.toolbox()->keyToolWindow() ? std::optional<QString>(m_app.toolbox()->keyToolWindow()->group) : m_app.selectedGroup();
+    const std::optional<QString> focused = m_app.toolbox()->keyToolWindow() ? std::optional<QString>(m_app.toolbox()->keyToolWindow()->group) : m_app.selection().selectedGroup();
     if (!focused || *focused != group)
         return false;
     return state.isOpen;
@@ -71,7 +72,7 @@ bool ChangesController::showsChanges(const Session &session) const
 
 void ChangesController::toggleChanges(const Session &session)
 {
-    m_app.setSelection(session.id);
+    m_app.selection().setSelection(session.id);
     const ToolTab tab = changesTab(session);
     const QString group = groupKey(session);
     if (showsChanges(session)) {

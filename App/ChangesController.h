@@ -2,7 +2,7 @@
 
 // The application side of the git changes tabs: the session a changes tab shows, whether the
 // person can see a session's changes, the header's toggle, and the sweep that closes the tabs
-// of sessions that ended. Owned by AppState, which it reads for the links and the toolbox.
+// of sessions that ended. Owned by Application, which it reads for the links and the toolbox.
 
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/Session.h"
@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class Links;
 class LinksWatch;
 
@@ -21,7 +21,7 @@ class ChangesController final : public QObject {
     Q_OBJECT
 
 public:
-    ChangesController(AppState &app, Links &links);
+    ChangesController(Application &app, Links &links);
 
     // The session behind a changes tab; none for any other tab.
     std::optional<Session> changesSession(const ToolTab &tab) const;
@@ -36,7 +36,7 @@ public:
     void startChangesSweep();
 
 private:
-    AppState &m_app;
+    Application &m_app;
     Links &m_links;
     LinksWatch *m_sweep = nullptr;
 };

@@ -1,6 +1,8 @@
 // The command center page in the sessions area, wired to the application state.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/ComputersController.h"
+#include "App/Presentation.h"
 #include "App/CanvasController.h"
 #include "App/ChangesController.h"
 #include "App/AppViews.h"
@@ -20,7 +22,7 @@ namespace quorvel {
 
 namespace {
 
-std::optional<QString> projectWordOf(AppState *app, MacLink *link)
+std::optional<QString> projectWordOf(Application *app, MacLink *link)
 {
     if (!link || !app->folders())
         return std::nullopt;
@@ -36,9 +38,9 @@ std::optional<QString> projectWordOf(AppState *app, MacLink *link)
 
 } // namespace
 
-QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
+QWidget *makeCommandCenterPage(Application *app, QWidget *parent)
 {
-    QPointer<AppState> state(app);
+    QPointer<Application> state(app);
     CommandCenterPageContext context {
         .controller = app->commandCenter(),
         .dictation = app->dictation(),
@@ -48,20 +50,20 @@ QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
         .openSession =
             [state](const QString &macId, const QString &sessionId) {
                 if (state)
-                    state->openCommandCenterSession(macId, sessionId);
+                    state->computers()->openCommandCenterSession(macId, sessionId);
             },
         .openSettings =
             [state] {
                 if (state)
-                    state->setCommandCenterSettingsOpen(true);
+                    state->presentation().setCommandCenterSettingsOpen(true);
             },
         .projectWord = [state](MacLink *link) { return state ? projectWordOf(state, link) : std::nullopt; },
         .computerWord = [](MacLink *link) { return link ? ComputerWord::of(link->daemon()) : ComputerWord {}; },
-        .showsCommandCenter = [state] { return state && state->showsCommandCenter(); },
+        .showsCommandCenter = [state] { return state && state->presentation().showsCommandCenter(); },
         .setShowsCommandCenter =
             [state](bool shows) {
                 if (state)
-                    state->setShowsCommandCenter(shows);
+                    state->presentation().setShowsCommandCenter(shows);
             },
         .openBoard =
             [state](const QString &group, const QString &canvas) {
@@ -84,30 +86,30 @@ namespace {
 
 // What the sidebar's dock and the top row's talk button act on: the controller, the page's
 // flag and the settings sheet.
-CommandCenterDock::Context dockContext(AppState *app)
+CommandCenterDock::Context dockContext(Application *app)
 {
-    QPointer<AppState> state(app);
+    QPointer<Application> state(app);
     return CommandCenterDock::Context {
         .controller = app->commandCenter(),
-        .showsCommandCenter = [state] { return state && state->showsCommandCenter(); },
+        .showsCommandCenter = [state] { return state && state->presentation().showsCommandCenter(); },
         .setShowsCommandCenter =
             [state](bool shows) {
                 if (state)
-                    state->setShowsCommandCenter(shows);
+                    state->presentation().setShowsCommandCenter(shows);
             },
         .openSettings =
             [state] {
                 if (state)
-                    state->setCommandCenterSettingsOpen(true);
+                    state->presentation().setCommandCenterSettingsOpen(true);
             },
     };
 }
 
 } // namespace
 
-QWidget *makeCommandCenterSettingsSheet(AppState *app, QWidget *parent)
+QWidget *makeCommandCenterSettingsSheet(Application *app, QWidget *parent)
 {
-    QPointer<AppState> state(app);
+    QPointer<Application> state(app);
     QPointer<QWidget> host(parent);
     CommandCenterSettingsContext context {
         .controller = app->commandCenter(),
@@ -118,7 +120,7 @@ QWidget *makeCommandCenterSettingsSheet(AppState *app, QWidget *parent)
                 if (auto *dialog = qobject_cast<QDialog *>(host.get()))
                     dialog->accept();
                 else if (state)
-                    state->setCommandCenterSettingsOpen(false);
+                    state->presentation().setCommandCenterSettingsOpen(false);
             },
     };
     if (parent)
@@ -126,17 +128,17 @@ QWidget *makeCommandCenterSettingsSheet(AppState *app, QWidget *parent)
     return new CommandCenterSettingsSheet(std::move(context), parent);
 }
 
-QWidget *makeCommandCenterDock(AppState *app, QWidget *parent)
+QWidget *makeCommandCenterDock(Application *app, QWidget *parent)
 {
     auto *dock = new CommandCenterDock(dockContext(app), parent);
-    QObject::connect(app, &AppState::showsCommandCenterChanged, dock, &CommandCenterDock::refresh);
+    QObject::connect(&app->presentation(), &Presentation::showsCommandCenterChanged, dock, &CommandCenterDock::refresh);
     return dock;
 }
 
-QWidget *makeCommandCenterToolbarButton(AppState *app, QWidget *parent)
+QWidget *makeCommandCenterToolbarButton(Application *app, QWidget *parent)
 {
     auto *button = new CommandCenterToolbarButton(dockContext(app), parent);
-    QObject::connect(app, &AppState::showsCommandCenterChanged, button, &CommandCenterToolbarButton::refresh);
+    QObject::connect(&app->presentation(), &Presentation::showsCommandCenterChanged, button, &CommandCenterToolbarButton::refresh);
     return button;
 }
 

@@ -1,6 +1,9 @@
 #include "App/CommentsController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ComputersController.h"
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
@@ -27,7 +30,7 @@
 
 namespace quorvel {
 
-CommentsController::CommentsController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links)
+CommentsController::CommentsController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links)
 {
     commentsWatchedSince = QDateTime::currentDateTimeUtc();
 }
@@ -182,10 +185,10 @@ void CommentsController::sendToChat(const std::vector<CommentThread> &threads, c
     }
     changeQueuedShareComments([&](auto &m) { m[session->id] = std::move(list); });
     // Selected without select(): the composer is asked for the focus once, below.
-    m_app.setSelection(session->id);
-    if (m_app.isBrowserFocused())
-        m_app.setBrowserFocused(false);
-    m_app.bumpComposerFocusRequest();
+    m_app.selection().setSelection(session->id);
+    if (m_app.presentation().isBrowserFocused())
+        m_app.presentation().setBrowserFocused(false);
+    m_app.presentation().bumpComposerFocusRequest();
 }
 
 void CommentsController::unqueueShareComment(const QString &thread, const QString &session)
@@ -364,13 +367,13 @@ void CommentsController::watchCommentNotifications()
                         continue;
                     // Considered once in the application's life, notified or not.
                     commentsTold.insert(comment.id);
-                    if (!(comment.at > commentsWatchedSince) || thread.unread < 1 || m_app.isActive())
+                    if (!(comment.at > commentsWatchedSince) || thread.unread < 1 || m_app.runtime().isActive())
                         continue;
                     const auto [title, body] = commentNotificationText(comment, thread, record, comment.id == thread.id);
                     const std::optional<QString> subtitle = m_links.remoteLinks().empty() ? std::nullopt : std::optional(m_app.computers()->computerName(link->id()));
                     if (m_app.notifier() && m_app.notifier()->isLive)
                         m_app.notifier()->postComment(QStringLiteral("comment-") + thread.id, title, body, record.token, thread.id,
-                                                m_app.isActive(), subtitle);
+                                                m_app.runtime().isActive(), subtitle);
                 }
             }
         }
@@ -402,7 +405,7 @@ void CommentsController::openCommentThread(const QString &token, const QString &
     m_app.computers()->showComputer(m_links.localLink() && holder->id() == m_links.localLink()->id() ? std::nullopt : std::optional(holder->id()));
     for (const Session &s : holder->sessions())
         if (groupKey(s) == group) {
-            m_app.setSelection(s.id);
+            m_app.selection().setSelection(s.id);
             break;
         }
     m_app.browsers()->show(tab, group);

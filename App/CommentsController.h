@@ -2,7 +2,7 @@
 
 // The application side of share-link comments: which link's column is open and at which
 // thread, the threads queued for a session's composer, the last failed comment action, and
-// the watch that posts a notice for each new reviewer comment. Owned by AppState, which it
+// the watch that posts a notice for each new reviewer comment. Owned by Application, which it
 // reads for the links, the selection and the toolbox.
 
 #include "Features/Comments/Model/QueuedShareComment.h"
@@ -28,7 +28,7 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class Links;
 class MacLink;
 
@@ -36,7 +36,7 @@ class CommentsController final : public QObject {
     Q_OBJECT
 
 public:
-    CommentsController(AppState &app, Links &links);
+    CommentsController(Application &app, Links &links);
 
     const std::map<QString, QString> &activeCommentThread() const { return m_activeCommentThread; }
     void setActiveCommentThread(const std::map<QString, QString> &value) { setIfChanged(m_activeCommentThread, value, this, &CommentsController::activeCommentThreadChanged); }
@@ -104,7 +104,7 @@ Q_SIGNALS:
 private:
     // The text of the plan record whose file is at `planPath`, on any computer.
     std::optional<QString> planText(const QString &planPath) const;
-    AppState &m_app;
+    Application &m_app;
     Links &m_links;
     std::map<QString, QString> m_activeCommentThread;
     std::set<QString> m_commentsColumnShown;

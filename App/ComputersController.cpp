@@ -3,7 +3,11 @@
 
 #include "App/ComputersController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/CommandFailures.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ConnectionChange.h"
 #include "App/PollTick.h"
 
@@ -37,7 +41,7 @@ bool sameKey(const std::optional<QString> &a, const std::optional<QString> &b)
 
 } // namespace
 
-ComputersController::ComputersController(AppState &app, Links &links, const QString &folder)
+ComputersController::ComputersController(Application &app, Links &links, const QString &folder)
     : QObject(&app), m_app(app), m_links(links),
       m_computerStore(ComputerStore {folder + QStringLiteral("/computers.json")}), m_discovery(new DaemonDiscovery(this))
 {
@@ -88,7 +92,7 @@ MacLink *ComputersController::makeRemoteLink(const PairedDaemon &record, bool co
     });
     connect(link, &MacLink::unauthorized, this, [this, link] { dropComputer(link->id()); });
     connect(link, &MacLink::daemonAdopted, this, [this, link] { replaceDaemon(link->daemon()); });
-    m_app.wireCommandFailures(link);
+    m_app.failures().wire(link);
     // A key file beside the pairing record may go to a paired computer's service too, when
     // that one keeps keys and this computer's does not.
     connect(link, &MacLink::voiceChanged, this, [this, link] { voiceKeysChanged(link); });
@@ -246,7 +250,7 @@ void ComputersController::dropComputer(const QString &computerId)
         if (computer.daemon.id != computerId)
             computers.push_back(computer);
     m_links.setRemoteComputers(computers);
-    m_app.selections.erase(computerId);
+    m_app.selection().selections.erase(computerId);
     // What the person allowed that computer goes with it: a computer paired again later under
     // the same id asks anew.
     settings::terminalClipboardAllowed[computerId].remove();
@@ -283,23 +287,23 @@ void ComputersController::showComputer(const std::optional<QString> &computerId)
         return;
     if (target && !remoteLink(*target))
         return;
-    if (MacLink *leaving = m_links.shownLink(); leaving && m_app.selection())
-        m_app.selections[leaving->id()] = *m_app.selection();
-    m_app.setPreviewing(std::nullopt);
-    m_app.setDesignGroup(std::nullopt);
-    m_app.setBrowserFullScreen(false);
+    if (MacLink *leaving = m_links.shownLink(); leaving && m_app.selection().selection())
+        m_app.selection().selections[leaving->id()] = *m_app.selection().selection();
+    m_app.selection().setPreviewing(std::nullopt);
+    m_app.selection().setDesignGroup(std::nullopt);
+    m_app.presentation().setBrowserFullScreen(false);
     m_links.setShownComputer(target);
     MacLink *shown = m_links.shownLink();
     if (!shown)
         return;
-    if (const auto it = m_app.selections.find(shown->id()); it != m_app.selections.end())
+    if (const auto it = m_app.selection().selections.find(shown->id()); it != m_app.selection().selections.end())
         for (const Session &session : shown->sessions())
             if (session.id == it->second) {
-                m_app.setSelection(it->second);
+                m_app.selection().setSelection(it->second);
                 return;
             }
-    m_app.setSelection(std::nullopt);
-    m_app.reconcileSelection(shown->sessions(), {});
+    m_app.selection().setSelection(std::nullopt);
+    m_app.selection().reconcileSelection(shown->sessions(), {});
 }
 
 void ComputersController::refreshCommandCenterKey()
@@ -320,7 +324,7 @@ void ComputersController::startComputerWatch()
     if (m_links.remoteComputers().empty() || discoveryWatcher)
         return;
     m_discovery->start();
-    AppState::TaskHandle handle;
+    Runtime::TaskHandle handle;
     discoveryWatcher = handle;
     computerWatch(handle);
 }
@@ -330,11 +334,11 @@ void ComputersController::stopComputerWatch()
     if (discoveryWatcher)
         discoveryWatcher->cancel();
     discoveryWatcher.reset();
-    if (!m_app.isAddingComputer())
+    if (!m_app.presentation().isAddingComputer())
         m_discovery->stop();
 }
 
-QCoro::Task<> ComputersController::computerWatch(AppState::TaskHandle handle)
+QCoro::Task<> ComputersController::computerWatch(Runtime::TaskHandle handle)
 {
     QPointer<ComputersController> self(this);
     while (true) {
@@ -355,7 +359,7 @@ QCoro::Task<> ComputersController::computerWatch(AppState::TaskHandle handle)
             return l && l->isConnected() && l->route() != ConnectionRoute::Kind::relay;
         });
         if (allDirect) {
-            const QFuture<void> change = connectionChange(&self->m_app, links);
+            const QFuture<void> change = connectionChange(self->m_links, links);
             co_await change;
             if (!self)
                 co_return;
@@ -387,6 +391,26 @@ void ComputersController::computerWatchPass(const QList<DiscoveredDaemon> &found
             link->setAddress(endpoint.host, endpoint.port, seen->name);
             replaceDaemon(link->daemon());
         }
+    }
+}
+
+void ComputersController::openSession(const QString &sessionId)
+{
+    if (MacLink *holder = m_links.linkForSession(sessionId))
+        showComputer(holder->id());
+    m_app.selection().setSelection(sessionId);
+}
+
+void ComputersController::openCommandCenterSession(const QString &macId, const QString &sessionId)
+{
+    for (MacLink *link : m_links.allLinks()) {
+        if (!link || link->id() != macId)
+            continue;
+        if (!link->session(sessionId))
+            return;
+        showComputer(macId);
+        m_app.selection().setSelection(sessionId);
+        return;
     }
 }
 

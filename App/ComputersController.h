@@ -2,10 +2,11 @@
 
 // The application side of paired computers: their names and inks, adding, restyling, moving
 // and removing them, which one is shown, their store and the watch that follows them on the
-// local network. Owned by AppState; the computers' records and links are shared in `Links`,
+// local network. Owned by Application; the computers' records and links are shared in `Links`,
 // which this controller writes.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "Connection/DaemonDiscovery.h"
 #include "Features/Pairing/Model/ComputerStore.h"
 #include "Features/Pairing/Model/ComputerTile.h"
@@ -31,10 +32,10 @@ class ComputersController final : public QObject {
     Q_OBJECT
 
 public:
-    ComputersController(AppState &app, Links &links, const QString &folder);
+    ComputersController(Application &app, Links &links, const QString &folder);
 
     // The watch's task while it runs, and when each relayed link last tried the local network.
-    std::optional<AppState::TaskHandle> discoveryWatcher;
+    std::optional<Runtime::TaskHandle> discoveryWatcher;
     RelayUpgrades relayUpgrades;
 
     // Set once at construction, never replaced.
@@ -51,6 +52,10 @@ public:
     // Shows a computer (none or this computer's id: this computer), keeping each computer's
     // selection in the state's `selections`.
     void showComputer(const std::optional<QString> &computerId);
+    // Shows the computer that holds the session and selects it (a notice's or a row's click).
+    void openSession(const QString &sessionId);
+    // Shows a session a command-center row points at; nothing when it is gone.
+    void openCommandCenterSession(const QString &macId, const QString &sessionId);
     // Reads computers.json and makes one started link per paired computer, once per run.
     void loadComputers();
     // Without `connectNow` the link waits (for its token from the keychain).
@@ -82,11 +87,11 @@ public:
     void computerWatchPass(const QList<DiscoveredDaemon> &found, const QDateTime &now);
 
 private:
-    QCoro::Task<> computerWatch(AppState::TaskHandle handle);
+    QCoro::Task<> computerWatch(Runtime::TaskHandle handle);
     QCoro::Task<> readComputerTokens(std::vector<QString> ids);
     void saveComputers();
 
-    AppState &m_app;
+    Application &m_app;
 
     Links &m_links;
     ComputerStore m_computerStore;

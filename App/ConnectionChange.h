@@ -2,10 +2,10 @@
 
 // A one-shot waiter for the watch loops that have nothing to do while their computers stay
 // connected: it finishes at the first change of any of the links' connections, when one of the
-// links goes, or when the state's set of links changes; so a loop waits for that instead of
+// links goes, or when the set of links changes; so a loop waits for that instead of
 // waking every few seconds to find all as it was.
 
-#include "App/AppState.h"
+#include "App/Links.h"
 #include "Link/MacLink.h"
 
 #include <QFuture>
@@ -16,7 +16,7 @@
 
 namespace quorvel {
 
-inline QFuture<void> connectionChange(AppState *app, const std::vector<MacLink *> &links)
+inline QFuture<void> connectionChange(Links &all, const std::vector<MacLink *> &links)
 {
     struct Wait {
         QPromise<void> promise;
@@ -41,9 +41,9 @@ inline QFuture<void> connectionChange(AppState *app, const std::vector<MacLink *
         wait->connections.push_back(QObject::connect(link, &MacLink::connectionStateChanged, hold));
         wait->connections.push_back(QObject::connect(link, &QObject::destroyed, hold));
     }
-    wait->connections.push_back(QObject::connect(&app->links(), &Links::localLinkChanged, hold));
-    wait->connections.push_back(QObject::connect(&app->links(), &Links::remoteLinksChanged, hold));
-    wait->connections.push_back(QObject::connect(app, &QObject::destroyed, hold));
+    wait->connections.push_back(QObject::connect(&all, &Links::localLinkChanged, hold));
+    wait->connections.push_back(QObject::connect(&all, &Links::remoteLinksChanged, hold));
+    wait->connections.push_back(QObject::connect(&all, &QObject::destroyed, hold));
     return wait->promise.future();
 }
 

@@ -1,7 +1,9 @@
 // The component gallery's page in the sessions area, and the sidebar's card that starts the
 // first-run walk-through while the gallery shows.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
 #include "App/CanvasOverlays.h"
 #include "App/AppViews.h"
 #include "App/ShelfPanel.h"
@@ -17,26 +19,26 @@
 
 namespace quorvel {
 
-QWidget *makeGalleryGetStartedCard(AppState *app, QWidget *parent)
+QWidget *makeGalleryGetStartedCard(Application *app, QWidget *parent)
 {
-    QPointer<AppState> state(app);
+    QPointer<Application> state(app);
     auto *card = new GalleryGetStartedCard(parent);
     QObject::connect(card, &QAbstractButton::clicked, card, [state] {
         // A walk-through, from its welcome: nothing is pinned or remembered. Any onboarding
         // already there (a walk-through or a real first run) stays as it is.
-        if (!state || state->onboarding())
+        if (!state || state->runtime().onboarding())
             return;
-        auto *model = new OnboardingModel(OnboardingStep::welcome, false, true, state->daemon(), state);
-        Q_EMIT state->onboardingModelMade(model);
-        state->setOnboarding(model);
+        auto *model = new OnboardingModel(OnboardingStep::welcome, false, true, state->runtime().daemon(), state);
+        Q_EMIT state->runtime().onboardingModelMade(model);
+        state->runtime().setOnboarding(model);
     });
     const auto refresh = [card, state] {
         if (state)
-            card->setVisible(state->showsGallery() && !state->onboarding());
+            card->setVisible(state->presentation().showsGallery() && !state->runtime().onboarding());
     };
-    QObject::connect(app, &AppState::showsGalleryChanged, card, refresh);
-    QObject::connect(app, &AppState::onboardingChanged, card, refresh);
-    card->setVisible(app->showsGallery() && !app->onboarding());
+    QObject::connect(&app->presentation(), &Presentation::showsGalleryChanged, card, refresh);
+    QObject::connect(&app->runtime(), &Runtime::onboardingChanged, card, refresh);
+    card->setVisible(app->presentation().showsGallery() && !app->runtime().onboarding());
     return card;
 }
 
@@ -44,7 +46,7 @@ namespace {
 
 // A sample shows the view as the state has it when made and then follows nothing: the window's
 // commands (the Add… menu, say) reach the window's own row, never a sample's.
-QWidget *still(AppState *app, QWidget *view)
+QWidget *still(Application *app, QWidget *view)
 {
     for (QObject *sender : {static_cast<QObject *>(app), static_cast<QObject *>(&app->links())}) {
         QObject::disconnect(sender, nullptr, view, nullptr);
@@ -56,7 +58,7 @@ QWidget *still(AppState *app, QWidget *view)
 
 } // namespace
 
-GalleryAppViews galleryAppViews(AppState *app)
+GalleryAppViews galleryAppViews(Application *app)
 {
     return GalleryAppViews {
         .shelfSessionRow = [](const Session &session, const std::optional<QString> &group, DockCounts::Kind kind,
@@ -98,13 +100,13 @@ GalleryAppViews galleryAppViews(AppState *app)
     };
 }
 
-QWidget *makeComponentGallery(AppState *app, QWidget *parent)
+QWidget *makeComponentGallery(Application *app, QWidget *parent)
 {
     if (!app)
         return new ComponentGallery(std::nullopt, parent);
     auto *gallery = new ComponentGallery(galleryAppViews(app), parent);
     // Its demo computer reaches the command center, whose scripted conversation then plays.
-    QPointer<AppState> state(app);
+    QPointer<Application> state(app);
     QObject::connect(gallery, &ComponentGallery::linkMade, app, [state](MacLink *link) {
         if (state)
             state->setGalleryLink(link);

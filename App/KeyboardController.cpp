@@ -2,7 +2,10 @@
 
 #include "App/KeyboardController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 
 #include "Connection/HealthCheck.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -43,14 +46,14 @@ struct Interrupt {
 };
 
 // What the interrupt key would do now: nothing, or a stop key for the selected session.
-std::optional<Interrupt> interruptFor(const AppState &app)
+std::optional<Interrupt> interruptFor(const Application &app)
 {
-    if (!app.phase().isReady() || app.isSearching() || app.showsCommandCenter() || app.previewing())
+    if (!app.runtime().phase().isReady() || app.presentation().isSearching() || app.presentation().showsCommandCenter() || app.selection().previewing())
         return std::nullopt;
     if (keysBelongElsewhere())
         return std::nullopt;
     MacLink *link = app.links().shownLink();
-    const std::optional<Session> session = link ? app.selectedSession() : std::nullopt;
+    const std::optional<Session> session = link ? app.selection().selectedSession() : std::nullopt;
     if (!session)
         return std::nullopt;
     const auto key = PaneState::interruptKey(*session);
@@ -62,7 +65,7 @@ std::optional<Interrupt> interruptFor(const AppState &app)
 class InterruptMonitor : public QObject {
 public:
     static constexpr const char *name = "quorvel.interruptMonitor";
-    InterruptMonitor(KeyboardController *keyboard, AppState *app) : QObject(keyboard), m_keyboard(keyboard), m_app(app)
+    InterruptMonitor(KeyboardController *keyboard, Application *app) : QObject(keyboard), m_keyboard(keyboard), m_app(app)
     {
         setObjectName(QLatin1String(name));
     }
@@ -91,12 +94,12 @@ protected:
 
 private:
     QPointer<KeyboardController> m_keyboard;
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
 };
 
 } // namespace
 
-KeyboardController::KeyboardController(AppState &app) : QObject(&app), m_app(app) {}
+KeyboardController::KeyboardController(Application &app) : QObject(&app), m_app(app) {}
 
 void KeyboardController::installInterruptMonitor()
 {

@@ -2,7 +2,7 @@
 
 // The application side of the keyboard: the interrupt key, an application event filter that
 // sees every key press before any view and swallows the bound "session.interrupt" key when it
-// stops the selected session. Owned by AppState, which it reads for the keymap, the phase and
+// stops the selected session. Owned by Application, which it reads for the keymap, the phase and
 // the selection.
 
 #include <QObject>
@@ -11,13 +11,13 @@ class QKeyEvent;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 
 class KeyboardController final : public QObject {
     Q_OBJECT
 
 public:
-    explicit KeyboardController(AppState &app);
+    explicit KeyboardController(Application &app);
 
     // Installs the interrupt key's filter once per state.
     void installInterruptMonitor();
@@ -25,7 +25,7 @@ public:
     bool interruptSelectedSession(const QKeyEvent &event);
 
 private:
-    AppState &m_app;
+    Application &m_app;
 };
 
 } // namespace quorvel

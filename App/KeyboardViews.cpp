@@ -1,7 +1,8 @@
 // The keyboard feature's views over the application state: the settings page and the shortcut
 // sheet (App/AppViews.h).
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 #include "App/AppViews.h"
 #include "Features/Keyboard/Views/KeyboardSettingsView.h"
 #include "Features/Keyboard/Views/ShortcutSheet.h"
@@ -24,24 +25,24 @@ QAction *settingsAction(QWidget *from)
 
 } // namespace
 
-QWidget *makeKeyboardSettings(AppState *app, QWidget *parent)
+QWidget *makeKeyboardSettings(Application *app, QWidget *parent)
 {
-    return new KeyboardSettingsView(app->keymap(), app->hasDebugFeatures, parent);
+    return new KeyboardSettingsView(app->keymap(), app->presentation().hasDebugFeatures, parent);
 }
 
-QWidget *makeShortcutSheet(AppState *app, QWidget *parent)
+QWidget *makeShortcutSheet(Application *app, QWidget *parent)
 {
-    QPointer<AppState> state(app);
+    QPointer<Application> state(app);
     QPointer<QWidget> host(parent);
-    auto *sheet = new ShortcutSheet(app->keymap(), app->hasDebugFeatures, parent);
+    auto *sheet = new ShortcutSheet(app->keymap(), app->presentation().hasDebugFeatures, parent);
     QObject::connect(sheet, &ShortcutSheet::closeAsked, app, [state] {
         if (state)
-            state->setShowingShortcuts(false);
+            state->presentation().setShowingShortcuts(false);
     });
     // First close, then open; the sheet may be gone after closing.
     QObject::connect(sheet, &ShortcutSheet::settingsAsked, app, [state, host] {
         if (state)
-            state->setShowingShortcuts(false);
+            state->presentation().setShowingShortcuts(false);
         if (QAction *open = host ? settingsAction(host) : nullptr)
             open->trigger();
     });

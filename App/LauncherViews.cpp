@@ -1,6 +1,9 @@
 #include "App/LauncherViews.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/AppViews.h"
 #include "Features/Conversations/Views/ConversationDetail.h"
 #include "Features/Conversations/Views/RecentConversations.h"
@@ -16,10 +19,10 @@ namespace {
 
 class AppLauncherHost final : public LauncherHost {
 public:
-    explicit AppLauncherHost(AppState *app) : LauncherHost(app), m_app(app)
+    explicit AppLauncherHost(Application *app) : LauncherHost(app), m_app(app)
     {
-        for (auto signal : {&AppState::selectionChanged, &AppState::previewingChanged})
-            connect(app, signal, this, &LauncherHost::changed);
+        for (auto signal : {&Selection::selectionChanged, &Selection::previewingChanged})
+            connect(&app->selection(), signal, this, &LauncherHost::changed);
         for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged})
             connect(&app->links(), signal, this, &LauncherHost::changed);
     }
@@ -29,38 +32,38 @@ public:
     RecentFolderStore *folders() const override { return m_app->folders(); }
     SettingsStore *settings() const override { return SettingsStore::standard(); }
     // The service the application started against, on whatever ports its environment gives.
-    LocalDaemon localDaemon() const override { return m_app->daemon(); }
-    std::optional<QString> selection() const override { return m_app->selection(); }
-    void select(const QString &sessionId) override { m_app->setSelection(sessionId); }
-    std::optional<QString> previewing() const override { return m_app->previewing(); }
-    void setPreviewing(const std::optional<QString> &id) override { m_app->setPreviewing(id); }
+    LocalDaemon localDaemon() const override { return m_app->runtime().daemon(); }
+    std::optional<QString> selection() const override { return m_app->selection().selection(); }
+    void select(const QString &sessionId) override { m_app->selection().setSelection(sessionId); }
+    std::optional<QString> previewing() const override { return m_app->selection().previewing(); }
+    void setPreviewing(const std::optional<QString> &id) override { m_app->selection().setPreviewing(id); }
     QCoro::Task<std::optional<QString>> resumeConversation(Conversation conversation) override
     {
-        return m_app->resumeConversation(std::move(conversation));
+        return m_app->selection().resumeConversation(std::move(conversation));
     }
     std::optional<Session> joiningSession() const override
     {
-        if (m_app->isCreatingGroup())
+        if (m_app->presentation().isCreatingGroup())
             return std::nullopt;
-        for (const Session &s : m_app->selectedGroupSessions())
+        for (const Session &s : m_app->selection().selectedGroupSessions())
             if (s.status != SessionStatus::gone)
                 return s;
         return std::nullopt;
     }
-    bool startsGroup() const override { return m_app->isCreatingGroup(); }
+    bool startsGroup() const override { return m_app->presentation().isCreatingGroup(); }
     void closeNewSession() override
     {
-        m_app->setCreatingSession(false);
-        m_app->setCreatingGroup(false);
+        m_app->presentation().setCreatingSession(false);
+        m_app->presentation().setCreatingGroup(false);
     }
 
 private:
-    AppState *m_app;
+    Application *m_app;
 };
 
 } // namespace
 
-LauncherHost *makeLauncherHost(AppState *app)
+LauncherHost *makeLauncherHost(Application *app)
 {
     return new AppLauncherHost(app);
 }

@@ -6,11 +6,11 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class LauncherHost;
 
 // The host of these views over the application state, the state's child; the application
 // makes one (App/AppHosts.h) and hands it to each of them.
-LauncherHost *makeLauncherHost(AppState *app);
+LauncherHost *makeLauncherHost(Application *app);
 
 } // namespace quorvel

@@ -93,4 +93,33 @@ void Links::deleteLinks()
     m_localLink = nullptr;
 }
 
+bool Links::isShownComputerEmpty() const
+{
+    MacLink *link = shownLink();
+    if (!link)
+        return false;
+    return link->isConnected() && link->sessions().empty();
+}
+
+std::optional<Session> Links::terminalSession(const ToolTab &tab) const
+{
+    if (tab.tool != Tool::terminal || !tab.id)
+        return std::nullopt;
+    if (MacLink *l = linkForSession(*tab.id))
+        return l->session(*tab.id);
+    return std::nullopt;
+}
+
+QString Links::terminalTitle(const ToolTab &tab) const
+{
+    const auto session = terminalSession(tab);
+    if (!session)
+        return QStringLiteral("Terminal");
+    QString folder = session->cwd;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QString last = folder.section(QLatin1Char('/'), -1);
+    return last.isEmpty() || last == QLatin1String("~") ? QStringLiteral("Terminal") : last;
+}
+
 } // namespace quorvel

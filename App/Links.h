@@ -6,11 +6,12 @@
 // so the session lists can leave them out without asking it.
 //
 // Observation: each property has its own change signal. `localLink` notifies on every write;
-// the others store an equal value and notify nobody. Owned by AppState; the links themselves
+// the others store an equal value and notify nobody. Made by the application; the links themselves
 // are deleted by their owner's end (`deleteLinks`) or by whoever replaces them. Everything
 // runs on the main thread.
 
 #include "Features/Pairing/Model/ComputerStore.h"
+#include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Protocol/Observation.h"
 #include "Protocol/Session.h"
 
@@ -56,6 +57,12 @@ public:
     MacLink *linkForSession(const QString &sessionId) const;
     // The link that lists a live session of the group, in the same order.
     MacLink *linkForGroup(const QString &group) const;
+    // The shown computer is connected and lists no session.
+    bool isShownComputerEmpty() const;
+    // A terminal tab's shell session, from the link that lists it; none for other tabs.
+    std::optional<Session> terminalSession(const ToolTab &tab) const;
+    // A terminal tab's title: its session's last folder, else "Terminal".
+    QString terminalTitle(const ToolTab &tab) const;
 
     // ---- the shell sessions behind toolbox terminal tabs ----------------------------------------
     const std::set<QString> &terminalSessions() const { return m_terminalSessions; }

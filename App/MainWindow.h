@@ -18,7 +18,7 @@
 namespace quorvel {
 
 class AppCommands;
-class AppState;
+class Application;
 class RootView;
 
 enum class Appearance { system, light, dark };
@@ -39,7 +39,7 @@ std::optional<QString> aboutVersionText(const std::optional<QVariantMap> &info);
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(AppState *app, const AppHosts &hosts, QWidget *parent = nullptr);
+    MainWindow(Application *app, const AppHosts &hosts, QWidget *parent = nullptr);
     RootView *rootView() const { return m_root; }
     // Minimum sizes: 980 wide; 780 high while onboarding shows, else 620.
     void updateMinimumSize();
@@ -51,7 +51,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    AppState *m_app;
+    Application *m_app;
     RootView *m_root;
     bool m_painted = false;
 };
@@ -60,10 +60,10 @@ class QuorvelApp : public QObject {
     Q_OBJECT
 public:
     // `app` is the state to show; the application object does not start it.
-    explicit QuorvelApp(AppState *app, QObject *parent = nullptr);
+    explicit QuorvelApp(Application *app, QObject *parent = nullptr);
     ~QuorvelApp() override;
 
-    AppState *state() const { return m_app; }
+    Application *state() const { return m_app; }
     // The adapters the windows and views meet the state through, made once with it.
     const AppHosts &hosts() const { return m_hosts; }
     MainWindow *mainWindow() const { return m_main; }
@@ -91,7 +91,7 @@ signals:
     void appearanceChanged();
 
 private:
-    AppState *m_app;
+    Application *m_app;
     AppHosts m_hosts;
     MainWindow *m_main;
     AppCommands *m_commands;

@@ -1,6 +1,10 @@
 #include "App/Menus.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/LivePages.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ComputersController.h"
 #include "Features/System/Model/Recovery.h"
 #include "App/MainWindow.h"
@@ -43,9 +47,9 @@ namespace quorvel {
 
 namespace CloseCommand {
 
-bool isWebPageFocused(const AppState &app)
+bool isWebPageFocused(const Application &app)
 {
-    if (app.isBrowserFocused())
+    if (app.presentation().isBrowserFocused())
         return true;
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (w->inherits("QWebEngineView"))
@@ -73,9 +77,9 @@ KeyWindow keyWindow()
 
 } // namespace
 
-CloseTarget target(const AppState &app)
+CloseTarget target(const Application &app)
 {
-    if (!app.phase().isReady())
+    if (!app.runtime().phase().isReady())
         return CloseTarget::window();
     switch (keyWindow()) {
     case KeyWindow::other:
@@ -90,16 +94,16 @@ CloseTarget target(const AppState &app)
         break;
     }
     const std::optional<Tool> front = app.toolbox()->frontTool();
-    if (front && app.isBrowserFocused())
+    if (front && app.presentation().isBrowserFocused())
         return CloseTarget::ofTool(*front);
-    if (app.showsGallery())
+    if (app.presentation().showsGallery())
         return CloseTarget::gallery();
     // The command center page shows no session: nothing of it closes.
-    if (app.showsCommandCenter() && app.links().shownLink())
+    if (app.presentation().showsCommandCenter() && app.links().shownLink())
         return CloseTarget::window();
-    if (app.previewing())
+    if (app.selection().previewing())
         return CloseTarget::conversation();
-    if (auto session = app.selectedListedSession()) {
+    if (auto session = app.selection().selectedListedSession()) {
         if (front && isWebPageFocused(app))
             return CloseTarget::ofTool(*front);
         return CloseTarget::ofSession(std::move(*session));
@@ -134,7 +138,7 @@ QWidget *closableWindow()
     return w && !w->objectName().startsWith(QLatin1String("main")) && !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) ? w : nullptr;
 }
 
-bool canPerform(const AppState &app, const CloseTarget &t)
+bool canPerform(const Application &app, const CloseTarget &t)
 {
     switch (t.kind) {
     case CloseTarget::Kind::tool: return app.toolbox()->ready();
@@ -146,7 +150,7 @@ bool canPerform(const AppState &app, const CloseTarget &t)
     return false;
 }
 
-void perform(AppState &app)
+void perform(Application &app)
 {
     const CloseTarget t = target(app);
     switch (t.kind) {
@@ -159,8 +163,8 @@ void perform(AppState &app)
         if (MacLink *link = app.links().shownLink())
             link->killSession(t.session->id);
         return;
-    case CloseTarget::Kind::gallery: app.toggleGallery(); return;
-    case CloseTarget::Kind::conversation: app.setPreviewing(std::nullopt); return;
+    case CloseTarget::Kind::gallery: app.presentation().toggleGallery(); return;
+    case CloseTarget::Kind::conversation: app.selection().setPreviewing(std::nullopt); return;
     case CloseTarget::Kind::window:
         if (QWidget *w = closableWindow())
             w->close();
@@ -170,7 +174,7 @@ void perform(AppState &app)
 
 } // namespace CloseCommand
 
-CloseKeyMonitor::CloseKeyMonitor(AppState *app, QObject *parent) : QObject(parent), m_app(app) {}
+CloseKeyMonitor::CloseKeyMonitor(Application *app, QObject *parent) : QObject(parent), m_app(app) {}
 
 bool CloseKeyMonitor::matches(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text, QWidget *window) const
 {
@@ -256,7 +260,7 @@ bool TerminalKeyRoute::eventFilter(QObject *watched, QEvent *event)
 
 // ---- session stepping --------------------------------------------------------------------------
 
-std::vector<QString> sessionsInSidebarOrder(const AppState &app)
+std::vector<QString> sessionsInSidebarOrder(const Application &app)
 {
     std::vector<QString> out;
     MacLink *link = app.links().shownLink();
@@ -274,25 +278,25 @@ std::vector<QString> sessionsInSidebarOrder(const AppState &app)
     return out;
 }
 
-bool hasNextRecentSession(const AppState &app)
+bool hasNextRecentSession(const Application &app)
 {
     const auto live = sessionsInSidebarOrder(app);
-    for (const QString &id : app.recentSessions.ids)
-        if (id != app.selection() && std::find(live.begin(), live.end(), id) != live.end())
+    for (const QString &id : app.selection().recentSessions.ids)
+        if (id != app.selection().selection() && std::find(live.begin(), live.end(), id) != live.end())
             return true;
     return false;
 }
 
-void nextRecentSession(AppState &app)
+void nextRecentSession(Application &app)
 {
     const auto ids = sessionsInSidebarOrder(app);
     const QSet<QString> live(ids.begin(), ids.end());
-    const auto next = app.recentSessions.step(app.selection(), live);
+    const auto next = app.selection().recentSessions.step(app.selection().selection(), live);
     if (!next)
         return;
-    app.isCyclingRecent = true;
-    app.setSelection(*next);
-    app.isCyclingRecent = false;
+    app.selection().isCyclingRecent = true;
+    app.selection().setSelection(*next);
+    app.selection().isCyclingRecent = false;
 }
 
 // ---- menus ---------------------------------------------------------------------------------
@@ -307,13 +311,12 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
     m_toolbox = bar->addMenu(QStringLiteral("Toolbox"));
 
     m_watcher = new Watcher([this] { rebuild(); }, this);
-    for (auto signal : {&AppState::phaseChanged, &AppState::selectionChanged, &AppState::previewingChanged,
-                        &AppState::showsGalleryChanged, &AppState::isBrowserFocusedChanged,
-                        &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
-                        &AppState::isDebugModeChanged, &AppState::isShowingShortcutsChanged,
-                        &AppState::designGroupChanged, &AppState::isBrowserFullScreenChanged,
-                        &AppState::livePagesChanged})
-        m_watcher->watch(m_app, signal);
+    m_watcher->watch(&m_app->runtime(), &Runtime::phaseChanged);
+    for (auto signal : {&Selection::selectionChanged, &Selection::previewingChanged, &Selection::designGroupChanged})
+        m_watcher->watch(&m_app->selection(), signal);
+    for (auto signal : {&Presentation::showsGalleryChanged, &Presentation::isBrowserFocusedChanged, &Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged, &Presentation::isDebugModeChanged, &Presentation::isShowingShortcutsChanged, &Presentation::isBrowserFullScreenChanged})
+        m_watcher->watch(&m_app->presentation(), signal);
+    m_watcher->watch(&m_app->livePages(), &LivePages::livePagesChanged);
     for (auto signal : {&Links::remoteComputersChanged, &Links::remoteLinksChanged, &Links::localLinkChanged,
                         &Links::shownComputerChanged})
         m_watcher->watch(&m_app->links(), signal);
@@ -426,24 +429,24 @@ void AppCommands::buildApplication()
 void AppCommands::buildFile()
 {
     m_file->clear();
-    const bool ready = m_app->phase().isReady();
-    AppState *app = m_app;
-    addItem(m_file, QStringLiteral("New Group\u2026"), QStringLiteral("group.new"), ready, [app] { app->startNewGroup(); });
+    const bool ready = m_app->runtime().phase().isReady();
+    Application *app = m_app;
+    addItem(m_file, QStringLiteral("New Group\u2026"), QStringLiteral("group.new"), ready, [app] { app->presentation().startNewGroup(); });
     addItem(m_file, QStringLiteral("New Session\u2026"), QStringLiteral("session.new"), ready,
-            [app] { app->setCreatingSession(true); });
+            [app] { app->presentation().setCreatingSession(true); });
     addItem(m_file, QStringLiteral("Pair a Phone or Computer\u2026"), QStringLiteral("phone.pair"),
-            ready, [app] { app->setPairingPhone(true); });
+            ready, [app] { app->presentation().setPairingPhone(true); });
     addItem(m_file, QStringLiteral("Published Links\u2026"), QStringLiteral("publish.links"),
-            ready, [app] { app->setShowingPublishedLinks(true); });
+            ready, [app] { app->presentation().setShowingPublishedLinks(true); });
     addItem(m_file, QStringLiteral("Add Computer\u2026"), QStringLiteral("computer.add"), ready,
-            [app] { app->setAddingComputer(true); });
+            [app] { app->presentation().setAddingComputer(true); });
     // Beside a selected session it starts one in the same folder at once; without one it
     // opens the launcher.
     addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), ready, [app] {
         // A focused toolbox terminal splits instead.
         if (app->toolbox()->ready() && app->toolbox()->splitFocusedTerminal())
             return;
-        app->newSessionHere();
+        app->selection().newSessionHere();
     });
     const bool toolboxAdds = app->toolbox()->ready() && app->toolbox()->isMainToolboxOpen();
     addItem(m_file, QStringLiteral("Add\u2026"), QStringLiteral("add.menu"), ready && (toolboxAdds || AddMenu::offersAny(addMenuHost(app))),
@@ -451,7 +454,7 @@ void AppCommands::buildFile()
         if (app->toolbox()->ready() && app->toolbox()->isMainToolboxOpen())
             app->toolbox()->addToToolbox();
         else
-            app->bumpAddMenuRequest();
+            app->presentation().bumpAddMenuRequest();
     });
     m_file->addSeparator();
     // Disabled when it would close nothing (the main window stays open); the close key
@@ -469,25 +472,25 @@ void AppCommands::buildFile()
 void AppCommands::buildView()
 {
     m_view->clear();
-    AppState *app = m_app;
-    const bool ready = app->phase().isReady();
+    Application *app = m_app;
+    const bool ready = app->runtime().phase().isReady();
     const auto ids = sessionsInSidebarOrder(*app);
 
-    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready, [app] { app->toggleSearch(); });
+    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready, [app] { app->runtime().toggleSearch(); });
     bool hides = true;
-    if (app->isSidebarCollapsed())
+    if (app->presentation().isSidebarCollapsed())
         hides = false;
-    else if (app->isShownComputerEmpty())
-        hides = app->showsEmptySidebar();
+    else if (app->links().isShownComputerEmpty())
+        hides = app->presentation().showsEmptySidebar();
     addItem(m_view, hides ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"),
-            QStringLiteral("sidebar.toggle"), true, [app, hides] { app->setSidebarCollapsedByPerson(hides); });
+            QStringLiteral("sidebar.toggle"), true, [app, hides] { app->presentation().setSidebarCollapsedByPerson(hides); });
     m_view->addSeparator();
     for (int step : {1, -1}) {
         addItem(m_view, step > 0 ? QStringLiteral("Next Session") : QStringLiteral("Previous Session"),
                 step > 0 ? QStringLiteral("session.next") : QStringLiteral("session.previous"), ready && !ids.empty(),
                 [app, step] {
-                    if (const auto id = steppedId(app->selection(), step, sessionsInSidebarOrder(*app)))
-                        app->setSelection(*id);
+                    if (const auto id = steppedId(app->selection().selection(), step, sessionsInSidebarOrder(*app)))
+                        app->selection().setSelection(*id);
                 });
     }
     addItem(m_view, QStringLiteral("Next Recent Session"), QStringLiteral("session.nextWaiting"),
@@ -534,18 +537,18 @@ void AppCommands::buildView()
     shelf->setChecked(shelfSettings && shelfSettings->isOn());
     addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), ready,
             [app] { app->shelfApp()->showShelf(); });
-    if (app->hasDebugFeatures) {
+    if (app->presentation().hasDebugFeatures) {
         m_view->addSeparator();
         QAction *debug = addItem(m_view, QStringLiteral("Debug Mode"), QStringLiteral("debug.mode"), true,
-                                 [app] { app->setDebugMode(!app->isDebugMode()); });
+                                 [app] { app->presentation().setDebugMode(!app->presentation().isDebugMode()); });
         debug->setCheckable(true);
-        debug->setChecked(app->isDebugMode());
+        debug->setChecked(app->presentation().isDebugMode());
         debug->setIcon(ui::icons::icon(ui::Iconoir::bug, 16));
         QAction *gallery = addItem(m_view, QStringLiteral("Component Gallery"), QStringLiteral("debug.gallery"),
                                    ready,
-                                   [app] { app->toggleGallery(); });
+                                   [app] { app->presentation().toggleGallery(); });
         gallery->setCheckable(true);
-        gallery->setChecked(app->showsGallery());
+        gallery->setChecked(app->presentation().showsGallery());
         gallery->setIcon(ui::icons::icon(ui::Iconoir::viewGrid, 16));
     }
 
@@ -565,37 +568,37 @@ void AppCommands::buildView()
 void AppCommands::buildHelp()
 {
     m_help->clear();
-    AppState *app = m_app;
+    Application *app = m_app;
     addItem(m_help, QStringLiteral("Quorvel Guide"), {}, true, [] {
         const QUrl url(QString::fromLatin1(guideAddress), QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty())
             QDesktopServices::openUrl(url);
     });
     addItem(m_help, QStringLiteral("Keyboard Shortcuts"), QStringLiteral("shortcuts.sheet"),
-            app->phase().isReady(),
-            [app] { app->setShowingShortcuts(!app->isShowingShortcuts()); });
+            app->runtime().phase().isReady(),
+            [app] { app->presentation().setShowingShortcuts(!app->presentation().isShowingShortcuts()); });
     m_help->addSeparator();
     // Both sheets hang on the recovery's flags; the root view presents them.
-    addItem(m_help, QStringLiteral("Report a Problem\u2026"), {}, app->recovery(),
-            [app] { app->recovery()->setReporting(true); });
-    addItem(m_help, QStringLiteral("Reset Settings\u2026"), {}, app->recovery(),
-            [app] { app->recovery()->setResetting(true); });
+    addItem(m_help, QStringLiteral("Report a Problem\u2026"), {}, app->runtime().recovery(),
+            [app] { app->runtime().recovery()->setReporting(true); });
+    addItem(m_help, QStringLiteral("Reset Settings\u2026"), {}, app->runtime().recovery(),
+            [app] { app->runtime().recovery()->setResetting(true); });
 }
 
 void AppCommands::buildToolbox()
 {
     m_toolbox->clear();
-    AppState *app = m_app;
+    Application *app = m_app;
     ToolboxController *tools = app->toolbox();
     // Every item works through the toolbox; none is enabled before a toolbox view shows it.
     const bool toolbox = tools->ready();
-    const bool ready = app->phase().isReady();
+    const bool ready = app->runtime().phase().isReady();
     const bool keyWindow = app->toolbox()->keyToolWindow().has_value();
-    const std::optional<QString> group = keyWindow ? std::optional<QString>(app->toolbox()->keyToolWindow()->group) : app->selectedGroup();
-    const bool noTarget = !(ready && (keyWindow || app->selectedGroup()));
+    const std::optional<QString> group = keyWindow ? std::optional<QString>(app->toolbox()->keyToolWindow()->group) : app->selection().selectedGroup();
+    const bool noTarget = !(ready && (keyWindow || app->selection().selectedGroup()));
     const std::optional<Tool> front = app->toolbox()->frontTool();
     const bool shown = toolbox ? app->toolbox()->isToolboxShown() : keyWindow;
-    const bool designing = app->designGroup() && app->designGroup() == group;
+    const bool designing = app->selection().designGroup() && app->selection().designGroup() == group;
 
     using Operation = void (ToolboxController::*)();
     auto item = [&](const QString &title, const char *id, bool enabled, Operation op) {
@@ -616,7 +619,7 @@ void AppCommands::buildToolbox()
     item(QStringLiteral("New Browser Tab"), "browser.newTab", !noTarget, &ToolboxController::newBrowserTab);
     item(QStringLiteral("New Terminal"), nullptr, !noTarget && tools->canNewTerminal(), &ToolboxController::newTerminal);
     item(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, &ToolboxController::splitFrontTerminal);
-    item(app->isBrowserFullScreen() && shown ? QStringLiteral("Exit Full Screen Toolbox") : QStringLiteral("Full Screen Toolbox"),
+    item(app->presentation().isBrowserFullScreen() && shown ? QStringLiteral("Exit Full Screen Toolbox") : QStringLiteral("Full Screen Toolbox"),
          "toolbox.fullScreen", !(noTarget && !keyWindow), &ToolboxController::toggleFullScreen);
     item(QStringLiteral("Show Next Tool"), "tool.next", shown, &ToolboxController::nextTool);
     item(QStringLiteral("Show Previous Tool"), "tool.previous", shown, &ToolboxController::previousTool);

@@ -24,7 +24,7 @@ class QWidget;
 namespace quorvel {
 
 class AppCommands;
-class AppState;
+class Application;
 class KeymapSettings;
 class QuorvelApp;
 class Watcher;
@@ -46,8 +46,8 @@ struct CloseTarget {
 namespace CloseCommand {
 // Whether keyboard focus lies in the toolbox's web page: the browser flag, or a focused
 // widget that is or lies inside a web view.
-bool isWebPageFocused(const AppState &app);
-CloseTarget target(const AppState &app);
+bool isWebPageFocused(const Application &app);
+CloseTarget target(const Application &app);
 QString title(const CloseTarget &target);
 // The tool as the Close item names it.
 QString toolTitle(Tool tool);
@@ -55,8 +55,8 @@ QString toolTitle(Tool tool);
 // stays open; nothing when there is none.
 QWidget *closableWindow();
 // Whether performing Close on the target would close something.
-bool canPerform(const AppState &app, const CloseTarget &target);
-void perform(AppState &app);
+bool canPerform(const Application &app, const CloseTarget &target);
+void perform(Application &app);
 } // namespace CloseCommand
 
 // The application-wide close key: before any view sees a key press in the main window or a
@@ -64,7 +64,7 @@ void perform(AppState &app);
 class CloseKeyMonitor : public QObject {
     Q_OBJECT
 public:
-    explicit CloseKeyMonitor(AppState *app, QObject *parent = nullptr);
+    explicit CloseKeyMonitor(Application *app, QObject *parent = nullptr);
     // Whether a press with these keys, in this window, is the close key there.
     bool matches(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text, QWidget *window) const;
 
@@ -72,7 +72,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    AppState *m_app;
+    Application *m_app;
 };
 
 // A terminal with the keyboard keeps Ctrl with a key and without Shift for its shell; there the
@@ -92,9 +92,9 @@ private:
 };
 
 // The step of Next and Previous Session over the shown computer's sessions in sidebar order.
-std::vector<QString> sessionsInSidebarOrder(const AppState &app);
-bool hasNextRecentSession(const AppState &app);
-void nextRecentSession(AppState &app);
+std::vector<QString> sessionsInSidebarOrder(const Application &app);
+bool hasNextRecentSession(const Application &app);
+void nextRecentSession(Application &app);
 
 class AppCommands : public QObject {
     Q_OBJECT
@@ -130,7 +130,7 @@ private:
     void buildToolbox();
 
     QuorvelApp *m_application;
-    AppState *m_app;
+    Application *m_app;
     QMenuBar *m_bar;
     QMenu *m_appMenu;
     QMenu *m_file;

@@ -1,6 +1,7 @@
 #include "App/OnboardingViews.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/AppViews.h"
 #include "Features/Onboarding/Views/UpdateBar.h"
 #include "Features/Onboarding/Model/AppUpdater.h"
@@ -56,7 +57,7 @@ QStringList chooseFolders(QWidget *parent)
 
 // ---- walk-through --------------------------------------------------------------------------
 
-OnboardingView::OnboardingView(AppState *app, OnboardingModel *model, QWidget *parent) : QWidget(parent), m_app(app), m_model(model)
+OnboardingView::OnboardingView(Application *app, OnboardingModel *model, QWidget *parent) : QWidget(parent), m_app(app), m_model(model)
 {
     setObjectName(QStringLiteral("OnboardingView"));
     ui::tagComponent(this, QStringLiteral("OnboardingView"));
@@ -88,7 +89,7 @@ OnboardingView::OnboardingView(AppState *app, OnboardingModel *model, QWidget *p
     for (auto signal : {&OnboardingModel::agentsChanged, &OnboardingModel::agentsUncheckedChanged})
         connect(model, signal, this, &OnboardingView::refreshFooter);
     connect(model->installer(), &HelperInstaller::stateChanged, this, &OnboardingView::refreshFooter);
-    connect(app, &AppState::phaseChanged, this, &OnboardingView::refreshFooter);
+    connect(&app->runtime(), &Runtime::phaseChanged, this, &OnboardingView::refreshFooter);
     auto *ret = new QShortcut(QKeySequence(Qt::Key_Return), this);
     auto *enter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
     for (QShortcut *s : {ret, enter}) {
@@ -155,8 +156,8 @@ void OnboardingView::refreshFooter()
         auto *end = new OnboardingTextButton(QStringLiteral("End Walk-Through"), footer);
         end->setObjectName(QStringLiteral("EndWalkThrough"));
         connect(end, &QAbstractButton::clicked, this, [app = m_app] {
-            if (app->onboarding() && app->onboarding()->isWalkThrough())
-                app->setOnboarding(nullptr);
+            if (app->runtime().onboarding() && app->runtime().onboarding()->isWalkThrough())
+                app->runtime().setOnboarding(nullptr);
         });
         key(QKeySequence(Qt::Key_Escape), end);
         m_footer->addWidget(end);
@@ -195,7 +196,7 @@ void OnboardingView::refreshFooter()
     switch (step) {
     case OnboardingStep::welcome: label = QStringLiteral("Get Started"); break;
     case OnboardingStep::setUp: {
-        const auto b = SetUpProgress::button(m_app->phase(), m_model->installer()->state());
+        const auto b = SetUpProgress::button(m_app->runtime().phase(), m_model->installer()->state());
         label = b.label();
         enabled = b.kind != SetUpProgress::Button::Kind::busy;
         break;
@@ -218,11 +219,11 @@ void OnboardingView::mainAction()
         return;
     switch (m_model->step()) {
     case OnboardingStep::setUp: {
-        const auto b = SetUpProgress::button(m_app->phase(), m_model->installer()->state());
+        const auto b = SetUpProgress::button(m_app->runtime().phase(), m_model->installer()->state());
         if (b.kind == SetUpProgress::Button::Kind::proceed)
             m_model->next();
         else if (b.kind != SetUpProgress::Button::Kind::busy)
-            m_app->setUpThisMac();
+            m_app->runtime().setUpThisMac();
         break;
     }
     case OnboardingStep::projects:
@@ -231,10 +232,10 @@ void OnboardingView::mainAction()
         break;
     case OnboardingStep::ready: {
         // The view goes with the model; the call runs once this click has returned.
-        QPointer<AppState> app(m_app);
+        QPointer<Application> app(m_app);
         QMetaObject::invokeMethod(m_app, [app] {
             if (app)
-                app->finishOnboarding();
+                app->runtime().finishOnboarding();
         }, Qt::QueuedConnection);
         break;
     }
@@ -260,7 +261,7 @@ void OnboardingView::pinChosenFolders()
 
 // ---- set-up screen -------------------------------------------------------------------------
 
-SetupView::SetupView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+SetupView::SetupView(Application *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
     setObjectName(QStringLiteral("SetupView"));
     ui::tagComponent(this, QStringLiteral("SetupView"));
@@ -275,14 +276,14 @@ SetupView::SetupView(AppState *app, QWidget *parent) : QWidget(parent), m_app(ap
     icon->setScaledContents(true);
     col->addWidget(icon, 0, Qt::AlignHCenter);
     col->addStretch(1);
-    connect(app, &AppState::phaseChanged, this, &SetupView::refresh);
+    connect(&app->runtime(), &Runtime::phaseChanged, this, &SetupView::refresh);
     refresh();
 }
 
 void SetupView::refresh()
 {
-    using K = AppState::Phase::Kind;
-    const auto phase = m_app->phase();
+    using K = Runtime::Phase::Kind;
+    const auto phase = m_app->runtime().phase();
     auto *col = static_cast<QVBoxLayout *>(layout());
     // Only a change of words rebuilds the content (the spinner keeps turning otherwise).
     const int shown = int(phase.kind) * 1 + (phase.kind == K::failed || phase.kind == K::needsUpdate ? int(qHash(phase.text) % 100000) * 16 : 0);
@@ -320,7 +321,7 @@ void SetupView::refresh()
         c->addSpacing(-8);
         c->addWidget(new ui::MiniSpinner(16, 1.5, m_content), 0, Qt::AlignHCenter);
     };
-    QPointer<AppState> app(m_app);
+    QPointer<Application> app(m_app);
     switch (phase.kind) {
     case K::needsConsent: {
         title(QStringLiteral("Your agents, on this computer"));
@@ -332,7 +333,7 @@ void SetupView::refresh()
         allow->setDefault(true);
         connect(allow, &QAbstractButton::clicked, this, [app] {
             if (app)
-                app->grantConsent();
+                app->runtime().grantConsent();
         });
         c->addWidget(allow, 0, Qt::AlignHCenter);
         break;
@@ -357,8 +358,8 @@ void SetupView::refresh()
         connect(again, &QAbstractButton::clicked, this, [app] {
             if (!app)
                 return;
-            app->setPhase(AppState::Phase::starting());
-            app->connectLocalDaemon();
+            app->runtime().setPhase(Runtime::Phase::starting());
+            app->runtime().connectLocalDaemon();
         });
         c->addWidget(again, 0, Qt::AlignHCenter);
         break;
@@ -419,15 +420,15 @@ public:
 
 void runUpdateCheck(AppUpdater *updater, QWidget *parent) { checkAndAnswer(updater, parent); }
 
-QWidget *makeUpdateBar(AppState *app, QWidget *parent)
+QWidget *makeUpdateBar(Application *app, QWidget *parent)
 {
     static AskingUpdateBarHost asking;
-    return new UpdateBar(app->appUpdater(), app->cliUpdater(), &asking, parent);
+    return new UpdateBar(app->runtime().appUpdater(), app->runtime().cliUpdater(), &asking, parent);
 }
 
-QWidget *makeOnboardingView(AppState *app, QWidget *parent)
+QWidget *makeOnboardingView(Application *app, QWidget *parent)
 {
-    return new OnboardingView(app, app->onboarding(), parent);
+    return new OnboardingView(app, app->runtime().onboarding(), parent);
 }
 
 } // namespace quorvel

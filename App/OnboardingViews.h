@@ -15,7 +15,7 @@ class QVBoxLayout;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class OnboardingModel;
 enum class OnboardingStep;
 
@@ -29,12 +29,12 @@ struct OnboardingTimings {
 };
 
 // The walk-through's page for a step (OnboardingViews_Steps.cpp).
-QWidget *onboardingPage(OnboardingStep step, AppState *app, OnboardingModel *model);
+QWidget *onboardingPage(OnboardingStep step, Application *app, OnboardingModel *model);
 
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
-    OnboardingView(AppState *app, OnboardingModel *model, QWidget *parent = nullptr);
+    OnboardingView(Application *app, OnboardingModel *model, QWidget *parent = nullptr);
     QAbstractButton *mainButton() const { return m_main; }
     QWidget *page() const { return m_page; }
     OnboardingModel *model() const;
@@ -48,7 +48,7 @@ private:
     void mainAction();
     void pinChosenFolders();
 
-    AppState *m_app;
+    Application *m_app;
     QPointer<OnboardingModel> m_model;
     onboarding::OnboardingStepBar *m_bar;
     QVBoxLayout *m_pageHolder;
@@ -63,14 +63,14 @@ private:
 class SetupView : public QWidget {
     Q_OBJECT
 public:
-    explicit SetupView(AppState *app, QWidget *parent = nullptr);
+    explicit SetupView(Application *app, QWidget *parent = nullptr);
     void refresh();
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    AppState *m_app;
+    Application *m_app;
     QWidget *m_content = nullptr;
     int m_shownKind = -1;
 };

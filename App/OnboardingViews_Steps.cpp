@@ -3,7 +3,8 @@
 
 #include "App/OnboardingViews.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/RootView.h"
 #include "App/SetUpProgress.h"
 #include "Features/Launcher/Model/OpenInTerminal.h"
@@ -142,7 +143,7 @@ QWidget *helperPicture()
 
 class SetUpStep : public QWidget {
 public:
-    SetUpStep(AppState *app, OnboardingModel *model) : m_app(app), m_model(model)
+    SetUpStep(Application *app, OnboardingModel *model) : m_app(app), m_model(model)
     {
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -161,8 +162,8 @@ public:
                                         m_ask, learn, this);
         ui::tagComponent(page, QStringLiteral("SetUpStep"));
         l->addWidget(page);
-        connect(app, &AppState::phaseChanged, this, [this] { rebuild(); });
-        connect(app, &AppState::daemonVersionChanged, this, [this] { rebuild(); });
+        connect(&app->runtime(), &Runtime::phaseChanged, this, [this] { rebuild(); });
+        connect(&app->runtime(), &Runtime::daemonVersionChanged, this, [this] { rebuild(); });
         connect(model->installer(), &HelperInstaller::stateChanged, this, [this] { rebuild(); });
         rebuild();
     }
@@ -172,9 +173,9 @@ private:
     {
         if (!m_model)
             return;
-        const auto phase = m_app->phase();
+        const auto phase = m_app->runtime().phase();
         const auto installer = m_model->installer()->state();
-        const auto rows = SetUpProgress::rows(phase, installer, m_app->daemonVersion());
+        const auto rows = SetUpProgress::rows(phase, installer, m_app->runtime().daemonVersion());
         const auto command = SetUpProgress::command(phase, installer);
         if (rows == m_rows && command == m_command && m_built)
             return;
@@ -221,7 +222,7 @@ private:
             l->addWidget(m_commandBlock);
     }
 
-    AppState *m_app;
+    Application *m_app;
     QPointer<OnboardingModel> m_model;
     QWidget *m_ask;
     QWidget *m_commandBlock = nullptr;
@@ -350,7 +351,7 @@ private:
 
 class ProjectsStep : public QWidget {
 public:
-    ProjectsStep(AppState *app, OnboardingModel *model) : m_app(app), m_model(model)
+    ProjectsStep(Application *app, OnboardingModel *model) : m_app(app), m_model(model)
     {
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -469,7 +470,7 @@ private:
         }
     }
 
-    AppState *m_app;
+    Application *m_app;
     QPointer<OnboardingModel> m_model;
     QPointer<MacLink> m_link;
     QWidget *m_area;
@@ -479,7 +480,7 @@ private:
 
 class VoiceStep : public QWidget {
 public:
-    VoiceStep(AppState *app, OnboardingModel *model) : m_app(app), m_model(model)
+    VoiceStep(Application *app, OnboardingModel *model) : m_app(app), m_model(model)
     {
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -571,7 +572,7 @@ private:
     VoiceKeySlot slot(VoiceProvider provider) const
     {
         const QString id = provider == VoiceProvider::gemini ? QStringLiteral("gemini") : QStringLiteral("openai");
-        QPointer<AppState> app(m_app);
+        QPointer<Application> app(m_app);
         return {id, voiceKeyCompany(id), [app] {
                     std::vector<VoiceKeyLink> links;
                     if (app)
@@ -696,7 +697,7 @@ private:
         rebuildKeyArea();
     }
 
-    AppState *m_app;
+    Application *m_app;
     QPointer<OnboardingModel> m_model;
     std::vector<QMetaObject::Connection> m_followed;
     ui::SegmentSwitch *m_switch;
@@ -712,7 +713,7 @@ private:
 
 class ReadyStep : public QWidget {
 public:
-    ReadyStep(AppState *app, OnboardingModel *model) : m_app(app), m_model(model)
+    ReadyStep(Application *app, OnboardingModel *model) : m_app(app), m_model(model)
     {
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -772,7 +773,7 @@ public:
         rebuild();
     }
 
-    static QStringList summary(AppState *app, OnboardingModel *model)
+    static QStringList summary(Application *app, OnboardingModel *model)
     {
         QStringList rows {QStringLiteral("The Quorvel CLI is running in the background on this computer")};
         const auto agents = model->agents().value_or(std::vector<AgentSetup> {});
@@ -853,7 +854,7 @@ private:
         m_relayError->setVisible(m_model->relayError().has_value());
     }
 
-    AppState *m_app;
+    Application *m_app;
     QPointer<OnboardingModel> m_model;
     QWidget *m_summary;
     ui::MacSwitchToggle *m_switch;
@@ -863,7 +864,7 @@ private:
 
 } // namespace
 
-QWidget *onboardingPage(OnboardingStep step, AppState *app, OnboardingModel *model)
+QWidget *onboardingPage(OnboardingStep step, Application *app, OnboardingModel *model)
 {
     switch (step) {
     case OnboardingStep::welcome: return welcomeStep();

@@ -38,7 +38,7 @@ std::optional<QString> planTabSession(const ToolTab &tab)
 
 } // namespace
 
-PlansController::PlansController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+PlansController::PlansController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 std::optional<Session> PlansController::planSession(const ToolTab &tab) const
 {

@@ -3,10 +3,11 @@
 // The application side of plans: the lookups behind a plan tab, opening it, answering the
 // agent's plan prompt (build, design, hand over to a new session, feedback), which plans show
 // their markdown and which one's publish popover is open, and the watcher that opens the plan
-// tab of every session that starts planning, as the sessions change. Owned by AppState, which it reads for the links,
+// tab of every session that starts planning, as the sessions change. Owned by Application, which it reads for the links,
 // the toolbox and the canvases.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "Protocol/Prompt.h"
 #include "Protocol/PlanRecords.h"
 
 #include <QObject>
@@ -25,7 +26,7 @@ class PlansController final : public QObject {
     Q_OBJECT
 
 public:
-    PlansController(AppState &app, Links &links);
+    PlansController(Application &app, Links &links);
 
     const std::set<QString> &plansShownAsMarkdown() const { return m_plansShownAsMarkdown; }
     void setPlansShownAsMarkdown(const std::set<QString> &value) { setIfChanged(m_plansShownAsMarkdown, value, this, &PlansController::plansShownAsMarkdownChanged); }
@@ -74,7 +75,7 @@ Q_SIGNALS:
 private:
     void handPlanToNewSession(const QString &sessionId, bool design);
 
-    AppState &m_app;
+    Application &m_app;
 
     Links &m_links;
     LinksWatch *m_planWatch = nullptr;

@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bool shown, const MakeView &make,
+QDialog *presentSheet(QWidget *owner, Application *app, QPointer<QDialog> &slot, bool shown, const MakeView &make,
                       const SheetLook &look, std::function<void()> dismiss)
 {
     if (!shown) {

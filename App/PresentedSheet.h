@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 
 struct SheetLook {
     QString dialogName;
@@ -26,7 +26,7 @@ struct SheetLook {
 // While `shown`, the sheet in `slot`, built afresh by `make` when there is none (each opening
 // shows this moment's content); otherwise the sheet in `slot` closes. Escape, a click beside
 // it or the window's close calls `dismiss`, which puts the flag back.
-QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bool shown, const MakeView &make,
+QDialog *presentSheet(QWidget *owner, Application *app, QPointer<QDialog> &slot, bool shown, const MakeView &make,
                       const SheetLook &look, std::function<void()> dismiss);
 
 } // namespace quorvel

@@ -4,7 +4,7 @@
 // title may have changed: a computer's published links, comment threads or plan files, or the
 // clients themselves. The set of computers is read again whenever one comes or goes.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "Features/Comments/Model/MacComments.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Publishing/Model/MacPublishing.h"
@@ -18,7 +18,7 @@ namespace quorvel {
 class PublishedMarksWatch final : public QObject {
     Q_OBJECT
 public:
-    PublishedMarksWatch(AppState *app, QObject *parent)
+    PublishedMarksWatch(Application *app, QObject *parent)
         : QObject(parent), m_app(app), m_marks(new Watcher([this] { Q_EMIT changed(); }, this)),
           m_links(new Watcher([this] {
               rearm();
@@ -54,7 +54,7 @@ private:
         }
     }
 
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     Watcher *m_marks;
     Watcher *m_links;
 };

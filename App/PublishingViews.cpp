@@ -1,6 +1,7 @@
 // The makers of the published links sheet and the Sharing settings page.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 #include "App/AppViews.h"
 #include "App/AppPublishingContext.h"
 #include "Features/Publishing/Views/PublishedLinksSheet.h"
@@ -10,7 +11,7 @@
 
 namespace quorvel {
 
-QWidget *makePublishedLinksSheet(AppState *app, QWidget *parent)
+QWidget *makePublishedLinksSheet(Application *app, QWidget *parent)
 {
     auto *context = new AppPublishingContext(app);
     QPointer<QWidget> sheetParent(parent);
@@ -20,7 +21,7 @@ QWidget *makePublishedLinksSheet(AppState *app, QWidget *parent)
         if (auto *dialog = qobject_cast<QDialog *>(sheetParent.get()))
             dialog->accept();
         else
-            app->setShowingPublishedLinks(false);
+            app->presentation().setShowingPublishedLinks(false);
     });
     context->setParent(sheet);
     if (parent)
@@ -28,7 +29,7 @@ QWidget *makePublishedLinksSheet(AppState *app, QWidget *parent)
     return sheet;
 }
 
-QWidget *makeSharingSettings(AppState *app, QWidget *parent)
+QWidget *makeSharingSettings(Application *app, QWidget *parent)
 {
     auto *context = new AppPublishingContext(app);
     auto *view = new SharingSettingsView(context, parent);

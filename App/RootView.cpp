@@ -1,7 +1,9 @@
 #include "App/RootView.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
 #include "App/ToolboxController.h"
 #include "App/AppViews.h"
 #include "App/OnboardingViews.h"
@@ -29,40 +31,41 @@
 
 namespace quorvel {
 
-RootView::Palette RootView::choosePalette(const AppState &app)
+RootView::Palette RootView::choosePalette(const Application &app)
 {
-    if (!app.phase().isReady())
+    if (!app.runtime().phase().isReady())
         return Palette::none;
-    if (app.isSearching())
+    if (app.presentation().isSearching())
         return Palette::search;
-    if (app.isShowingShortcuts())
+    if (app.presentation().isShowingShortcuts())
         return Palette::shortcuts;
     return Palette::none;
 }
 
-RootView::Cover RootView::chooseCover(const AppState &app)
+RootView::Cover RootView::chooseCover(const Application &app)
 {
-    if (app.recovery() && app.recovery()->screen())
+    if (app.runtime().recovery() && app.runtime().recovery()->screen())
         return Cover::recovery;
-    if (app.onboarding())
+    if (app.runtime().onboarding())
         return Cover::onboarding;
-    if (!app.phase().isReady())
+    if (!app.runtime().phase().isReady())
         return Cover::setup;
     return Cover::none;
 }
 
-RootView::RootView(AppState *app, const AppHosts &hosts, QWidget *parent) : QWidget(parent), m_app(app), m_hosts(hosts)
+RootView::RootView(Application *app, const AppHosts &hosts, QWidget *parent) : QWidget(parent), m_app(app), m_hosts(hosts)
 {
     setObjectName(QStringLiteral("RootView"));
     m_workspace = new WorkspaceView(app, hosts, this);
     m_watcher = new Watcher([this] { refresh(); }, this);
-    for (auto signal : {&AppState::phaseChanged, &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged,
-                        &AppState::onboardingChanged, &AppState::isDebugModeChanged})
-        m_watcher->watch(app, signal);
-    if (app->recovery()) {
-        m_watcher->watch(app->recovery(), &Recovery::screenChanged);
-        m_watcher->watch(app->recovery(), &Recovery::isReportingChanged);
-        m_watcher->watch(app->recovery(), &Recovery::isResettingChanged);
+    for (auto signal : {&Runtime::phaseChanged, &Runtime::onboardingChanged})
+        m_watcher->watch(&app->runtime(), signal);
+    for (auto signal : {&Presentation::isSearchingChanged, &Presentation::isShowingShortcutsChanged, &Presentation::isDebugModeChanged})
+        m_watcher->watch(&app->presentation(), signal);
+    if (app->runtime().recovery()) {
+        m_watcher->watch(app->runtime().recovery(), &Recovery::screenChanged);
+        m_watcher->watch(app->runtime().recovery(), &Recovery::isReportingChanged);
+        m_watcher->watch(app->runtime().recovery(), &Recovery::isResettingChanged);
     }
     refresh();
 }
@@ -72,11 +75,11 @@ void RootView::showEvent(QShowEvent *)
     // A sheet asked for before the window showed comes up with it.
     QTimer::singleShot(0, this, &RootView::refreshSheets);
     // The main window's first task: the tool's updater hands every pause to the notice.
-    if (CLIUpdater *cli = m_app->cliUpdater(); cli && !cli->isStarted()) {
-        QPointer<AppState> app(m_app);
+    if (CLIUpdater *cli = m_app->runtime().cliUpdater(); cli && !cli->isStarted()) {
+        QPointer<Application> app(m_app);
         cli->onPairingPause = [app](const std::optional<PausedPairing::Status> &pause) {
             if (app)
-                app->notifyPairingPause(pause, QDateTime::currentDateTime());
+                app->runtime().notifyPairingPause(pause, QDateTime::currentDateTime());
         };
         cli->start();
     }
@@ -194,7 +197,7 @@ void RootView::refresh()
         }
     }
     const Cover cover = chooseCover(*m_app);
-    QObject *model = m_app->onboarding();
+    QObject *model = m_app->runtime().onboarding();
     if (cover != m_cover || (cover == Cover::onboarding && m_coverModel != model)) {
         m_coverModel = cover == Cover::onboarding ? model : nullptr;
         if (m_coverWidget)
@@ -221,13 +224,13 @@ void RootView::refresh()
             });
         }
     }
-    ui::setShowsComponents(this, m_app->isDebugMode());
+    ui::setShowsComponents(this, m_app->presentation().isDebugMode());
     refreshSheets();
 }
 
 void RootView::refreshSheets()
 {
-    Recovery *recovery = m_app->recovery();
+    Recovery *recovery = m_app->runtime().recovery();
     if (!recovery || !isVisible())
         return;
     QPointer<Recovery> r(recovery);

@@ -19,7 +19,7 @@ class QPushButton;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 struct AppHosts;
 class Watcher;
 class WorkspaceView;
@@ -29,10 +29,10 @@ class RootView : public QWidget {
 public:
     enum class Palette { none, search, shortcuts };
     enum class Cover { none, recovery, onboarding, setup };
-    static Palette choosePalette(const AppState &app);
-    static Cover chooseCover(const AppState &app);
+    static Palette choosePalette(const Application &app);
+    static Cover chooseCover(const Application &app);
 
-    RootView(AppState *app, const AppHosts &hosts, QWidget *parent = nullptr);
+    RootView(Application *app, const AppHosts &hosts, QWidget *parent = nullptr);
 
     WorkspaceView *workspace() const { return m_workspace; }
     Palette shownPalette() const { return m_palette; }
@@ -59,7 +59,7 @@ private:
     void presentSheet(QPointer<QDialog> &slot, bool shown, const MakeView &make,
                       const QString &name, std::function<void()> dismiss);
 
-    AppState *m_app;
+    Application *m_app;
     const AppHosts &m_hosts;
     WorkspaceView *m_workspace;
     QWidget *m_paletteWidget = nullptr;

@@ -1,6 +1,9 @@
 #include "App/SearchViews.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/CanvasController.h"
 #include "App/TakenSessionNames.h"
 #include "App/ToolboxController.h"
@@ -28,24 +31,24 @@ namespace {
 using SearchResults::Command;
 
 // The palette has closed by now: a resume that fails says so over the window.
-QCoro::Task<> resumeSayingWhyNot(QPointer<AppState> app, Conversation conversation)
+QCoro::Task<> resumeSayingWhyNot(QPointer<Application> app, Conversation conversation)
 {
     // No temporaries inside a co_await expression: GCC 12 destroys them twice.
-    QCoro::Task<std::optional<QString>> resuming = app->resumeConversation(std::move(conversation));
+    QCoro::Task<std::optional<QString>> resuming = app->selection().resumeConversation(std::move(conversation));
     const std::optional<QString> failure = co_await std::move(resuming);
     if (failure && app)
-        app->setToolProblem(AppState::ToolProblem {QStringLiteral("Couldn\u2019t resume the conversation"), *failure});
+        app->presentation().setToolProblem(Presentation::ToolProblem {QStringLiteral("Couldn\u2019t resume the conversation"), *failure});
 }
 
 QString icon(ui::Iconoir which) { return ui::icons::rawValue(which); }
 
 class AppSearchHost final : public SearchHost {
 public:
-    AppSearchHost(AppState *app, QObject *parent) : SearchHost(parent), m_app(app)
+    AppSearchHost(Application *app, QObject *parent) : SearchHost(parent), m_app(app)
     {
-        for (auto signal : {&AppState::selectionChanged, &AppState::isSidebarCollapsedChanged,
-                            &AppState::showsEmptySidebarChanged})
-            connect(app, signal, this, &SearchHost::changed);
+        connect(&app->selection(), &Selection::selectionChanged, this, &SearchHost::changed);
+        for (auto signal : {&Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged})
+            connect(&app->presentation(), signal, this, &SearchHost::changed);
         for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
             connect(&app->links(), signal, this, &SearchHost::changed);
         connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &SearchHost::changed);
@@ -56,9 +59,9 @@ public:
     {
         return m_app->links().withoutTerminalSessions(sessions);
     }
-    bool isOpen() const override { return m_app->isSearching(); }
+    bool isOpen() const override { return m_app->presentation().isSearching(); }
     std::optional<QString> designWord(const Session &session) const override { return m_app->canvases()->designWord(session); }
-    void close() override { m_app->setSearching(false); }
+    void close() override { m_app->presentation().setSearching(false); }
 
     std::vector<Command> actions() const override
     {
@@ -72,7 +75,7 @@ public:
         out.push_back({u"newSession"_s, u"New Session\u2026"_s, keys("session.new"), icon(ui::Iconoir::plus)});
         out.push_back({u"newTab"_s, u"New Session Here"_s, keys("session.newHere"), icon(ui::Iconoir::multiplePagesPlus)});
         out.push_back({u"newGroup"_s, u"New Group\u2026"_s, keys("group.new"), icon(ui::Iconoir::plusSquare)});
-        if (m_app->toolbox()->keyToolWindow() || m_app->selectedGroup()) {
+        if (m_app->toolbox()->keyToolWindow() || m_app->selection().selectedGroup()) {
             const bool shown = m_app->toolbox()->isToolboxShown();
             const std::optional<Tool> front = m_app->toolbox()->frontTool();
             out.push_back({u"toolbox"_s, shown ? u"Hide Toolbox"_s : u"Show Toolbox"_s, keys("toolbox.toggle"),
@@ -80,11 +83,11 @@ public:
             out.push_back({u"browser"_s, front == Tool::browser ? u"Close Browser"_s : u"Open Browser"_s, keys("tool.browser"), icon(ui::Iconoir::globe)});
             out.push_back({u"canvas"_s, front == Tool::canvas ? u"Close Canvas"_s : u"Open Canvas"_s, keys("tool.canvas"), icon(ui::Iconoir::viewGrid)});
         }
-        if (m_app->selectedGroupOffersActivity()) {
+        if (m_app->selection().selectedGroupOffersActivity()) {
             const bool activity = sessionViewMode::read() == SessionViewMode::activity;
             out.push_back({u"viewMode"_s, activity ? u"Show Terminal"_s : u"Show Activity"_s, std::nullopt, icon(ui::Iconoir::terminal)});
         }
-        out.push_back({u"sidebar"_s, m_app->looksSidebarCollapsed() ? u"Show Sidebar"_s : u"Hide Sidebar"_s, keys("sidebar.toggle"),
+        out.push_back({u"sidebar"_s, m_app->presentation().looksSidebarCollapsed() ? u"Show Sidebar"_s : u"Hide Sidebar"_s, keys("sidebar.toggle"),
             icon(ui::Iconoir::sidebarCollapse)});
         out.push_back({u"pairPhone"_s, u"Pair a Phone or Computer\u2026"_s, keys("phone.pair"), icon(ui::Iconoir::smartphone)});
         // Only a build with an update feed checks for updates, as with the menu item.
@@ -97,11 +100,11 @@ public:
     {
         const QString &id = command.id;
         if (id == u"newSession")
-            m_app->setCreatingSession(true);
+            m_app->presentation().setCreatingSession(true);
         else if (id == u"newTab")
-            m_app->newSessionHere();
+            m_app->selection().newSessionHere();
         else if (id == u"newGroup")
-            m_app->startNewGroup();
+            m_app->presentation().startNewGroup();
         else if (id == u"toolbox")
             m_app->toolbox()->toggleToolbox();
         else if (id == u"browser")
@@ -111,11 +114,11 @@ public:
         else if (id == u"viewMode")
             sessionViewMode::write(sessionViewMode::read() == SessionViewMode::activity ? SessionViewMode::terminal : SessionViewMode::activity);
         else if (id == u"sidebar")
-            m_app->setSidebarCollapsedByPerson(!m_app->looksSidebarCollapsed());
+            m_app->presentation().setSidebarCollapsedByPerson(!m_app->presentation().looksSidebarCollapsed());
         else if (id == u"pairPhone")
-            m_app->setPairingPhone(true);
+            m_app->presentation().setPairingPhone(true);
         else if (id == u"updates" && updateController())
-            runUpdateCheck(m_app->appUpdater(), AppState::mainWindow());
+            runUpdateCheck(m_app->runtime().appUpdater(), Application::mainWindow());
     }
 
     void openItem(const SearchResults::Item &item, bool resume) override
@@ -125,51 +128,51 @@ public:
             return;
         // The selection is stored directly: no request for the composer's focus.
         if (const auto *s = item.session()) {
-            m_app->setSelection(s->session->id);
+            m_app->selection().setSelection(s->session->id);
         } else if (const Conversation *c = item.conversation()) {
             if (const std::optional<QString> live = c->liveSessionId(link->sessions()))
-                m_app->setSelection(*live);
+                m_app->selection().setSelection(*live);
             else if (resume)
                 resumeSayingWhyNot(m_app, *c);
             else
-                m_app->setPreviewing(c->id);
+                m_app->selection().setPreviewing(c->id);
         } else if (const auto *f = item.folder()) {
             startSessionInFolder(m_app, f->path);
         }
     }
 
 private:
-    AppUpdater::Controller *updateController() const { return m_app->appUpdater() ? m_app->appUpdater()->controller() : nullptr; }
+    AppUpdater::Controller *updateController() const { return m_app->runtime().appUpdater() ? m_app->runtime().appUpdater()->controller() : nullptr; }
 
-    AppState *m_app;
+    Application *m_app;
 };
 
 } // namespace
 
-void startSessionInFolder(AppState *app, const QString &path)
+void startSessionInFolder(Application *app, const QString &path)
 {
     MacLink *link = app->links().shownLink();
     if (!link)
         return;
     const QString name = uniqueSessionName(path, takenBy(link));
     const AgentKind agent = lastAgent(path, link->sessions());
-    auto task = [](QPointer<AppState> app, QPointer<MacLink> link, QString name, QString path, AgentKind agent) -> QCoro::Task<> {
+    auto task = [](QPointer<Application> app, QPointer<MacLink> link, QString name, QString path, AgentKind agent) -> QCoro::Task<> {
         const MacLink::CreateResult result = co_await link->createSession(name, path, agent);
         if (!app)
             co_return;
         if (result.kind == MacLink::CreateResult::Kind::created) {
             if (link)
                 app->folders()->record(path, link->id());
-            app->setSelection(result.text);
+            app->selection().setSelection(result.text);
         } else {
-            app->setCreatingGroup(true);
-            app->setCreatingSession(true);
+            app->presentation().setCreatingGroup(true);
+            app->presentation().setCreatingSession(true);
         }
     };
-    task(QPointer<AppState>(app), QPointer<MacLink>(link), name, path, agent);
+    task(QPointer<Application>(app), QPointer<MacLink>(link), name, path, agent);
 }
 
-QWidget *makeSearchPalette(AppState *app, QWidget *parent)
+QWidget *makeSearchPalette(Application *app, QWidget *parent)
 {
     // The palette owns its host: both go when the palette closes.
     auto *host = new AppSearchHost(app, nullptr);

@@ -4,12 +4,12 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class MacLink;
 
 
 // A new session in a folder of the shown computer, with the folder's last agent and a name no
 // live session has; a refusal opens the New Session sheet in its new-group mode.
-void startSessionInFolder(AppState *app, const QString &path);
+void startSessionInFolder(Application *app, const QString &path);
 
 } // namespace quorvel

@@ -1,7 +1,10 @@
 #include "App/SessionPanesArea.h"
 
 #include "Features/Composer/Views/ComposerHost.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
 #include "App/ChangesController.h"
@@ -31,40 +34,40 @@ struct FocusGate {
 
 } // namespace
 
-AppPaneHost::AppPaneHost(AppState *app, views::ComposerHost *composer, QObject *parent)
+AppPaneHost::AppPaneHost(Application *app, views::ComposerHost *composer, QObject *parent)
     : PaneHost(parent), m_app(app), m_composer(composer)
 {
-    connect(app, &AppState::selectionChanged, this, &PaneHost::selectionChanged);
-    connect(app, &AppState::expandedPaneChanged, this, &PaneHost::expandedPaneChanged);
-    connect(app, &AppState::paneWeightsChanged, this, &PaneHost::paneWeightsChanged);
-    for (auto signal : {&AppState::isActiveChanged, &AppState::isBrowserFullScreenChanged,
-                        &AppState::isSearchingChanged})
-        connect(app, signal, this, &PaneHost::changed);
+    connect(&app->selection(), &Selection::selectionChanged, this, &PaneHost::selectionChanged);
+    connect(&app->selection(), &Selection::expandedPaneChanged, this, &PaneHost::expandedPaneChanged);
+    connect(&app->selection(), &Selection::paneWeightsChanged, this, &PaneHost::paneWeightsChanged);
+    connect(&app->runtime(), &Runtime::isActiveChanged, this, &PaneHost::changed);
+    for (auto signal : {&Presentation::isBrowserFullScreenChanged, &Presentation::isSearchingChanged})
+        connect(&app->presentation(), signal, this, &PaneHost::changed);
     for (auto signal : {&Links::localLinkChanged, &Links::shownComputerChanged, &Links::remoteLinksChanged})
         connect(&app->links(), signal, this, &PaneHost::changed);
     connect(app->canvases(), &CanvasController::canvasesDrawnOnChanged, this, &PaneHost::changed);
-    connect(app, &AppState::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
+    connect(&app->presentation(), &Presentation::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
     // Whether a session's changes show follows the toolbox layouts and the focused group.
     connect(app->browsers(), &BrowserStore::statesChanged, this, &PaneHost::changed);
     connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &PaneHost::changed);
 }
 
-std::optional<QString> AppPaneHost::selection() const { return m_app->selection(); }
-void AppPaneHost::setSelection(const std::optional<QString> &id) { m_app->setSelection(id); }
-void AppPaneHost::select(const std::optional<QString> &id) { m_app->select(id); }
-std::optional<QString> AppPaneHost::expandedPane() const { return m_app->expandedPane(); }
-void AppPaneHost::setExpandedPane(const std::optional<QString> &id) { m_app->setExpandedPane(id); }
-const std::map<QString, double> &AppPaneHost::paneWeights() const { return m_app->paneWeights(); }
-void AppPaneHost::setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &ids) { m_app->setPaneWeights(weights, ids); }
-void AppPaneHost::resetPaneWeights(const std::vector<QString> &ids) { m_app->resetPaneWeights(ids); }
-bool AppPaneHost::isActive() const { return m_app->isActive(); }
-bool AppPaneHost::isBrowserFullScreen() const { return m_app->isBrowserFullScreen(); }
+std::optional<QString> AppPaneHost::selection() const { return m_app->selection().selection(); }
+void AppPaneHost::setSelection(const std::optional<QString> &id) { m_app->selection().setSelection(id); }
+void AppPaneHost::select(const std::optional<QString> &id) { m_app->selection().select(id); }
+std::optional<QString> AppPaneHost::expandedPane() const { return m_app->selection().expandedPane(); }
+void AppPaneHost::setExpandedPane(const std::optional<QString> &id) { m_app->selection().setExpandedPane(id); }
+const std::map<QString, double> &AppPaneHost::paneWeights() const { return m_app->selection().paneWeights(); }
+void AppPaneHost::setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &ids) { m_app->selection().setPaneWeights(weights, ids); }
+void AppPaneHost::resetPaneWeights(const std::vector<QString> &ids) { m_app->selection().resetPaneWeights(ids); }
+bool AppPaneHost::isActive() const { return m_app->runtime().isActive(); }
+bool AppPaneHost::isBrowserFullScreen() const { return m_app->presentation().isBrowserFullScreen(); }
 bool AppPaneHost::isToolboxShown() const { return m_app->toolbox()->isToolboxShown(); }
-bool AppPaneHost::isSearching() const { return m_app->isSearching(); }
+bool AppPaneHost::isSearching() const { return m_app->presentation().isSearching(); }
 MacLink *AppPaneHost::localLink() const { return m_app->links().localLink(); }
 QString AppPaneHost::computerName(const QString &computerId) const { return m_app->computers()->computerName(computerId); }
 MacLink *AppPaneHost::shownLink() const { return m_app->links().shownLink(); }
-void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->openInClaudeDesktop(session, link); }
+void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->selection().openInClaudeDesktop(session, link); }
 bool AppPaneHost::showsChanges(const Session &session) const { return m_app->changes()->showsChanges(session); }
 void AppPaneHost::toggleChanges(const Session &session) { m_app->changes()->toggleChanges(session); }
 TurnKind AppPaneHost::designState(const Session &session) const { return m_app->canvases()->designState(session); }
@@ -73,7 +76,7 @@ void AppPaneHost::paneMade(PaneView *pane)
 {
     const QString id = pane->session().id;
     QPointer<MacLink> link(pane->link());
-    QPointer<AppState> app(m_app);
+    QPointer<Application> app(m_app);
     // The prompt card, the composer and the drop zone over the pane. A plan card's viewer is
     // the session's plan tab.
     auto openPlan = [app, link, id] {
@@ -96,23 +99,23 @@ void AppPaneHost::paneMade(PaneView *pane)
     auto gate = std::make_shared<FocusGate>();
     QPointer<AppPaneHost> self(this);
     connect(composer, &views::PaneComposer::fieldFocused, composer, [self, app, id, gate](Qt::FocusReason reason) {
-        if (!app || !self || self->m_reshaping || app->selection() == id)
+        if (!app || !self || self->m_reshaping || app->selection().selection() == id)
             return;
         if (reason == Qt::OtherFocusReason && !gate->handingOver)
             return;
         // Tab moves the keyboard from field to field; it never changes the selection.
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             return;
-        app->setSelection(id);
+        app->selection().setSelection(id);
     });
 
     // The composer of the selected pane looks selected and takes the keyboard focus when its
     // pane becomes the selected one, and again on each focus request.
-    composer->setSelected(m_app->selection() == id);
-    connect(m_app, &AppState::selectionChanged, composer, [app, composer, id] {
+    composer->setSelected(m_app->selection().selection() == id);
+    connect(&m_app->selection(), &Selection::selectionChanged, composer, [app, composer, id] {
         if (!app)
             return;
-        const bool selected = app->selection() == id;
+        const bool selected = app->selection().selection() == id;
         composer->setSelected(selected);
         // The keyboard stays with the selected pane: a composer left holding it would take the
         // selection back when its window is next activated.
@@ -125,17 +128,17 @@ void AppPaneHost::paneMade(PaneView *pane)
     // for the session waits in the inbox for a composer that is on screen.
     auto takes = [app, composer] {
         if (app)
-            composer->setTakesAttachments(!(app->isBrowserFullScreen() && app->toolbox()->isToolboxShown()));
+            composer->setTakesAttachments(!(app->presentation().isBrowserFullScreen() && app->toolbox()->isToolboxShown()));
     };
     takes();
-    for (auto signal : {&AppState::isBrowserFullScreenChanged, &AppState::selectionChanged})
-        connect(m_app, signal, composer, takes);
+    connect(&m_app->presentation(), &Presentation::isBrowserFullScreenChanged, composer, takes);
+    connect(&m_app->selection(), &Selection::selectionChanged, composer, takes);
     connect(m_app->toolbox(), &ToolboxController::keyToolWindowChanged, composer, takes);
     connect(m_app->browsers(), &BrowserStore::statesChanged, composer, takes);
-    connect(m_app, &AppState::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
+    connect(&m_app->runtime(), &Runtime::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
     connect(m_app->canvases(), &CanvasController::canvasMarksChanged, composer, &views::PaneComposer::refresh);
     // The plan chip shows while the session's plan tab is the focused group's front tab.
-    connect(m_app, &AppState::selectionChanged, composer, &views::PaneComposer::refresh);
+    connect(&m_app->selection(), &Selection::selectionChanged, composer, &views::PaneComposer::refresh);
     connect(m_app->toolbox(), &ToolboxController::keyToolWindowChanged, composer, &views::PaneComposer::refresh);
     connect(m_app->browsers(), &BrowserStore::statesChanged, composer, &views::PaneComposer::refresh);
 
@@ -144,26 +147,26 @@ void AppPaneHost::paneMade(PaneView *pane)
     auto takeDraft = [app, composer, id, gate] {
         if (!app)
             return;
-        const auto it = app->composerDrafts().find(id);
-        if (it == app->composerDrafts().end())
+        const auto it = app->runtime().composerDrafts().find(id);
+        if (it == app->runtime().composerDrafts().end())
             return;
         const QString handed = it->second;
-        app->changeComposerDrafts([&](auto &drafts) { drafts.erase(id); });
+        app->runtime().changeComposerDrafts([&](auto &drafts) { drafts.erase(id); });
         const QScopedValueRollback handing(gate->handingOver, true);
         composer->appendHandedDraft(handed);
     };
-    connect(m_app, &AppState::composerDraftsChanged, composer, takeDraft);
+    connect(&m_app->runtime(), &Runtime::composerDraftsChanged, composer, takeDraft);
     takeDraft();
 }
 
-SessionPanesArea::SessionPanesArea(AppState *app, views::ComposerHost *composer, QWidget *parent) : QWidget(parent), m_app(app)
+SessionPanesArea::SessionPanesArea(Application *app, views::ComposerHost *composer, QWidget *parent) : QWidget(parent), m_app(app)
 {
     setObjectName(QStringLiteral("GroupPanesView"));
     setAccessibleName(QStringLiteral("GroupPanesView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_host = new AppPaneHost(app, composer, this);
     m_watcher = new Watcher([this] { refresh(); }, this);
-    m_watcher->watch(app, &AppState::selectionChanged);
+    m_watcher->watch(&app->selection(), &Selection::selectionChanged);
     for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
         m_watcher->watch(&app->links(), signal);
     // A replaced link is deleted later in this same turn: its panes go at once, not on the
@@ -191,7 +194,7 @@ void SessionPanesArea::refresh()
         if (link)
             m_watcher->watch(link, &MacLink::sessionsChanged);
     }
-    std::vector<Session> members = link ? m_app->selectedGroupSessions() : std::vector<Session> {};
+    std::vector<Session> members = link ? m_app->selection().selectedGroupSessions() : std::vector<Session> {};
     const QScopedValueRollback reshaping(m_host->m_reshaping, true);
     if (!link || !isVisible()) {
         dropPanes();

@@ -4,13 +4,14 @@
 // the central state handed to the panes as their host.
 
 #include "Features/Feed/Views/PaneHost.h"
+#include "App/Selection.h"
 
 #include <QPointer>
 #include <QWidget>
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class GroupPanesView;
 class MacLink;
 class Watcher;
@@ -22,7 +23,7 @@ class ComposerHost;
 class AppPaneHost : public PaneHost {
     Q_OBJECT
 public:
-    AppPaneHost(AppState *app, views::ComposerHost *composer, QObject *parent = nullptr);
+    AppPaneHost(Application *app, views::ComposerHost *composer, QObject *parent = nullptr);
 
     std::optional<QString> selection() const override;
     void setSelection(const std::optional<QString> &id) override;
@@ -48,7 +49,7 @@ public:
 
 private:
     friend class SessionPanesArea;
-    AppState *m_app;
+    Application *m_app;
     views::ComposerHost *m_composer;
     // True while the sessions area makes and takes away panes.
     bool m_reshaping = false;
@@ -57,7 +58,7 @@ private:
 class SessionPanesArea : public QWidget {
     Q_OBJECT
 public:
-    SessionPanesArea(AppState *app, views::ComposerHost *composer, QWidget *parent = nullptr);
+    SessionPanesArea(Application *app, views::ComposerHost *composer, QWidget *parent = nullptr);
     GroupPanesView *groupPanes() const { return m_panes; }
     PaneHost *host() const { return m_host; }
     void refresh();
@@ -69,7 +70,7 @@ protected:
 private:
     void dropPanes();
 
-    AppState *m_app;
+    Application *m_app;
     AppPaneHost *m_host;
     GroupPanesView *m_panes = nullptr;
     // The link the panes show.

@@ -1,8 +1,9 @@
 #include "App/SetUpProgress.h"
+#include "App/Runtime.h"
 
 namespace quorvel::SetUpProgress {
 
-using PK = AppState::Phase::Kind;
+using PK = Runtime::Phase::Kind;
 using IK = HelperInstaller::State::Kind;
 using M = OnboardingMarkKind;
 
@@ -17,7 +18,7 @@ QString Button::label() const
     return text;
 }
 
-std::vector<Row> rows(const AppState::Phase &phase, const HelperInstaller::State &installer, const std::optional<QString> &version)
+std::vector<Row> rows(const Runtime::Phase &phase, const HelperInstaller::State &installer, const std::optional<QString> &version)
 {
     const QString ellipsis = QStringLiteral("\u2026");
     Row tool;
@@ -67,7 +68,7 @@ std::vector<Row> rows(const AppState::Phase &phase, const HelperInstaller::State
     return {tool, background, connected};
 }
 
-Button button(const AppState::Phase &phase, const HelperInstaller::State &installer)
+Button button(const Runtime::Phase &phase, const HelperInstaller::State &installer)
 {
     using B = Button::Kind;
     const QString e = QStringLiteral("\u2026");
@@ -90,7 +91,7 @@ Button button(const AppState::Phase &phase, const HelperInstaller::State &instal
     return {B::busy, {}};
 }
 
-std::optional<HandCommand> command(const AppState::Phase &phase, const HelperInstaller::State &installer)
+std::optional<HandCommand> command(const Runtime::Phase &phase, const HelperInstaller::State &installer)
 {
     if (phase.kind == PK::needsUpdate)
         return HandCommand {QString::fromLatin1(upgradeCommand), false};

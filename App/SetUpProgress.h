@@ -3,7 +3,8 @@
 // The set-up step's decisions: its three rows, its main button and the command to run by hand,
 // from the start-up phase and the installer's state. Pure.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "Features/Onboarding/Model/HelperInstaller.h"
 #include "Features/Onboarding/Model/OnboardingMarkKind.h"
 
@@ -38,8 +39,8 @@ struct HandCommand {
     bool operator==(const HandCommand &) const = default;
 };
 
-std::vector<Row> rows(const AppState::Phase &phase, const HelperInstaller::State &installer, const std::optional<QString> &version);
-Button button(const AppState::Phase &phase, const HelperInstaller::State &installer);
-std::optional<HandCommand> command(const AppState::Phase &phase, const HelperInstaller::State &installer);
+std::vector<Row> rows(const Runtime::Phase &phase, const HelperInstaller::State &installer, const std::optional<QString> &version);
+Button button(const Runtime::Phase &phase, const HelperInstaller::State &installer);
+std::optional<HandCommand> command(const Runtime::Phase &phase, const HelperInstaller::State &installer);
 
 } // namespace quorvel::SetUpProgress

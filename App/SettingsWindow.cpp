@@ -1,6 +1,6 @@
 #include "App/SettingsWindow.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/AppViews.h"
 #include "Features/Sidebar/Views/SidebarToolbar.h"
 #include "UI/Controls/TabStrip.h"
@@ -11,7 +11,7 @@
 
 namespace quorvel {
 
-SettingsWindow::SettingsWindow(AppState *app, QWidget *parent) : QWidget(parent)
+SettingsWindow::SettingsWindow(Application *app, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Settings"));

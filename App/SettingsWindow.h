@@ -12,12 +12,12 @@ class MacSwitchToggle;
 class TabView;
 }
 
-class AppState;
+class Application;
 
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsWindow(AppState *app, QWidget *parent = nullptr);
+    explicit SettingsWindow(Application *app, QWidget *parent = nullptr);
     ui::TabView *tabs() const { return m_tabs; }
     ui::MacSwitchToggle *showsToolsToggle() const { return m_showsTools; }
 

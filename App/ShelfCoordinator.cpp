@@ -4,7 +4,8 @@
 
 #include "App/ShelfCoordinator.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/ComputersController.h"
 
 #include "Features/Keyboard/Model/GlobalHotKey.h"
@@ -25,7 +26,7 @@ namespace {
 
 // `withGroups` false leaves the group labels out: the counts do not read them, and on a long
 // list they cost most of a refresh.
-DockComputer dockComputerOf(const AppState &state, MacLink *link, bool withGroups)
+DockComputer dockComputerOf(const Application &state, MacLink *link, bool withGroups)
 {
     DockComputer computer;
     computer.id = link->id();
@@ -47,7 +48,7 @@ DockComputer dockComputerOf(const AppState &state, MacLink *link, bool withGroup
 
 } // namespace
 
-ShelfCoordinator::ShelfCoordinator(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+ShelfCoordinator::ShelfCoordinator(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 DockComputer ShelfCoordinator::dockComputer(MacLink *link) const { return dockComputerOf(m_app, link, true); }
 
@@ -84,7 +85,7 @@ void ShelfCoordinator::trackShelf()
     w->watch(&m_links, &Links::localLinkChanged);
     w->watch(&m_links, &Links::remoteLinksChanged);
     w->watch(&m_links, &Links::remoteComputersChanged);
-    w->watch(&m_app, &AppState::phaseChanged);
+    w->watch(&m_app.runtime(), &Runtime::phaseChanged);
     w->watch(this, &ShelfCoordinator::shelfHideChanged);
     w->watch(m_app.shelfSettings(), &ShelfSettings::isOnChanged);
     w->watch(m_app.shelfSettings(), &ShelfSettings::inMenuBarChanged);
@@ -121,11 +122,11 @@ void ShelfCoordinator::refreshShelf()
     // The dock tile shows the same counts while the shelf is on and the start-up is done; a
     // hidden shelf keeps its ring.
     if (m_dockTile)
-        m_dockTile(m_app.phase().isReady() && m_app.shelfSettings()->isOn() ? counts : DockCounts {});
+        m_dockTile(m_app.runtime().phase().isReady() && m_app.shelfSettings()->isOn() ? counts : DockCounts {});
     // A tray choice on a desktop without a tray would leave the dots nowhere: the strip stands in.
     const bool inTray = m_app.shelfSettings()->inMenuBar() && desktopHasTray();
     const bool visible = ShelfVisibility::visible(inTray, counts);
-    const bool shows = ShelfVisibility::shows(m_app.shelfSettings()->isOn(), m_shelfHide.has_value(), m_app.phase().isReady());
+    const bool shows = ShelfVisibility::shows(m_app.shelfSettings()->isOn(), m_shelfHide.has_value(), m_app.runtime().phase().isReady());
     m_app.shelf()->update(counts, m_app.shelfSettings()->placement(), inTray, shows && visible);
 }
 
@@ -144,7 +145,7 @@ void ShelfCoordinator::showShelf()
 void ShelfCoordinator::openShelfSession(const QString &sessionId)
 {
     m_app.shelf()->closePanel();
-    m_app.openSession(sessionId);
+    m_app.computers()->openSession(sessionId);
 }
 
 namespace {

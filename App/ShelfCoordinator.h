@@ -4,7 +4,7 @@
 // pending request its talk field follows, the hide until a session needs the person, the
 // refresh that keeps the shelf's model in step with every observed change and with the
 // screens, the dock tile's counts, the hot key, and the person's shelf commands (show, hide
-// until needed, turn off). Owned by AppState, which it reads for the links, the phase, the
+// until needed, turn off). Owned by Application, which it reads for the links, the phase, the
 // keymap and the shelf's model and settings.
 
 #include "Features/Shelf/Model/ShelfHide.h"
@@ -21,7 +21,7 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class Links;
 class MacLink;
 struct DockComputer;
@@ -31,7 +31,7 @@ class ShelfCoordinator final : public QObject {
     Q_OBJECT
 
 public:
-    ShelfCoordinator(AppState &app, Links &links);
+    ShelfCoordinator(Application &app, Links &links);
 
     const std::optional<QString> &shelfComputer() const { return m_shelfComputer; }
     void setShelfComputer(const std::optional<QString> &value) { setIfChanged(m_shelfComputer, value, this, &ShelfCoordinator::shelfComputerChanged); }
@@ -73,7 +73,7 @@ Q_SIGNALS:
     void shelfHideChanged();
 
 private:
-    AppState &m_app;
+    Application &m_app;
     Links &m_links;
     std::optional<QString> m_shelfComputer;
     int m_shelfOpenings = 0;

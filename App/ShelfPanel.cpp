@@ -3,7 +3,7 @@
 #include "UI/Controls/FocusChain.h"
 #include "UI/Controls/ComponentTag.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ComputersController.h"
 #include "App/ShelfTalkField.h"
@@ -146,7 +146,7 @@ QLabel *addGroupAndTitle(QVBoxLayout *texts, const std::optional<QString> &group
 
 // ---- reach --------------------------------------------------------------------------------
 
-ShelfHead::Reach ShelfHead::reach(const AppState *app, const QString &computerId)
+ShelfHead::Reach ShelfHead::reach(const Application *app, const QString &computerId)
 {
     if (app->links().localLink() && app->links().localLink()->id() == computerId)
         return Reach::thisMac;
@@ -233,7 +233,7 @@ void ShelfFoldedTile::paintEvent(QPaintEvent *)
 
 // ---- head ---------------------------------------------------------------------------------
 
-ShelfHeadView::ShelfHeadView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+ShelfHeadView::ShelfHeadView(Application *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
     ui::tagComponent(this, QStringLiteral("ShelfHead"));
     setObjectName(QStringLiteral("ShelfHead"));
@@ -513,7 +513,7 @@ void ShelfPromptCard::update(const Session &, const std::optional<QString> &, Ma
 
 // ---- panel --------------------------------------------------------------------------------
 
-ShelfPanel::ShelfPanel(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+ShelfPanel::ShelfPanel(Application *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
     ui::tagComponent(this, QStringLiteral("ShelfPanel"));
     setObjectName(QStringLiteral("ShelfPanel"));

@@ -22,7 +22,7 @@ class QVBoxLayout;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class FrameCoalescer;
 class MacLink;
 class ShelfTalkField;
@@ -35,7 +35,7 @@ class ToneLabel;
 
 namespace ShelfHead {
 // How the computer is reached: this computer, over the relay, or on the network.
-Reach reach(const AppState *app, const QString &computerId);
+Reach reach(const Application *app, const QString &computerId);
 } // namespace ShelfHead
 
 // A computer's tile: its letters on its ink, its mark in the corner, a ring when shown.
@@ -88,7 +88,7 @@ private:
 class ShelfHeadView : public QWidget {
     Q_OBJECT
 public:
-    ShelfHeadView(AppState *app, QWidget *parent = nullptr);
+    ShelfHeadView(Application *app, QWidget *parent = nullptr);
     void set(const std::vector<DockComputer> &computers, const DockComputer &chosen, bool isOpen);
     bool isOpen() const { return m_open; }
     // The computer the name and summary describe: the hovered one while open, else the chosen.
@@ -108,7 +108,7 @@ private:
     void build();
     void describe();
 
-    AppState *m_app;
+    Application *m_app;
     std::vector<DockComputer> m_computers;
     DockComputer m_chosen;
     bool m_open = false;
@@ -174,7 +174,7 @@ public:
     // The rounded card it draws, which its window takes as its shape without a compositor.
     static constexpr qreal cornerRadius = 22;
 
-    explicit ShelfPanel(AppState *app, QWidget *parent = nullptr);
+    explicit ShelfPanel(Application *app, QWidget *parent = nullptr);
 
     // The list's height for the measured heights of the children shown.
     static int listHeight(int sessions, std::optional<int> head, std::optional<int> field, int foot);
@@ -218,7 +218,7 @@ private:
     void watchLinks();
     void fitHeight();
 
-    AppState *m_app;
+    Application *m_app;
     bool m_headOpen = false;
     bool m_rebuildQueued = false;
     FrameCoalescer *m_frame = nullptr;

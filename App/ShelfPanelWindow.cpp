@@ -1,6 +1,7 @@
 #include "App/ShelfPanelWindow.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfTalkField.h"
@@ -21,7 +22,7 @@
 
 namespace quorvel {
 
-ShelfPanelWindow::ShelfPanelWindow(AppState *app, QWidget *parent)
+ShelfPanelWindow::ShelfPanelWindow(Application *app, QWidget *parent)
     : QWidget(parent), m_app(app)
 {
     setObjectName(QStringLiteral("ShelfPanelWindow"));
@@ -72,7 +73,7 @@ void ShelfPanelWindow::follow()
         return;
     }
     // The outline follows debug mode as it is when the panel's content is made, at each opening.
-    ui::setShowsComponents(m_panel, m_app->isDebugMode());
+    ui::setShowsComponents(m_panel, m_app->presentation().isDebugMode());
     m_panel->rebuildNow();
     adjustSize();
     place();

@@ -14,7 +14,7 @@
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class ForeignActivationWatch;
 class ShelfPanel;
 
@@ -22,7 +22,7 @@ class ShelfPanelWindow : public QWidget {
     Q_OBJECT
 public:
     // The panel's sessionOpenRequested and mainWindowRequested are the owner's to carry out.
-    explicit ShelfPanelWindow(AppState *app, QWidget *parent = nullptr);
+    explicit ShelfPanelWindow(Application *app, QWidget *parent = nullptr);
     ~ShelfPanelWindow() override;
 
     ShelfPanel *panel() const { return m_panel; }
@@ -49,7 +49,7 @@ private:
     // Placed again once the window system has delivered what it is delivering now.
     void placeLater();
 
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     ShelfPanel *m_panel;
     ForeignActivationWatch *m_foreign;
     std::uint32_t m_openingTime = 0;

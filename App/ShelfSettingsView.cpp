@@ -1,6 +1,6 @@
 #include "App/ShelfSettingsView.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/AppViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
@@ -133,7 +133,7 @@ void ShelfSettingsView::sync()
     m_key->setText(combo ? combo->displayText() : QStringLiteral("No shortcut"));
 }
 
-QWidget *makeShelfSettings(AppState *app, QWidget *parent)
+QWidget *makeShelfSettings(Application *app, QWidget *parent)
 {
     return new ShelfSettingsView(app->shelfSettings(), app->keymap(), desktopHasTray, parent);
 }

@@ -1,7 +1,8 @@
 #include "App/ShelfTalkField.h"
 #include "UI/Controls/ComponentTag.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
@@ -117,7 +118,7 @@ ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, const std::funct
     }
 }
 
-ShelfTalkField::ShelfTalkField(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+ShelfTalkField::ShelfTalkField(Application *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
     ui::tagComponent(this, QStringLiteral("ShelfTalkField"));
     setObjectName(QStringLiteral("ShelfTalkField"));
@@ -138,7 +139,7 @@ ShelfTalkField::ShelfTalkField(AppState *app, QWidget *parent) : QWidget(parent)
     connect(setUp, &QPushButton::clicked, this, [this] {
         if (!m_app)
             return;
-        m_app->setCommandCenterSettingsOpen(true);
+        m_app->presentation().setCommandCenterSettingsOpen(true);
         m_app->shelf()->closePanel();
         Q_EMIT mainWindowRequested();
     });
@@ -316,7 +317,7 @@ void ShelfTalkField::refreshLine()
             if (!m_app)
                 return;
             m_app->shelf()->closePanel();
-            m_app->setShowsCommandCenter(true);
+            m_app->presentation().setShowsCommandCenter(true);
             Q_EMIT mainWindowRequested();
         });
         m_stack->addWidget(m_status);

@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class CommandCenterTypedField;
 class MacLink;
 
@@ -51,7 +51,7 @@ class ShelfTalkField : public QWidget {
 public:
     static inline const QString kFieldId = QStringLiteral("shelf-talk");
 
-    explicit ShelfTalkField(AppState *app, QWidget *parent = nullptr);
+    explicit ShelfTalkField(Application *app, QWidget *parent = nullptr);
     ~ShelfTalkField() override;
 
     // The shown computer: its link, id, name and whether it is this computer.
@@ -91,7 +91,7 @@ private:
     void refresh();
     void refreshLine();
 
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     QPointer<MacLink> m_link;
     QString m_computerId;
     QString m_computerName;

@@ -1,7 +1,7 @@
 // The shelf's windows in the running application: the strip, the menu-bar item and the notice
 // follow the state's shelf controller, and the "shelf.toggle" key and command reach it.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/ShelfCoordinator.h"
 #include "App/AppViews.h"
 #include "App/ShelfPanel.h"
@@ -23,7 +23,7 @@ namespace {
 // What the shelf's menus ask of the application: the panel's state and the toggle's shortcut.
 class AppShelfMenuHost final : public QObject, public ShelfMenuHost {
 public:
-    explicit AppShelfMenuHost(AppState *app) : m_app(app) {}
+    explicit AppShelfMenuHost(Application *app) : m_app(app) {}
     bool shelfPanelIsOpen() const override { return m_app && m_app->shelf()->isPanelOpen(); }
     std::optional<QKeySequence> shelfToggleShortcut() const override
     {
@@ -31,14 +31,14 @@ public:
     }
 
 private:
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
 };
 
 } // namespace
 
-QObject *makeShelfWindows(AppState *app, QObject *parent)
+QObject *makeShelfWindows(Application *app, QObject *parent)
 {
-    QPointer<AppState> state(app);
+    QPointer<Application> state(app);
     auto *host = new AppShelfMenuHost(app);
     auto *windows = new ShelfWindows(app->shelf(), host, parent);
     // Gone with the windows, after them.
@@ -72,9 +72,9 @@ QObject *makeShelfWindows(AppState *app, QObject *parent)
     QObject::connect(panel->panel(), &ShelfPanel::sessionOpenRequested, panel, [state](const QString &sessionId) {
         if (state)
             state->shelfApp()->openShelfSession(sessionId);
-        AppState::showMainWindow();
+        Application::showMainWindow();
     });
-    QObject::connect(panel->panel(), &ShelfPanel::mainWindowRequested, panel, &AppState::showMainWindow);
+    QObject::connect(panel->panel(), &ShelfPanel::mainWindowRequested, panel, &Application::showMainWindow);
     // The strip, and any tray icon of ours: the shelf's own toggles the panel, and the tray
     // menu's opens a menu whose "Session Shelf" verbs close it.
     panel->setTogglers([windows = QPointer<ShelfWindows>(windows)](const QWidget *w) {

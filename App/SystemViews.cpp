@@ -2,7 +2,10 @@
 // and the report and reset sheets that the root view presents on the recovery's flags; and the
 // tray menu, the desktop's stand-in for the dock menu.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/ComputersController.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
 #include "App/ShelfCoordinator.h"
 #include "App/AppViews.h"
 #include "App/ToolboxController.h"
@@ -27,22 +30,22 @@
 
 namespace quorvel {
 
-QWidget *makeRecoveryScreen(AppState *app, QWidget *parent)
+QWidget *makeRecoveryScreen(Application *app, QWidget *parent)
 {
-    const Recovery::Reason reason = app->recovery()->screen().value_or(Recovery::Reason::asked);
-    auto *view = new RecoveryView(app->recovery(), reason, parent);
+    const Recovery::Reason reason = app->runtime().recovery()->screen().value_or(Recovery::Reason::asked);
+    auto *view = new RecoveryView(app->runtime().recovery(), reason, parent);
     QObject::connect(view, &RecoveryView::cleanLayoutAsked, app, [app] {
         app->browsers()->resetLayouts();
         sessionViewMode::write(SessionViewMode::activity);
     });
-    QObject::connect(view, &RecoveryView::launchAsked, app, &AppState::launch);
+    QObject::connect(view, &RecoveryView::launchAsked, &app->runtime(), &Runtime::launch);
     return view;
 }
 
-QWidget *makeReportSheet(AppState *app, QWidget *parent)
+QWidget *makeReportSheet(Application *app, QWidget *parent)
 {
-    QPointer<Recovery> recovery(app->recovery());
-    auto *sheet = new ReportSheet(app->problemReport(), app->recovery(), ReportSheetHost::standard(), parent);
+    QPointer<Recovery> recovery(app->runtime().recovery());
+    auto *sheet = new ReportSheet(app->problemReport(), app->runtime().recovery(), ReportSheetHost::standard(), parent);
     QObject::connect(sheet, &ReportSheet::dismissed, sheet, [recovery] {
         if (recovery)
             recovery->setReporting(false);
@@ -50,9 +53,9 @@ QWidget *makeReportSheet(AppState *app, QWidget *parent)
     return sheet;
 }
 
-QWidget *makeResetSheet(AppState *app, QWidget *parent)
+QWidget *makeResetSheet(Application *app, QWidget *parent)
 {
-    QPointer<Recovery> recovery(app->recovery());
+    QPointer<Recovery> recovery(app->runtime().recovery());
     auto dismiss = [recovery] {
         if (recovery)
             recovery->setResetting(false);
@@ -69,35 +72,35 @@ QWidget *makeResetSheet(AppState *app, QWidget *parent)
     return new ResetSheet(std::move(dismiss), std::move(resetAndReopen), parent);
 }
 
-QWidget *makeLastRunBar(AppState *app, QWidget *parent)
+QWidget *makeLastRunBar(Application *app, QWidget *parent)
 {
-    return new LastRunBar(app->recovery(), parent);
+    return new LastRunBar(app->runtime().recovery(), parent);
 }
 
-TrayMenu *makeTrayMenu(AppState *app, QObject *parent)
+TrayMenu *makeTrayMenu(Application *app, QObject *parent)
 {
-    QPointer<AppState> state(app);
+    QPointer<Application> state(app);
     // A fixed item sets its flag and brings the main window forward.
-    auto thenShow = [state](void (AppState::*set)(bool)) -> std::function<void()> {
+    auto thenShow = [state](void (Presentation::*set)(bool)) -> std::function<void()> {
         return [state, set] {
             if (!state)
                 return;
-            (state.data()->*set)(true);
-            AppState::showMainWindow();
+            (state->presentation().*set)(true);
+            Application::showMainWindow();
         };
     };
     TrayMenu::Actions actions {
-        .isReady = [state] { return state && state->phase().isReady(); },
+        .isReady = [state] { return state && state->runtime().phase().isReady(); },
         .computers = [state] { return state ? state->shelfApp()->dockComputers() : std::vector<DockComputer> {}; },
         .openSession =
             [state](const QString &id) {
                 if (state)
-                    state->openSession(id);
-                AppState::showMainWindow();
+                    state->computers()->openSession(id);
+                Application::showMainWindow();
             },
-        .newSession = thenShow(&AppState::setCreatingSession),
-        .openCommandCenter = thenShow(&AppState::setShowsCommandCenter),
-        .pairPhone = thenShow(&AppState::setPairingPhone),
+        .newSession = thenShow(&Presentation::setCreatingSession),
+        .openCommandCenter = thenShow(&Presentation::setShowsCommandCenter),
+        .pairPhone = thenShow(&Presentation::setPairingPhone),
         .shelfVerbs =
             [state] {
                 if (!state)

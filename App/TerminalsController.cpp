@@ -3,6 +3,9 @@
 // once-a-second reconcile with the sessions the computers report.
 
 #include "App/TerminalsController.h"
+#include "App/CommandFailures.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "App/LinksWatch.h"
 
@@ -48,7 +51,7 @@ std::optional<FocusedPane> focusedPane(const TerminalsController &app)
 
 } // namespace
 
-TerminalsController::TerminalsController(AppState &app, Links &links)
+TerminalsController::TerminalsController(Application &app, Links &links)
     : QObject(&app), m_app(app), m_links(links), m_toolboxTerminals(new ToolboxTerminalViews(this))
 {
     connect(this, &TerminalsController::splitRefused, this, [] { QApplication::beep(); });
@@ -87,7 +90,7 @@ void TerminalsController::showTerminal()
         if (tab.tool == Tool::terminal) {
             m_app.browsers()->show(tab, *group);
             m_app.toolbox()->reveal(tab, *group);
-            m_app.setBrowserFocused(true);
+            m_app.presentation().setBrowserFocused(true);
             return;
         }
     newTerminal(*group);
@@ -96,7 +99,7 @@ void TerminalsController::showTerminal()
 void TerminalsController::terminalRefused(MacLink *link, const QString &title, const QString &sentence)
 {
     link->setLastError(sentence);
-    m_app.setToolProblem(AppState::ToolProblem {title, sentence});
+    m_app.presentation().setToolProblem(Presentation::ToolProblem {title, sentence});
 }
 
 void TerminalsController::newTerminal(const QString &group, const std::optional<BoxRef> &box)
@@ -112,7 +115,7 @@ void TerminalsController::newTerminal(const QString &group, const std::optional<
         return;
     Session source = live.front();
     for (const Session &s : live)
-        if (m_app.selection() && s.id == *m_app.selection())
+        if (m_app.selection().selection() && s.id == *m_app.selection().selection())
             source = s;
     const QString name = terminalName(source.cwd, takenBy(link));
     auto task = [](QPointer<TerminalsController> self, QPointer<MacLink> link, Session source, QString name, QString group,
@@ -133,9 +136,9 @@ void TerminalsController::newTerminal(const QString &group, const std::optional<
             self->m_app.browsers()->show(tab, group);
         }
         self->m_app.toolbox()->reveal(tab, group);
-        if (self->m_app.designGroup() == group)
-            self->m_app.setDesignGroup(std::nullopt);
-        self->m_app.setBrowserFocused(true);
+        if (self->m_app.selection().designGroup() == group)
+            self->m_app.selection().setDesignGroup(std::nullopt);
+        self->m_app.presentation().setBrowserFocused(true);
     };
     task(QPointer<TerminalsController>(this), QPointer<MacLink>(link), source, name, group, box);
 }
@@ -200,13 +203,13 @@ void TerminalsController::splitTerminal(const ToolTab &tab, const QString &group
         // The tab may have closed, or taken a new id, meanwhile.
         const auto now = self->terminalTab(anchor, group);
         if (!now) {
-            self->m_app.endSessionQuietly(link, result.text);
+            self->m_app.failures().endSessionQuietly(link, result.text);
             co_return;
         }
         // Recorded first: the new pane's view, built as the split lands, takes the keyboard.
         self->terminalFocus[*now->id] = result.text;
         self->m_app.browsers()->addSplit(result.text, *now->id, anchor, group);
-        self->m_app.setBrowserFocused(true);
+        self->m_app.presentation().setBrowserFocused(true);
     };
     task(QPointer<TerminalsController>(this), QPointer<MacLink>(link), *source, name, group, anchor);
 }
@@ -308,7 +311,7 @@ void TerminalsController::reconcileTerminals()
             ToolTab now = tab;
             for (const QString &d : ended) {
                 now = m_app.browsers()->removeSplit(d, now, group);
-                m_app.endSessionQuietly(m_links.linkForSession(d), d);
+                m_app.failures().endSessionQuietly(m_links.linkForSession(d), d);
             }
             if (focused && ended.contains(focused->sessionId) && survivor) {
                 terminalFocus[now.id.value_or(QString())] = *survivor;

@@ -3,10 +3,11 @@
 // The application side of toolbox terminals: opening, naming, splitting and closing the shell
 // sessions behind terminal tabs, the pane each tab last focused, the registry of live terminal
 // views, and the reconcile with the sessions the computers report, run as they change. Owned by
-// AppState, which it reads for the selection and the toolbox; it asks the links for the
+// Application, which it reads for the selection and the toolbox; it asks the links for the
 // computers and keeps their set of terminal sessions.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "Features/Toolbox/Model/ToolboxLayout.h"
 
 #include <QObject>
 #include <QSet>
@@ -28,7 +29,7 @@ class TerminalsController final : public QObject {
     Q_OBJECT
 
 public:
-    TerminalsController(AppState &app, Links &links);
+    TerminalsController(Application &app, Links &links);
 
     // The live terminal views, by group and session, and the one with the keyboard.
     ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
@@ -70,7 +71,7 @@ signals:
     void splitRefused();
 
 private:
-    AppState &m_app;
+    Application &m_app;
     Links &m_links;
     ToolboxTerminalViews *m_toolboxTerminals = nullptr;
     LinksWatch *m_watch = nullptr;

@@ -1,6 +1,6 @@
 #include "App/ToolWindow.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/CanvasController.h"
 #include "App/ScreenFrames.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
@@ -72,7 +72,7 @@ protected:
 
 } // namespace
 
-ToolWindow *ToolWindow::open(AppState *app, ToolboxContext *toolbox, const ToolWindowRef &ref, bool activate)
+ToolWindow *ToolWindow::open(Application *app, ToolboxContext *toolbox, const ToolWindowRef &ref, bool activate)
 {
     ToolboxController::watchTermination();
     const auto it = app->toolbox()->toolWindows.find(ref.id);
@@ -95,7 +95,7 @@ ToolWindow *ToolWindow::open(AppState *app, ToolboxContext *toolbox, const ToolW
     return window;
 }
 
-void ToolWindow::answerRequests(AppState *app, ToolboxContext *context)
+void ToolWindow::answerRequests(Application *app, ToolboxContext *context)
 {
     ToolboxController *toolbox = app->toolbox();
     if (toolbox->canOpenToolWindows())
@@ -104,7 +104,7 @@ void ToolWindow::answerRequests(AppState *app, ToolboxContext *context)
     QObject::connect(toolbox, &ToolboxController::toolWindowRequested, app, [app, context](const ToolWindowRef &ref) { open(app, context, ref); });
 }
 
-void ToolWindow::reopenAll(AppState *app, ToolboxContext *toolbox)
+void ToolWindow::reopenAll(Application *app, ToolboxContext *toolbox)
 {
     if (!app->browsers())
         return;
@@ -113,7 +113,7 @@ void ToolWindow::reopenAll(AppState *app, ToolboxContext *toolbox)
         open(app, toolbox, ref, false);
 }
 
-ToolWindow::ToolWindow(AppState *app, ToolboxContext *toolbox, const ToolWindowRef &ref)
+ToolWindow::ToolWindow(Application *app, ToolboxContext *toolbox, const ToolWindowRef &ref)
     : QWidget(nullptr, Qt::Window), m_app(app), m_toolbox(toolbox), m_ref(ref)
 {
     setObjectName(QStringLiteral("ToolWindowView"));

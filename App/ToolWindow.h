@@ -21,7 +21,7 @@ class QAbstractButton;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class MacLink;
 class ToolboxContext;
 class ToolboxView;
@@ -37,14 +37,14 @@ public:
 
     // Opens the window for the ref, or brings the one already open forward.
     // `toolbox` is the context every tool window's boxes share (AppHosts::toolbox).
-    static ToolWindow *open(AppState *app, ToolboxContext *toolbox, const ToolWindowRef &ref, bool activate = true);
+    static ToolWindow *open(Application *app, ToolboxContext *toolbox, const ToolWindowRef &ref, bool activate = true);
     // From now on tool windows may open, and each the toolbox's controller asks for opens here
     // (`ToolboxController::toolWindowRequested`); once per state. The main window's first
     // appearance calls it.
-    static void answerRequests(AppState *app, ToolboxContext *toolbox);
+    static void answerRequests(Application *app, ToolboxContext *toolbox);
     // Opens every tool window the stored layouts list, as a launch does.
-    static void reopenAll(AppState *app, ToolboxContext *toolbox);
-    ToolWindow(AppState *app, ToolboxContext *toolbox, const ToolWindowRef &ref);
+    static void reopenAll(Application *app, ToolboxContext *toolbox);
+    ToolWindow(Application *app, ToolboxContext *toolbox, const ToolWindowRef &ref);
     ~ToolWindow() override;
 
     const ToolWindowRef &ref() const { return m_ref; }
@@ -70,7 +70,7 @@ private:
     void refresh();
     void restoreFrame();
 
-    QPointer<AppState> m_app;
+    QPointer<Application> m_app;
     QPointer<ToolboxContext> m_toolbox;
     ToolWindowRef m_ref;
     QAbstractButton *m_back = nullptr;

@@ -3,7 +3,11 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/LivePages.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/BrowserController.h"
 #include "App/CanvasController.h"
 #include "App/TerminalsController.h"
@@ -25,19 +29,19 @@ namespace quorvel {
 namespace {
 
 // The front browser or canvas tab's page when it has one already; none is made for asking.
-WebPage *madeFrontPage(const AppState &app, bool browsersOnly)
+WebPage *madeFrontPage(const Application &app, bool browsersOnly)
 {
     const auto front = app.toolbox()->frontToolTab();
     if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
         return nullptr;
-    const auto &pages = front->tab.tool == Tool::browser ? app.livePages : app.canvases()->canvasPages;
-    const auto it = pages.find(AppState::pageKey(front->group, front->tab));
+    const auto &pages = front->tab.tool == Tool::browser ? app.livePages().pages : app.canvases()->canvasPages;
+    const auto it = pages.find(toolMoves::pageKey(front->group, front->tab));
     return it != pages.end() ? qobject_cast<WebPage *>(it->second.data()) : nullptr;
 }
 
 } // namespace
 
-ToolboxController::ToolboxController(AppState &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+ToolboxController::ToolboxController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
 
 ToolboxController::~ToolboxController() = default;
 
@@ -49,7 +53,7 @@ void ToolboxController::openToolWindow(const ToolWindowRef &ref)
 
 void ToolboxController::toggleToolbox()
 {
-    const auto group = m_app.selectedGroup();
+    const auto group = m_app.selection().selectedGroup();
     if (!group)
         return;
     BrowserStore *store = m_app.browsers();
@@ -63,12 +67,12 @@ void ToolboxController::toggleToolbox()
         // Opening an empty toolbox gives it a browser tab, in front, its address bar focused.
         store->show(ToolTab {Tool::browser, std::nullopt}, *group);
         store->setOpen(true, *group);
-        m_app.setBrowserFocused(true);
-        m_app.bumpAddressBarRequest();
+        m_app.presentation().setBrowserFocused(true);
+        m_app.presentation().bumpAddressBarRequest();
         return;
     }
     store->setOpen(true, *group);
-    m_app.setBrowserFocused(true);
+    m_app.presentation().setBrowserFocused(true);
 }
 
 void ToolboxController::showTool(Tool tool)
@@ -89,8 +93,8 @@ void ToolboxController::showTool(Tool tool)
             store->show(ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)}, *group);
         }
         // Focus first: the bar that is on screen takes the request only while the toolbox has the keyboard.
-        m_app.setBrowserFocused(true);
-        m_app.bumpAddressBarRequest();
+        m_app.presentation().setBrowserFocused(true);
+        m_app.presentation().bumpAddressBarRequest();
         return;
     }
     case Tool::canvas:
@@ -102,7 +106,7 @@ void ToolboxController::showTool(Tool tool)
         }
         break;
     case Tool::plan:
-        if (const auto session = m_app.selectedSession(); session && session->plan) {
+        if (const auto session = m_app.selection().selectedSession(); session && session->plan) {
             const ToolTab tab {Tool::plan, session->id};
             const QString home = session->group.value_or(session->id);
             store->show(tab, home);
@@ -113,7 +117,7 @@ void ToolboxController::showTool(Tool tool)
         m_app.terminals()->showTerminal();
         break;
     case Tool::changes:
-        if (const auto session = m_app.selectedSession(); session && session->changes)
+        if (const auto session = m_app.selection().selectedSession(); session && session->changes)
             store->show(ToolTab {Tool::changes, session->id}, *group);
         break;
     default: {
@@ -126,7 +130,7 @@ void ToolboxController::showTool(Tool tool)
         break;
     }
     }
-    m_app.setBrowserFocused(true);
+    m_app.presentation().setBrowserFocused(true);
 }
 
 void ToolboxController::toggleTool(Tool tool)
@@ -170,9 +174,9 @@ void ToolboxController::cycleFrontTab(int step)
     const auto window = key ? std::optional(key->id) : std::nullopt;
     if (const auto ref = m_app.browsers()->state(*group).layout().activeRef(window))
         m_app.browsers()->cycle(*ref, step, *group);
-    if (m_app.designGroup() == group)
-        m_app.setDesignGroup(std::nullopt);
-    m_app.setBrowserFocused(true);
+    if (m_app.selection().designGroup() == group)
+        m_app.selection().setDesignGroup(std::nullopt);
+    m_app.presentation().setBrowserFocused(true);
 }
 
 void ToolboxController::moveFrontTab(int offset)
@@ -184,16 +188,16 @@ void ToolboxController::moveFrontTab(int offset)
 
 void ToolboxController::mergeToolWindows()
 {
-    const auto group = m_app.selectedGroup();
+    const auto group = m_app.selection().selectedGroup();
     if (!group)
         return;
     m_app.browsers()->gatherWindows(*group);
-    m_app.setBrowserFocused(true);
+    m_app.presentation().setBrowserFocused(true);
 }
 
 void ToolboxController::addToToolbox()
 {
-    AppState *app = &m_app;
+    Application *app = &m_app;
     // The key tool window's active box, when it has one; else the main toolbox's.
     if (const auto key = keyToolWindow()) {
         if (const auto ref = app->browsers()->state(key->group).layout().activeRef(key->id)) {
@@ -201,17 +205,17 @@ void ToolboxController::addToToolbox()
             return;
         }
     }
-    const auto group = app->selectedGroup();
+    const auto group = app->selection().selectedGroup();
     if (!group)
         return;
     const ToolboxLayout layout = app->browsers()->state(*group).layout();
     const auto ref = layout.activeRef();
     // An empty toolbox has no box to ask: the window's Add menu offers every tool instead.
     if (layout.mainTabs().empty() || !ref) {
-        app->bumpAddMenuRequest();
+        app->presentation().bumpAddMenuRequest();
         return;
     }
-    app->setBrowserFocused(true);
+    app->presentation().setBrowserFocused(true);
     const ToolboxAddRequest request {*group, ref->box, QUuid::createUuid()};
     if (isMainToolboxOpen()) {
         setToolboxAddRequest(request);
@@ -270,7 +274,7 @@ void ToolboxController::newBrowserTab()
 
 bool ToolboxController::hasToolWindows() const
 {
-    const auto group = m_app.selectedGroup();
+    const auto group = m_app.selection().selectedGroup();
     return group && !m_app.browsers()->state(*group).layout().windows.empty();
 }
 
@@ -283,7 +287,7 @@ void ToolboxController::fitCanvas()
 void ToolboxController::toggleDesign()
 {
     const auto group = focusedGroup();
-    m_app.setDesignGroup(m_app.designGroup() && m_app.designGroup() == group ? std::nullopt : group);
+    m_app.selection().setDesignGroup(m_app.selection().designGroup() && m_app.selection().designGroup() == group ? std::nullopt : group);
 }
 
 bool ToolboxController::isFrontPageDark() const

@@ -5,7 +5,7 @@
 // forward, cycling and moving tabs, the front page's browser commands), the tab operations the
 // other controllers share (closing and adding tabs, the group's canvases), moving tabs between
 // groups, the tool drags, and the tool windows: the one way they open and their bookkeeping.
-// Owned by AppState, which it reads for the links, the layouts and the pages. The toolbox's
+// Owned by Application, which it reads for the links, the layouts and the pages. The toolbox's
 // own observed state (`toolDrag`, `keyToolWindow`, `toolMoveProblem`, `toolboxAddRequest`)
 // is kept here, each with its change signal; a write of an equal value notifies nobody.
 //
@@ -33,7 +33,7 @@ class QWidget;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class Links;
 class ToolDragGhost;
 
@@ -41,7 +41,7 @@ class ToolboxController final : public QObject {
     Q_OBJECT
 
 public:
-    ToolboxController(AppState &app, Links &links);
+    ToolboxController(Application &app, Links &links);
     ~ToolboxController() override;
 
     // ---- observed state -----------------------------------------------------------------------
@@ -250,7 +250,7 @@ Q_SIGNALS:
     void fullScreenToggleRequested();
 
 private:
-    AppState &m_app;
+    Application &m_app;
     Links &m_links;
     std::optional<ToolWindowRef> m_keyToolWindow;
     std::optional<ToolDrag> m_toolDrag;

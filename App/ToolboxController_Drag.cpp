@@ -5,7 +5,9 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ScreenFrames.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
@@ -311,9 +313,9 @@ void ToolboxController::drop(const ToolDragPayload &payload, const QString &from
         if (m_app.browsers()->state(from).layout().mainTabs().empty())
             mainToolboxEmptied(from);
     }
-    if (m_app.designGroup() && (*m_app.designGroup() == from || *m_app.designGroup() == into))
-        m_app.setDesignGroup(std::nullopt);
-    m_app.setBrowserFocused(true);
+    if (m_app.selection().designGroup() && (*m_app.selection().designGroup() == from || *m_app.selection().designGroup() == into))
+        m_app.selection().setDesignGroup(std::nullopt);
+    m_app.presentation().setBrowserFocused(true);
     if (target.kind == ToolDropTarget::Kind::newWindow)
         openToolWindow(ToolWindowRef {into, windowId});
 }

@@ -2,7 +2,9 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/LivePages.h"
+#include "App/Selection.h"
 #include "App/CanvasController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasFiles.h"
@@ -65,12 +67,12 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
             }
         } else {
             // The same page object, with its document and history, under the new key.
-            const QString oldKey = AppState::pageKey(from, tab);
-            if (const auto it = m_app.livePages.find(oldKey); it != m_app.livePages.end()) {
+            const QString oldKey = toolMoves::pageKey(from, tab);
+            if (const auto it = m_app.livePages().pages.find(oldKey); it != m_app.livePages().pages.end()) {
                 QPointer<QObject> page = it->second;
-                m_app.livePages.erase(it);
-                m_app.livePages[AppState::pageKey(to, arriving)] = page;
-                emit m_app.livePagesChanged();
+                m_app.livePages().pages.erase(it);
+                m_app.livePages().pages[toolMoves::pageKey(to, arriving)] = page;
+                emit m_app.livePages().livePagesChanged();
             }
             m_app.browsers()->transfer(tab, from, to, arriving);
         }
@@ -123,13 +125,13 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
         }
     }
     if (!copy && tab.tool == Tool::canvas) {
-        m_app.canvases()->forgetCanvasPage(AppState::pageKey(from, tab));
+        m_app.canvases()->forgetCanvasPage(toolMoves::pageKey(from, tab));
         m_app.canvases()->followPublishedLink(*oldFolder, to, arriving);
     }
     if (!copy && m_app.browsers()->state(from).layout().mainTabs().empty())
         mainToolboxEmptied(from);
-    if (m_app.designGroup() == from || m_app.designGroup() == to)
-        m_app.setDesignGroup(std::nullopt);
+    if (m_app.selection().designGroup() == from || m_app.selection().designGroup() == to)
+        m_app.selection().setDesignGroup(std::nullopt);
     return true;
 }
 

@@ -3,7 +3,9 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
@@ -37,12 +39,12 @@ std::optional<QString> ToolboxController::focusedGroup() const
 {
     if (m_keyToolWindow)
         return m_keyToolWindow->group;
-    return m_app.selectedGroup();
+    return m_app.selection().selectedGroup();
 }
 
 bool ToolboxController::isMainToolboxOpen() const
 {
-    const auto group = m_app.selectedGroup();
+    const auto group = m_app.selection().selectedGroup();
     if (!group)
         return false;
     const BrowserStore::State state = m_app.browsers()->state(*group);
@@ -61,7 +63,7 @@ bool ToolboxController::isToolboxShown() const
 
 bool ToolboxController::isToolFocused(const QString &group) const
 {
-    return m_app.isBrowserFocused() && isMainToolboxOpen() && !m_keyToolWindow && m_app.selectedGroup() == group;
+    return m_app.presentation().isBrowserFocused() && isMainToolboxOpen() && !m_keyToolWindow && m_app.selection().selectedGroup() == group;
 }
 
 std::optional<ToolboxController::FrontToolTab> ToolboxController::frontToolTab() const
@@ -70,7 +72,7 @@ std::optional<ToolboxController::FrontToolTab> ToolboxController::frontToolTab()
         const auto tab = m_app.browsers()->state(m_keyToolWindow->group).layout().activeTab(m_keyToolWindow->id);
         return tab ? std::optional(FrontToolTab {m_keyToolWindow->group, *tab}) : std::nullopt;
     }
-    const auto group = m_app.selectedGroup();
+    const auto group = m_app.selection().selectedGroup();
     if (!group || !isMainToolboxOpen())
         return std::nullopt;
     const auto tab = m_app.browsers()->state(*group).layout().activeTab();

@@ -4,7 +4,11 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/CommandFailures.h"
+#include "App/LivePages.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/BrowserController.h"
 #include "App/CanvasController.h"
 #include "App/TerminalsController.h"
@@ -45,13 +49,13 @@ bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
 
 void ToolboxController::focusTool(const ToolTab &tab, const SessionGroup &group)
 {
-    const auto &selection = m_app.selection();
+    const auto &selection = m_app.selection().selection();
     const bool member = selection && std::any_of(group.members.begin(), group.members.end(),
                                                  [&](const Session &s) { return s.id == *selection; });
     if (!member)
-        m_app.setSelection(group.members.empty() ? std::nullopt : std::optional(group.members.front().id));
+        m_app.selection().setSelection(group.members.empty() ? std::nullopt : std::optional(group.members.front().id));
     m_app.browsers()->show(tab, group.id);
-    m_app.setBrowserFocused(true);
+    m_app.presentation().setBrowserFocused(true);
 }
 
 void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
@@ -68,16 +72,16 @@ void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
     if (tab.tool == Tool::browser)
         m_app.browser()->forgetTab(tab);
     if (tab.tool == Tool::browser && tab.id)
-        if (const auto it = m_app.livePages.find(AppState::pageKey(group, tab)); it != m_app.livePages.end()) {
+        if (const auto it = m_app.livePages().pages.find(toolMoves::pageKey(group, tab)); it != m_app.livePages().pages.end()) {
             QPointer<QObject> page = it->second;
-            m_app.livePages.erase(it);
+            m_app.livePages().pages.erase(it);
             BrowserController::disposeBrowserPage(page);
-            Q_EMIT m_app.livePagesChanged();
+            Q_EMIT m_app.livePages().livePagesChanged();
         }
     const BrowserStore::State after = m_app.browsers()->state(group);
     if (after.isOpen && !after.layout().mainTabs().empty()) {
-        if (wasFront && m_app.designGroup() == group)
-            m_app.setDesignGroup(std::nullopt);
+        if (wasFront && m_app.selection().designGroup() == group)
+            m_app.selection().setDesignGroup(std::nullopt);
         return;
     }
     mainToolboxEmptied(group);
@@ -85,18 +89,18 @@ void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
 
 void ToolboxController::closeTabQuietly(const ToolTab &tab, const QString &group)
 {
-    const auto quiet = m_app.endingQuietly();
+    const auto quiet = m_app.failures().endingQuietly();
     closeTab(tab, group);
 }
 
 void ToolboxController::mainToolboxEmptied(const QString &group)
 {
-    if (m_app.selectedGroup() == group && !m_keyToolWindow) {
-        m_app.setBrowserFullScreen(false);
-        m_app.setBrowserFocused(false);
+    if (m_app.selection().selectedGroup() == group && !m_keyToolWindow) {
+        m_app.presentation().setBrowserFullScreen(false);
+        m_app.presentation().setBrowserFocused(false);
     }
-    if (m_app.designGroup() == group)
-        m_app.setDesignGroup(std::nullopt);
+    if (m_app.selection().designGroup() == group)
+        m_app.selection().setDesignGroup(std::nullopt);
 }
 
 ToolTab ToolboxController::newBrowser(const QString &group, const std::optional<BoxRef> &box, const std::optional<QUrl> &address)
@@ -110,10 +114,10 @@ ToolTab ToolboxController::newBrowser(const QString &group, const std::optional<
     } else {
         m_app.browsers()->show(tab, group);
     }
-    if (m_app.designGroup() == group)
-        m_app.setDesignGroup(std::nullopt);
-    m_app.setBrowserFocused(true);
-    m_app.bumpAddressBarRequest();
+    if (m_app.selection().designGroup() == group)
+        m_app.selection().setDesignGroup(std::nullopt);
+    m_app.presentation().setBrowserFocused(true);
+    m_app.presentation().bumpAddressBarRequest();
     return tab;
 }
 
@@ -156,7 +160,7 @@ std::optional<ToolTab> ToolboxController::addCanvas(const QString &group, const 
     const QString id = Canvas::nextId(m_app.canvases()->usedCanvasIds(group));
     const QString notAdded = QStringLiteral("Couldn\u2019t add a canvas");
     if (!Canvas::isCanvasId(id)) {
-        m_app.setToolProblem(AppState::ToolProblem {notAdded, QStringLiteral("The group has no canvas number left.")});
+        m_app.presentation().setToolProblem(Presentation::ToolProblem {notAdded, QStringLiteral("The group has no canvas number left.")});
         return std::nullopt;
     }
     const ToolTab tab {Tool::canvas, id};
@@ -164,7 +168,7 @@ std::optional<ToolTab> ToolboxController::addCanvas(const QString &group, const 
     // Made only where the project is on this disk: a removed project is not made again.
     const auto folder = canvasFolder(tab, group);
     if (folder && !m_app.canvases()->ensureCanvasFolder(*folder, group)) {
-        m_app.setToolProblem(AppState::ToolProblem {notAdded, QStringLiteral("The canvas folder could not be made in ")
+        m_app.presentation().setToolProblem(Presentation::ToolProblem {notAdded, QStringLiteral("The canvas folder could not be made in ")
                                                            + QFileInfo(*folder).path() + QLatin1Char('.')});
         return std::nullopt;
     }
@@ -174,8 +178,8 @@ std::optional<ToolTab> ToolboxController::addCanvas(const QString &group, const 
     } else {
         m_app.browsers()->show(tab, group);
     }
-    if (m_app.designGroup() == group)
-        m_app.setDesignGroup(std::nullopt);
+    if (m_app.selection().designGroup() == group)
+        m_app.selection().setDesignGroup(std::nullopt);
     return tab;
 }
 
@@ -206,7 +210,7 @@ std::vector<ToolboxController::ClosedCanvas> ToolboxController::closedCanvases(c
 
 QString ToolboxController::canvasName(const QString &group, const ToolTab &tab) const
 {
-    const auto it = m_app.canvases()->canvasNames().find(AppState::pageKey(group, tab));
+    const auto it = m_app.canvases()->canvasNames().find(toolMoves::pageKey(group, tab));
     return it != m_app.canvases()->canvasNames().end() ? it->second : toolMoves::canvasName(tab);
 }
 

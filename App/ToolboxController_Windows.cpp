@@ -3,7 +3,9 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ScreenFrames.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -41,14 +43,14 @@ void ToolboxController::reveal(const ToolTab &tab, const QString &group)
     const QString &window = *ref->place.window;
     const auto it = toolWindows.find(window);
     if (it != toolWindows.end() && it->second)
-        AppState::bringForward(it->second);
+        Application::bringForward(it->second);
     else
         openToolWindow(ToolWindowRef {group, window});
 }
 
 void ToolboxController::moveToNewWindow(const ToolTab &tab, const QString &group)
 {
-    QWidget *window = AppState::mainWindow();
+    QWidget *window = Application::mainWindow();
     if (!window)
         window = QApplication::activeWindow();
     QPointF at;
@@ -73,23 +75,23 @@ void ToolboxController::moveToMainWindow(const ToolTab &tab, const QString &grou
 void ToolboxController::backToMain(const ToolWindowRef &ref)
 {
     m_app.browsers()->closeWindow(ref.id, ref.group);
-    if (m_app.selectedGroup() != ref.group) {
+    if (m_app.selection().selectedGroup() != ref.group) {
         if (MacLink *link = m_links.shownLink()) {
             for (const SessionGroup &g : SessionGroup::groups(link->sessions()))
                 if (g.id == ref.group) {
-                    m_app.setSelection(g.members.empty() ? std::nullopt : std::optional(g.members.front().id));
+                    m_app.selection().setSelection(g.members.empty() ? std::nullopt : std::optional(g.members.front().id));
                     break;
                 }
         }
     }
-    AppState::showMainWindow();
-    m_app.setBrowserFocused(true);
+    Application::showMainWindow();
+    m_app.presentation().setBrowserFocused(true);
 }
 
 void ToolboxController::toolWindowBecameKey(const ToolWindowRef &ref)
 {
     setKeyToolWindow(ref);
-    m_app.setBrowserFocused(true);
+    m_app.presentation().setBrowserFocused(true);
     const ToolboxLayout layout = m_app.browsers()->state(ref.group).layout();
     const auto box = layout.activeRef(ref.id);
     // The box is its window's active one already; activating it only records the window as
@@ -104,7 +106,7 @@ void ToolboxController::toolWindowResignedKey(const ToolWindowRef &ref)
     if (keyToolWindow() != ref)
         return;
     setKeyToolWindow(std::nullopt);
-    m_app.setBrowserFocused(false);
+    m_app.presentation().setBrowserFocused(false);
 }
 
 void ToolboxController::toolWindowWillClose(const ToolWindowRef &ref)

@@ -1,7 +1,10 @@
 #include "App/WindowTopRow.h"
 #include "Features/Session/Views/Pane/ViewModeSwitch.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/TerminalsController.h"
 #include "App/AppViews.h"
 #include "App/Menus.h"
@@ -188,12 +191,12 @@ void TopRowCluster::paintEvent(QPaintEvent *)
 
 // ---- toolbox toggle ------------------------------------------------------------------------
 
-ToolboxToggleButton::ToolboxToggleButton(AppState *app, QWidget *parent) : TopRowButton(parent), m_app(app)
+ToolboxToggleButton::ToolboxToggleButton(Application *app, QWidget *parent) : TopRowButton(parent), m_app(app)
 {
     setObjectName(QStringLiteral("ToolboxToggleButton"));
     ui::tagComponent(this, QStringLiteral("ToolboxToggleButton"));
     connect(this, &QAbstractButton::clicked, this, [this] {
-        // Hiding also leaves full screen, the toolbox's focus and design mode (AppState::toggleToolbox).
+        // Hiding also leaves full screen, the toolbox's focus and design mode (Application::toggleToolbox).
         if (m_app->toolbox()->ready())
             m_app->toolbox()->toggleToolbox();
         refresh();
@@ -268,18 +271,18 @@ TopRowCluster *sidebarButtons(QWidget *parent, bool togglesOnly, SidebarContext 
 
 } // namespace
 
-AddMenu::Host addMenuHost(AppState *app)
+AddMenu::Host addMenuHost(Application *app)
 {
     return AddMenu::Host {
-        .isReady = [app] { return app->phase().isReady(); },
+        .isReady = [app] { return app->runtime().phase().isReady(); },
         .inputs =
             [app] {
                 AddMenu::Inputs in;
                 in.hasKeyToolWindow = app->toolbox()->keyToolWindow().has_value();
-                in.selectedGroupHasSessions = !app->selectedGroupSessions().empty();
+                in.selectedGroupHasSessions = !app->selection().selectedGroupSessions().empty();
                 in.showsThisComputer = !app->links().shownComputer().has_value();
                 const std::optional<QString> group =
-                    app->toolbox()->keyToolWindow() ? std::optional(app->toolbox()->keyToolWindow()->group) : app->selectedGroup();
+                    app->toolbox()->keyToolWindow() ? std::optional(app->toolbox()->keyToolWindow()->group) : app->selection().selectedGroup();
                 in.hasCurrentGroup = group.has_value();
                 // A terminal needs the group's computer to stream terminals and offer the shell agent.
                 if (group)
@@ -287,7 +290,7 @@ AddMenu::Host addMenuHost(AppState *app)
                 in.frontTool = app->toolbox()->frontTool();
                 return in;
             },
-        .newSession = Required<void()>([app] { app->setCreatingSession(true); }),
+        .newSession = Required<void()>([app] { app->presentation().setCreatingSession(true); }),
         .toggleTool =
             [app](Tool tool) {
                 if (app->toolbox()->ready())
@@ -343,7 +346,7 @@ WindowLeadButtons::WindowLeadButtons(bool togglesOnly, SidebarContext *context, 
     row->addStretch(1);
 }
 
-SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent)
+SessionsTopRow::SessionsTopRow(Application *app, QWidget *parent)
     : QWidget(parent), m_app(app), m_sidebarContext(new AppSidebarContext(app, this))
 {
     setObjectName(QStringLiteral("SessionsTopRow"));
@@ -385,9 +388,10 @@ SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent)
     recolour();
     connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, recolour);
 
-    for (auto signal : {&AppState::phaseChanged, &AppState::isSidebarCollapsedChanged,
-                        &AppState::showsEmptySidebarChanged, &AppState::selectionChanged})
-        connect(app, signal, this, &SessionsTopRow::refresh);
+    connect(&app->runtime(), &Runtime::phaseChanged, this, &SessionsTopRow::refresh);
+    for (auto signal : {&Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged})
+        connect(&app->presentation(), signal, this, &SessionsTopRow::refresh);
+    connect(&app->selection(), &Selection::selectionChanged, this, &SessionsTopRow::refresh);
     for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged})
         connect(&app->links(), signal, this, &SessionsTopRow::refresh);
     if (CommandCenterController *talk = app->commandCenter())
@@ -418,10 +422,10 @@ void SessionsTopRow::refresh()
     }
     m_lead = nullptr;
 
-    const bool ready = m_app->phase().isReady();
+    const bool ready = m_app->runtime().phase().isReady();
     const bool toolboxOpen = m_app->toolbox()->ready() && m_app->toolbox()->isMainToolboxOpen();
     // Exactly the cases in which the workspace hides the sidebar column.
-    const bool lead = m_app->isSidebarCollapsed() || (m_app->isShownComputerEmpty() && !m_app->showsEmptySidebar());
+    const bool lead = m_app->presentation().isSidebarCollapsed() || (m_app->links().isShownComputerEmpty() && !m_app->presentation().showsEmptySidebar());
 
     if (lead) {
         m_lead = new WindowLeadButtons(false, m_sidebarContext, this);
@@ -454,7 +458,7 @@ void SessionsTopRow::refresh()
         m_layout->addWidget(awake, 0, Qt::AlignVCenter);
     }
 
-    if (m_app->selectedGroupOffersActivity()) {
+    if (m_app->selection().selectedGroupOffersActivity()) {
         auto *slot = new ViewModeSwitch(this);
         m_layout->addWidget(slot, 0, Qt::AlignVCenter);
     }
@@ -475,7 +479,7 @@ void SessionsTopRow::refresh()
         if (KeymapSettings *keymap = m_app->keymap())
             add->setKeyHint(keymap->menuHint(MenuCommand::addMenu));
         // The Add… command asks for the menu by counting up.
-        connect(m_app, &AppState::addMenuRequestChanged, add, [add] { add->open(); });
+        connect(&m_app->presentation(), &Presentation::addMenuRequestChanged, add, [add] { add->open(); });
         tools->add(add);
         auto *toggle = new ToolboxToggleButton(m_app, tools);
         toggle->setEnabled(ready && m_app->toolbox()->ready());

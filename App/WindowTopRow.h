@@ -19,7 +19,7 @@ class QHBoxLayout;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 class KeepAwake;
 class SidebarContext;
 
@@ -103,16 +103,16 @@ private:
 
 // The window's Add menu as the state fills it: the current group, its front tool, whether a
 // terminal can be opened there.
-AddMenu::Host addMenuHost(AppState *app);
+AddMenu::Host addMenuHost(Application *app);
 
 class ToolboxToggleButton : public TopRowButton {
     Q_OBJECT
 public:
-    explicit ToolboxToggleButton(AppState *app, QWidget *parent = nullptr);
+    explicit ToolboxToggleButton(Application *app, QWidget *parent = nullptr);
     void refresh();
 
 private:
-    AppState *m_app;
+    Application *m_app;
 };
 
 // The sidebar's toggle, search and new-group buttons read and act through the sidebar's
@@ -136,7 +136,7 @@ private:
 class SessionsTopRow : public QWidget {
     Q_OBJECT
 public:
-    explicit SessionsTopRow(AppState *app, QWidget *parent = nullptr);
+    explicit SessionsTopRow(Application *app, QWidget *parent = nullptr);
     void setTitle(const QString &title, const std::optional<QString> &subtitle);
     QString title() const;
     QString subtitle() const;
@@ -147,7 +147,7 @@ public:
     int titleInset() const;
 
 private:
-    AppState *m_app;
+    Application *m_app;
     SidebarContext *m_sidebarContext;
     QHBoxLayout *m_layout;
     ui::ElidedLabel *m_title;

@@ -2,7 +2,10 @@
 
 #include "App/AppComputersContext.h"
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/BrowserColumn.h"
 #include "App/AppViews.h"
 #include "App/Placeholder.h"
@@ -80,7 +83,7 @@ protected:
 // before there is a shown computer.
 class EmptyWorkspace : public Background {
 public:
-    EmptyWorkspace(AppState *app, LauncherHost *launcher, QWidget *parent)
+    EmptyWorkspace(Application *app, LauncherHost *launcher, QWidget *parent)
         : Background(QStringLiteral("EmptyWorkspace"), parent), m_app(app)
     {
         auto *layout = new QVBoxLayout(this);
@@ -92,18 +95,18 @@ public:
     void refresh() { m_start->setVisible(m_app->links().shownLink() != nullptr); }
 
 private:
-    AppState *m_app;
+    Application *m_app;
     QWidget *m_start;
 };
 
 } // namespace
 
-WorkspaceView::AreaChoice WorkspaceView::chooseArea(const AppState &app)
+WorkspaceView::AreaChoice WorkspaceView::chooseArea(const Application &app)
 {
-    if (app.showsGallery())
+    if (app.presentation().showsGallery())
         return {Area::gallery, QStringLiteral("Components"), QStringLiteral("Every conversation and card, on sample data")};
     MacLink *link = app.links().shownLink();
-    if (app.showsCommandCenter() && link) {
+    if (app.presentation().showsCommandCenter() && link) {
         // At rest the page invites a talk; while one runs, or after it failed, its status word.
         const CommandCenterController *center = app.commandCenter();
         const VoicePhase phase = center ? center->phase() : VoicePhase {};
@@ -111,13 +114,13 @@ WorkspaceView::AreaChoice WorkspaceView::chooseArea(const AppState &app)
                 phase.kind == VoicePhaseKind::ready ? QStringLiteral("Talk it through")
                                                     : CommandCenterTypedWords::status(phase, center->isMuted())};
     }
-    if (link && app.previewing() && link->conversations()) {
+    if (link && app.selection().previewing() && link->conversations()) {
         for (const Conversation &c : *link->conversations())
-            if (c.id == *app.previewing())
+            if (c.id == *app.selection().previewing())
                 return {Area::conversation, c.title, shortPath(c.cwd, QDir::homePath())};
     }
     if (link) {
-        const std::vector<Session> members = app.selectedGroupSessions();
+        const std::vector<Session> members = app.selection().selectedGroupSessions();
         if (!members.empty()) {
             SessionGroup group;
             group.id = members.front().group.value_or(members.front().id);
@@ -137,9 +140,9 @@ WorkspaceView::AreaChoice WorkspaceView::chooseArea(const AppState &app)
     return {Area::empty, QStringLiteral("Quorvel"), std::nullopt};
 }
 
-bool WorkspaceView::hidesSidebar(const AppState &app)
+bool WorkspaceView::hidesSidebar(const Application &app)
 {
-    return app.isSidebarCollapsed() || (app.isShownComputerEmpty() && !app.showsEmptySidebar());
+    return app.presentation().isSidebarCollapsed() || (app.links().isShownComputerEmpty() && !app.presentation().showsEmptySidebar());
 }
 
 int WorkspaceView::clampSidebarWidth(double stored, int available)
@@ -147,7 +150,7 @@ int WorkspaceView::clampSidebarWidth(double stored, int available)
     return int(CustomSidebarLayout::clamp(stored, available));
 }
 
-WorkspaceView::WorkspaceView(AppState *app, const AppHosts &hosts, QWidget *parent) : QWidget(parent), m_app(app), m_hosts(hosts)
+WorkspaceView::WorkspaceView(Application *app, const AppHosts &hosts, QWidget *parent) : QWidget(parent), m_app(app), m_hosts(hosts)
 {
     setObjectName(QStringLiteral("WorkspaceView"));
     auto *outer = new QHBoxLayout(this);
@@ -208,15 +211,11 @@ WorkspaceView::WorkspaceView(AppState *app, const AppHosts &hosts, QWidget *pare
     outer->addWidget(m_split);
 
     m_watcher = new Watcher([this] { refresh(); }, this);
-    for (auto signal : {&AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
-                        &AppState::showsGalleryChanged, &AppState::showsCommandCenterChanged,
-                        &AppState::previewingChanged, &AppState::selectionChanged,
-                        &AppState::isCreatingSessionChanged, &AppState::isCreatingGroupChanged,
-                        &AppState::isShowingPublishedLinksChanged, &AppState::toolProblemChanged,
-                        &AppState::isPairingPhoneChanged, &AppState::isCommandCenterSettingsOpenChanged,
-                        &AppState::isShowingKeyboardDemoChanged, &AppState::isAddingComputerChanged,
-                        &AppState::restylingComputerChanged, &AppState::phaseChanged})
-        m_watcher->watch(app, signal);
+    for (auto signal : {&Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged, &Presentation::showsGalleryChanged, &Presentation::showsCommandCenterChanged, &Presentation::isCreatingSessionChanged, &Presentation::isCreatingGroupChanged, &Presentation::isShowingPublishedLinksChanged, &Presentation::toolProblemChanged, &Presentation::isPairingPhoneChanged, &Presentation::isCommandCenterSettingsOpenChanged, &Presentation::isShowingKeyboardDemoChanged, &Presentation::isAddingComputerChanged, &Presentation::restylingComputerChanged})
+        m_watcher->watch(&app->presentation(), signal);
+    for (auto signal : {&Selection::previewingChanged, &Selection::selectionChanged})
+        m_watcher->watch(&app->selection(), signal);
+    m_watcher->watch(&app->runtime(), &Runtime::phaseChanged);
     for (auto signal : {&Links::remoteComputersChanged, &Links::localLinkChanged, &Links::remoteLinksChanged,
                         &Links::shownComputerChanged})
         m_watcher->watch(&app->links(), signal);
@@ -286,31 +285,31 @@ void WorkspaceView::refreshSheets()
 {
     if (!isVisible())
         return;
-    AppState *app = m_app;
+    Application *app = m_app;
     LauncherHost *launcher = m_hosts.launcher;
     ComputersContext *computers = m_hosts.computerSheets;
-    const MakeView makeNewSessionSheet = [launcher](AppState *, QWidget *parent) { return quorvel::makeNewSessionSheet(launcher, parent); };
-    const MakeView makeAddComputerSheet = [computers](AppState *, QWidget *parent) { return quorvel::makeAddComputerSheet(computers, parent); };
-    const MakeView makeComputerRestyleSheet = [computers](AppState *app, QWidget *parent) {
+    const MakeView makeNewSessionSheet = [launcher](Application *, QWidget *parent) { return quorvel::makeNewSessionSheet(launcher, parent); };
+    const MakeView makeAddComputerSheet = [computers](Application *, QWidget *parent) { return quorvel::makeAddComputerSheet(computers, parent); };
+    const MakeView makeComputerRestyleSheet = [computers](Application *app, QWidget *parent) {
         return quorvel::makeComputerRestyleSheet(app, computers, parent);
     };
-    sheet(QStringLiteral("NewSessionSheet"), makeNewSessionSheet, app->isCreatingSession(), [app] {
-        app->setCreatingSession(false);
-        app->setCreatingGroup(false);
+    sheet(QStringLiteral("NewSessionSheet"), makeNewSessionSheet, app->presentation().isCreatingSession(), [app] {
+        app->presentation().setCreatingSession(false);
+        app->presentation().setCreatingGroup(false);
     }, m_newSession);
-    sheet(QStringLiteral("PublishedLinksSheet"), makePublishedLinksSheet, app->isShowingPublishedLinks(),
-          [app] { app->setShowingPublishedLinks(false); }, m_publishedLinks);
-    sheet(QStringLiteral("PairPhoneSheet"), makePairPhoneSheet, app->isPairingPhone(), [app] { app->setPairingPhone(false); }, m_pairPhone);
-    sheet(QStringLiteral("CommandCenterSettingsSheet"), makeCommandCenterSettingsSheet, app->isCommandCenterSettingsOpen(),
-          [app] { app->setCommandCenterSettingsOpen(false); }, m_commandCenterSettings);
-    sheet(QStringLiteral("AddComputerSheet"), makeAddComputerSheet, app->isAddingComputer(), [app] { app->setAddingComputer(false); },
+    sheet(QStringLiteral("PublishedLinksSheet"), makePublishedLinksSheet, app->presentation().isShowingPublishedLinks(),
+          [app] { app->presentation().setShowingPublishedLinks(false); }, m_publishedLinks);
+    sheet(QStringLiteral("PairPhoneSheet"), makePairPhoneSheet, app->presentation().isPairingPhone(), [app] { app->presentation().setPairingPhone(false); }, m_pairPhone);
+    sheet(QStringLiteral("CommandCenterSettingsSheet"), makeCommandCenterSettingsSheet, app->presentation().isCommandCenterSettingsOpen(),
+          [app] { app->presentation().setCommandCenterSettingsOpen(false); }, m_commandCenterSettings);
+    sheet(QStringLiteral("AddComputerSheet"), makeAddComputerSheet, app->presentation().isAddingComputer(), [app] { app->presentation().setAddingComputer(false); },
           m_addComputer);
-    sheet(QStringLiteral("RestyleComputerSheet"), makeComputerRestyleSheet, app->restylingComputer().has_value(),
-          [app] { app->setRestylingComputer(std::nullopt); }, m_restyle);
+    sheet(QStringLiteral("RestyleComputerSheet"), makeComputerRestyleSheet, app->presentation().restylingComputer().has_value(),
+          [app] { app->presentation().setRestylingComputer(std::nullopt); }, m_restyle);
     // The keyboard settings page over the main window, on the same keymap as the settings window.
     const bool demoOpening = !m_keyboardDemo;
-    if (QDialog *demo = sheet(QStringLiteral("KeyboardDemoSheet"), makeKeyboardSettings, app->isShowingKeyboardDemo(),
-                              [app] { app->setShowingKeyboardDemo(false); }, m_keyboardDemo);
+    if (QDialog *demo = sheet(QStringLiteral("KeyboardDemoSheet"), makeKeyboardSettings, app->presentation().isShowingKeyboardDemo(),
+                              [app] { app->presentation().setShowingKeyboardDemo(false); }, m_keyboardDemo);
         demo && demoOpening)
         demo->resize(720, 560);
 
@@ -328,12 +327,12 @@ void WorkspaceView::refreshSheets()
         m_moveProblem->deleteLater();
     }
 
-    if (app->toolProblem() && !m_toolProblem) {
+    if (app->presentation().toolProblem() && !m_toolProblem) {
         // Over the window the person is in: one of the tool windows, else this one.
         QWidget *over = window();
         if (auto *tools = qobject_cast<ToolWindow *>(QApplication::activeWindow()))
             over = tools;
-        const AppState::ToolProblem shown = *app->toolProblem();
+        const Presentation::ToolProblem shown = *app->presentation().toolProblem();
         // The text may be a service's error message: plain, and no link in it opens.
         QMessageBox *box = ui::plainMessageBox(QMessageBox::NoIcon, shown.title, shown.text, QMessageBox::NoButton, over);
         box->setObjectName(QStringLiteral("ToolProblemAlert"));
@@ -341,14 +340,14 @@ void WorkspaceView::refreshSheets()
         box->setWindowModality(Qt::WindowModal);
         // A later problem that came while this one showed is shown next.
         connect(box, &QDialog::finished, this, [app, shown] {
-            if (app->toolProblem() == shown)
-                app->setToolProblem(std::nullopt);
+            if (app->presentation().toolProblem() == shown)
+                app->presentation().setToolProblem(std::nullopt);
         });
         connect(box, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { refreshSheets(); }, Qt::QueuedConnection); });
         m_toolProblem = box;
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
-    } else if (!app->toolProblem() && m_toolProblem) {
+    } else if (!app->presentation().toolProblem() && m_toolProblem) {
         m_toolProblem->hide();
         m_toolProblem->deleteLater();
     }

@@ -18,7 +18,7 @@ class QStackedLayout;
 
 namespace quorvel {
 
-class AppState;
+class Application;
 struct AppHosts;
 class BrowserColumn;
 class CustomSidebarSplit;
@@ -40,13 +40,13 @@ public:
         std::optional<QString> subtitle;
     };
     // What the sessions area shows now, with its title and subtitle.
-    static AreaChoice chooseArea(const AppState &app);
+    static AreaChoice chooseArea(const Application &app);
     // Whether the sidebar column is hidden.
-    static bool hidesSidebar(const AppState &app);
+    static bool hidesSidebar(const Application &app);
     // The stored width as the split shows it.
     static int clampSidebarWidth(double stored, int available);
 
-    WorkspaceView(AppState *app, const AppHosts &hosts, QWidget *parent = nullptr);
+    WorkspaceView(Application *app, const AppHosts &hosts, QWidget *parent = nullptr);
     ~WorkspaceView() override;
 
     SessionsTopRow *sessionsTopRow() const { return m_sessionsTop; }
@@ -70,7 +70,7 @@ private:
     QDialog *sheet(const QString &viewName, const MakeView &make, bool shown, std::function<void()> dismiss,
                    QPointer<QDialog> &slot);
 
-    AppState *m_app;
+    Application *m_app;
     const AppHosts &m_hosts;
     SidebarContext *m_sidebarContext;
     CustomSidebarSplit *m_split;

@@ -1,5 +1,5 @@
 #include "App/ProcessStart.h"
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ApplicationParts.h"
 #include "App/KeptOverReset.h"
@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     // Before any window: a stored "keep awake" is held again from the start.
     quorvel::KeepAwake keepAwake(quorvel::SettingsStore::standard());
     quorvel::KeepAwake::setInstance(&keepAwake);
-    quorvel::AppState state;
+    quorvel::Application state;
     quorvel::QuorvelApp application(&state);
     // The icon's ring and the launcher's count show the counts of the shelf's refresh.
     quorvel::DockIntegration dock;

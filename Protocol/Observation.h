@@ -39,6 +39,19 @@ bool setWithEffect(T &slot, U &&value, Owner *owner, void (Owner::*changed)(), E
     return setIfChanged(slot, std::forward<U>(value), owner, changed);
 }
 
+// Stores the value, runs the effect (also for an equal value) and only then tells the
+// observers, when the value changed: the effect's own writes reach observers first.
+template <class T, class U, class Owner, class Effect>
+bool storeWithEffect(T &slot, U &&value, Owner *owner, void (Owner::*changed)(), Effect &&effect)
+{
+    const bool differs = !(slot == value);
+    slot = std::forward<U>(value);
+    std::forward<Effect>(effect)();
+    if (differs)
+        (owner->*changed)();
+    return differs;
+}
+
 template <class Owner>
 void touch(Owner *owner, void (Owner::*changed)())
 {

@@ -23,7 +23,9 @@
 //   bench_flood_latency --case terminal|activity --load flood|quiet|hostile --cycles N     one run
 
 #include "App/ProcessStart.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -115,7 +117,7 @@ public:
     int clockMismatches = 0;
     bool counting = false;
     std::map<QObject *, qint64> spinnerPaints;
-    quorvel::AppState *state = nullptr;
+    quorvel::Application *state = nullptr;
     // The loop awaiting the press's paint, left as soon as it is seen: a wait that polls
     // (QTest::qWaitFor sleeps 10 ms between passes) would hold back every step of the path.
     QEventLoop *awaiting = nullptr;
@@ -123,7 +125,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (awaitingClick && pressedAt && !selectedAt && state->selection() == clickSession)
+        if (awaitingClick && pressedAt && !selectedAt && state->selection().selection() == clickSession)
             selectedAt = nowMs();
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -146,7 +148,7 @@ protected:
                 awaitingKey = false;
                 if (awaiting)
                     awaiting->quit();
-            } else if (awaitingClick && pressedAt && state->selection() == clickSession) {
+            } else if (awaitingClick && pressedAt && state->selection().selection() == clickSession) {
                 // The pane or any part of it: an opaque child repaints without its pane.
                 for (QObject *o = watched; o; o = o->parent())
                     if (auto *pane = qobject_cast<quorvel::PaneView *>(o); pane && pane->session().id == clickSession) {
@@ -225,17 +227,17 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
 
     int status = 1;
     {
-        const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ports->ws, ports->control);
+        const quorvel::Application::Environment environment = quorvel::bench::consentedEnvironment(ports->ws, ports->control);
         quorvel::sessionViewMode::write(quorvel::SessionViewMode::terminal);
         quorvel::installApplicationParts();
-        auto state = std::make_unique<quorvel::AppState>(environment);
+        auto state = std::make_unique<quorvel::Application>(environment);
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
         quorvel::MainWindow *window = app->mainWindow();
         window->resize(1400, 900);
         window->show();
         app->launch();
         probe.state = state.get();
-        const bool ready = QTest::qWaitFor([&] { return state->phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected()
+        const bool ready = QTest::qWaitFor([&] { return state->runtime().phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected()
                                                         && state->links().localLink()->sessions().size() == size_t(sessions.size()); },
                                            30000)
                            && QTest::qWaitForWindowExposed(window);
@@ -266,7 +268,7 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
         };
         bool shells = false;
         if (ready) {
-            state->select(floods.front());
+            state->selection().select(floods.front());
             shells = QTest::qWaitFor([&] { return std::all_of(floods.begin(), floods.end(), prompted) && (!inTerminal || prompted(quiet)); }, 30000);
         }
         if (!shells) {
@@ -286,7 +288,7 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
                 quorvel::sessionViewMode::write(quorvel::SessionViewMode::activity);
                 idleFor(1500);
             }
-            state->select(quiet);
+            state->selection().select(quiet);
             // In terminal view the letter goes to the fifth shell and shows once echoed; in
             // activity view it goes to the composer.
             auto keyField = [&]() -> QWidget * {

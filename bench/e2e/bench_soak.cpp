@@ -15,7 +15,9 @@
 //
 //   bench_soak [--minutes M] [--period S]      (30 minutes; a stop and a drop every 300 s)
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ApplicationParts.h"
 #include "App/ComputersController.h"
 #include "App/MainWindow.h"
@@ -174,10 +176,10 @@ int main(int argc, char **argv)
         others.push_back(std::move(other));
     }
 
-    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(local.ws, local.control);
+    const quorvel::Application::Environment environment = quorvel::bench::consentedEnvironment(local.ws, local.control);
     quorvel::sessionViewMode::write(quorvel::SessionViewMode::terminal);
     quorvel::installApplicationParts();
-    auto state = std::make_unique<quorvel::AppState>(environment);
+    auto state = std::make_unique<quorvel::Application>(environment);
     auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
     quorvel::MainWindow *window = app->mainWindow();
     window->resize(1400, 900);
@@ -186,7 +188,7 @@ int main(int argc, char **argv)
 
     auto localReady = [&] {
         quorvel::MacLink *link = state->links().localLink();
-        return state->phase().isReady() && link && link->isConnected() && link->sessions().size() == size_t(sessionsPerComputer);
+        return state->runtime().phase().isReady() && link && link->isConnected() && link->sessions().size() == size_t(sessionsPerComputer);
     };
     auto remote = [&](int i) { return state->computers()->remoteLink(QStringLiteral("computer-%1").arg(i)); };
     auto remoteReady = [&](int i) {
@@ -227,7 +229,7 @@ int main(int argc, char **argv)
     };
     // The four floods, started again in the new shells after each start of the service.
     auto startFloods = [&] {
-        state->select(floods.front());
+        state->selection().select(floods.front());
         if (!QTest::qWaitFor([&] { return std::all_of(floods.begin(), floods.end(), prompted); }, 30000)) {
             std::fprintf(stderr, "# the shells did not show their prompts\n");
             return;

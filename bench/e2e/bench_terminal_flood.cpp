@@ -10,7 +10,9 @@
 //   bench_terminal_flood [--lines N] [--repeat R] [--platform offscreen|xcb]
 //   bench_terminal_flood --case app|tmux --platform P --lines N     one run (what the first form runs)
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
 #include "Features/Session/Model/SessionViewMode.h"
@@ -121,15 +123,15 @@ int runApp(int argc, char **argv, const QString &platform, qint64 lines)
 
     int status = 1;
     {
-        const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
+        const quorvel::Application::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
         quorvel::sessionViewMode::write(quorvel::SessionViewMode::terminal);
         quorvel::installApplicationParts();
-        auto state = std::make_unique<quorvel::AppState>(environment);
+        auto state = std::make_unique<quorvel::Application>(environment);
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
         app->mainWindow()->resize(1400, 900);
         app->mainWindow()->show();
         app->launch();
-        const bool ready = QTest::qWaitFor([&] { return state->phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected()
+        const bool ready = QTest::qWaitFor([&] { return state->runtime().phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected()
                                                         && state->links().localLink()->sessions().size() == 1; },
                                            30000);
         quorvel::TerminalView *view = nullptr;
@@ -140,7 +142,7 @@ int runApp(int argc, char **argv, const QString &platform, qint64 lines)
             return out;
         };
         if (ready) {
-            state->select(QStringLiteral("sh"));
+            state->selection().select(QStringLiteral("sh"));
             QTest::qWaitFor([&] {
                 for (auto *live : app->mainWindow()->findChildren<quorvel::PaneLiveTerminal *>())
                     if (live->isVisible() && live->terminalView())

@@ -16,7 +16,9 @@
 // way is counted as the person meets it.
 
 #include "App/ProcessStart.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/MainWindow.h"
 #include "App/ToolboxController.h"
 #include "Link/MacLink.h"
@@ -94,19 +96,19 @@ int runOnce(int argc, char **argv, const QString &platform)
 
     int status = 0;
     {
-        auto state = std::make_unique<quorvel::AppState>(quorvel::bench::consentedEnvironment(ports->ws, ports->control));
+        auto state = std::make_unique<quorvel::Application>(quorvel::bench::consentedEnvironment(ports->ws, ports->control));
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
         app->mainWindow()->resize(1400, 900);
         app->mainWindow()->show();
         app->launch();
         const bool ready = QTest::qWaitFor(
-            [&] { return state->phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected() && state->links().localLink()->session(QStringLiteral("a")); },
+            [&] { return state->runtime().phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected() && state->links().localLink()->session(QStringLiteral("a")); },
             30000);
         if (!ready || !QTest::qWaitForWindowExposed(app->mainWindow())) {
             std::fprintf(stderr, "the application did not get ready with its session\n");
             status = 1;
         } else {
-            state->setSelection(QStringLiteral("a"));
+            state->selection().setSelection(QStringLiteral("a"));
             idleFor(2000);
             const double rssBefore = quorvel::bench::rssMiB();
             QElapsedTimer clock;

@@ -33,7 +33,8 @@
 // their receivers.
 
 #include "App/ProcessStart.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/ComputersController.h"
 #include "App/MainWindow.h"
 #include "Features/Browser/Views/BrowserPage.h"
@@ -393,10 +394,10 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         others.push_back(std::move(other));
     }
 
-    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ports->ws, ports->control);
+    const quorvel::Application::Environment environment = quorvel::bench::consentedEnvironment(ports->ws, ports->control);
     int status = 0;
     {
-        auto state = std::make_unique<quorvel::AppState>(environment);
+        auto state = std::make_unique<quorvel::Application>(environment);
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
         // The eager start: a page on the tabs' profile, made and loaded with the window.
         std::unique_ptr<quorvel::BrowserPage> eager;
@@ -409,7 +410,7 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         app->launch();
         const bool ready = QTest::qWaitFor(
             [&] {
-                return state->phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected()
+                return state->runtime().phase().isReady() && state->links().localLink() && state->links().localLink()->isConnected()
                        && state->links().localLink()->sessions().size() == size_t(c.local.sessions);
             },
             30000);

@@ -9,7 +9,9 @@
 //
 //   bench_oversized [benchmark flags]
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/MainWindow.h"
 #include "bench/support/AppBench.h"
 #include "Link/MacLink.h"
@@ -156,15 +158,15 @@ int runCase(const QString &name, int argc, char **argv)
     service.waitForStarted(5000);
     service.waitForReadyRead(5000);
 
-    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
+    const quorvel::Application::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
     Figures fig;
     {
-        auto state = std::make_unique<quorvel::AppState>(environment);
+        auto state = std::make_unique<quorvel::Application>(environment);
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
         app->mainWindow()->resize(1280, 800);
         app->mainWindow()->show();
         app->launch();
-        if (!QTest::qWaitFor([&] { return state->phase().isReady(); }, 15000))
+        if (!QTest::qWaitFor([&] { return state->runtime().phase().isReady(); }, 15000))
             std::fprintf(stderr, "the application did not get ready\n");
         auto known = [&] {
             quorvel::MacLink *link = state->links().shownLink();
@@ -181,7 +183,7 @@ int runCase(const QString &name, int argc, char **argv)
                 std::fprintf(stderr, "  link %p: %d sessions, connected %d\n", (void *)l, int(l->sessions().size()),
                              int(l->isConnected()));
         }
-        state->select(QString::fromLatin1(kSessionId));
+        state->selection().select(QString::fromLatin1(kSessionId));
         QElapsedTimer shown;
         shown.start();
         // The pane's first layout: it is on screen and the feed holds the session's rows.

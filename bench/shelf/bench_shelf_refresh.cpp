@@ -4,9 +4,10 @@
 // drawn again on each change, since each changes the counts). Counters: refreshes per change (1
 // expected), windows made (0 expected: the refresh touches no window) and rings drawn per change.
 
-#include "TestAppState.h"
+#include "TestApplication.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "bench/support/PrivateSessionBus.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Shelf/Model/ShelfController.h"
@@ -47,20 +48,20 @@ std::vector<Session> sessions(const QString &computer)
 
 struct Fixture {
     QTemporaryDir dir;
-    std::unique_ptr<AppState> state;
+    std::unique_ptr<Application> state;
     // Owned by the state once handed to it.
     std::vector<MacLink *> links;
 
     explicit Fixture(bool track)
     {
-        state = test::makeAppState(dir.path());
+        state = test::makeApplication(dir.path());
         for (const char *id : {"here", "mini", "studio"}) {
             PairedDaemon d = test::pairedRecord(QString::fromLatin1(id));
             links.push_back(demoLink(d, sessions(d.id), std::vector<Prompt> {}));
         }
         state->links().setLocalLink(links[0]);
         state->links().setRemoteLinks({links[1], links[2]});
-        state->setPhase(AppState::Phase::ready());
+        state->runtime().setPhase(Runtime::Phase::ready());
         if (track)
             state->shelfApp()->trackShelf();
         QCoreApplication::processEvents();

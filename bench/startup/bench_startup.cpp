@@ -4,7 +4,8 @@
 //
 //   bench_startup [benchmark flags]
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/MainWindow.h"
 #include "bench/support/AppBench.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -27,7 +28,7 @@
 namespace {
 
 QElapsedTimer g_sinceMain;
-quorvel::AppState *g_state = nullptr;
+quorvel::Application *g_state = nullptr;
 
 void BM_MainWindowToFirstPaint(benchmark::State &state)
 {
@@ -71,8 +72,8 @@ int main(int argc, char **argv)
     const qint64 serviceUp = g_sinceMain.elapsed();
 
     // The cold path, as main.cpp runs it: fonts, the state, the application object, show.
-    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
-    auto state = std::make_unique<quorvel::AppState>(environment);
+    const quorvel::Application::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
+    auto state = std::make_unique<quorvel::Application>(environment);
     g_state = state.get();
     qint64 firstPaint = -1;
     {
@@ -82,13 +83,13 @@ int main(int argc, char **argv)
         app->mainWindow()->show();
         app->launch();
         QTest::qWaitFor([&] { return firstPaint >= 0; }, 10000);
-        QTest::qWaitFor([&] { return state->phase().isReady(); }, 15000);
+        QTest::qWaitFor([&] { return state->runtime().phase().isReady(); }, 15000);
         const qint64 ready = g_sinceMain.elapsed();
         std::printf("main() to first paint of the main window: %lld ms, without the %lld ms the stand-in took to start: %lld ms\n",
                     static_cast<long long>(firstPaint), static_cast<long long>(serviceUp),
                     static_cast<long long>(firstPaint - serviceUp));
         std::printf("main() to phase ready (paired and connected), without the stand-in's start: %lld ms%s\n",
-                    static_cast<long long>(ready - serviceUp), state->phase().isReady() ? "" : " (not reached)");
+                    static_cast<long long>(ready - serviceUp), state->runtime().phase().isReady() ? "" : " (not reached)");
     }
 
     benchmark::Initialize(&argc, argv);

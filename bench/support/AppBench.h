@@ -4,7 +4,7 @@
 // stand-in, the process's CPU time and PSS, and the state's environment as main() would have
 // it once the person has consented, pointed at the stand-in's ports.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Typography.h"
 #include "bench/support/PrivateSessionBus.h"
@@ -136,12 +136,12 @@ inline std::optional<StandinPorts> startStandin(QProcess &service, const QString
 }
 
 // Loads the fonts, marks this computer allowed and onboarded, and returns the environment.
-inline AppState::Environment consentedEnvironment(quint16 wsPort, quint16 controlPort)
+inline Application::Environment consentedEnvironment(quint16 wsPort, quint16 controlPort)
 {
     ui::loadFonts();
     SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.allowed"), true);
     SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
-    AppState::Environment environment = AppState::Environment::standard();
+    Application::Environment environment = Application::Environment::standard();
     environment.daemon.port = wsPort;
     environment.daemon.controlPort = controlPort;
     environment.underTest = false;

@@ -3,7 +3,7 @@
 // same move with a single zone. The ratios say what the target rules and the ghost cost over
 // finding the zone, and how the cost grows with the number of zones.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "bench/support/PrivateSessionBus.h"
 #include "App/ToolboxController.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
@@ -25,16 +25,16 @@ namespace {
 
 struct Scene {
     QTemporaryDir dir;
-    std::unique_ptr<AppState> app;
+    std::unique_ptr<Application> app;
     std::vector<std::unique_ptr<QWidget>> windows;
     std::vector<QPointF> points;
 
     explicit Scene(int boxes)
     {
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = dir.path();
         environment.underTest = true;
-        app = std::make_unique<AppState>(environment);
+        app = std::make_unique<Application>(environment);
         const int perWindow = std::max(1, boxes / 5);
         for (int b = 0; b < boxes; ++b) {
             const QString group = QStringLiteral("g%1").arg(b / perWindow);
@@ -71,7 +71,7 @@ struct Scene {
 void BM_MoveDrag(benchmark::State &state)
 {
     Scene scene(int(state.range(0)));
-    AppState *app = scene.app.get();
+    Application *app = scene.app.get();
     app->toolbox()->startToolDrag(QStringLiteral("g0"), ToolDragPayload::ofTab(ToolTab {Tool::browser, QStringLiteral("dragged")}),
                        BoxRef {ToolPlace::main(), QStringLiteral("main")}, QStringLiteral("Page"), Tool::browser);
     size_t i = 0;

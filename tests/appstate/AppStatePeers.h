@@ -5,7 +5,7 @@
 
 #include "Standin.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
@@ -70,14 +70,14 @@ inline QJsonObject standinScript(const QJsonArray &sessions)
 
 // Starts a stand-in of this version with the script; gives the environment of a state that
 // finds it, with its folder in `folder` and consent given, or nothing when it did not start.
-inline std::optional<AppState::Environment> startStandinFor(const QString &folder, const QString &version, const QJsonObject &script,
+inline std::optional<Application::Environment> startStandinFor(const QString &folder, const QString &version, const QJsonObject &script,
                                                             std::unique_ptr<StandinProcess> &service)
 {
     service = std::make_unique<StandinProcess>(folder, freePort(), freePort());
     if (!service->start(version, QJsonDocument(script).toJson(QJsonDocument::Compact)))
         return std::nullopt;
     SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
-    AppState::Environment environment = AppState::Environment::standard();
+    Application::Environment environment = Application::Environment::standard();
     environment.folder = folder + QStringLiteral("/app");
     environment.daemon.port = service->wsPort();
     environment.daemon.controlPort = service->controlPort();
@@ -89,12 +89,12 @@ inline std::optional<AppState::Environment> startStandinFor(const QString &folde
 // started against it in `folder` with consent given; true once its local link is connected and
 // lists every session.
 inline bool startStateAgainstStandin(const QString &folder, const QString &version, const QJsonArray &sessions,
-                                     std::unique_ptr<StandinProcess> &service, std::unique_ptr<AppState> &state)
+                                     std::unique_ptr<StandinProcess> &service, std::unique_ptr<Application> &state)
 {
     const auto environment = startStandinFor(folder, version, standinScript(sessions), service);
     if (!environment)
         return false;
-    state = std::make_unique<AppState>(*environment);
+    state = std::make_unique<Application>(*environment);
     state->start();
     return QTest::qWaitFor([&] {
         MacLink *link = state->links().localLink();

@@ -1,10 +1,13 @@
 // The application state's observation rules, the write effects of its selection and view
 // flags, its lookups, and how it keeps a sensible selection when a computer's sessions change.
 
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "TestSupport.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "Features/Sidebar/Model/SidebarSettings.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ComputersController.h"
@@ -54,10 +57,10 @@ class TestAppStateSelection : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     MacLink *m_local = nullptr;
 
-    AppState &state() { return *m_state; }
+    Application &state() { return *m_state; }
 
 private slots:
     void init()
@@ -66,38 +69,38 @@ private slots:
         // Every case starts from empty settings: the test's home outlives one run.
         for (const QString &key : SettingsStore::standard()->keys())
             SettingsStore::standard()->remove(key);
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir->path();
         environment.underTest = true;
-        m_state = std::make_unique<AppState>(environment);
+        m_state = std::make_unique<Application>(environment);
         m_local = makeLink(test::pairedRecord(QStringLiteral("here")));
         m_state->links().setLocalLink(m_local);
     }
     void cleanup()
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_local = nullptr;
         m_dir.reset();
     }
 
     void firstValues()
     {
-        QCOMPARE(state().phase(), AppState::Phase::starting());
-        QVERIFY(!state().isSidebarCollapsed());
-        QVERIFY(state().isActive());
+        QCOMPARE(state().runtime().phase(), Runtime::Phase::starting());
+        QVERIFY(!state().presentation().isSidebarCollapsed());
+        QVERIFY(state().runtime().isActive());
         QVERIFY(state().promptHistory() != nullptr);
-        QCOMPARE(state().recentSessions.position, -1);
+        QCOMPARE(state().selection().recentSessions.position, -1);
         QCOMPARE(state().canvases()->annotateInk(), CanvasAnnotate::Ink::red);
-        QVERIFY(!state().watcher().has_value());
+        QVERIFY(!state().runtime().watcher().has_value());
         QVERIFY(state().links().remoteLinks().empty());
-        QVERIFY(state().composerDrafts().empty());
+        QVERIFY(state().runtime().composerDrafts().empty());
         QCOMPARE(state().shelfApp()->shelfOpenings(), 0);
-        QVERIFY(!state().onboarding());
+        QVERIFY(!state().runtime().onboarding());
         QVERIFY(!state().computers()->discovery()->isBrowsing());
-        QCOMPARE(state().store().url, m_dir->path() + QStringLiteral("/pairing.json"));
+        QCOMPARE(state().runtime().store().url, m_dir->path() + QStringLiteral("/pairing.json"));
         QCOMPARE(state().computers()->computerStore().url, m_dir->path() + QStringLiteral("/computers.json"));
-        QCOMPARE(state().daemon().port, 7788);
-        QCOMPARE(state().daemon().controlPort, 7789);
+        QCOMPARE(state().runtime().daemon().port, 7788);
+        QCOMPARE(state().runtime().daemon().controlPort, 7789);
     }
 
     void buildingStartsNothing()
@@ -107,54 +110,54 @@ private slots:
         QVERIFY(keymap.open(QIODevice::WriteOnly));
         keymap.write("{ not json");
         keymap.close();
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir->path();
         environment.underTest = true;
-        AppState fresh(environment);
+        Application fresh(environment);
         QCOMPARE(fresh.keymap()->keymap(), KeymapSettings(KeymapCatalog::standard()).keymap());
         QVERIFY(!fresh.links().localLink());
-        QVERIFY(!fresh.watcher());
-        QVERIFY(fresh.activeObservers().empty());
+        QVERIFY(!fresh.runtime().watcher());
+        QVERIFY(fresh.runtime().activeObservers().empty());
         QTest::qWait(100);
-        QCOMPARE(fresh.phase(), AppState::Phase::starting());
+        QCOMPARE(fresh.runtime().phase(), Runtime::Phase::starting());
         QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/pairing.json")));
     }
 
     void equalWriteNotifiesNobody()
     {
-        AppState &s = state();
-        QSignalSpy phase(&s, &AppState::phaseChanged);
-        s.setPhase(AppState::Phase::needsUpdate(QStringLiteral("0.1.9")));
-        s.setPhase(AppState::Phase::needsUpdate(QStringLiteral("0.1.9")));
+        Application &s = state();
+        QSignalSpy phase(&s.runtime(), &Runtime::phaseChanged);
+        s.runtime().setPhase(Runtime::Phase::needsUpdate(QStringLiteral("0.1.9")));
+        s.runtime().setPhase(Runtime::Phase::needsUpdate(QStringLiteral("0.1.9")));
         QCOMPARE(phase.count(), 1);
-        s.setPhase(AppState::Phase::needsUpdate(QStringLiteral("0.1.8")));
+        s.runtime().setPhase(Runtime::Phase::needsUpdate(QStringLiteral("0.1.8")));
         QCOMPARE(phase.count(), 2);
 
-        QSignalSpy searching(&s, &AppState::isSearchingChanged);
-        s.setSearching(false);
+        QSignalSpy searching(&s.presentation(), &Presentation::isSearchingChanged);
+        s.presentation().setSearching(false);
         QCOMPARE(searching.count(), 0);
-        s.setSearching(true);
-        s.setSearching(true);
+        s.presentation().setSearching(true);
+        s.presentation().setSearching(true);
         QCOMPARE(searching.count(), 1);
 
-        QSignalSpy version(&s, &AppState::daemonVersionChanged);
-        s.setDaemonVersion(QStringLiteral("0.1.10"));
-        s.setDaemonVersion(QStringLiteral("0.1.10"));
-        s.setDaemonVersion(std::nullopt);
-        s.setDaemonVersion(std::nullopt);
+        QSignalSpy version(&s.runtime(), &Runtime::daemonVersionChanged);
+        s.runtime().setDaemonVersion(QStringLiteral("0.1.10"));
+        s.runtime().setDaemonVersion(QStringLiteral("0.1.10"));
+        s.runtime().setDaemonVersion(std::nullopt);
+        s.runtime().setDaemonVersion(std::nullopt);
         QCOMPARE(version.count(), 2);
 
-        QSignalSpy weights(&s, &AppState::paneWeightsChanged);
-        s.setPaneWeights(std::map<QString, double> {{QStringLiteral("a"), 1.0}});
-        s.setPaneWeights(std::map<QString, double> {{QStringLiteral("a"), 1.0}});
+        QSignalSpy weights(&s.selection(), &Selection::paneWeightsChanged);
+        s.selection().setPaneWeights(std::map<QString, double> {{QStringLiteral("a"), 1.0}});
+        s.selection().setPaneWeights(std::map<QString, double> {{QStringLiteral("a"), 1.0}});
         QCOMPARE(weights.count(), 1);
         // Changed in place: notifies even when nothing ends up different.
-        s.changePaneWeights([](auto &map) { map[QStringLiteral("a")] = 1.0; });
+        s.selection().changePaneWeights([](auto &map) { map[QStringLiteral("a")] = 1.0; });
         QCOMPARE(weights.count(), 2);
 
-        QSignalSpy selection(&s, &AppState::selectionChanged);
-        s.setSelection(QStringLiteral("x"));
-        s.setSelection(QStringLiteral("x"));
+        QSignalSpy selection(&s.selection(), &Selection::selectionChanged);
+        s.selection().setSelection(QStringLiteral("x"));
+        s.selection().setSelection(QStringLiteral("x"));
         QCOMPARE(selection.count(), 1);
 
         // Objects notify on every write.
@@ -162,11 +165,11 @@ private slots:
         s.links().setLocalLink(m_local);
         QCOMPARE(link.count(), 1);
 
-        QSignalSpy focus(&s, &AppState::composerFocusRequestChanged);
-        s.bumpComposerFocusRequest();
-        s.bumpComposerFocusRequest();
+        QSignalSpy focus(&s.presentation(), &Presentation::composerFocusRequestChanged);
+        s.presentation().bumpComposerFocusRequest();
+        s.presentation().bumpComposerFocusRequest();
         QCOMPARE(focus.count(), 2);
-        QCOMPARE(s.composerFocusRequest(), 2);
+        QCOMPARE(s.presentation().composerFocusRequest(), 2);
     }
 
     void selectionWriteEffects_data()
@@ -205,79 +208,79 @@ private slots:
         QFETCH(bool, keeping);
         QFETCH(bool, cycling);
         QFETCH(OptText, write);
-        AppState &s = state();
-        s.isKeepingSelection = true; // arranging the state must not touch the recents
-        s.setSelection(before);
-        s.isKeepingSelection = false;
-        s.recentSessions = RecentSessions {};
-        s.setExpandedPane(expanded);
-        s.setPreviewing(QStringLiteral("c1"));
-        s.setShowsGallery(true); // after the preview, whose effect closes the gallery
-        s.setShowsCommandCenter(true);
-        s.setShowsGallery(true);
-        s.setBrowserFocused(true);
-        s.isKeepingSelection = keeping;
-        s.isCyclingRecent = cycling;
+        Application &s = state();
+        s.selection().isKeepingSelection = true; // arranging the state must not touch the recents
+        s.selection().setSelection(before);
+        s.selection().isKeepingSelection = false;
+        s.selection().recentSessions = RecentSessions {};
+        s.selection().setExpandedPane(expanded);
+        s.selection().setPreviewing(QStringLiteral("c1"));
+        s.presentation().setShowsGallery(true); // after the preview, whose effect closes the gallery
+        s.presentation().setShowsCommandCenter(true);
+        s.presentation().setShowsGallery(true);
+        s.presentation().setBrowserFocused(true);
+        s.selection().isKeepingSelection = keeping;
+        s.selection().isCyclingRecent = cycling;
 
-        QSignalSpy selection(&s, &AppState::selectionChanged);
-        s.setSelection(write);
+        QSignalSpy selection(&s.selection(), &Selection::selectionChanged);
+        s.selection().setSelection(write);
 
         QTEST(int(selection.count()), "notices");
-        QCOMPARE(s.selection(), write);
-        QVERIFY(!s.isBrowserFocused());
-        QTEST(s.previewing(), "previewing");
-        QTEST(s.expandedPane(), "expandedAfter");
-        QTEST(s.showsCommandCenter(), "commandCenter");
-        QTEST(s.showsGallery(), "gallery");
-        QTEST(s.recentSessions.ids, "recent");
+        QCOMPARE(s.selection().selection(), write);
+        QVERIFY(!s.presentation().isBrowserFocused());
+        QTEST(s.selection().previewing(), "previewing");
+        QTEST(s.selection().expandedPane(), "expandedAfter");
+        QTEST(s.presentation().showsCommandCenter(), "commandCenter");
+        QTEST(s.presentation().showsGallery(), "gallery");
+        QTEST(s.selection().recentSessions.ids, "recent");
     }
 
     void otherWriteEffects()
     {
-        AppState &s = state();
-        s.setShowsGallery(true);
-        s.setPreviewing(QStringLiteral("c"));
-        QVERIFY(!s.showsGallery());
-        s.setShowsGallery(true);
-        s.setPreviewing(std::nullopt);
-        QVERIFY(s.showsGallery());
-        s.setShowsCommandCenter(true);
-        QVERIFY(!s.showsGallery());
-        s.setShowsGallery(true);
-        s.setShowsCommandCenter(false);
-        QVERIFY(s.showsGallery());
+        Application &s = state();
+        s.presentation().setShowsGallery(true);
+        s.selection().setPreviewing(QStringLiteral("c"));
+        QVERIFY(!s.presentation().showsGallery());
+        s.presentation().setShowsGallery(true);
+        s.selection().setPreviewing(std::nullopt);
+        QVERIFY(s.presentation().showsGallery());
+        s.presentation().setShowsCommandCenter(true);
+        QVERIFY(!s.presentation().showsGallery());
+        s.presentation().setShowsGallery(true);
+        s.presentation().setShowsCommandCenter(false);
+        QVERIFY(s.presentation().showsGallery());
 
         // An equal write of the sidebar flag still writes the setting.
         SettingsStore *settings = SettingsStore::standard();
         const QString key = settings::sidebarCollapsed.key();
         QVERIFY(!settings->contains(key));
-        QSignalSpy collapsed(&s, &AppState::isSidebarCollapsedChanged);
-        s.setSidebarCollapsed(false);
+        QSignalSpy collapsed(&s.presentation(), &Presentation::isSidebarCollapsedChanged);
+        s.presentation().setSidebarCollapsed(false);
         QCOMPARE(collapsed.count(), 0);
         QVERIFY(settings->contains(key));
         QCOMPARE(settings->boolValue(key, true), false);
-        s.setSidebarCollapsed(true);
+        s.presentation().setSidebarCollapsed(true);
         QCOMPARE(collapsed.count(), 1);
         QCOMPARE(settings->boolValue(key, false), true);
     }
 
     void designModeKeepsOneEscapeFilter()
     {
-        AppState &s = state();
+        Application &s = state();
         QVERIFY(!s.hasDesignEscape());
-        s.setDesignGroup(QStringLiteral("g1"));
+        s.selection().setDesignGroup(QStringLiteral("g1"));
         QVERIFY(s.hasDesignEscape());
-        s.setDesignGroup(QStringLiteral("g2"));
+        s.selection().setDesignGroup(QStringLiteral("g2"));
         QVERIFY(s.hasDesignEscape());
 
         QLineEdit field;
         field.show();
         QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(&field, &other);
-        QCOMPARE(s.designGroup(), OptText(QStringLiteral("g2")));
+        QCOMPARE(s.selection().designGroup(), OptText(QStringLiteral("g2")));
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&field, &escape);
-        QCOMPARE(s.designGroup(), std::nullopt);
+        QCOMPARE(s.selection().designGroup(), std::nullopt);
         QVERIFY(!s.hasDesignEscape());
     }
 
@@ -320,7 +323,7 @@ private slots:
 
     void commandCenterHearsOfChangesOnlyWhileTalking()
     {
-        AppState &s = state();
+        Application &s = state();
         QSignalSpy told(s.commandCenter(), &CommandCenterController::sessionsChangedDuringTalk);
         const std::vector<Session> before = m_local->sessions();
         m_local->setSortedSessions({session(QStringLiteral("a"))});
@@ -336,42 +339,42 @@ private slots:
 
     void lookups()
     {
-        AppState &s = state();
+        Application &s = state();
         m_local->setSortedSessions({session(QStringLiteral("a")), session(QStringLiteral("b"), std::nullopt, std::nullopt, SessionStatus::gone)});
         s.links().setShownComputer(QStringLiteral("nowhere"));
         QCOMPARE(s.links().shownLink(), m_local);
 
-        s.setSelection(QStringLiteral("b"));
-        QVERIFY(!s.selectedSession());
-        QCOMPARE(s.selectedListedSession()->id, QStringLiteral("b"));
-        s.setSelection(QStringLiteral("a"));
-        QCOMPARE(s.selectedSession()->id, QStringLiteral("a"));
+        s.selection().setSelection(QStringLiteral("b"));
+        QVERIFY(!s.selection().selectedSession());
+        QCOMPARE(s.selection().selectedListedSession()->id, QStringLiteral("b"));
+        s.selection().setSelection(QStringLiteral("a"));
+        QCOMPARE(s.selection().selectedSession()->id, QStringLiteral("a"));
         QCOMPARE(s.links().linkForSession(QStringLiteral("b")), m_local);
         QCOMPARE(s.links().linkForSession(QStringLiteral("z")), nullptr);
         // Not connected: a computer that lists nothing yet is not empty.
         m_local->setSortedSessions({});
-        QVERIFY(!s.isShownComputerEmpty());
+        QVERIFY(!s.links().isShownComputerEmpty());
     }
 
     void paneWeights()
     {
-        AppState &s = state();
+        Application &s = state();
         const std::vector<QString> three {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-        QVERIFY(!s.weights(three));
-        QVERIFY(!s.weights({}));
-        s.changePaneWeights([](auto &map) { map[QStringLiteral("b")] = 2.0; });
-        QCOMPARE(*s.weights(three), (std::vector<double> {2.0, 2.0, 2.0}));
+        QVERIFY(!s.selection().weights(three));
+        QVERIFY(!s.selection().weights({}));
+        s.selection().changePaneWeights([](auto &map) { map[QStringLiteral("b")] = 2.0; });
+        QCOMPARE(*s.selection().weights(three), (std::vector<double> {2.0, 2.0, 2.0}));
 
-        s.setExpandedPane(QStringLiteral("a"));
-        s.setPaneWeights(std::vector<double> {1.0, 3.0, 5.0}, std::vector<QString> {QStringLiteral("a"), QStringLiteral("c")});
-        QCOMPARE(s.expandedPane(), std::nullopt);
-        QCOMPARE(s.paneWeights().size(), size_t(3));
-        QCOMPARE(*s.weights(three), (std::vector<double> {1.0, 2.0, 3.0}));
+        s.selection().setExpandedPane(QStringLiteral("a"));
+        s.selection().setPaneWeights(std::vector<double> {1.0, 3.0, 5.0}, std::vector<QString> {QStringLiteral("a"), QStringLiteral("c")});
+        QCOMPARE(s.selection().expandedPane(), std::nullopt);
+        QCOMPARE(s.selection().paneWeights().size(), size_t(3));
+        QCOMPARE(*s.selection().weights(three), (std::vector<double> {1.0, 2.0, 3.0}));
 
-        s.setExpandedPane(QStringLiteral("a"));
-        s.resetPaneWeights({QStringLiteral("a"), QStringLiteral("zz")});
-        QCOMPARE(s.expandedPane(), std::nullopt);
-        QCOMPARE(s.paneWeights().count(QStringLiteral("a")), size_t(0));
+        s.selection().setExpandedPane(QStringLiteral("a"));
+        s.selection().resetPaneWeights({QStringLiteral("a"), QStringLiteral("zz")});
+        QCOMPARE(s.selection().expandedPane(), std::nullopt);
+        QCOMPARE(s.selection().paneWeights().count(QStringLiteral("a")), size_t(0));
     }
 
     void reconcileSelection_data()
@@ -404,46 +407,46 @@ private slots:
         QFETCH(std::vector<Session>, previous);
         QFETCH(std::vector<Session>, current);
         QFETCH(OptText, before);
-        AppState &s = state();
-        s.isKeepingSelection = true;
-        s.setSelection(before);
-        s.isKeepingSelection = false;
-        s.recentSessions = RecentSessions {};
-        s.setShowsCommandCenter(true);
+        Application &s = state();
+        s.selection().isKeepingSelection = true;
+        s.selection().setSelection(before);
+        s.selection().isKeepingSelection = false;
+        s.selection().recentSessions = RecentSessions {};
+        s.presentation().setShowsCommandCenter(true);
 
-        s.reconcileSelection(current, previous);
+        s.selection().reconcileSelection(current, previous);
 
-        QTEST(s.selection(), "after");
+        QTEST(s.selection().selection(), "after");
         // The re-chosen selection leaves the command center and the recents alone.
-        QVERIFY(s.showsCommandCenter());
-        QVERIFY(s.recentSessions.ids.isEmpty());
-        QVERIFY(!s.isKeepingSelection);
+        QVERIFY(s.presentation().showsCommandCenter());
+        QVERIFY(s.selection().recentSessions.ids.isEmpty());
+        QVERIFY(!s.selection().isKeepingSelection);
     }
 
     void sessionListOfAnotherComputer()
     {
-        AppState &s = state();
+        Application &s = state();
         auto *remote = makeLink(test::pairedRecord(QStringLiteral("far")));
         s.links().setRemoteLinks({remote});
         m_local->setSortedSessions({session(QStringLiteral("a"))});
-        s.setSelection(QStringLiteral("a"));
+        s.selection().setSelection(QStringLiteral("a"));
         const std::vector<Session> previous {session(QStringLiteral("r1"))};
         remote->setSortedSessions({session(QStringLiteral("r2"))});
         s.sessionsChanged(remote, previous);
-        QCOMPARE(s.selection(), OptText(QStringLiteral("a")));
+        QCOMPARE(s.selection().selection(), OptText(QStringLiteral("a")));
 
         // The shown computer's change re-chooses the selection and shows its sidebar.
-        s.setShowsEmptySidebar(true);
+        s.presentation().setShowsEmptySidebar(true);
         const std::vector<Session> before = m_local->sessions();
         m_local->setSortedSessions({session(QStringLiteral("d"))});
         s.sessionsChanged(m_local, before);
-        QCOMPARE(s.selection(), OptText(QStringLiteral("d")));
-        QVERIFY(!s.showsEmptySidebar());
+        QCOMPARE(s.selection().selection(), OptText(QStringLiteral("d")));
+        QVERIFY(!s.presentation().showsEmptySidebar());
     }
 
     void pairedComputersLoadOnceAndKeepTheirSelection()
     {
-        AppState &s = state();
+        Application &s = state();
         QFile file(m_dir->path() + QStringLiteral("/computers.json"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(quorvel::test::jq(
@@ -465,40 +468,40 @@ private slots:
         MacLink *far = s.links().remoteLinks()[0];
         m_local->setSortedSessions({session(QStringLiteral("a")), session(QStringLiteral("b"))});
         far->setSortedSessions({session(QStringLiteral("f1")), session(QStringLiteral("f2"))});
-        s.setSelection(QStringLiteral("b"));
-        s.setDesignGroup(QStringLiteral("g"));
+        s.selection().setSelection(QStringLiteral("b"));
+        s.selection().setDesignGroup(QStringLiteral("g"));
         s.computers()->showComputer(QStringLiteral("far"));
         QCOMPARE(s.links().shownLink(), far);
-        QCOMPARE(s.designGroup(), std::nullopt);
-        QVERIFY(s.selection() && s.selection()->startsWith(QLatin1Char('f')));
-        s.setSelection(QStringLiteral("f2"));
+        QCOMPARE(s.selection().designGroup(), std::nullopt);
+        QVERIFY(s.selection().selection() && s.selection().selection()->startsWith(QLatin1Char('f')));
+        s.selection().setSelection(QStringLiteral("f2"));
         s.computers()->showComputer(QStringLiteral("unknown"));
         QCOMPARE(s.links().shownLink(), far);
         s.computers()->showComputer(QStringLiteral("here"));
         QCOMPARE(s.links().shownComputer(), std::nullopt);
-        QCOMPARE(s.selection(), OptText(QStringLiteral("b")));
+        QCOMPARE(s.selection().selection(), OptText(QStringLiteral("b")));
         s.computers()->showComputer(QStringLiteral("far"));
-        QCOMPARE(s.selection(), OptText(QStringLiteral("f2")));
+        QCOMPARE(s.selection().selection(), OptText(QStringLiteral("f2")));
     }
 
     void desktopHandoffsEndWithTheList()
     {
-        AppState &s = state();
-        s.changeMovingToClaudeDesktop([](auto &set) {
+        Application &s = state();
+        s.selection().changeMovingToClaudeDesktop([](auto &set) {
             set.insert(QStringLiteral("gone1"));
             set.insert(QStringLiteral("missing"));
             set.insert(QStringLiteral("live"));
         });
-        s.finishDesktopHandoffs({session(QStringLiteral("gone1"), std::nullopt, std::nullopt, SessionStatus::gone),
+        s.selection().finishDesktopHandoffs({session(QStringLiteral("gone1"), std::nullopt, std::nullopt, SessionStatus::gone),
                                  session(QStringLiteral("live"))});
-        QCOMPARE(s.movingToClaudeDesktop(), (std::set<QString> {QStringLiteral("live")}));
+        QCOMPARE(s.selection().movingToClaudeDesktop(), (std::set<QString> {QStringLiteral("live")}));
     }
 
     void selectAsksForComposerFocusUnlessATextFieldIsEdited()
     {
-        AppState &s = state();
-        s.select(QStringLiteral("a"));
-        QCOMPARE(s.composerFocusRequest(), 1);
+        Application &s = state();
+        s.selection().select(QStringLiteral("a"));
+        QCOMPARE(s.presentation().composerFocusRequest(), 1);
 
         QWidget window;
         auto *field = new QLineEdit(&window);
@@ -506,50 +509,50 @@ private slots:
         QApplication::setActiveWindow(&window);
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
-        s.select(QStringLiteral("b"));
-        QCOMPARE(s.selection(), OptText(QStringLiteral("b")));
-        QCOMPARE(s.composerFocusRequest(), 1);
+        s.selection().select(QStringLiteral("b"));
+        QCOMPARE(s.selection().selection(), OptText(QStringLiteral("b")));
+        QCOMPARE(s.presentation().composerFocusRequest(), 1);
     }
 
     void newGroupAndNewSession()
     {
-        AppState &s = state();
-        s.startNewGroup();
-        QVERIFY(s.isCreatingGroup());
-        QVERIFY(s.isCreatingSession());
-        s.setCreatingSession(false);
+        Application &s = state();
+        s.presentation().startNewGroup();
+        QVERIFY(s.presentation().isCreatingGroup());
+        QVERIFY(s.presentation().isCreatingSession());
+        s.presentation().setCreatingSession(false);
         // Nothing selected: the sheet opens instead.
-        s.newSessionHere();
-        QVERIFY(s.isCreatingSession());
+        s.selection().newSessionHere();
+        QVERIFY(s.presentation().isCreatingSession());
     }
 
     void attachmentInbox()
     {
-        AppState &s = state();
-        QSignalSpy revisions(&s, &AppState::attachmentInboxRevisionChanged);
-        QVERIFY(s.takeAttachments(QStringLiteral("a")).empty());
+        Application &s = state();
+        QSignalSpy revisions(&s.runtime(), &Runtime::attachmentInboxRevisionChanged);
+        QVERIFY(s.runtime().takeAttachments(QStringLiteral("a")).empty());
         const auto first = PendingAttachment::file(QUrl::fromLocalFile(QStringLiteral("/tmp/one.txt")));
         const auto second = PendingAttachment::image({QUuid::createUuid(), QByteArray("png"), QStringLiteral("shot")});
-        s.queueAttachment(first, QStringLiteral("a"));
-        s.queueAttachment(second, QStringLiteral("a"));
-        s.queueAttachment(first, QStringLiteral("b"));
+        s.runtime().queueAttachment(first, QStringLiteral("a"));
+        s.runtime().queueAttachment(second, QStringLiteral("a"));
+        s.runtime().queueAttachment(first, QStringLiteral("b"));
         QCOMPARE(revisions.count(), 3);
-        QCOMPARE(s.attachmentInboxRevision(), 3);
+        QCOMPARE(s.runtime().attachmentInboxRevision(), 3);
         // Two deliveries before one take come back in the order they were put in.
-        QCOMPARE(s.takeAttachments(QStringLiteral("a")), (std::vector<PendingAttachment> {first, second}));
-        QVERIFY(s.takeAttachments(QStringLiteral("a")).empty());
-        QCOMPARE(s.attachmentInbox().size(), size_t(1));
-        QCOMPARE(s.attachmentInboxRevision(), 3);
+        QCOMPARE(s.runtime().takeAttachments(QStringLiteral("a")), (std::vector<PendingAttachment> {first, second}));
+        QVERIFY(s.runtime().takeAttachments(QStringLiteral("a")).empty());
+        QCOMPARE(s.runtime().attachmentInbox().size(), size_t(1));
+        QCOMPARE(s.runtime().attachmentInboxRevision(), 3);
     }
 
     void resumeWithoutAComputer()
     {
-        AppState &s = state();
+        Application &s = state();
         s.links().setLocalLink(nullptr);
         Conversation conversation;
         conversation.id = QStringLiteral("c1");
         conversation.cwd = QStringLiteral("/home/dev/api");
-        const auto answer = QCoro::waitFor(s.resumeConversation(conversation));
+        const auto answer = QCoro::waitFor(s.selection().resumeConversation(conversation));
         QCOMPARE(answer, OptText(QStringLiteral("Not connected.")));
         delete m_local;
         m_local = nullptr;

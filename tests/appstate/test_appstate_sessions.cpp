@@ -2,11 +2,13 @@
 // start-up: a new session beside the selected one gets a name whose id no running session
 // has.
 
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "AppStatePeers.h"
 #include "TestSupport.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 
@@ -42,7 +44,7 @@ class TestAppStateSessions : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
 
     // The state started against a stand-in that lists these sessions, once its link lists them.
     bool startWith(const QJsonArray &sessions)
@@ -62,7 +64,7 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup()
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
         m_dir.reset();
     }
@@ -92,11 +94,11 @@ private slots:
         QFETCH(QString, newName);
         QVERIFY(startWith({scriptedSession(QStringLiteral("s1"), QStringLiteral("first"), cwd),
                            scriptedSession(runningId, runningName, QStringLiteral("/home/ada/elsewhere"))}));
-        m_state->setSelection(QStringLiteral("s1"));
+        m_state->selection().setSelection(QStringLiteral("s1"));
 
-        m_state->newSessionHere();
-        QTRY_COMPARE_WITH_TIMEOUT(m_state->selection(), std::optional<QString>(newId), 10000);
-        QVERIFY(!m_state->isCreatingSession());
+        m_state->selection().newSessionHere();
+        QTRY_COMPARE_WITH_TIMEOUT(m_state->selection().selection(), std::optional<QString>(newId), 10000);
+        QVERIFY(!m_state->presentation().isCreatingSession());
         QVERIFY(lists(runningId));
         std::optional<Session> made;
         QTRY_VERIFY((made = m_state->links().localLink()->session(newId)).has_value());

@@ -3,10 +3,12 @@
 // not usable, pairing with the local service, failures that end start-up, and the ready watch.
 
 #include "AppStatePeers.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "TestSupport.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "Features/Sidebar/Model/SidebarSettings.h"
 #include "Features/System/Model/Recovery.h"
@@ -23,7 +25,7 @@
 
 using namespace quorvel;
 using namespace quorvel::test;
-using Kind = AppState::Phase::Kind;
+using Kind = Runtime::Phase::Kind;
 
 namespace {
 
@@ -42,8 +44,8 @@ class TestAppStateStartup : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
-    std::vector<AppState::Phase> m_phases;
+    std::unique_ptr<Application> m_state;
+    std::vector<Runtime::Phase> m_phases;
     quint16 m_wsPort = 0;
     quint16 m_controlPort = 0;
 
@@ -51,20 +53,20 @@ class TestAppStateStartup : public QObject {
 
     void makeState(std::optional<quint16> controlPort = std::nullopt, bool underTest = false)
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_phases.clear();
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir->path() + QStringLiteral("/app");
         environment.daemon.port = m_wsPort;
         environment.daemon.controlPort = controlPort.value_or(m_controlPort);
         environment.underTest = underTest;
-        m_state = std::make_unique<AppState>(environment);
-        connect(m_state.get(), &AppState::phaseChanged, this, [this] { m_phases.push_back(m_state->phase()); });
+        m_state = std::make_unique<Application>(environment);
+        connect(&m_state->runtime(), &Runtime::phaseChanged, this, [this] { m_phases.push_back(m_state->runtime().phase()); });
     }
 
     bool waitForPhase(Kind kind, int ms = 8000)
     {
-        return QTest::qWaitFor([&] { return m_state->phase().kind == kind; }, ms);
+        return QTest::qWaitFor([&] { return m_state->runtime().phase().kind == kind; }, ms);
     }
 
     bool sawPhase(Kind kind) const
@@ -146,7 +148,7 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY(endAppState(m_state));
+        QVERIFY(endApplication(m_state));
         m_service.reset();
         m_dir.reset();
         allow(false);
@@ -192,21 +194,21 @@ private slots:
         makeState();
         m_state->start();
 
-        QVERIFY2(waitForPhase(Kind(firstPhase)), qPrintable(QString::number(int(m_state->phase().kind))));
+        QVERIFY2(waitForPhase(Kind(firstPhase)), qPrintable(QString::number(int(m_state->runtime().phase().kind))));
         switch (Kind(firstPhase)) {
         case Kind::needsUpdate:
-            QCOMPARE(m_state->phase(), AppState::Phase::needsUpdate(version));
-            QCOMPARE(m_state->daemonVersion(), std::optional<QString>(version));
-            QVERIFY(m_state->watcher().has_value());
+            QCOMPARE(m_state->runtime().phase(), Runtime::Phase::needsUpdate(version));
+            QCOMPARE(m_state->runtime().daemonVersion(), std::optional<QString>(version));
+            QVERIFY(m_state->runtime().watcher().has_value());
             break;
         case Kind::notRunning:
-            QVERIFY(m_state->watcher().has_value());
+            QVERIFY(m_state->runtime().watcher().has_value());
             break;
         case Kind::needsConsent: {
             // No loop waits for the person: the phase stays as it is.
-            QVERIFY(!m_state->watcher().has_value());
+            QVERIFY(!m_state->runtime().watcher().has_value());
             QTest::qWait(3500);
-            QCOMPARE(m_state->phase(), AppState::Phase::needsConsent());
+            QCOMPARE(m_state->runtime().phase(), Runtime::Phase::needsConsent());
             QVERIFY(!m_state->links().localLink());
             // A damaged file is left where it is until a pairing replaces it.
             QCOMPARE(QFile::exists(pairingPath()), storedRecord != Stored::nothing);
@@ -227,7 +229,7 @@ private slots:
             QVERIFY(m_service->start(version));
             break;
         case Then::grantConsent:
-            m_state->grantConsent();
+            m_state->runtime().grantConsent();
             QVERIFY(SettingsStore::standard()->boolValue(settings::computerAllowed.key()));
             break;
         }
@@ -239,7 +241,7 @@ private slots:
         QVERIFY(sawPhase(Kind::pairing));
         QVERIFY(m_state->links().localLink());
         QCOMPARE(m_state->links().localLink()->id(), kServiceId);
-        QCOMPARE(m_state->watcher().has_value(), true);
+        QCOMPARE(m_state->runtime().watcher().has_value(), true);
 
         // The new pairing is stored, with the service's key, readable by this user only.
         const auto record = stored();
@@ -302,10 +304,10 @@ private slots:
         makeState(control.port());
         m_state->start();
         QVERIFY(waitForPhase(Kind::failed));
-        QVERIFY2(m_state->phase().text.startsWith(text), qPrintable(m_state->phase().text));
-        QVERIFY(!m_state->watcher().has_value());
+        QVERIFY2(m_state->runtime().phase().text.startsWith(text), qPrintable(m_state->runtime().phase().text));
+        QVERIFY(!m_state->runtime().watcher().has_value());
         QTest::qWait(3500);
-        QCOMPARE(m_state->phase().kind, Kind::failed);
+        QCOMPARE(m_state->runtime().phase().kind, Kind::failed);
         QCOMPARE(control.requests(), 1);
         QVERIFY(!m_state->links().localLink());
     }
@@ -319,7 +321,7 @@ private slots:
         m_state->start();
         QVERIFY(waitForPhase(Kind::notRunning));
         QVERIFY(sawPhase(Kind::pairing));
-        QVERIFY(m_state->watcher().has_value());
+        QVERIFY(m_state->runtime().watcher().has_value());
     }
 
     void aReplacedServiceIsPairedAgain()
@@ -338,10 +340,10 @@ private slots:
         QFile::remove(m_dir->path() + QStringLiteral("/identity.key"));
         QVERIFY(m_service->start(QStringLiteral("0.1.11")));
         m_phases.clear();
-        QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink() != oldLink && m_state->phase().isReady(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink() != oldLink && m_state->runtime().phase().isReady(); }, 15000));
         QVERIFY(sawPhase(Kind::pairing));
         QVERIFY(!oldLink || !oldLink->isConnected());
-        QCOMPARE(m_state->daemonVersion(), std::optional<QString>(QStringLiteral("0.1.11")));
+        QCOMPARE(m_state->runtime().daemonVersion(), std::optional<QString>(QStringLiteral("0.1.11")));
         QVERIFY(*stored()->key != oldKey);
         QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink()->isConnected(); }, 8000));
     }
@@ -367,7 +369,7 @@ private slots:
         QVERIFY(!sawPhase(Kind::pairing));
         QPointer<MacLink> first = m_state->links().localLink();
 
-        QVERIFY(QTest::qWaitFor([&] { return sawPhase(Kind::pairing) && m_state->phase().isReady() && m_state->links().localLink() != first; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return sawPhase(Kind::pairing) && m_state->runtime().phase().isReady() && m_state->links().localLink() != first; }, 10000));
         QVERIFY(!sawPhase(Kind::needsConsent));
         QVERIFY(stored()->token != QStringLiteral("stale-token"));
         QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink()->isConnected(); }, 8000));
@@ -380,21 +382,21 @@ private slots:
         makeState();
         m_state->start();
         QVERIFY(waitForPhase(Kind::ready));
-        QVERIFY(QTest::qWaitFor([&] { return m_state->isShownComputerEmpty(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->links().isShownComputerEmpty(); }, 8000));
         const QString key = settings::sidebarCollapsed.key();
-        m_state->setSidebarCollapsed(true);
-        QVERIFY(m_state->looksSidebarCollapsed());
+        m_state->presentation().setSidebarCollapsed(true);
+        QVERIFY(m_state->presentation().looksSidebarCollapsed());
 
         // Showing it on an empty computer also clears the stored choice.
-        m_state->setSidebarCollapsedByPerson(false);
-        QVERIFY(m_state->showsEmptySidebar());
-        QVERIFY(!m_state->isSidebarCollapsed());
+        m_state->presentation().setSidebarCollapsedByPerson(false);
+        QVERIFY(m_state->presentation().showsEmptySidebar());
+        QVERIFY(!m_state->presentation().isSidebarCollapsed());
         QCOMPARE(SettingsStore::standard()->boolValue(key, true), false);
         // Hiding it again only hides the empty sidebar.
-        m_state->setSidebarCollapsedByPerson(true);
-        QVERIFY(!m_state->showsEmptySidebar());
-        QVERIFY(!m_state->isSidebarCollapsed());
-        QVERIFY(m_state->looksSidebarCollapsed());
+        m_state->presentation().setSidebarCollapsedByPerson(true);
+        QVERIFY(!m_state->presentation().showsEmptySidebar());
+        QVERIFY(!m_state->presentation().isSidebarCollapsed());
+        QVERIFY(m_state->presentation().looksSidebarCollapsed());
     }
 
     void startTwiceObservesActivationOnce()
@@ -402,10 +404,10 @@ private slots:
         makeState(std::nullopt, true);
         m_state->start();
         m_state->start();
-        QCOMPARE(m_state->activeObservers().size(), size_t(2));
+        QCOMPARE(m_state->runtime().activeObservers().size(), size_t(2));
         // Under test nothing is launched.
         QTest::qWait(300);
-        QCOMPARE(m_state->phase(), AppState::Phase::starting());
+        QCOMPARE(m_state->runtime().phase(), Runtime::Phase::starting());
     }
 
     void aDueRecoveryScreenHoldsTheLaunch()
@@ -422,12 +424,12 @@ private slots:
         log.close();
         // The recovery screen holds the launch until the person goes on.
         makeState();
-        QCOMPARE(m_state->recovery()->screen(), std::optional(Recovery::Reason::failedToOpen));
+        QCOMPARE(m_state->runtime().recovery()->screen(), std::optional(Recovery::Reason::failedToOpen));
         m_state->start();
         QTest::qWait(1000);
-        QCOMPARE(m_state->phase(), AppState::Phase::starting());
+        QCOMPARE(m_state->runtime().phase(), Runtime::Phase::starting());
         QVERIFY(!m_state->links().localLink());
-        m_state->launch();
+        m_state->runtime().launch();
         QVERIFY(waitForPhase(Kind::ready));
     }
 };

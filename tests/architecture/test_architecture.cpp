@@ -193,7 +193,7 @@ private slots:
             << QByteArray("#include \"Features/Browser/Views/BrowserPane.h\"\n")
             << QStringLiteral("quorvel_toolbox_views does not declare that it uses quorvel_browser_views");
         QTest::newRow("a session pane reading the application state")
-            << QStringLiteral("Features/Session/Views/Pane/SessionPane.cpp") << QByteArray("#include \"App/AppState.h\"\n")
+            << QStringLiteral("Features/Session/Views/Pane/SessionPane.cpp") << QByteArray("#include \"App/Application.h\"\n")
             << QStringLiteral("a feature includes the application: Features/Session/Views/Pane/SessionPane.cpp");
 
         // The controllers' windows and views are found in the real tree too.

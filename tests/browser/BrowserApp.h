@@ -4,7 +4,8 @@
 // session "a" selected once the link holds it.
 
 #include "LinkClients/FeatureClients.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/BrowserController.h"
 #include "tests/link/LinkPeers.h"
 
@@ -12,7 +13,7 @@
 
 namespace quorvel::test {
 
-inline bool linkWithBrowser(AppState &app, LinkService &service)
+inline bool linkWithBrowser(Application &app, LinkService &service)
 {
     auto *l = makeLink(service.record());
     l->setConnectionTimings(fastTimings());
@@ -21,7 +22,7 @@ inline bool linkWithBrowser(AppState &app, LinkService &service)
     l->connect();
     if (!waitConnected(*l) || !QTest::qWaitFor([l] { return l->session("a").has_value(); }, 5000))
         return false;
-    app.setSelection(QStringLiteral("a"));
+    app.selection().setSelection(QStringLiteral("a"));
     return true;
 }
 

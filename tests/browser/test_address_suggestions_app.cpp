@@ -5,6 +5,8 @@
 // the keyboard to a click elsewhere.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "App/ToolboxController.h"
 
@@ -67,7 +69,7 @@ private slots:
         window()->resize(1400, 860);
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window()));
-        m_running->state()->setSelection(QStringLiteral("a"));
+        m_running->state()->selection().setSelection(QStringLiteral("a"));
         QAction *open = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((open = m_running->menuItem(QStringLiteral("Open Browser"))) && open->isEnabled(), 10000);
         open->trigger();
@@ -97,11 +99,11 @@ private slots:
         QAction *shortcuts = m_running->menuItem(QStringLiteral("Keyboard Shortcuts"));
         QVERIFY(shortcuts && shortcuts->isEnabled());
         shortcuts->trigger();
-        QTRY_VERIFY(m_running->state()->isShowingShortcuts());
+        QTRY_VERIFY(m_running->state()->presentation().isShowingShortcuts());
         QTRY_VERIFY(!bar()->list()->isVisible());
         QTest::qWait(200);
         QVERIFY(!bar()->list()->isVisible());
-        m_running->state()->setShowingShortcuts(false);
+        m_running->state()->presentation().setShowingShortcuts(false);
         if (field()->hasFocus())
             QTRY_VERIFY(bar()->list()->isVisible());
 
@@ -109,9 +111,9 @@ private slots:
         QTest::mouseClick(field(), Qt::LeftButton, {}, field()->rect().center());
         QTRY_VERIFY(field()->hasFocus() && bar()->list()->isVisible());
         hover();
-        m_running->state()->setSearching(true);
+        m_running->state()->presentation().setSearching(true);
         QTRY_VERIFY(!bar()->list()->isVisible());
-        m_running->state()->setSearching(false);
+        m_running->state()->presentation().setSearching(false);
 
         // A click on the sidebar's row takes the keyboard from the field: the list goes.
         QTest::mouseClick(field(), Qt::LeftButton, {}, field()->rect().center());

@@ -10,7 +10,10 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/LivePages.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/ToolboxController.h"
 #include "App/ComputersController.h"
 #include "App/BrowserController.h"
@@ -18,7 +21,7 @@
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "UI/Typography.h"
 
 #include <QBuffer>
@@ -57,7 +60,7 @@ class TestAgentBrowser : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
     PageServer m_pages;
@@ -119,7 +122,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}},
                                  QJsonArray {member("a", "g1"), member("b", "g1"), member("c", "g2"), member("d", "g1", "gone")}));
-        m_app = makeAppState(m_dir.path());
+        m_app = makeApplication(m_dir.path());
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         m_app->browser()->browserTimings.scriptDeadline = std::chrono::milliseconds(2000);
         QVERIFY(linkWithBrowser(*m_app, *m_service));
@@ -288,7 +291,7 @@ private slots:
 
     void screenshots()
     {
-        m_app->setSelection(QStringLiteral("a"));
+        m_app->selection().setSelection(QStringLiteral("a"));
         // A wide column, so that the noisy page's picture is far over 2 MiB.
         m_app->browsers()->setWidth(2000, "g1");
         QTRY_VERIFY(m_app->browser()->browserPage("g1", entry("a")->tab)->view() != nullptr);
@@ -341,7 +344,7 @@ private slots:
         QCOMPARE(closed.value("title").toString(), QStringLiteral("Page B"));
         QVERIFY(!entry("a"));
         QVERIFY(held("g1", again) == 0);
-        QVERIFY(!m_app->livePages.count(AppState::pageKey("g1", again)));
+        QVERIFY(!m_app->livePages().pages.count(toolMoves::pageKey("g1", again)));
     }
 
     void unknownSessionBeforeUnknownAction()
@@ -418,10 +421,10 @@ private slots:
     {
         LinkService plain;
         QVERIFY(plain.start({}, QJsonArray {member("p", "g9")}));
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir.path() + QStringLiteral("/plain");
         environment.underTest = true;
-        auto app = std::make_unique<AppState>(environment);
+        auto app = std::make_unique<Application>(environment);
         auto *l = makeLink(plain.record());
         l->setConnectionTimings(fastTimings());
         app->browser()->wireAgentBrowser(l);

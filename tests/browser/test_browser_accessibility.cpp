@@ -5,6 +5,7 @@
 // The application answers every question about its tree and the page shows again.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 #include "PageServer.h"
 
 #include "App/BrowserColumn.h"
@@ -66,7 +67,7 @@ class TestBrowserAccessibility : public QObject {
     int m_passes = 0;
     int m_nodes = 0;
 
-    AppState *state() { return m_running->state(); }
+    Application *state() { return m_running->state(); }
     QWidget *window() { return m_running->window(); }
     ToolboxView *toolbox()
     {
@@ -170,7 +171,7 @@ private slots:
         });
         state()->browsers()->setWidth(900, "g");
         state()->browsers()->setOpen(true, "g");
-        state()->setSelection(QStringLiteral("a"));
+        state()->selection().setSelection(QStringLiteral("a"));
         QTRY_VERIFY(toolbox() && toolbox()->boxViews().size() == 1);
         clickTab(m_web);
         QTRY_VERIFY_WITH_TIMEOUT(showsPage() && !pane(m_web)->page()->isLoading(), 20000);

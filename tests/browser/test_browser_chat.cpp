@@ -7,7 +7,9 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/BrowserChat.h"
 #include "App/BrowserColumn.h"
@@ -17,7 +19,7 @@
 #include "Features/Feed/Views/FeedCards.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/LinkClock.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "PictureProbe.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -74,7 +76,7 @@ class TestBrowserChat : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
     MacLink *m_link = nullptr;
 
@@ -93,7 +95,7 @@ private slots:
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start(agentsOffered, sessions()));
-        m_app = makeAppState(m_dir.path());
+        m_app = makeApplication(m_dir.path());
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         m_link = makeLink(m_service->record());
         m_link->setConnectionTimings(fastTimings());
@@ -182,9 +184,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(chat.get()));
         clock.advance(5220ms);
         QVERIFY(chat->showsRestPill());
-        const int requests = m_app->composerFocusRequest();
+        const int requests = m_app->presentation().composerFocusRequest();
         QTest::mouseClick(chat->restPill(), Qt::LeftButton, {}, QPoint(20, 16));
-        QCOMPARE(m_app->composerFocusRequest(), requests + 1);
+        QCOMPARE(m_app->presentation().composerFocusRequest(), requests + 1);
         QVERIFY(!chat->showsRestPill());
         QVERIFY(chat->isTucked() && chat->isWaking());
         clock.advance(150ms);
@@ -279,22 +281,22 @@ private slots:
         WorkspaceView view(m_app.get(), *m_hosts);
         view.resize(1400, 900);
         view.show();
-        m_app->setSelection(QStringLiteral("working"));
+        m_app->selection().setSelection(QStringLiteral("working"));
         m_app->toolbox()->toggleToolbox();
         auto *column = view.findChild<BrowserColumn *>();
         QVERIFY(column);
         QTRY_VERIFY(column->toolbox());
         QVERIFY(!column->chat());
-        m_app->setBrowserFullScreen(true);
+        m_app->presentation().setBrowserFullScreen(true);
         QTRY_VERIFY(column->chat());
         QPointer<BrowserChat> first = column->chat();
         QCOMPARE(first->sessionId(), QStringLiteral("working"));
         // Another session gets a strip of its own.
-        m_app->setSelection(QStringLiteral("asking"));
+        m_app->selection().setSelection(QStringLiteral("asking"));
         QTRY_VERIFY(!first);
         QTRY_VERIFY(column->chat());
         QCOMPARE(column->chat()->sessionId(), QStringLiteral("asking"));
-        m_app->setBrowserFullScreen(false);
+        m_app->presentation().setBrowserFullScreen(false);
         QTRY_VERIFY(!column->chat());
         m_app->toolbox()->toggleToolbox();
     }
@@ -302,7 +304,7 @@ private slots:
     void aCanvasInFrontLiftsTheFieldButNotTheRestPill()
     {
         ManualClock clock;
-        m_app->setSelection(QStringLiteral("working"));
+        m_app->selection().setSelection(QStringLiteral("working"));
         auto chat = strip("working", clock);
         QCOMPARE(chat->bottomInset(), 0);
         QCOMPARE(chat->panel()->geometry().bottom() + 1, chat->height());
@@ -317,7 +319,7 @@ private slots:
         chat->closeStatus();
         m_app->browsers()->setLayout(QStringLiteral("g"), [](ToolboxLayout &l) { l = ToolboxLayout {}; });
         QTRY_COMPARE(chat->bottomInset(), 0);
-        m_app->setSelection(std::nullopt);
+        m_app->selection().setSelection(std::nullopt);
     }
 
     void escapeWithTheCardClosedGoesOn()

@@ -10,7 +10,10 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/BrowserController.h"
 #include "Features/Composer/Views/CanvasChips.h"
@@ -27,7 +30,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
@@ -121,7 +124,7 @@ class TestBrowserPane : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
     PageServer m_pages;
@@ -167,8 +170,8 @@ class TestBrowserPane : public QObject {
             for (const ComposerElement &e : composer->attachments()->elements())
                 if (want(e.element))
                     return e.element;
-        const auto it = m_app->attachmentInbox().find("a");
-        if (it != m_app->attachmentInbox().end())
+        const auto it = m_app->runtime().attachmentInbox().find("a");
+        if (it != m_app->runtime().attachmentInbox().end())
             for (const PendingAttachment &a : it->second)
                 if (const PendingElement *e = a.asElement(); e && want(e->element))
                     return e->element;
@@ -206,7 +209,7 @@ private slots:
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
         QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/project")));
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
-        m_app = makeAppState(m_dir.path());
+        m_app = makeApplication(m_dir.path());
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         QVERIFY(linkWithBrowser(*m_app, *m_service));
         m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
@@ -270,7 +273,7 @@ private slots:
         // Take control: the shield goes, the page has the keyboard and gets the clicks.
         QTest::mouseClick(shield->button(), Qt::LeftButton, {}, shield->button()->rect().center());
         QTRY_VERIFY(!pane()->shield());
-        QVERIFY(m_app->isBrowserFocused());
+        QVERIFY(m_app->presentation().isBrowserFocused());
         QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == pageWidget() || pane()->webView()->isAncestorOf(QApplication::focusWidget())));
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(200, 200));
         QTRY_VERIFY(js(page, "return window.counts.click || 0").toInt() >= 1);
@@ -535,33 +538,33 @@ private slots:
         QTest::qWait(300);
         HeaderIconButton *inspect = pane()->toolControls()->inspectButton();
         QVERIFY(inspect->isEnabled());
-        const int focusRequests = m_app->composerFocusRequest();
-        const int revisionBefore = m_app->attachmentInboxRevision();
+        const int focusRequests = m_app->presentation().composerFocusRequest();
+        const int revisionBefore = m_app->runtime().attachmentInboxRevision();
         // The picture as delivered, before the composer takes it.
         QSize delivered;
-        const auto seen = connect(m_app.get(), &AppState::attachmentInboxChanged, this, [&] {
-            const auto it = m_app->attachmentInbox().find("a");
-            if (it != m_app->attachmentInbox().end())
+        const auto seen = connect(&m_app->runtime(), &Runtime::attachmentInboxChanged, this, [&] {
+            const auto it = m_app->runtime().attachmentInbox().find("a");
+            if (it != m_app->runtime().attachmentInbox().end())
                 for (const PendingAttachment &a : it->second)
                     if (const PendingElement *e = a.asElement(); e && e->screenshot)
                         delivered = QImage::fromData(*e->screenshot).size();
         });
         inspect->click();
-        QCOMPARE(m_app->designGroup(), std::optional<QString>("g1"));
+        QCOMPARE(m_app->selection().designGroup(), std::optional<QString>("g1"));
         // The picker is in the page once its own world says so.
         QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", web::applicationWorld), QJsonValue("object"), 10000);
         QTest::qWait(200);
         QTest::mouseMove(pageWidget(), QPoint(60, 40));
         QTest::qWait(100);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_app->designGroup(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->selection().designGroup(), 10000);
         // Session "a" takes the group's design work: its composer holds the button, with a picture.
         auto held = [&]() -> std::optional<ComposerElement> {
             for (views::PaneComposer *composer : m_view->findChildren<views::PaneComposer *>())
                 for (const ComposerElement &e : composer->attachments()->elements())
                     return e;
-            const auto it = m_app->attachmentInbox().find("a");
-            if (it != m_app->attachmentInbox().end())
+            const auto it = m_app->runtime().attachmentInbox().find("a");
+            if (it != m_app->runtime().attachmentInbox().end())
                 for (const PendingAttachment &a : it->second)
                     if (const PendingElement *e = a.asElement())
                         return ComposerElement {QUuid(), e->element, e->screenshot ? QImage::fromData(*e->screenshot) : QImage()};
@@ -580,9 +583,9 @@ private slots:
         QVERIFY(!element.thumbnail.isNull() || element.screenshot);
         // The target is selected, its inbox grew once, its composer was asked to take the focus,
         // and the picture is of the element's size.
-        QCOMPARE(m_app->selection(), std::optional<QString>("a"));
-        QCOMPARE(m_app->attachmentInboxRevision(), revisionBefore + 1);
-        QCOMPARE(m_app->composerFocusRequest(), focusRequests + 1);
+        QCOMPARE(m_app->selection().selection(), std::optional<QString>("a"));
+        QCOMPARE(m_app->runtime().attachmentInboxRevision(), revisionBefore + 1);
+        QCOMPARE(m_app->presentation().composerFocusRequest(), focusRequests + 1);
         disconnect(seen);
         QCOMPARE(delivered, QSize(160, 60));
         // The composer names it on its chip.
@@ -602,12 +605,12 @@ private slots:
         BrowserPage *page = load(m_pages.url("/pick2"));
         QVERIFY(page);
         pane()->toolControls()->inspectButton()->click();
-        QVERIFY(m_app->designGroup());
+        QVERIFY(m_app->selection().designGroup());
         QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", web::applicationWorld), QJsonValue("object"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
-        const int revision = m_app->attachmentInboxRevision();
+        const int revision = m_app->runtime().attachmentInboxRevision();
         pane()->toolControls()->inspectButton()->click();
-        QVERIFY(!m_app->designGroup());
+        QVERIFY(!m_app->selection().designGroup());
         // The cancel script ended the pick in the page, which stayed where it was.
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 0, 10000);
         QCOMPARE(page->url(), QUrl(m_pages.url("/pick2")));
@@ -615,7 +618,7 @@ private slots:
         QTest::qWait(200);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
         QTest::qWait(300);
-        QCOMPARE(m_app->attachmentInboxRevision(), revision);
+        QCOMPARE(m_app->runtime().attachmentInboxRevision(), revision);
     }
 
     void escapeDuringAPickDeliversNothing()
@@ -623,17 +626,17 @@ private slots:
         BrowserPage *page = load(m_pages.url("/pick"));
         QVERIFY(page);
         pane()->toolControls()->inspectButton()->click();
-        QVERIFY(m_app->designGroup());
+        QVERIFY(m_app->selection().designGroup());
         QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", web::applicationWorld), QJsonValue("object"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
-        const int revision = m_app->attachmentInboxRevision();
+        const int revision = m_app->runtime().attachmentInboxRevision();
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_app->designGroup(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->selection().designGroup(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 0, 10000);
         QTest::qWait(200);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
         QTest::qWait(300);
-        QCOMPARE(m_app->attachmentInboxRevision(), revision);
+        QCOMPARE(m_app->runtime().attachmentInboxRevision(), revision);
     }
 
     void aPickOnABoardNamesItsLineInTheCanvasFolder_data()
@@ -681,16 +684,16 @@ private slots:
         BrowserPage *page = load(url);
         QVERIFY(page);
         QTest::qWait(300);
-        const int revision = m_app->attachmentInboxRevision();
+        const int revision = m_app->runtime().attachmentInboxRevision();
         pane()->toolControls()->inspectButton()->click();
-        QCOMPARE(m_app->designGroup(), std::optional<QString>("g1"));
+        QCOMPARE(m_app->selection().designGroup(), std::optional<QString>("g1"));
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
         QTest::qWait(200);
         QTest::mouseMove(pageWidget(), QPoint(60, 40));
         QTest::qWait(100);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_app->designGroup(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->attachmentInboxRevision(), revision + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->selection().designGroup(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->runtime().attachmentInboxRevision(), revision + 1, 10000);
         const auto picked = [&](const PickedElement &e) { return e.boardFile == boardFile; };
         QTRY_VERIFY_WITH_TIMEOUT(heldElement(picked).has_value(), 10000);
         const PickedElement element = *heldElement(picked);

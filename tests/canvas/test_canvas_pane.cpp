@@ -8,7 +8,8 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "App/CanvasPane.h"
@@ -17,7 +18,7 @@
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "PictureProbe.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
@@ -51,7 +52,7 @@ class TestCanvasPane : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
     const QString g = QStringLiteral("g1");
@@ -129,7 +130,7 @@ private slots:
         a.insert("group", g);
         a.insert("cwd", project());
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
-        m_app = makeAppState(m_dir.path());
+        m_app = makeApplication(m_dir.path());
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         QVERIFY(linkWithBrowser(*m_app, *m_service));
         m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
@@ -194,7 +195,7 @@ private slots:
     void aPenDragGivesAnInkMark()
     {
         m_app->canvases()->setAnnotateTool(CanvasAnnotate::Tool::pen, g);
-        QCOMPARE(m_app->designGroup(), std::optional(g));
+        QCOMPARE(m_app->selection().designGroup(), std::optional(g));
         QVERIFY(m_app->canvases()->isCanvasFront(g));
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('tool-pen'))"), QStringLiteral("true")), QStringLiteral("true"));
         const QPoint from = at(QStringLiteral(".board[data-file=\"R2 \u00B7 Home.html\"] .overlay"), 0.3, 0.3);
@@ -244,7 +245,7 @@ private slots:
         // The first Escape leaves the comment's text, the second is the page's.
         QTest::keyClick(pageWidget(), Qt::Key_Escape);
         QTest::keyClick(pageWidget(), Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->designGroup(), std::optional<QString>(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->selection().designGroup(), std::optional<QString>(), 10000);
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('tool-hand'))"), QStringLiteral("true")), QStringLiteral("true"));
         QCOMPARE(marks().size(), size_t(2));
     }

@@ -6,12 +6,12 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/CanvasController.h"
 #include "App/CanvasPane.h"
 #include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,7 @@ class TestCanvasRemoteTab : public QObject {
     QTemporaryDir m_disk;
     std::unique_ptr<LinkService> m_far;
     std::unique_ptr<MacLink> m_link;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
 
     QString farFolder() const { return m_disk.path() + QStringLiteral("/far"); }
@@ -52,7 +52,7 @@ private slots:
                                      QJsonObject {{"canvasFolders", QJsonObject {{farProject, farFolder()}}}});
         QVERIFY(m_link);
         QTRY_VERIFY(m_link->client<MacCanvas>()->isOffered());
-        m_app = makeAppState(m_disk.path() + QStringLiteral("/app"));
+        m_app = makeApplication(m_disk.path() + QStringLiteral("/app"));
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         // The state takes the link: it ends the paired computers' links it holds.
         m_app->links().setRemoteLinks({m_link.get()});

@@ -3,6 +3,7 @@
 // folder that cannot be made is said in the window's alert under its own title.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 
 #include "App/CanvasController.h"
@@ -47,14 +48,14 @@ class TestCanvasAddApp : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<RunningApp> m_running;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     QString project(const QString &name) const { return m_dir.path() + u"/"_s + name; }
     QString groupFolder(const QString &name) const { return project(name) + u"/.quorvel/canvas/"_s + name; }
 
     // The selected group's toolbox shown, its first box's Add menu opened and New Canvas chosen.
     void newCanvasFromTheAddMenu(const QString &session)
     {
-        state()->setSelection(session);
+        state()->selection().setSelection(session);
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         ToolboxView *toolbox = nullptr;

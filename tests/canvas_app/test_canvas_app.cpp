@@ -4,7 +4,10 @@
 // destinations, moves with renumbering and the Trash, the menu's items and the delete alert.
 
 #include "../shell/RunningApp.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/LivePages.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/CanvasController.h"
 #include "App/ToolboxController.h"
 #include "tests/canvas_files/CanvasFileIo.h"
@@ -71,7 +74,7 @@ class TestCanvasApp : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
 
     QString root(const QString &group) const { return m_dir->path() + "/" + group + "-project/.quorvel/canvas"; }
-    void roots(AppState *state)
+    void roots(Application *state)
     {
         for (const QString &g : {G1, G2, G3}) {
             QDir().mkpath(root(g));
@@ -100,7 +103,7 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         BrowserStore *store = state->browsers();
         roots(state);
         store->show(canvas("canvas-2"), G1);
@@ -108,7 +111,7 @@ private slots:
         store->show(canvas("canvas-1"), G2);
         QDir().mkpath(root(G2) + "/" + G2 + "/canvas-3");
         state->canvases()->changeCanvasNames([](auto &m) { m[G1 + "/canvas-2"] = "Mine"; });
-        state->setDesignGroup(G1);
+        state->selection().setDesignGroup(G1);
 
         QVERIFY(state->toolbox()->moveTool(canvas("canvas-2"), G1, G2));
         QVERIFY(!QFileInfo::exists(root(G1) + "/" + G1 + "/canvas-2"));
@@ -116,7 +119,7 @@ private slots:
         const auto tabs = store->state(G2).layout().allTabs();
         QVERIFY(std::find(tabs.begin(), tabs.end(), canvas("canvas-4")) != tabs.end());
         QVERIFY(!state->canvases()->canvasNames().count(G1 + "/canvas-2"));
-        QCOMPARE(state->designGroup(), std::optional<QString>());
+        QCOMPARE(state->selection().designGroup(), std::optional<QString>());
         // The destination's project is kept out of git only inside a repository: nothing written here.
         QVERIFY(!QFileInfo::exists(m_dir->path() + "/g2-project/.git"));
 
@@ -134,7 +137,7 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         BrowserStore *store = state->browsers();
         roots(state);
         const ToolTab own {Tool::canvas, std::nullopt};
@@ -180,7 +183,7 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         state->browsers()->setCanvasFolder(root(G1), "../g");
         QCOMPARE(state->toolbox()->canvasFolder(canvas("canvas-1"), "../g"), std::optional<QString>(root(G1) + "/%2E%2E%2Fg/canvas-1"));
     }
@@ -189,30 +192,30 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         BrowserStore *store = state->browsers();
         const ToolTab browser = state->toolbox()->newBrowser(G1, std::nullopt, QUrl("https://example.invalid/a"));
         QObject page;
-        state->livePages[AppState::pageKey(G1, browser)] = &page;
+        state->livePages().pages[toolMoves::pageKey(G1, browser)] = &page;
         QVERIFY(state->toolbox()->moveTool(browser, G1, G2));
         const auto moved = store->state(G2).layout().activeTab();
         QVERIFY(moved && moved->tool == Tool::browser);
-        QCOMPARE(state->livePages[AppState::pageKey(G2, *moved)].data(), &page);
-        QVERIFY(!state->livePages.count(AppState::pageKey(G1, browser)));
+        QCOMPARE(state->livePages().pages[toolMoves::pageKey(G2, *moved)].data(), &page);
+        QVERIFY(!state->livePages().pages.count(toolMoves::pageKey(G1, browser)));
 
         QVERIFY(state->toolbox()->moveTool(*moved, G2, G1, true));
         const auto copied = store->state(G1).layout().activeTab();
         QVERIFY(copied && copied->tool == Tool::browser);
         QVERIFY(store->state(G2).layout().activeTab() == moved);
         QCOMPARE(store->url(copied->id, G1), std::optional<QUrl>(QUrl("https://example.invalid/a")));
-        state->livePages.clear();
+        state->livePages().pages.clear();
     }
 
     void revisionDestinationsAndMoves()
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         BrowserStore *store = state->browsers();
         roots(state);
         store->show(canvas("canvas-1"), G1);
@@ -264,7 +267,7 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start({standinSession("a", "idle", G1)}));
-        AppState *state = running.state();
+        Application *state = running.state();
         state->browsers()->setCanvasFolder(root(G1), G1);
         state->browsers()->show(canvas("canvas-1"), G1);
         const QString folder = root(G1) + "/" + G1 + "/canvas-1";
@@ -330,7 +333,7 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start({standinSession("a", "idle", G1), standinSession("s", "idle", G3)}));
-        AppState *state = running.state();
+        Application *state = running.state();
         state->browsers()->setCanvasFolder(root(G1), G1);
         write(root(G1) + "/" + G1 + "/canvas-1/R1 a.html", "one");
         write(root(G1) + "/" + G1 + "/canvas-1/R2 b.html", "two");
@@ -338,7 +341,7 @@ private slots:
         QVERIFY(!state->canvases()->canvasBuildSession("g9"));
         running.forgetFrames();
         state->canvases()->buildCanvas(canvas("canvas-1"), G1);
-        QCOMPARE(state->selection(), std::optional<QString>("a"));
+        QCOMPARE(state->selection().selection(), std::optional<QString>("a"));
         const auto sent = [&] {
             QStringList texts;
             for (const QJsonValue &v : running.receivedFrames())

@@ -8,6 +8,8 @@
 //   the group's design session carries its text and place to the service.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "tests/canvas/CanvasPanes.h"
@@ -56,7 +58,7 @@ class TestCanvasNotesApp : public QObject {
     const ToolTab m_tab {Tool::canvas, std::nullopt};
 
     QString folder() const { return m_dir->path() + QStringLiteral("/shop/.quorvel/canvas"); }
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     CanvasPane *pane() const { return shownCanvasPane(m_running->window()); }
     QWidget *pageWidget() const { return canvasPageWidget(pane()); }
     // A point of an element of the canvas page, in the page view's coordinates.
@@ -96,7 +98,7 @@ private slots:
         m_running = std::make_unique<RunningApp>(m_dir->path());
         QVERIFY(m_running->start({a}));
         m_running->window()->resize(1500, 1000);
-        state()->setSelection(QStringLiteral("a"));
+        state()->selection().setSelection(QStringLiteral("a"));
         state()->browsers()->show(m_tab, m_group);
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
@@ -152,13 +154,13 @@ private slots:
 
     void aPressOnThePaneFocusesTheToolbox()
     {
-        state()->setBrowserFocused(false);
+        state()->presentation().setBrowserFocused(false);
         QTest::mouseClick(pane()->folderLabel(), Qt::LeftButton);
-        QVERIFY(state()->isBrowserFocused());
+        QVERIFY(state()->presentation().isBrowserFocused());
         // On the page too, where nothing else answers the press.
-        state()->setBrowserFocused(false);
+        state()->presentation().setBrowserFocused(false);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(8, pageWidget()->height() / 2));
-        QTRY_VERIFY(state()->isBrowserFocused());
+        QTRY_VERIFY(state()->presentation().isBrowserFocused());
     }
 
     void aNoteLandsWhereTheClickIs()

@@ -6,6 +6,7 @@
 // long); each of the two shows in its board's place that it cannot be read.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 #include "App/CanvasController.h"
 #include "App/ToolboxController.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -48,7 +49,7 @@ class TestCanvasUnreadableApp : public QObject {
     const ToolTab m_tab {Tool::canvas, std::nullopt};
 
     QString folder() const { return m_dir->path() + QStringLiteral("/shop/.quorvel/canvas"); }
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     CanvasPane *pane() const { return shownCanvasPane(m_running->window()); }
     QWidget *pageWidget() const { return canvasPageWidget(pane()); }
     QString shownIn(const QString &file) const
@@ -79,7 +80,7 @@ private slots:
         m_running = std::make_unique<RunningApp>(m_dir->path());
         QVERIFY(m_running->start({a}));
         m_running->window()->resize(1400, 900);
-        state()->setSelection(QStringLiteral("a"));
+        state()->selection().setSelection(QStringLiteral("a"));
     }
 
     void cleanupTestCase()

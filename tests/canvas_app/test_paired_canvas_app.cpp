@@ -5,6 +5,7 @@
 // drawing guard reads that computer's design turns, and nothing is ever made here.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "tests/canvas_files/CanvasFileIo.h"
@@ -84,7 +85,7 @@ class TestPairedCanvasApp : public QObject {
     {
         return farDisk() + QStringLiteral("/.quorvel/canvas/") + group + QLatin1Char('/') + id;
     }
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     QJsonArray farFrames(const QString &type) const
     {
         QJsonArray out;
@@ -147,7 +148,7 @@ private slots:
     // shows the boards drawn there, and makes nothing in the folder of the same path here.
     void aNewCanvasIsNamedByItsComputerAndMadeNowhereHere()
     {
-        state()->setSelection(QStringLiteral("s1"));
+        state()->selection().setSelection(QStringLiteral("s1"));
         // The add menu leaves a canvas to the computer shown as this one.
         state()->toolbox()->toggleToolbox();
         ToolboxView *toolbox = nullptr;
@@ -203,7 +204,7 @@ private slots:
                     return true;
             return false;
         }(), 10000);
-        QCOMPARE(state()->selection(), std::optional<QString>(QStringLiteral("s1")));
+        QCOMPARE(state()->selection().selection(), std::optional<QString>(QStringLiteral("s1")));
         QCOMPARE(everything(m_dir.path() + QStringLiteral("/here")), QStringList {QStringLiteral("app")});
     }
 
@@ -233,7 +234,7 @@ private slots:
     {
         const ToolTab tab {Tool::canvas, QStringLiteral("canvas-2")};
         state()->browsers()->show(tab, QStringLiteral("gd"));
-        state()->setSelection(QStringLiteral("s3"));
+        state()->selection().setSelection(QStringLiteral("s3"));
         QVERIFY(state()->canvases()->canvasesDrawnOn().empty());
         QTRY_COMPARE_WITH_TIMEOUT(state()->toolbox()->moveRefusal(tab, QStringLiteral("gd")),
                                   std::optional<QString>(QStringLiteral("A session is drawing on this canvas. Move it once that turn is over.")), 10000);

@@ -8,7 +8,10 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "App/CanvasOverlays.h"
@@ -24,7 +27,7 @@
 #include "Features/Publishing/Views/PublishPopover.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolComboButton.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
 #include "UI/Appearance.h"
@@ -63,7 +66,7 @@ class TestCanvasViewsPane : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
     const QString g = QStringLiteral("g1");
@@ -121,7 +124,7 @@ private slots:
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
         // The busy time runs on the test's clock.
-        m_app = makeAppState(m_dir.path(), AppState::kWatchPeriod, [](AppState::Environment &e) { e.canvasClock = [] { return fakeNow; }; });
+        m_app = makeApplication(m_dir.path(), AppEnvironment::kWatchPeriod, [](Application::Environment &e) { e.canvasClock = [] { return fakeNow; }; });
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         QVERIFY(linkWithBrowser(*m_app, *m_service));
         // As the application's start-up wires this computer's link.
@@ -278,16 +281,16 @@ private slots:
         AnnotateToolbar *bar = pane()->annotateToolbar();
         QCOMPARE(bar->toolButton(Tool::hand)->toolTip(), QString("Hand (H)"));
         QCOMPARE(bar->undoButton()->toolTip(), QString("Undo (Ctrl+Z)"));
-        QVERIFY(!m_app->designGroup());
+        QVERIFY(!m_app->selection().designGroup());
         QTest::mouseClick(bar->toolButton(Tool::pen), Qt::LeftButton);
-        QCOMPARE(m_app->designGroup(), std::optional(g));
+        QCOMPARE(m_app->selection().designGroup(), std::optional(g));
         QCOMPARE(AnnotateChoices::chosen(m_app->canvases()->isCanvasFront(g), m_app->canvases()->annotateTool(g)), Tool::pen);
         QTest::mouseClick(bar->toolButton(Tool::comment), Qt::LeftButton);
-        QCOMPARE(m_app->designGroup(), std::optional(g));
+        QCOMPARE(m_app->selection().designGroup(), std::optional(g));
         QCOMPARE(m_app->canvases()->annotateTool(g), Tool::comment);
         // The chosen tool again ends annotating; the stored tool stays.
         QTest::mouseClick(bar->toolButton(Tool::comment), Qt::LeftButton);
-        QVERIFY(!m_app->designGroup());
+        QVERIFY(!m_app->selection().designGroup());
         QCOMPARE(m_app->canvases()->annotateTool(g), Tool::comment);
         QSignalSpy inks(m_app->canvases(), &CanvasController::annotateInkChanged);
         QTest::mouseClick(bar->inkButton(m_app->canvases()->annotateInk()), Qt::LeftButton);
@@ -297,7 +300,7 @@ private slots:
         clearGot();
         QTest::mouseClick(bar->toolButton(Tool::note), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(got(QStringLiteral("annotate.addNote")), QStringList {QStringLiteral("{\"ink\":\"blue\"}")}, 5000);
-        QVERIFY(!m_app->designGroup());
+        QVERIFY(!m_app->selection().designGroup());
         QTest::mouseClick(bar->undoButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(got(QStringLiteral("annotate.undo")).size(), 1, 5000);
     }
@@ -421,11 +424,11 @@ private slots:
             return out;
         };
         const int before = inputs().size();
-        m_app->setSelection(std::nullopt);
+        m_app->selection().setSelection(std::nullopt);
         QTest::mouseClick(build->button()->leadPart(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(inputs().size(), before + 1, 10000);
         QCOMPARE(inputs().last(), QStringLiteral("a|") + buildText);
-        QCOMPARE(m_app->selection(), std::optional<QString>("a"));
+        QCOMPARE(m_app->selection().selection(), std::optional<QString>("a"));
 
         // The menu's two new-session items each make a session beside it and send it the text.
         const auto item = [build](const QString &title) -> QAction * {
@@ -449,7 +452,7 @@ private slots:
         QVERIFY(!item(QStringLiteral("Prototype in a New Session (Coming Soon)"))->isEnabled());
 
         // While the target works only the two new-session items can be used.
-        m_app->setSelection(QStringLiteral("a"));
+        m_app->selection().setSelection(QStringLiteral("a"));
         QJsonObject a = sessionJson(QStringLiteral("a"), QStringLiteral("working"));
         a.insert("group", g);
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
@@ -488,7 +491,7 @@ private slots:
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
         m_service->push(QJsonObject {{"type", "session.updated"}, {"session", a}});
         QTRY_COMPARE_WITH_TIMEOUT(m_app->links().localLink()->session("a")->status, SessionStatus::idle, 5000);
-        m_app->setSelection(QStringLiteral("a"));
+        m_app->selection().setSelection(QStringLiteral("a"));
         const auto composerOf = [this]() -> views::PaneComposer * {
             for (views::PaneComposer *c : m_view->findChildren<views::PaneComposer *>())
                 if (c->sessionId() == QLatin1String("a") && c->isVisible())
@@ -548,7 +551,7 @@ private slots:
                   .arg(marks[0].x).arg(marks[0].y).arg(marks[1].x).arg(marks[1].y);
         for (const CanvasAnnotate::Mark &m : marks)
             QVERIFY(std::abs(m.x - 200) <= 2 && std::abs(m.y - 100) <= 2);
-        QVERIFY(!PromptAssembly::takesMultiLine(m_app->daemonVersion()));
+        QVERIFY(!PromptAssembly::takesMultiLine(m_app->runtime().daemonVersion()));
         QCOMPARE(text, expected);
         QCOMPARE(m_service->received(QStringLiteral("input")).last().toObject().value("sessionId").toString(), QStringLiteral("a"));
 
@@ -575,7 +578,7 @@ private slots:
         m_service->forget();
         button->click();
         QTRY_VERIFY(button->popover());
-        QCOMPARE(m_app->publishPopoverGroup(), std::optional<QString>(g));
+        QCOMPARE(m_app->presentation().publishPopoverGroup(), std::optional<QString>(g));
         button->popover()->publish();
         QTRY_COMPARE(m_service->received(QStringLiteral("publish.canvas")).size(), 1);
         const QJsonObject sent = m_service->received(QStringLiteral("publish.canvas")).first().toObject();

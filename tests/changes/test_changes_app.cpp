@@ -4,10 +4,11 @@
 
 #include "App/ChangesController.h"
 #include "ChangesFixtures.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "tests/toolbox_model/LayoutNotation.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "Features/Changes/Model/MacChanges.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "LinkClients/FeatureClients.h"
@@ -33,9 +34,9 @@ Session member(const QString &id, const QString &group, SessionStatus status = S
 class ChangesAppTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     MacLink *m_local = nullptr;
-    AppState &state() { return *m_state; }
+    Application &state() { return *m_state; }
 
     void setLayout(const QString &group, const QString &layout, bool open = true)
     {
@@ -50,15 +51,15 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_state = test::makeAppState(m_dir->path());
+        m_state = test::makeApplication(m_dir->path());
         m_local = makeLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
         m_local->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g")), member(QStringLiteral("s2"), QStringLiteral("g"))});
         state().links().setLocalLink(m_local);
-        state().setSelection(QStringLiteral("s1"));
+        state().selection().setSelection(QStringLiteral("s1"));
     }
     void cleanup()
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_dir.reset();
     }
 
@@ -96,17 +97,17 @@ private slots:
         QFETCH(bool, shows);
         m_local->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g")), member(QStringLiteral("other"), QStringLiteral("h"))});
         setLayout(QStringLiteral("g"), layout, open);
-        state().setSelection(selected);
+        state().selection().setSelection(selected);
         QCOMPARE(state().changes()->showsChanges(*m_local->session(QStringLiteral("s1"))), shows);
     }
 
     void toggleBringsForwardThenCloses()
     {
         setLayout(QStringLiteral("g"), QStringLiteral("main[changes:s1,*b]"));
-        state().setSelection(QStringLiteral("s2"));
+        state().selection().setSelection(QStringLiteral("s2"));
         const Session s1 = *m_local->session(QStringLiteral("s1"));
         state().changes()->toggleChanges(s1);
-        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("s1")));
+        QCOMPARE(state().selection().selection(), std::optional<QString>(QStringLiteral("s1")));
         QVERIFY(state().changes()->showsChanges(s1));
         // Closing drops the session's cached changes.
         m_local->client<MacChanges>()->received(ChangesList {QStringLiteral("s1"), {}, {}, {}, {}});

@@ -15,8 +15,11 @@
 
 #include "App/ApplicationParts.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
-#include "TestAppState.h"
-#include "App/AppState.h"
+#include "TestApplication.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ComputersController.h"
 #include "App/LauncherViews.h"
 #include "App/MainWindow.h"
@@ -180,7 +183,7 @@ class TestCommandCenterApp : public QObject {
     std::unique_ptr<QTemporaryDir> m_run;
     std::unique_ptr<Standin> m_service;
     std::unique_ptr<Standin> m_paired;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<QuorvelApp> m_app;
 
     MainWindow *window() const { return m_app->mainWindow(); }
@@ -219,19 +222,19 @@ class TestCommandCenterApp : public QObject {
             return true;
         return QTest::qWaitFor([&] {
             MacLink *link = m_state->links().localLink();
-            return m_state->phase().isReady() && link && link->isConnected() && link->hasListed()
+            return m_state->runtime().phase().isReady() && link && link->isConnected() && link->hasListed()
                 && (!voice || link->client<MacVoiceKeys>()->providers().has_value());
         }, 20000);
     }
 
     void launchApp()
     {
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = appFolder();
         environment.daemon.port = m_service->wsPort();
         environment.daemon.controlPort = m_service->controlPort();
         environment.underTest = false;
-        m_state = std::make_unique<AppState>(environment);
+        m_state = std::make_unique<Application>(environment);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         window()->resize(1280, 820);
         window()->show();
@@ -244,12 +247,12 @@ class TestCommandCenterApp : public QObject {
         if (m_state)
             center()->end();
         m_app.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
     }
 
     CommandCenterPage *showPage()
     {
-        m_state->setShowsCommandCenter(true);
+        m_state->presentation().setShowsCommandCenter(true);
         CommandCenterPage *page = nullptr;
         QTest::qWaitFor([&] { return (page = shown<CommandCenterPage>()) != nullptr; }, 5000);
         return page;
@@ -358,15 +361,15 @@ private slots:
         QFETCH(int, provider);
         QFETCH(QString, firstFrame);
         QVERIFY(startApp({u"openai"_s, u"gemini"_s}, true, {}, false));
-        QTRY_VERIFY_WITH_TIMEOUT(m_state->onboarding(), 10000);
-        QPointer<OnboardingModel> model = m_state->onboarding();
+        QTRY_VERIFY_WITH_TIMEOUT(m_state->runtime().onboarding(), 10000);
+        QPointer<OnboardingModel> model = m_state->runtime().onboarding();
         OnboardingView *view = nullptr;
         QTRY_VERIFY((view = shown<OnboardingView>()) != nullptr);
         // Welcome, set-up (consent was given), agents, projects: on to the voice step.
         for (OnboardingStep step : {OnboardingStep::welcome, OnboardingStep::setUp, OnboardingStep::agents, OnboardingStep::projects}) {
             QTRY_COMPARE_WITH_TIMEOUT(model->step(), step, 5000);
             if (step == OnboardingStep::setUp)
-                QTRY_COMPARE_WITH_TIMEOUT(m_state->phase().kind, AppState::Phase::Kind::ready, 20000);
+                QTRY_COMPARE_WITH_TIMEOUT(m_state->runtime().phase().kind, Runtime::Phase::Kind::ready, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(view->mainButton()->isEnabled() && view->mainButton()->text() != u"Set Up This Computer"_s, 20000);
             click(view->mainButton());
         }
@@ -383,14 +386,14 @@ private slots:
         QTRY_COMPARE(model->step(), OnboardingStep::ready);
         QTRY_VERIFY(view->mainButton()->isEnabled());
         click(view->mainButton());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_state->onboarding(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_state->runtime().onboarding(), 10000);
         QTRY_VERIFY(center()->hasKey());
         CommandCenterPage *page = showPage();
         QVERIFY(page);
         QTRY_COMPARE(page->statusLine(), u"Ask what your sessions are doing, or tell one what to do."_s);
         click(page->circle());
         QTRY_VERIFY(center()->phase().isLive());
-        QVERIFY(!m_state->isCommandCenterSettingsOpen());
+        QVERIFY(!m_state->presentation().isCommandCenterSettingsOpen());
         QTRY_VERIFY_WITH_TIMEOUT(center()->conversation().isReady, 15000);
         QCOMPARE(int(VoiceModels::provider(center()->model())), provider);
         const QJsonObject first = voiceFrames().first().toObject();
@@ -404,7 +407,7 @@ private slots:
     {
         QVERIFY(startApp({u"gemini"_s}));
         QVERIFY(!center()->hasKey());
-        m_state->setCommandCenterSettingsOpen(true);
+        m_state->presentation().setCommandCenterSettingsOpen(true);
         CommandCenterSettingsSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = shown<CommandCenterSettingsSheet>()) != nullptr);
         ui::SegmentSwitch *providers = nullptr;
@@ -426,7 +429,7 @@ private slots:
         }()));
         saveArtifact(sheet->window(), u"command-center-app-sheet-gemini"_s);
         click(buttonTitled(sheet, u"Done"_s));
-        QTRY_VERIFY(!m_state->isCommandCenterSettingsOpen());
+        QTRY_VERIFY(!m_state->presentation().isCommandCenterSettingsOpen());
 
         // Reset Settings asked for; the next launch resets before anything reads a setting.
         SettingsStore::standard()->setValue(u"appearance"_s, u"dark"_s);
@@ -461,13 +464,13 @@ private slots:
         // A key in reach: the key starts a talk, and the settings stay closed.
         pressTalkKey();
         QTRY_VERIFY(center()->phase().isLive());
-        QVERIFY(!m_state->isCommandCenterSettingsOpen());
+        QVERIFY(!m_state->presentation().isCommandCenterSettingsOpen());
         QTRY_VERIFY2_WITH_TIMEOUT(center()->conversation().isReady, qPrintable(center()->phase().message), 15000);
         QTRY_COMPARE(talkItem()->text(), u"Stop talking"_s);
         // Live: the key stops it.
         pressTalkKey();
         QTRY_COMPARE(center()->phase().kind, VoicePhaseKind::ready);
-        QVERIFY(!m_state->isCommandCenterSettingsOpen());
+        QVERIFY(!m_state->presentation().isCommandCenterSettingsOpen());
         QTRY_COMPARE(talkItem()->text(), u"Start talking"_s);
         // The menu item does the same as its key.
         talkItem()->trigger();
@@ -480,7 +483,7 @@ private slots:
         QTRY_VERIFY(!center()->hasKey());
         QTRY_COMPARE(talkItem()->text(), u"Set up voice"_s);
         pressTalkKey();
-        QTRY_VERIFY(m_state->isCommandCenterSettingsOpen());
+        QTRY_VERIFY(m_state->presentation().isCommandCenterSettingsOpen());
         QCOMPARE(center()->phase().kind, VoicePhaseKind::ready);
         QTRY_VERIFY(shown<CommandCenterSettingsSheet>());
     }
@@ -519,7 +522,7 @@ private slots:
         QTRY_VERIFY(!center()->hasKey());
         QTRY_COMPARE(talkItem()->text(), u"Set up voice"_s);
         talkItem()->trigger();
-        QTRY_VERIFY(m_state->isCommandCenterSettingsOpen());
+        QTRY_VERIFY(m_state->presentation().isCommandCenterSettingsOpen());
         QCOMPARE(center()->phase().kind, VoicePhaseKind::failed);
     }
 
@@ -529,7 +532,7 @@ private slots:
     {
         QVERIFY(startApp({u"openai"_s}));
         QVERIFY(!providerInTheFile());
-        m_state->setCommandCenterSettingsOpen(true);
+        m_state->presentation().setCommandCenterSettingsOpen(true);
         CommandCenterSettingsSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = shown<CommandCenterSettingsSheet>()) != nullptr);
         ui::SegmentSwitch *providers = nullptr;
@@ -545,7 +548,7 @@ private slots:
             return false;
         }()));
         click(buttonTitled(sheet, u"Done"_s));
-        QTRY_VERIFY(!m_state->isCommandCenterSettingsOpen());
+        QTRY_VERIFY(!m_state->presentation().isCommandCenterSettingsOpen());
 
         CommandCenterPage *page = showPage();
         QVERIFY(page);
@@ -553,7 +556,7 @@ private slots:
         QTRY_COMPARE(page->statusLine(), u"Ask what your sessions are doing, or tell one what to do."_s);
         click(page->circle());
         QTRY_VERIFY(center()->phase().isLive());
-        QVERIFY(!m_state->isCommandCenterSettingsOpen());
+        QVERIFY(!m_state->presentation().isCommandCenterSettingsOpen());
         QTRY_VERIFY_WITH_TIMEOUT(center()->conversation().isReady, 15000);
         QCOMPARE(center()->model(), VoiceModel::full);
     }
@@ -655,12 +658,12 @@ private slots:
         QVERIFY(startApp({}));
         QVERIFY(!center()->hasKey());
         QTRY_VERIFY(center()->transcript().entry(u"real-1"_s));
-        m_state->hasDebugFeatures = true;
+        m_state->presentation().hasDebugFeatures = true;
         QAction *gallery = nullptr;
         m_app->commands()->rebuild();
         QVERIFY((gallery = m_app->commands()->action(u"Component Gallery"_s)));
         gallery->trigger();
-        QTRY_VERIFY(m_state->showsGallery());
+        QTRY_VERIFY(m_state->presentation().showsGallery());
         // The demo computer is linked: no key is needed and the top row's button starts the talk.
         QTRY_VERIFY_WITH_TIMEOUT(center()->isDemo(), 10000);
         QTRY_VERIFY(center()->hasKey());
@@ -669,7 +672,7 @@ private slots:
         QTRY_VERIFY((talk = shown<CommandCenterToolbarButton>()) && talk->readyButton()->isVisible());
         click(talk->readyButton());
         QTRY_VERIFY(center()->phase().isLive());
-        QVERIFY(!m_state->isCommandCenterSettingsOpen());
+        QVERIFY(!m_state->presentation().isCommandCenterSettingsOpen());
         const QString run = u"-"_s + QString::number(center()->demoRun());
         // The script plays: the person's words, then the reply being spoken, with its cost.
         QTRY_VERIFY_WITH_TIMEOUT(center()->transcript().entry(u"demo-you-1"_s + run), 5000);
@@ -681,7 +684,7 @@ private slots:
         // Leaving the gallery takes the demo computer away and ends its conversation.
         m_app->commands()->rebuild();
         m_app->commands()->action(u"Component Gallery"_s)->trigger();
-        QTRY_VERIFY(!m_state->showsGallery());
+        QTRY_VERIFY(!m_state->presentation().showsGallery());
         QTRY_VERIFY_WITH_TIMEOUT(!center()->isDemo(), 5000);
         QTRY_COMPARE(center()->phase().kind, VoicePhaseKind::ready);
         QVERIFY(!center()->transcript().entry(u"demo-you-1"_s + run));
@@ -798,7 +801,7 @@ private slots:
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
         // A click on the started card opens its session.
         click(card);
-        QTRY_COMPARE(m_state->selection(), std::optional<QString>(u"s1"_s));
+        QTRY_COMPARE(m_state->selection().selection(), std::optional<QString>(u"s1"_s));
     }
 
     // ---- today's cost in the sidebar -----------------------------------------------------------

@@ -5,13 +5,16 @@
 
 #include "LinkClients/FeatureClients.h"
 #include "CommentPeers.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "tests/support/NotifyMonitor.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/Xvfb.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/CommentsController.h"
 #include "App/AppComposerHost.h"
 #include "Features/Composer/Model/ComposerModel.h"
@@ -52,7 +55,7 @@ private:
     QTemporaryDir m_appDir;
     QString m_planDir;
     std::unique_ptr<ShareService> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<AppHosts> m_hosts;
     MacLink *m_link = nullptr;
     PublishedLink m_plan;
@@ -91,7 +94,7 @@ private slots:
         QVERIFY(QFile::exists(planPath()));
         m_service = std::make_unique<ShareService>();
         QVERIFY(m_service->LinkService::start({}, {}, extras));
-        m_state = makeAppState(m_appDir.filePath(QStringLiteral("app")));
+        m_state = makeApplication(m_appDir.filePath(QStringLiteral("app")));
         m_hosts = std::make_unique<AppHosts>(m_state.get());
         m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
@@ -101,7 +104,7 @@ private slots:
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
         m_state->comments()->watchCommentNotifications();
         // As the launch routes a click on a comment notification.
-        QPointer<AppState> app(m_state.get());
+        QPointer<Application> app(m_state.get());
         m_state->notifier()->onOpenComment = [app](const QString &token, const QString &thread) {
             if (app)
                 app->comments()->openCommentThread(token, thread);
@@ -115,7 +118,7 @@ private slots:
     void cleanupTestCase()
     {
         m_hosts.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
         m_notify.stop();
     }
@@ -135,7 +138,7 @@ private slots:
 
     void notificationsWhileInactive()
     {
-        m_state->setActive(false);
+        m_state->runtime().setActive(false);
         const int before = int(calls().size());
         const QString thread = post(QStringLiteral("Pat"), QStringLiteral("<b>Too</b> soon? <img src=\"x.png\">"),
                                     passageAnchor(QStringLiteral("Ship on Friday"), 4));
@@ -173,10 +176,10 @@ private slots:
         QTRY_VERIFY(threadOf(thread) && threadOf(thread)->comments.size() == 4);
 
         // Nor one that arrives while the application is active, later either.
-        m_state->setActive(true);
+        m_state->runtime().setActive(true);
         const QString second = post(QStringLiteral("Di"), QStringLiteral("Seen?"), passageAnchor(QStringLiteral("Build the form"), 3));
         QTRY_VERIFY(m_state->comments()->commentsTold.count(second));
-        m_state->setActive(false);
+        m_state->runtime().setActive(false);
         QCOMPARE(post(QStringLiteral("Ed"), QStringLiteral("Also"), passageAnchor(QStringLiteral("Login"), 1)).isEmpty(), false);
         QTRY_VERIFY_WITH_TIMEOUT(int(calls().size()) == before + 3, 20000);
         QCOMPARE(calls().back().summary, QStringLiteral("Ed commented on your plan"));
@@ -185,8 +188,8 @@ private slots:
 
     void theDefaultActionOpensThePlanAtTheThread()
     {
-        m_state->setActive(false);
-        m_state->setSelection(std::nullopt);
+        m_state->runtime().setActive(false);
+        m_state->selection().setSelection(std::nullopt);
         m_state->comments()->setCommentsColumnShown({});
         dunstctl({QStringLiteral("close-all")});
         QTRY_COMPARE_WITH_TIMEOUT(dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}), QStringLiteral("0"), 20000);
@@ -198,7 +201,7 @@ private slots:
         dunstctl({QStringLiteral("action"), QStringLiteral("0")});
         QTRY_VERIFY_WITH_TIMEOUT(m_state->comments()->commentsColumnShown().count(m_plan.token), 20000);
         QCOMPARE(m_state->comments()->activeCommentThread().at(m_plan.token), thread);
-        QCOMPARE(m_state->selection(), std::optional<QString>(QStringLiteral("s1")));
+        QCOMPARE(m_state->selection().selection(), std::optional<QString>(QStringLiteral("s1")));
         const auto tabs = m_state->browsers()->state(m_group).layout().allTabs();
         QVERIFY(std::find(tabs.begin(), tabs.end(), m_tab) != tabs.end());
         // Opened means seen.
@@ -245,9 +248,9 @@ private slots:
         const QString t = post(QStringLiteral("Ivy"), QStringLiteral("Friday?"), passageAnchor(QStringLiteral("Ship on Friday"), 1));
         QTRY_VERIFY(threadOf(t));
         const CommentThread thread = *threadOf(t);
-        m_state->setSelection(std::nullopt);
-        m_state->setBrowserFocused(true);
-        const int focus = m_state->composerFocusRequest();
+        m_state->selection().setSelection(std::nullopt);
+        m_state->presentation().setBrowserFocused(true);
+        const int focus = m_state->presentation().composerFocusRequest();
         m_state->comments()->sendToChat({thread, thread}, m_tab, m_group);
         m_state->comments()->sendToChat({thread}, m_tab, m_group);
         const auto &queued = m_state->comments()->queuedShareComments();
@@ -258,9 +261,9 @@ private slots:
         QCOMPARE(item.token, token);
         QCOMPARE(item.url, m_plan.url);
         QVERIFY(!item.canvasFolder);
-        QCOMPARE(m_state->selection(), std::optional<QString>(QStringLiteral("s1")));
-        QVERIFY(!m_state->isBrowserFocused());
-        QCOMPARE(m_state->composerFocusRequest(), focus + 2);
+        QCOMPARE(m_state->selection().selection(), std::optional<QString>(QStringLiteral("s1")));
+        QVERIFY(!m_state->presentation().isBrowserFocused());
+        QCOMPARE(m_state->presentation().composerFocusRequest(), focus + 2);
         QCOMPARE(threadOf(t)->unread, qint64(0));
 
         // The block's line comes from the plan file as it is now, when the plan path is known.

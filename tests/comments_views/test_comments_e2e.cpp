@@ -6,13 +6,14 @@
 // closed row's words opens it, and the ages move on with the clock.
 
 #include "LinkClients/FeatureClients.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
 #include "tests/comments/CommentPeers.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/CommentsController.h"
 #include "App/AppComposerHost.h"
 #include "Features/Comments/Views/CommentMessage.h"
@@ -45,7 +46,7 @@ class TestCommentsE2E : public QObject {
     QTemporaryDir m_appDir;
     QString m_planDir;
     std::unique_ptr<ShareService> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<AppHosts> m_hosts;
     // The clock comments' ages are read against; none: the system's.
     QDateTime m_clock;
@@ -80,7 +81,7 @@ private slots:
         m_service = std::make_unique<ShareService>();
         QVERIFY(m_service->LinkService::start({}, {}, extras));
         // Ages are read against the test's clock while it holds one, and worked out again often.
-        m_state = makeAppState(m_appDir.filePath(QStringLiteral("app")), AppState::kWatchPeriod, [this](AppState::Environment &e) {
+        m_state = makeApplication(m_appDir.filePath(QStringLiteral("app")), AppEnvironment::kWatchPeriod, [this](Application::Environment &e) {
             e.commentTimes.now = [this] { return m_clock.isValid() ? m_clock : QDateTime::currentDateTimeUtc(); };
             e.commentTimes.ageRefresh = std::chrono::milliseconds(50);
         });
@@ -99,7 +100,7 @@ private slots:
     void cleanupTestCase()
     {
         m_hosts.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
     }
 
@@ -189,7 +190,7 @@ private slots:
         composer.show();
         column->row(thread)->sendToChatButton()->click();
         QTRY_COMPARE(composer.shareChips().size(), std::size_t(1));
-        QCOMPARE(m_state->selection(), std::optional<QString>(QStringLiteral("s1")));
+        QCOMPARE(m_state->selection().selection(), std::optional<QString>(QStringLiteral("s1")));
         test::saveArtifact(&composer, QStringLiteral("comments-e2e-composer-chip"));
 
         m_service->forget();

@@ -5,7 +5,9 @@
 
 #include "TestSupport.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ComputersController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Terminal/Views/TerminalSettings.h"
@@ -13,7 +15,7 @@
 #include "Link/MacLink.h"
 #include "ClosedPort.h"
 #include "Standin.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -69,12 +71,12 @@ class TestComputersState : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     // Held for the whole run: a paired computer nobody answers.
     const test::ClosedPort m_closedPort;
     const quint16 m_closed = m_closedPort.port();
 
-    AppState &state() { return *m_state; }
+    Application &state() { return *m_state; }
     QString file() const { return m_dir->path() + QStringLiteral("/computers.json"); }
     // The file once the last save has written it (tokens try the keychain first).
     QJsonArray saved()
@@ -97,13 +99,13 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_state = test::makeAppState(m_dir->path());
+        m_state = test::makeApplication(m_dir->path());
         auto *local = makeLink(record(QStringLiteral("here")));
         m_state->links().setLocalLink(local);
     }
     void cleanup()
     {
-        QVERIFY(test::endAppState(m_state));
+        QVERIFY(test::endApplication(m_state));
         m_dir.reset();
     }
 
@@ -205,32 +207,32 @@ private slots:
     void showingKeepsSelectionsPerComputer()
     {
         state().links().localLink()->setSortedSessions({session(QStringLiteral("h1")), session(QStringLiteral("h2"))});
-        state().setSelection(QStringLiteral("h2"));
+        state().selection().setSelection(QStringLiteral("h2"));
         state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
         MacLink *a = state().computers()->remoteLink(QStringLiteral("a"));
         a->setSortedSessions({session(QStringLiteral("a1")), session(QStringLiteral("a2"))});
         QCOMPARE(state().links().shownComputer(), std::optional<QString>(QStringLiteral("a")));
-        state().setSelection(QStringLiteral("a2"));
+        state().selection().setSelection(QStringLiteral("a2"));
         state().computers()->showComputer(QStringLiteral("here"));
         QCOMPARE(state().links().shownComputer(), std::optional<QString>());
-        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("h2")));
+        QCOMPARE(state().selection().selection(), std::optional<QString>(QStringLiteral("h2")));
         // Showing this computer again touches nothing.
-        state().setPreviewing(QStringLiteral("h1"));
+        state().selection().setPreviewing(QStringLiteral("h1"));
         state().computers()->showComputer(std::nullopt);
-        QCOMPARE(state().previewing(), std::optional<QString>(QStringLiteral("h1")));
+        QCOMPARE(state().selection().previewing(), std::optional<QString>(QStringLiteral("h1")));
         state().computers()->showComputer(QStringLiteral("a"));
-        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a2")));
-        QCOMPARE(state().previewing(), std::optional<QString>());
+        QCOMPARE(state().selection().selection(), std::optional<QString>(QStringLiteral("a2")));
+        QCOMPARE(state().selection().previewing(), std::optional<QString>());
         // Leaving with nothing selected keeps the earlier entry.
-        state().setSelection(std::nullopt);
+        state().selection().setSelection(std::nullopt);
         state().computers()->showComputer(std::nullopt);
         state().computers()->showComputer(QStringLiteral("a"));
-        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a2")));
+        QCOMPARE(state().selection().selection(), std::optional<QString>(QStringLiteral("a2")));
         // A remembered session that ended: the first of the first group instead.
         state().computers()->showComputer(std::nullopt);
         a->setSortedSessions({session(QStringLiteral("a1"))});
         state().computers()->showComputer(QStringLiteral("a"));
-        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a1")));
+        QCOMPARE(state().selection().selection(), std::optional<QString>(QStringLiteral("a1")));
         // An id without a link shows nothing new.
         state().computers()->showComputer(QStringLiteral("nobody"));
         QCOMPARE(state().links().shownComputer(), std::optional<QString>(QStringLiteral("a")));
@@ -241,7 +243,7 @@ private slots:
         state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
         state().computers()->addComputer(record(QStringLiteral("b"), m_closed));
         QVERIFY(state().computers()->discoveryWatcher);
-        state().setSelection(QStringLiteral("x"));
+        state().selection().setSelection(QStringLiteral("x"));
         QCOMPARE(state().links().shownComputer(), std::optional<QString>(QStringLiteral("b")));
         QPointer<MacLink> b = state().computers()->remoteLink(QStringLiteral("b"));
         // The clipboard allowance the person gave a computer goes when it is removed.
@@ -251,12 +253,12 @@ private slots:
         QVERIFY(!SettingsStore::standard()->contains(settings::terminalClipboardAllowed[QStringLiteral("b")].key()));
         QVERIFY(settings::terminalClipboardAllowed[QStringLiteral("a")].value());
         QCOMPARE(state().links().shownComputer(), std::optional<QString>());
-        QVERIFY(!state().selections.count(QStringLiteral("b")));
+        QVERIFY(!state().selection().selections.count(QStringLiteral("b")));
         QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
         QCOMPARE(saved().size(), 1);
         QTRY_VERIFY(!b);
         state().computers()->removeComputer(QStringLiteral("nobody"));
-        state().setAddingComputer(true);
+        state().presentation().setAddingComputer(true);
         state().computers()->removeComputer(QStringLiteral("a"));
         QVERIFY(!SettingsStore::standard()->contains(settings::terminalClipboardAllowed[QStringLiteral("a")].key()));
         QTRY_VERIFY(!QFile::exists(file()));

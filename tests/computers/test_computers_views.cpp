@@ -5,14 +5,15 @@
 
 #include "ClosedPort.h"
 #include "Standin.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "TestArtifacts.h"
 #include "UI/Palette.h"
 #include "tests/support/PictureProbe.h"
 #include "TestSupport.h"
 
 #include "App/AppComputersContext.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 #include "App/ComputersController.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
 #include "Features/Pairing/Views/CodeDigitsField.h"
@@ -87,20 +88,20 @@ class TestComputersViews : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     AppComputersContext *m_context = nullptr;
     // Held for the whole run: a paired computer nobody answers.
     const test::ClosedPort m_closedPort;
     const quint16 m_closed = m_closedPort.port();
 
-    AppState &state() { return *m_state; }
+    Application &state() { return *m_state; }
 
 private slots:
     void initTestCase() { ui::loadFonts(); }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_state = test::makeAppState(m_dir->path());
+        m_state = test::makeApplication(m_dir->path());
         PairedDaemon here = record(QStringLiteral("here"), 1);
         here.name = QStringLiteral("Workstation");
         m_state->links().setLocalLink(makeLink(here));
@@ -109,7 +110,7 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY(test::endAppState(m_state));
+        QVERIFY(test::endApplication(m_state));
         m_dir.reset();
     }
 
@@ -227,7 +228,7 @@ private slots:
             ownItems << a->text();
         QCOMPARE(ownItems, (QStringList {QStringLiteral("Pair a Phone or Computer\u2026"), QStringLiteral("Add Computer\u2026")}));
         own->actions()[1]->trigger();
-        QVERIFY(state().isAddingComputer());
+        QVERIFY(state().presentation().isAddingComputer());
         // The first remote computer cannot move up; the last cannot move down.
         QMenu *first = tiles[1]->makeMenu();
         QVERIFY(!first->actions()[1]->isEnabled());
@@ -235,7 +236,7 @@ private slots:
         first->actions()[2]->trigger();
         QCOMPARE(state().links().remoteComputers()[0].daemon.id, QStringLiteral("build-box"));
         first->actions()[0]->trigger();
-        QCOMPARE(state().restylingComputer(), std::optional<QString>(QStringLiteral("studio")));
+        QCOMPARE(state().presentation().restylingComputer(), std::optional<QString>(QStringLiteral("studio")));
         // Removal asks first.
         QPointer<ComputerTileButton> studio = tiles[1];
         studio->confirmRemoval();

@@ -5,6 +5,7 @@
 // and the paused demo in the assembled application against the stand-in.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
 #include "TestArtifacts.h"
 #include "TestSupport.h"
 #include "tests/support/PictureProbe.h"
@@ -239,7 +240,7 @@ private slots:
         QDir().mkpath(m_dir.filePath(u"app"_s));
         test::RunningApp running(m_dir.filePath(u"app"_s));
         QVERIFY(running.start({test::standinSession(u"a"_s, u"idle"_s)}));
-        running.state()->setDemoPairing(PairPhoneSheetDemo::sample);
+        running.state()->presentation().setDemoPairing(PairPhoneSheetDemo::sample);
         QAction *pair = running.menuItem(u"Pair a Phone or Computer\u2026"_s);
         QVERIFY(pair && pair->isEnabled());
         pair->trigger();
@@ -257,7 +258,7 @@ private slots:
         QVERIFY2(dialog->rect().contains(qrAt), qPrintable(u"code at %1..%2 in a sheet %3 high"_s.arg(qrAt.top()).arg(qrAt.bottom()).arg(dialog->height())));
         const QRect lowest(0, qr->height() * 2 / 3, qr->width(), qr->height() / 3);
         QVERIFY(test::inkedPixels(shot, dialog, qr, Qt::black, lowest) > 200);
-        running.state()->setPairingPhone(false);
+        running.state()->presentation().setPairingPhone(false);
     }
 
     // In the assembled application: with the paused demo chosen, "Pair a Phone or Computer…"
@@ -269,7 +270,7 @@ private slots:
         QVERIFY(running.start({test::standinSession(u"a"_s, u"idle"_s)}));
         // What the service's code is before: the start-up's own pairing used one.
         const QJsonObject before = running.service()->standin().control("GET", u"/pair-code"_s).body;
-        running.state()->setDemoPairing(PairPhoneSheetDemo::paused);
+        running.state()->presentation().setDemoPairing(PairPhoneSheetDemo::paused);
         QAction *pair = running.menuItem(u"Pair a Phone or Computer\u2026"_s);
         QVERIFY(pair && pair->isEnabled());
         pair->trigger();
@@ -283,7 +284,7 @@ private slots:
         QVERIFY(before.value(QLatin1String("state")).toString() != u"waiting"_s);
         test::saveArtifact(running.window(), u"pair-phone-paused-demo-app"_s);
         QTest::mouseClick(sheet->footerButton(), Qt::LeftButton);
-        QTRY_VERIFY(!running.state()->isPairingPhone());
+        QTRY_VERIFY(!running.state()->presentation().isPairingPhone());
     }
 };
 

@@ -9,6 +9,10 @@
 // stand-in of a view.
 
 #include "App/ProcessStart.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "CommandWalk.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
@@ -291,7 +295,7 @@ class TestCommandWalk : public QObject {
     Appearance m_appearance = Appearance::system;
     bool m_shelfOn = false;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     MainWindow *window() const { return m_running->window(); }
     WorkspaceView *workspace() const { return window()->rootView()->workspace(); }
     MacLink *farLink() const { return state()->computers()->remoteLink(kFar); }
@@ -341,25 +345,25 @@ class TestCommandWalk : public QObject {
         m_reopened.clear();
         if (!m_state.front)
             deleteToolWindows();
-        AppState *app = state();
-        app->setSearching(false);
-        app->setShowingShortcuts(false);
-        app->setPreviewing(std::nullopt);
-        app->setShowsCommandCenter(false);
-        app->setCommandCenterSettingsOpen(false);
-        app->setShowsGallery(false);
-        app->setDebugMode(false);
-        app->setCreatingSession(false);
-        app->setCreatingGroup(false);
-        app->setPairingPhone(false);
-        app->setShowingPublishedLinks(false);
-        app->setAddingComputer(false);
-        app->recovery()->setReporting(false);
-        app->recovery()->setResetting(false);
-        app->setDesignGroup(std::nullopt);
-        app->setBrowserFullScreen(false);
-        app->setBrowserFocused(false);
-        app->setSidebarCollapsedByPerson(false);
+        Application *app = state();
+        app->presentation().setSearching(false);
+        app->presentation().setShowingShortcuts(false);
+        app->selection().setPreviewing(std::nullopt);
+        app->presentation().setShowsCommandCenter(false);
+        app->presentation().setCommandCenterSettingsOpen(false);
+        app->presentation().setShowsGallery(false);
+        app->presentation().setDebugMode(false);
+        app->presentation().setCreatingSession(false);
+        app->presentation().setCreatingGroup(false);
+        app->presentation().setPairingPhone(false);
+        app->presentation().setShowingPublishedLinks(false);
+        app->presentation().setAddingComputer(false);
+        app->runtime().recovery()->setReporting(false);
+        app->runtime().recovery()->setResetting(false);
+        app->selection().setDesignGroup(std::nullopt);
+        app->presentation().setBrowserFullScreen(false);
+        app->presentation().setBrowserFocused(false);
+        app->presentation().setSidebarCollapsedByPerson(false);
         if (m_running->app()->appearance() != m_appearance)
             m_running->app()->setAppearance(m_appearance);
         const SessionViewMode mode = m_state.terminalView ? SessionViewMode::terminal : SessionViewMode::activity;
@@ -380,7 +384,7 @@ class TestCommandWalk : public QObject {
         app->computers()->showComputer(m_state.onPaired ? kFar : app->links().localLink()->id());
         if (m_state.front)
             establishToolbox();
-        app->setBrowserFocused(false);
+        app->presentation().setBrowserFocused(false);
         selectAsThePersonDoes();
         if (m_state.inToolWindow)
             focusToolWindow();
@@ -436,11 +440,11 @@ class TestCommandWalk : public QObject {
             return page && page->canGoBack() && page->url() == QUrl(m_pages.url(QStringLiteral("/b")));
         }
         case Tool::canvas: {
-            const auto page = state()->canvases()->canvasPages.find(AppState::pageKey(group(), *front));
+            const auto page = state()->canvases()->canvasPages.find(toolMoves::pageKey(group(), *front));
             return state()->browsers()->canvasZoom(front->id, group()).has_value() && page != state()->canvases()->canvasPages.end() && page->second
                 && !qobject_cast<WebPage *>(page->second.data())->url().isEmpty();
         }
-        case Tool::terminal: return state()->terminalSession(*front).has_value();
+        case Tool::terminal: return state()->links().terminalSession(*front).has_value();
         case Tool::plan:
         case Tool::changes: return false;
         }
@@ -469,7 +473,7 @@ class TestCommandWalk : public QObject {
     // the slow part of making the toolbox.
     void repairToolbox()
     {
-        AppState *app = state();
+        Application *app = state();
         const ToolboxLayout layout = app->browsers()->state(group()).layout();
         const std::vector<ToolTab> tabs = layout.allTabs();
         const auto has = [&](const std::optional<ToolTab> &tab) { return tab && std::find(tabs.begin(), tabs.end(), *tab) != tabs.end(); };
@@ -477,7 +481,7 @@ class TestCommandWalk : public QObject {
             return;
         if (m_state.front == Tool::browser && !app->browser()->browserPage(group(), *m_frontTab))
             return;
-        if (m_state.front == Tool::terminal && !app->terminalSession(*m_frontTab))
+        if (m_state.front == Tool::terminal && !app->links().terminalSession(*m_frontTab))
             return;
         for (const ToolTab &tab : tabs)
             if (tab != *m_frontTab && tab != *m_otherTab)
@@ -506,11 +510,11 @@ class TestCommandWalk : public QObject {
 
     void establishToolbox()
     {
-        AppState *app = state();
+        Application *app = state();
         // The tools open in the focused group: the walked session's, whatever the application
         // chose at its start (a waiting session of another group, on a slow machine).
         if (app->toolbox()->focusedGroup() != group()) {
-            app->setSelection(QStringLiteral("mine"));
+            app->selection().setSelection(QStringLiteral("mine"));
             if (!QTest::qWaitFor([&] { return app->toolbox()->focusedGroup() == group(); }, 10000)) {
                 m_faults << QStringLiteral("the row's session could not be selected");
                 return;
@@ -526,7 +530,7 @@ class TestCommandWalk : public QObject {
                     app->terminals()->showTerminal();
                 else
                     app->toolbox()->showTool(tool);
-                return QTest::qWaitFor([&] { return tabOf(tool) && (tool != Tool::terminal || app->terminalSession(*tabOf(tool))); }, 30000);
+                return QTest::qWaitFor([&] { return tabOf(tool) && (tool != Tool::terminal || app->links().terminalSession(*tabOf(tool))); }, 30000);
             };
             for (const Tool tool : {otherTool(), *m_state.front})
                 if (!show(tool)) {
@@ -601,9 +605,9 @@ class TestCommandWalk : public QObject {
             window()->activateWindow();
             (void)QTest::qWaitForWindowActive(window());
         }
-        const bool chosen = state()->selection() == m_selected;
+        const bool chosen = state()->selection().selection() == m_selected;
         QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, card->mapTo(window(), QPoint(20, 10)));
-        (void)QTest::qWaitFor([&] { return state()->selection() == m_selected; }, 3000);
+        (void)QTest::qWaitFor([&] { return state()->selection().selection() == m_selected; }, 3000);
         // A pane shown as a terminal (terminal view, or a shell's pane in either view) gives its
         // terminal the keyboard when the session is chosen; when it was chosen already, a click
         // into the terminal does.
@@ -949,7 +953,7 @@ class TestCommandWalk : public QObject {
         press(key.keys);
         SearchPalette *palette = nullptr;
         if (!QTest::qWaitFor([&] { return (palette = shownPalette()) && QApplication::focusWidget() == palette->field(); }, 2000)) {
-            state()->toggleSearch();
+            state()->runtime().toggleSearch();
             (void)QTest::qWaitFor([&] { return (palette = shownPalette()) && QApplication::focusWidget() == palette->field(); }, 5000);
         }
         return palette;
@@ -973,8 +977,8 @@ class TestCommandWalk : public QObject {
             if (const auto *command = item.command())
                 rows.emplace_back(command->id, command->title);
         QTest::keyClick(palette->field(), Qt::Key_Escape);
-        QVERIFY(QTest::qWaitFor([&] { return !state()->isSearching(); }, 3000));
-        const QSet<QString> closing {QStringLiteral("quorvel::AppState::isSearchingChanged")};
+        QVERIFY(QTest::qWaitFor([&] { return !state()->presentation().isSearching(); }, 3000));
+        const QSet<QString> closing {QStringLiteral("quorvel::Application::isSearchingChanged")};
         for (const auto &[id, title] : rows) {
             resetState();
             palette = openPalette();
@@ -1043,7 +1047,7 @@ class TestCommandWalk : public QObject {
         }
     }
 
-    Session selectedSession() const { return *state()->selectedSession(); }
+    Session selectedSession() const { return *state()->selection().selectedSession(); }
 
     // The key a person presses for a combo where the keyboard is now. A terminal with the
     // keyboard keeps Ctrl with a key and without Shift, which the window gets as Ctrl+Shift with
@@ -1413,11 +1417,11 @@ private slots:
         window()->resize(1440, 900);
         m_appearance = m_running->app()->appearance();
         m_shelfOn = state()->shelfSettings()->isOn();
-        m_state.debugBuild = state()->hasDebugFeatures;
+        m_state.debugBuild = state()->presentation().hasDebugFeatures;
         m_state.updateFeed = m_running->app()->hasUpdateController();
         m_selected = onPaired ? QStringLiteral("far-mine") : QStringLiteral("mine");
         resetState();
-        QCOMPARE(state()->selection(), std::optional<QString>(m_selected));
+        QCOMPARE(state()->selection().selection(), std::optional<QString>(m_selected));
         QCOMPARE(sessionViewMode::read(), terminalView ? SessionViewMode::terminal : SessionViewMode::activity);
         QVERIFY2(showsTerminal() ? terminalHasKeyboard() : composerWithKeyboard() != nullptr,
                  "the selected session's terminal or composer has the keyboard");

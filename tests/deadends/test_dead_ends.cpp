@@ -5,6 +5,8 @@
 // no empty stand-in of a view that is not in the build.
 
 #include "CommandWalk.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "App/Menus.h"
 #include "App/Placeholder.h"
@@ -44,7 +46,7 @@ class TestDeadEnds : public QObject {
     std::unique_ptr<CommandWalk> m_walk;
     QStringList m_deadEnds;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     WorkspaceView *workspace() const { return m_running->window()->rootView()->workspace(); }
 
     // Runs one command and notes it when it leads nowhere. Menus it opens are walked too.
@@ -91,13 +93,13 @@ class TestDeadEnds : public QObject {
     bool m_selects = true;
     void resetState()
     {
-        state()->setSearching(false);
-        state()->setShowingShortcuts(false);
-        state()->setSidebarCollapsedByPerson(false);
-        state()->setSelection(std::nullopt);
+        state()->presentation().setSearching(false);
+        state()->presentation().setShowingShortcuts(false);
+        state()->presentation().setSidebarCollapsedByPerson(false);
+        state()->selection().setSelection(std::nullopt);
         for (const Session &s : state()->links().localLink()->sessions())
             if (m_selects && s.status != SessionStatus::gone) {
-                state()->setSelection(s.id);
+                state()->selection().setSelection(s.id);
                 break;
             }
         QTest::qWait(50);
@@ -233,7 +235,7 @@ private slots:
         // With the sidebar collapsed the sessions row carries the sidebar's buttons.
         walkButtons(QStringLiteral("collapsed sessions row"), sessionsRow, [this] {
             resetState();
-            state()->setSidebarCollapsedByPerson(true);
+            state()->presentation().setSidebarCollapsedByPerson(true);
             QTest::qWait(20);
             workspace()->refresh();
             QTest::qWait(20);
@@ -263,7 +265,7 @@ private slots:
             });
         }
         resetState();
-        QPointer<SidebarRowButton> card = sidebar->card(*state()->selection());
+        QPointer<SidebarRowButton> card = sidebar->card(*state()->selection().selection());
         QVERIFY(card);
         check(QStringLiteral("card menu"), [card] {
             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), card->mapToGlobal(QPoint(10, 10)));
@@ -285,20 +287,20 @@ private slots:
         QFETCH(bool, searching);
         resetState();
         if (searching)
-            state()->setSearching(true);
+            state()->presentation().setSearching(true);
         else
-            state()->setShowingShortcuts(true);
+            state()->presentation().setShowingShortcuts(true);
         QTest::qWait(50);
         m_running->window()->rootView()->refresh();
         const QString target = QStringLiteral("d");
-        QVERIFY(state()->selection() != target);
+        QVERIFY(state()->selection().selection() != target);
         SidebarRowButton *card = workspace()->sidebarView()->card(target);
         QVERIFY(card);
         MainWindow *window = m_running->window();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, card->mapTo(window, QPoint(20, 10)));
         // The click lands on the palette's backdrop, which closes it.
-        QVERIFY(state()->selection() != target);
-        QVERIFY(!state()->isShowingShortcuts() && !state()->isSearching());
+        QVERIFY(state()->selection().selection() != target);
+        QVERIFY(!state()->presentation().isShowingShortcuts() && !state()->presentation().isSearching());
     }
 };
 

@@ -6,7 +6,8 @@
 // much the sender had to wait for the window, and by the connection's backlog.
 
 #include "App/ApplicationParts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/MainWindow.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "Features/Session/Model/SessionViewMode.h"
@@ -15,7 +16,7 @@
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include "Features/Terminal/Views/TerminalView.h"
 #include "Link/MacLink.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 
 #include "tests/appstate/AppStatePeers.h"
 
@@ -79,7 +80,7 @@ public:
             return false;
         sessionViewMode::write(SessionViewMode::terminal);
         installApplicationParts();
-        m_state = std::make_unique<AppState>(*environment);
+        m_state = std::make_unique<Application>(*environment);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         MainWindow *window = m_app->mainWindow();
         window->resize(1400, 800);
@@ -105,7 +106,7 @@ public:
             return false;
         if (!QTest::qWaitFor([&] { return link()->session(kSession).has_value(); }, 20000))
             return false;
-        m_state->setSelection(kSession);
+        m_state->selection().setSelection(kSession);
         if (!QTest::qWaitFor([&] { return shownTerminal() != nullptr; }, 20000))
             return false;
         // Settled: what starts once has started, and the stream is open at its final size.
@@ -117,12 +118,12 @@ public:
     {
         m_app.reset();
         if (m_state)
-            endAppState(m_state);
+            endApplication(m_state);
         m_service.reset();
     }
 
     MacLink *link() const { return m_state ? m_state->links().localLink() : nullptr; }
-    AppState *state() const { return m_state.get(); }
+    Application *state() const { return m_state.get(); }
 
     TerminalView *shownTerminal() const
     {
@@ -174,7 +175,7 @@ public:
 
 private:
     std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<QuorvelApp> m_app;
 };
 

@@ -2,7 +2,8 @@
 // own shelf, canvas and top-row views made for a test state: which samples are present for
 // given sample sessions, in which order, and what each view is given.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 #include "App/CanvasOverlays.h"
 #include "App/AppViews.h"
 #include "App/ShelfPanel.h"
@@ -15,7 +16,7 @@
 #include "Features/Shelf/Views/ShelfNoticeView.h"
 #include "Features/Shelf/Views/ShelfStripView.h"
 #include "Features/System/Views/DockTile.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "UI/Typography.h"
 
 #include <QAbstractButton>
@@ -87,7 +88,7 @@ class TestGalleryDock : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     SamplePaneHost m_host;
 
     GalleryAppViews views() { return galleryAppViews(m_state.get()); }
@@ -109,14 +110,14 @@ private slots:
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
         m_dir = std::make_unique<QTemporaryDir>();
-        m_state = test::makeAppState(m_dir->path() + u"/state"_s);
+        m_state = test::makeApplication(m_dir->path() + u"/state"_s);
         // A plain icon of one colour, before any tile is made.
         QPixmap plain(64, 64);
         plain.fill(QColor(200, 30, 30));
         QGuiApplication::setWindowIcon(QIcon(plain));
     }
 
-    void cleanupTestCase() { QVERIFY(quorvel::test::endAppState(m_state)); }
+    void cleanupTestCase() { QVERIFY(quorvel::test::endApplication(m_state)); }
 
     // Which samples are there for which sample sessions.
     void presentWhen_data()
@@ -385,10 +386,10 @@ private slots:
         QVERIFY(sessions->width() <= 560);
         // A change of the state leaves the sample as it was made.
         const bool lead0 = sessions->hasLeadButtons();
-        m_state->setSidebarCollapsed(!m_state->isSidebarCollapsed());
+        m_state->presentation().setSidebarCollapsed(!m_state->presentation().isSidebarCollapsed());
         QTest::qWait(0);
         QCOMPARE(sessions->hasLeadButtons(), lead0);
-        m_state->setSidebarCollapsed(!m_state->isSidebarCollapsed());
+        m_state->presentation().setSidebarCollapsed(!m_state->presentation().isSidebarCollapsed());
     }
 };
 

@@ -2,6 +2,8 @@
 // shows and no onboarding runs, starting a walk-through from its welcome that Esc ends.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
 
 #include "App/OnboardingViews.h"
 #include "Features/Conversations/Views/RecentConversations.h"
@@ -34,8 +36,8 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(QJsonArray {standinSession(u"alpha"_s, u"working"_s)}));
-        AppState *state = running.state();
-        state->hasDebugFeatures = true;
+        Application *state = running.state();
+        state->presentation().hasDebugFeatures = true;
         QPointer<GalleryGetStartedCard> card = running.window()->findChild<GalleryGetStartedCard *>();
         QVERIFY(card);
         QCOMPARE(ui::componentName(card), u"GalleryGetStartedCard"_s);
@@ -43,8 +45,8 @@ private slots:
 
         // With the gallery hidden there is no card; showing it brings the card, hiding takes it.
         QVERIFY(card->isHidden());
-        state->toggleGallery();
-        QVERIFY(state->showsGallery());
+        state->presentation().toggleGallery();
+        QVERIFY(state->presentation().showsGallery());
         QVERIFY(!card->isHidden());
         QTRY_VERIFY(card->isVisible() && card->height() > 0);
         // Directly under the recent conversations, in the sidebar's foot.
@@ -53,31 +55,31 @@ private slots:
         QCOMPARE(recent->parentWidget(), card->parentWidget());
         QVERIFY(card->parentWidget()->layout());
         QCOMPARE(card->parentWidget()->layout()->indexOf(card), card->parentWidget()->layout()->indexOf(recent) + 1);
-        state->toggleGallery();
+        state->presentation().toggleGallery();
         QVERIFY(card->isHidden());
-        state->toggleGallery();
+        state->presentation().toggleGallery();
         QVERIFY(!card->isHidden());
 
         // Any onboarding present hides it, and its action then leaves that onboarding alone.
-        auto *firstRun = new OnboardingModel(OnboardingStep::setUp, false, false, state->daemon(), state);
-        state->setOnboarding(firstRun);
+        auto *firstRun = new OnboardingModel(OnboardingStep::setUp, false, false, state->runtime().daemon(), state);
+        state->runtime().setOnboarding(firstRun);
         QVERIFY(card->isHidden());
         card->click();
-        QCOMPARE(state->onboarding(), firstRun);
-        QVERIFY(!state->onboarding()->isWalkThrough());
-        state->setOnboarding(nullptr);
+        QCOMPARE(state->runtime().onboarding(), firstRun);
+        QVERIFY(!state->runtime().onboarding()->isWalkThrough());
+        state->runtime().setOnboarding(nullptr);
         QVERIFY(!card->isHidden());
 
         // A press starts a walk-through from the welcome step.
         card->click();
-        OnboardingModel *walk = state->onboarding();
+        OnboardingModel *walk = state->runtime().onboarding();
         QVERIFY(walk);
         QVERIFY(walk->isWalkThrough());
         QVERIFY(!walk->isDemo());
         QCOMPARE(walk->step(), OnboardingStep::welcome);
         QVERIFY(card->isHidden());
         card->click();
-        QCOMPARE(state->onboarding(), walk);
+        QCOMPARE(state->runtime().onboarding(), walk);
 
         // Esc ends it, and the card returns while the gallery still shows.
         QTRY_VERIFY(running.window()->findChild<OnboardingView *>());
@@ -87,8 +89,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(running.window()));
         view->setFocus();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Escape);
-        QTRY_VERIFY(!state->onboarding());
-        QVERIFY(state->showsGallery());
+        QTRY_VERIFY(!state->runtime().onboarding());
+        QVERIFY(state->presentation().showsGallery());
         QVERIFY(!card->isHidden());
         QTRY_VERIFY(card->isVisible());
     }

@@ -6,6 +6,9 @@
 // beside the names the views are meant to carry, with what each side lacks.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 
 #include "App/OnboardingViews.h"
@@ -132,8 +135,8 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(QJsonArray {standinSession(u"alpha"_s, u"working"_s), standinSession(u"beta"_s, u"idle"_s)}));
-        AppState *state = running.state();
-        state->hasDebugFeatures = true;
+        Application *state = running.state();
+        state->presentation().hasDebugFeatures = true;
         running.window()->resize(1400, 1000);
         std::map<QString, std::set<int>> carried;
         const auto gather = [&carried](const QWidget *root) { ::gather(root, carried); };
@@ -141,13 +144,13 @@ private slots:
         // Nothing selected, then the New Session sheet.
         QTest::qWait(100);
         gather(running.window());
-        state->setCreatingSession(true);
+        state->presentation().setCreatingSession(true);
         QTest::qWait(100);
         gather(running.window());
-        state->setCreatingSession(false);
+        state->presentation().setCreatingSession(false);
 
         // A session open in the workspace.
-        state->setSelection(u"alpha"_s);
+        state->selection().setSelection(u"alpha"_s);
         QTest::qWait(100);
         gather(running.window());
 
@@ -172,43 +175,43 @@ private slots:
 
         // The sheets: adding a computer, pairing a phone, the published links, the command
         // center's settings.
-        const std::vector<std::function<void(bool)>> sheets {[state](bool on) { state->setAddingComputer(on); },
-                                                              [state](bool on) { state->setPairingPhone(on); },
-                                                              [state](bool on) { state->setShowingPublishedLinks(on); },
-                                                              [state](bool on) { state->setCommandCenterSettingsOpen(on); }};
+        const std::vector<std::function<void(bool)>> sheets {[state](bool on) { state->presentation().setAddingComputer(on); },
+                                                              [state](bool on) { state->presentation().setPairingPhone(on); },
+                                                              [state](bool on) { state->presentation().setShowingPublishedLinks(on); },
+                                                              [state](bool on) { state->presentation().setCommandCenterSettingsOpen(on); }};
         for (const auto &sheet : sheets) {
             sheet(true);
             QTest::qWait(150);
             gather(running.window());
             sheet(false);
         }
-        state->setSearching(true);
+        state->presentation().setSearching(true);
         QTest::qWait(100);
         gather(running.window());
-        state->setSearching(false);
-        state->setShowingShortcuts(true);
+        state->presentation().setSearching(false);
+        state->presentation().setShowingShortcuts(true);
         QTest::qWait(100);
         gather(running.window());
-        state->setShowingShortcuts(false);
+        state->presentation().setShowingShortcuts(false);
 
         // Each step of a demo walk-through.
         for (const OnboardingStep step : {OnboardingStep::welcome, OnboardingStep::setUp, OnboardingStep::agents,
                                           OnboardingStep::projects, OnboardingStep::voice, OnboardingStep::ready}) {
-            state->setOnboarding(new OnboardingModel(step, true, true, state->daemon(), state));
+            state->runtime().setOnboarding(new OnboardingModel(step, true, true, state->runtime().daemon(), state));
             QTRY_VERIFY(running.window()->findChild<OnboardingView *>());
             QTest::qWait(50);
             gather(running.window());
-            state->setOnboarding(nullptr);
+            state->runtime().setOnboarding(nullptr);
         }
         QTRY_VERIFY(!running.window()->findChild<OnboardingView *>());
 
         // The command center.
-        state->setShowsCommandCenter(true);
+        state->presentation().setShowsCommandCenter(true);
         QTest::qWait(100);
         gather(running.window());
 
         // The shelf's windows: the strip, the panel open on it, then the notice of a hidden shelf.
-        state->setShowsCommandCenter(false);
+        state->presentation().setShowsCommandCenter(false);
         const auto carriedInWindows = [&carried, &gather](const QString &name) {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w->isVisible())
@@ -221,10 +224,10 @@ private slots:
         state->shelf()->closePanel();
         state->shelfApp()->hideShelfUntilNeeded();
         QTRY_VERIFY(carriedInWindows(u"ShelfNotice"_s));
-        state->setShowsCommandCenter(true);
+        state->presentation().setShowsCommandCenter(true);
 
         // The gallery, every sample drawn.
-        state->toggleGallery();
+        state->presentation().toggleGallery();
         auto *gallery = running.window()->findChild<ComponentGallery *>();
         QVERIFY(gallery);
         QTRY_VERIFY(gallery->isVisible() && gallery->column());

@@ -2,6 +2,8 @@
 // window, and its pictures in both appearances and with the component outline.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "App/SettingsWindow.h"
 #include "App/WorkspaceView.h"
@@ -9,7 +11,7 @@
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "LinkClients/DemoLink.h"
 #include "TestArtifacts.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentOutline.h"
 #include "UI/Palette.h"
@@ -87,40 +89,40 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, keeping);
         QFETCH(bool, shown);
-        auto state = makeAppState(m_dir->path() + u"/rules"_s);
-        state->hasDebugFeatures = true;
-        state->toggleGallery();
-        QVERIFY(state->showsGallery());
-        state->isKeepingSelection = keeping;
+        auto state = makeApplication(m_dir->path() + u"/rules"_s);
+        state->presentation().hasDebugFeatures = true;
+        state->presentation().toggleGallery();
+        QVERIFY(state->presentation().showsGallery());
+        state->selection().isKeepingSelection = keeping;
         if (change == u"select")
-            state->setSelection(u"s1"_s);
+            state->selection().setSelection(u"s1"_s);
         else if (change == u"preview")
-            state->setPreviewing(u"c1"_s);
+            state->selection().setPreviewing(u"c1"_s);
         else if (change == u"commandCenter")
-            state->setShowsCommandCenter(true);
+            state->presentation().setShowsCommandCenter(true);
         else
-            state->setDebugMode(true);
-        state->isKeepingSelection = false;
-        QCOMPARE(state->showsGallery(), shown);
+            state->presentation().setDebugMode(true);
+        state->selection().isKeepingSelection = false;
+        QCOMPARE(state->presentation().showsGallery(), shown);
     }
 
     void toggle()
     {
-        auto state = makeAppState(m_dir->path() + u"/toggle"_s);
-        state->hasDebugFeatures = true;
-        state->setShowsCommandCenter(true);
-        state->toggleGallery();
-        QVERIFY(state->showsGallery());
-        QVERIFY(!state->showsCommandCenter());
-        state->toggleGallery();
-        QVERIFY(!state->showsGallery());
+        auto state = makeApplication(m_dir->path() + u"/toggle"_s);
+        state->presentation().hasDebugFeatures = true;
+        state->presentation().setShowsCommandCenter(true);
+        state->presentation().toggleGallery();
+        QVERIFY(state->presentation().showsGallery());
+        QVERIFY(!state->presentation().showsCommandCenter());
+        state->presentation().toggleGallery();
+        QVERIFY(!state->presentation().showsGallery());
 
         // Without a build stamp the toggle does nothing.
-        state->hasDebugFeatures = false;
-        state->setShowsCommandCenter(true);
-        state->toggleGallery();
-        QVERIFY(!state->showsGallery());
-        QVERIFY(state->showsCommandCenter());
+        state->presentation().hasDebugFeatures = false;
+        state->presentation().setShowsCommandCenter(true);
+        state->presentation().toggleGallery();
+        QVERIFY(!state->presentation().showsGallery());
+        QVERIFY(state->presentation().showsCommandCenter());
     }
 
     // The menu items, the Close command and the page in the running application.
@@ -129,14 +131,14 @@ private slots:
         QDir().mkpath(m_dir->path() + u"/app"_s);
         RunningApp running(m_dir->path() + u"/app"_s);
         QVERIFY(running.start(QJsonArray {standinSession(u"alpha"_s, u"working"_s), standinSession(u"beta"_s, u"idle"_s)}));
-        AppState *state = running.state();
-        state->hasDebugFeatures = true;
+        Application *state = running.state();
+        state->presentation().hasDebugFeatures = true;
         QVERIFY(running.menuItem(u"Component Gallery"_s));
         QVERIFY(running.menuItem(u"Component Gallery"_s)->isEnabled());
         QVERIFY(running.menuItem(u"Debug Mode"_s));
 
         running.menuItem(u"Component Gallery"_s)->trigger();
-        QVERIFY(state->showsGallery());
+        QVERIFY(state->presentation().showsGallery());
         QCOMPARE(WorkspaceView::chooseArea(*state).title, u"Components"_s);
         QCOMPARE(WorkspaceView::chooseArea(*state).subtitle, std::optional(u"Every conversation and card, on sample data"_s));
         auto *gallery = running.window()->findChild<ComponentGallery *>();
@@ -149,13 +151,13 @@ private slots:
         QAction *close = running.menuItem(u"Close Component Gallery"_s);
         QVERIFY(close);
         close->trigger();
-        QVERIFY(!state->showsGallery());
+        QVERIFY(!state->presentation().showsGallery());
         QTRY_VERIFY(!firstLink);
 
         // Shown again: new sample data, of the clock's new moment, and a new demo link.
         const QDateTime later = firstNow.addSecs(60);
         gallery->setClock([later] { return later; });
-        state->toggleGallery();
+        state->presentation().toggleGallery();
         QTRY_VERIFY(gallery->samples() && gallery->link());
         QCOMPARE(gallery->samples()->now, later);
 
@@ -171,10 +173,10 @@ private slots:
                  QFileDevice::Permissions());
 
         // Without a build stamp the menu has no debug items.
-        state->hasDebugFeatures = false;
+        state->presentation().hasDebugFeatures = false;
         QVERIFY(!running.menuItem(u"Component Gallery"_s));
         QVERIFY(!running.menuItem(u"Debug Mode"_s));
-        state->hasDebugFeatures = true;
+        state->presentation().hasDebugFeatures = true;
     }
 
     // Each section, drawn whole in the light and the dark appearance and with the outline on.
@@ -183,10 +185,10 @@ private slots:
         QDir().mkpath(m_dir->path() + u"/pictures"_s);
         RunningApp running(m_dir->path() + u"/pictures"_s);
         QVERIFY(running.start(QJsonArray {standinSession(u"alpha"_s, u"working"_s)}));
-        AppState *state = running.state();
-        state->hasDebugFeatures = true;
+        Application *state = running.state();
+        state->presentation().hasDebugFeatures = true;
         running.window()->resize(1400, 1000);
-        state->toggleGallery();
+        state->presentation().toggleGallery();
         auto *gallery = running.window()->findChild<ComponentGallery *>();
         QTRY_VERIFY(gallery->isVisible() && gallery->column());
         QTest::qWait(50);
@@ -220,7 +222,7 @@ private slots:
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
         ComponentSample::setReleasesOutOfView(true);
 
-        state->setDebugMode(true);
+        state->presentation().setDebugMode(true);
         QTRY_VERIFY(ui::ComponentOutline::find(running.window()));
         auto *outline = ui::ComponentOutline::find(running.window());
         QTRY_VERIFY(outline->isVisible());
@@ -258,7 +260,7 @@ private slots:
         }
         QVERIFY(checked > 0);
         QVERIFY(exact > 0);
-        state->setDebugMode(false);
+        state->presentation().setDebugMode(false);
         QTRY_VERIFY(!outline->isVisible());
     }
 };

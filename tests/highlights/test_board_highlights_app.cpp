@@ -4,6 +4,7 @@
 // that a real click opens draws all of it; both probed in their pictures.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
 
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Features/Highlights/Views/HighlightBlocks.h"
@@ -80,8 +81,8 @@ private slots:
 
     void theReelAndTheViewerDrawTheBoard()
     {
-        AppState *state = m_running->state();
-        state->setShowsCommandCenter(true);
+        Application *state = m_running->state();
+        state->presentation().setShowsCommandCenter(true);
         QTRY_VERIFY_WITH_TIMEOUT(shown<CommandCenterPage>(), 10000);
         CommandCenterPage *page = shown<CommandCenterPage>();
         const QJsonObject board {{"id", "t1"}, {"kind", "board"}, {"at", "2026-01-01T10:00:00.000Z"}, {"caption", "Login board"},

@@ -3,6 +3,8 @@
 // the search palette.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
@@ -55,7 +57,7 @@ class TestKeyboardInterrupt : public QObject {
 
     static QWidget *focusComposer(RunningApp &running, const QString &sessionId)
     {
-        running.state()->setSelection(sessionId);
+        running.state()->selection().setSelection(sessionId);
         QWidget *composer = nullptr;
         QTest::qWaitFor([&] {
             composer = running.window()->findChild<QWidget *>(QStringLiteral("composer-") + sessionId);
@@ -90,12 +92,12 @@ private slots:
 
         // The key passes while the search palette shows: the palette's field has it, and
         // Escape closes the palette rather than stopping the session.
-        running.state()->setSearching(true);
+        running.state()->presentation().setSearching(true);
         QWidget *field = nullptr;
         QTRY_VERIFY((field = running.window()->findChild<QWidget *>(QStringLiteral("SearchField"))) && field->isVisible());
         QTRY_VERIFY(QApplication::focusWidget() == field);
         QTest::keyClick(field, Qt::Key_Escape);
-        QTRY_VERIFY(!running.state()->isSearching());
+        QTRY_VERIFY(!running.state()->presentation().isSearching());
         QCOMPARE(composerSaw.count, 0);
         QVERIFY(composer->isVisible());
         composer->setFocus();
@@ -155,7 +157,7 @@ private slots:
         keys->set(KeyCombo::fromText(QStringLiteral("escape")), QStringLiteral("session.interrupt"));
 
         // An idle agent has no stop key: the key goes on to the window.
-        running.state()->setSelection(QStringLiteral("calm"));
+        running.state()->selection().setSelection(QStringLiteral("calm"));
         QWidget *window = running.window();
         window->setFocus();
         QTRY_VERIFY(QApplication::focusWidget() == window);
@@ -169,7 +171,7 @@ private slots:
         QTest::keyClick(composer, Qt::Key_Escape);
         QCOMPARE(composerSaw.count, 1);
         // A shell session gets "ctrl-c", with the keyboard anywhere in the window.
-        running.state()->setSelection(QStringLiteral("sh"));
+        running.state()->selection().setSelection(QStringLiteral("sh"));
         window->setFocus();
         QTRY_VERIFY(QApplication::focusWidget() == window);
         QTest::keyClick(window, Qt::Key_Escape);
@@ -185,14 +187,14 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start({standinSession(QStringLiteral("calm"), QStringLiteral("idle"))}));
-        running.state()->setShowingKeyboardDemo(true);
+        running.state()->presentation().setShowingKeyboardDemo(true);
         QWidget *page = nullptr;
         QTRY_VERIFY((page = running.window()->findChild<QWidget *>(QStringLiteral("KeyboardDemoSheet"))) && page->isVisible());
         QVERIFY(page->inherits("quorvel::KeyboardSettingsView"));
         auto *sheet = qobject_cast<QDialog *>(page->window());
         QVERIFY(sheet && QPointer<QWidget>(sheet) != QPointer<QWidget>(running.window()));
         sheet->reject();
-        QTRY_VERIFY(!running.state()->isShowingKeyboardDemo());
+        QTRY_VERIFY(!running.state()->presentation().isShowingKeyboardDemo());
         QTRY_VERIFY(!running.window()->findChild<QWidget *>(QStringLiteral("KeyboardDemoSheet")));
     }
 };

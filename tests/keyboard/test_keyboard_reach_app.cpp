@@ -3,6 +3,7 @@
 // and Return, and no Tab stop is a widget the person cannot see (hidden, or with no height).
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 
 #include "Features/Composer/Views/PromptCard.h"
 #include "Features/Sidebar/Views/SidebarView.h"
@@ -62,7 +63,7 @@ class TestKeyboardReachApp : public QObject {
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             return false;
-        m_running->state()->setSelection(QStringLiteral("s1"));
+        m_running->state()->selection().setSelection(QStringLiteral("s1"));
         return QTest::qWaitFor([&] { return card() && card()->height() >= card()->minimumSizeHint().height(); }, 15000);
     }
 

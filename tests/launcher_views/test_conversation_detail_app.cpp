@@ -5,6 +5,7 @@
 // appearances.
 
 #include "tests/shell/RunningApp.h"
+#include "App/Selection.h"
 
 #include "Features/Conversations/Views/ConversationDetail.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
@@ -113,7 +114,7 @@ private slots:
         QWidget *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = conversationRow(window, u"conv-search"_s)), 10000);
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-        QCOMPARE(running.state()->previewing(), std::optional<QString>(u"conv-search"_s));
+        QCOMPARE(running.state()->selection().previewing(), std::optional<QString>(u"conv-search"_s));
         ConversationDetail *detail = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((detail = window->findChild<ConversationDetail *>()) && detail->isVisible()
                                      && detail->entries().has_value(), 10000);
@@ -155,14 +156,14 @@ private slots:
         QVERIFY(resume->isEnabled());
         QPointer<ConversationDetail> guard(detail);
         QTest::mouseClick(resume, Qt::LeftButton, {}, resume->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(!running.state()->previewing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!running.state()->selection().previewing(), 10000);
         QJsonObject created;
         for (const QJsonValue &v : running.receivedFrames())
             if (v.toObject().value("type") == u"session.create"_s)
                 created = v.toObject();
         QCOMPARE(created.value("resume").toString(), u"conv-search"_s);
         QTRY_VERIFY(!guard);
-        QVERIFY(running.state()->selection().has_value());
+        QVERIFY(running.state()->selection().selection().has_value());
     }
 };
 

@@ -6,9 +6,11 @@
 // screenshots in both themes, with CJK and colour emoji.
 
 #include "LinkClients/FeatureClients.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "Features/Terminal/Views/TerminalSettings.h"
 #include "App/AppTerminalHost.h"
@@ -22,7 +24,7 @@
 #include "LinkPeers.h"
 #include "TestSupport.h"
 #include "UI/Appearance.h"
-#include "tests/support/TestAppState.h"
+#include "tests/support/TestApplication.h"
 #include "tests/support/TestArtifacts.h"
 #include "TerminalPicture.h"
 
@@ -77,7 +79,7 @@ class TestLiveTerminals : public QObject {
 
     QTemporaryDir m_folder;
     std::unique_ptr<LinkService> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<AppHosts> m_hosts;
     QPointer<MacLink> m_link;
     std::unique_ptr<QWidget> m_window;
@@ -91,7 +93,7 @@ class TestLiveTerminals : public QObject {
         for (const QJsonValue &v : extraSessions)
             scripted.append(v);
         QVERIFY(m_service->start({}, {}, QJsonObject {{"sessions", scripted}}));
-        m_state = makeAppState(m_folder.path() + QStringLiteral("/app"));
+        m_state = makeApplication(m_folder.path() + QStringLiteral("/app"));
         m_hosts = std::make_unique<AppHosts>(m_state.get());
         m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
@@ -99,7 +101,7 @@ class TestLiveTerminals : public QObject {
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
         QTRY_VERIFY_WITH_TIMEOUT(m_link->session(QStringLiteral("a")), 10000);
-        m_state->setSelection(QStringLiteral("a"));
+        m_state->selection().setSelection(QStringLiteral("a"));
     }
 
     // A new terminal of group g, shown in a window of its own.
@@ -142,7 +144,7 @@ private slots:
     {
         m_window.reset();
         m_hosts.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }
@@ -165,7 +167,7 @@ private slots:
         QCOMPARE(pane->title(), QDir(m_folder.path()).dirName());
         // The first pane takes the keyboard; typed keys reach the shell and its output comes back.
         QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(view), 5000);
-        QVERIFY(m_state->isBrowserFocused());
+        QVERIFY(m_state->presentation().isBrowserFocused());
         type(view, QStringLiteral("echo sum-$((40+2))"));
         QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("sum-42")), 10000);
         // The shell's size follows the view's.

@@ -5,6 +5,7 @@
 // the focused terminal copies nothing. Keys and clicks go to the real window.
 
 #include "TerminalWindowTest.h"
+#include "App/Selection.h"
 
 #include "App/WorkspaceView.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
@@ -75,7 +76,7 @@ private slots:
         // A group of shells offers no activity: its panes show their terminals.
         QTRY_VERIFY_WITH_TIMEOUT(sidebarRow(QStringLiteral("logs")), 10000);
         click(sidebarRow(QStringLiteral("logs")), QPoint(30, 12));
-        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
+        QTRY_COMPARE(m_running->state()->selection().selection(), std::optional<QString>(QStringLiteral("logs")));
         QTRY_VERIFY_WITH_TIMEOUT(terminalOf(QStringLiteral("logs")) && terminalOf(QStringLiteral("other")), 15000);
         PaneLiveTerminal *mine = terminalOf(QStringLiteral("logs"));
         PaneLiveTerminal *background = terminalOf(QStringLiteral("other"));

@@ -5,6 +5,8 @@
 // the real window, as a person's would.
 
 #include "TerminalWindowTest.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "App/RootView.h"
 #include "App/WorkspaceView.h"
@@ -109,7 +111,7 @@ private slots:
         // The group shown, then switched to terminals with the view-mode switch.
         QTRY_VERIFY_WITH_TIMEOUT(sidebarRow(QStringLiteral("deps")), 10000);
         click(sidebarRow(QStringLiteral("deps")), QPoint(30, 12));
-        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("deps")));
+        QTRY_COMPARE(m_running->state()->selection().selection(), std::optional<QString>(QStringLiteral("deps")));
         ViewModeSwitch *modes = nullptr;
         QTRY_VERIFY((modes = window()->findChild<ViewModeSwitch *>()) && modes->isVisible());
         ui::SegmentButton *terminalSegment = nullptr;
@@ -129,7 +131,7 @@ private slots:
 
         // Choosing the shell in the sidebar gives its terminal the keyboard.
         click(sidebarRow(QStringLiteral("logs")), QPoint(30, 12));
-        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
+        QTRY_COMPARE(m_running->state()->selection().selection(), std::optional<QString>(QStringLiteral("logs")));
         QTRY_VERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
         QTest::qWait(100); // a late focus request would move it now
         QVERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
@@ -142,10 +144,10 @@ private slots:
         // A click into another pane's terminal selects it and gives it the keyboard; a click
         // back into the shell's terminal gives the shell the keyboard again.
         click(deps, QPoint(40, 40));
-        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("deps")));
+        QTRY_COMPARE(m_running->state()->selection().selection(), std::optional<QString>(QStringLiteral("deps")));
         QTRY_VERIFY2(QApplication::focusWidget() == deps, qPrintable(describe(QApplication::focusWidget())));
         click(shell, QPoint(40, 40));
-        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
+        QTRY_COMPARE(m_running->state()->selection().selection(), std::optional<QString>(QStringLiteral("logs")));
         QTRY_VERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
         QTest::qWait(100);
         QVERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
@@ -154,7 +156,7 @@ private slots:
 
         // A focus request (as after sending from elsewhere) leaves the keyboard with the
         // terminal: the hidden reply field never takes it.
-        m_running->state()->bumpComposerFocusRequest();
+        m_running->state()->presentation().bumpComposerFocusRequest();
         QTest::qWait(100);
         QVERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
 
@@ -205,7 +207,7 @@ private slots:
     {
         QPointer<TerminalView> shell = startInShellTerminal({standinSession(QStringLiteral("deps"), QStringLiteral("idle"), QStringLiteral("g"))});
         QVERIFY2(shell, qPrintable(describe(QApplication::focusWidget())));
-        QCOMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
+        QCOMPARE(m_running->state()->selection().selection(), std::optional<QString>(QStringLiteral("logs")));
 
         const auto sentToShell = [this] {
             QByteArray bytes;

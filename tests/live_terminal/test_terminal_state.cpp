@@ -4,8 +4,9 @@
 // the terminal theme, and the link schemes a terminal opens.
 
 #include "UrlsOpened.h"
-#include "TestAppState.h"
-#include "App/AppState.h"
+#include "TestApplication.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/TerminalsController.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
@@ -14,7 +15,7 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
-#include "tests/support/TestAppState.h"
+#include "tests/support/TestApplication.h"
 
 #include <QDesktopServices>
 #include <QTemporaryDir>
@@ -64,9 +65,9 @@ ToolTab terminal(const QString &id)
 class TestTerminalState : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     MacLink *m_local = nullptr;
-    AppState &state() { return *m_state; }
+    Application &state() { return *m_state; }
 
     // A terminal tab with its splits in the main box of group g.
     void openTab(const QStringList &panes, const QString &group = QStringLiteral("g"))
@@ -92,13 +93,13 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_state = test::makeAppState(m_dir->path());
+        m_state = test::makeApplication(m_dir->path());
         m_local = makeLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
         state().links().setLocalLink(m_local);
     }
     void cleanup()
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_dir.reset();
     }
 
@@ -148,7 +149,7 @@ private slots:
         QFETCH(QString, title);
         if (listed)
             m_local->setSortedSessions({session(QStringLiteral("t1"), QStringLiteral("g"), SessionStatus::idle, cwd, AgentKind::shell())});
-        QCOMPARE(state().terminalTitle(terminal(QStringLiteral("t1"))), title);
+        QCOMPARE(state().links().terminalTitle(terminal(QStringLiteral("t1"))), title);
     }
 
     void hiddenFromLists_data()
@@ -181,7 +182,7 @@ private slots:
         openTab({QStringLiteral("t1")});
         QCOMPARE(state().links().withoutTerminalSessions(listed).size(), size_t(1));
         {
-            AppState later(state().environment());
+            Application later(state().environment());
             QCOMPARE(later.links().withoutTerminalSessions(listed).size(), size_t(1));
         }
         state().browsers()->close(terminal(QStringLiteral("t1")), QStringLiteral("g"));
@@ -330,7 +331,7 @@ private slots:
         QCOMPARE(state().terminals()->canOpenTerminal(QStringLiteral("g")), can);
         // Without a terminal tab, showing the terminal in a group nobody can open one in does nothing.
         if (!can) {
-            state().setSelection(QStringLiteral("a"));
+            state().selection().setSelection(QStringLiteral("a"));
             state().terminals()->showTerminal();
             QVERIFY(tabsOf().isEmpty());
         }

@@ -3,7 +3,7 @@
 // The stand-ins a walk-through test starts: the release feed with its archive, a Homebrew
 // that installs from it, and the environment the installer and the relay switch run in.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "Features/Onboarding/Model/HelperInstaller.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "tests/support/Standin.h"
@@ -40,11 +40,11 @@ inline void awaitTask(QCoro::Task<> task)
 
 // An application state's environment for one case: no settings left from an earlier case,
 // a folder of its own, a watcher that looks often, the service on the given ports.
-inline AppState::Environment freshEnvironment(const QString &folder, quint16 ws, quint16 control)
+inline Application::Environment freshEnvironment(const QString &folder, quint16 ws, quint16 control)
 {
     for (const QString &key : SettingsStore::standard()->keys())
         SettingsStore::standard()->remove(key);
-    AppState::Environment environment = AppState::Environment::standard();
+    Application::Environment environment = Application::Environment::standard();
     environment.folder = folder;
     QDir().mkpath(folder);
     environment.underTest = true;

@@ -4,7 +4,8 @@
 
 #include "OnboardingPeers.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/OnboardingViews.h"
 #include "App/SetUpProgress.h"
 #include "Connection/HealthCheck.h"
@@ -59,9 +60,9 @@ class OnboardingFlowTest : public QObject {
     QTemporaryDir m_dir;
     QNetworkAccessManager m_net;
 
-    std::unique_ptr<AppState> makeState(quint16 ws, quint16 control)
+    std::unique_ptr<Application> makeState(quint16 ws, quint16 control)
     {
-        return std::make_unique<AppState>(freshEnvironment(m_dir.filePath(QStringLiteral("app-%1").arg(ws)), ws, control));
+        return std::make_unique<Application>(freshEnvironment(m_dir.filePath(QStringLiteral("app-%1").arg(ws)), ws, control));
     }
 
     // The install from the set-up step, as far as the stand-in archive lets it go.
@@ -79,12 +80,12 @@ class OnboardingFlowTest : public QObject {
                                                                             {QStringLiteral("QUORVEL_STANDIN_PID_FILE"), pidFile},
                                                                             {QStringLiteral("QUORVEL_STANDIN_LOG"), folder + QStringLiteral("/service.log")}});
         auto state = makeState(ws, control);
-        QObject::connect(state.get(), &AppState::onboardingModelMade, state.get(),
+        QObject::connect(&state->runtime(), &Runtime::onboardingModelMade, state.get(),
                          [env](OnboardingModel *model) { model->installer()->environment = fixed(env); });
-        state->launch();
-        QVERIFY(state->onboarding());
-        QTRY_COMPARE_WITH_TIMEOUT(state->phase().kind, AppState::Phase::Kind::notRunning, 10000);
-        OnboardingModel *model = state->onboarding();
+        state->runtime().launch();
+        QVERIFY(state->runtime().onboarding());
+        QTRY_COMPARE_WITH_TIMEOUT(state->runtime().phase().kind, Runtime::Phase::Kind::notRunning, 10000);
+        OnboardingModel *model = state->runtime().onboarding();
         model->setStep(OnboardingStep::setUp);
         OnboardingView view(state.get(), model);
         view.resize(1100, 780);
@@ -113,7 +114,7 @@ class OnboardingFlowTest : public QObject {
         QCOMPARE(texts, expected);
         QVERIFY(SettingsStore::standard()->boolValue(QStringLiteral("quorvel.mac.allowed"), false));
         // The watcher finds the service the set-up started and connects to it.
-        QTRY_COMPARE_WITH_TIMEOUT(state->phase().kind, AppState::Phase::Kind::ready, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->runtime().phase().kind, Runtime::Phase::Kind::ready, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(view.mainButton()->text(), QStringLiteral("Continue"), 5000);
         stopStartedService(pidFile);
     }

@@ -1,6 +1,7 @@
 // The walk-through's pure decisions, each against a table written from what the person sees.
 
 #include "App/SetUpProgress.h"
+#include "App/Runtime.h"
 #include "Features/Onboarding/Model/HelperInstaller.h"
 #include "Features/System/Model/NewlyWaiting.h"
 #include "Features/System/Model/MacNotifier.h"
@@ -18,7 +19,7 @@
 #include <QTimeZone>
 
 using namespace quorvel;
-using Phase = AppState::Phase;
+using Phase = Runtime::Phase;
 using IState = HelperInstaller::State;
 using M = OnboardingMarkKind;
 

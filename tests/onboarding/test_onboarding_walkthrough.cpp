@@ -7,7 +7,8 @@
 #include "OnboardingPeers.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
 #include "App/OnboardingViews.h"
@@ -104,9 +105,9 @@ private Q_SLOTS:
     void setUpPhases()
     {
         using IState = HelperInstaller::State;
-        using Phase = AppState::Phase;
-        AppState app(freshEnvironment(m_dir.filePath(QStringLiteral("phases")), freePort(), freePort()));
-        auto *model = new OnboardingModel(OnboardingStep::setUp, false, false, app.daemon(), &app);
+        using Phase = Runtime::Phase;
+        Application app(freshEnvironment(m_dir.filePath(QStringLiteral("phases")), freePort(), freePort()));
+        auto *model = new OnboardingModel(OnboardingStep::setUp, false, false, app.runtime().daemon(), &app);
         OnboardingView view(&app, model);
         view.resize(1100, 780);
         view.show();
@@ -137,7 +138,7 @@ private Q_SLOTS:
             {"ready", Phase::ready(), IState::idle(), {"This app is connected to it"}},
         };
         for (const Case &c : cases) {
-            app.setPhase(c.phase);
+            app.runtime().setPhase(c.phase);
             model->installer()->setState(c.installer);
             for (const QString &t : c.shown)
                 QTRY_VERIFY2(texts(&view).contains(t), qPrintable(c.name + ": " + t + " not in " + texts(&view).join(" | ")));
@@ -155,17 +156,17 @@ private Q_SLOTS:
         Standin standin(m_dir.path());
         QVERIFY(standin.start({kScript, {}, ws, control}));
         installApplicationParts();
-        AppState::Environment environment = freshEnvironment(m_dir.filePath(QStringLiteral("app")), ws, control);
+        Application::Environment environment = freshEnvironment(m_dir.filePath(QStringLiteral("app")), ws, control);
         // The folder chooser answers two folders, one of them already chosen.
         environment.chooseFolders = [](QWidget *) { return QStringList {QStringLiteral("/srv/picked"), QStringLiteral("/srv/alpha")}; };
-        AppState app(std::move(environment));
+        Application app(std::move(environment));
         const AppHosts hosts(&app);
         MainWindow window(&app, hosts);
         window.resize(1200, 800);
         window.show();
-        app.launch();
-        QVERIFY(app.onboarding());
-        QPointer<OnboardingModel> model = app.onboarding();
+        app.runtime().launch();
+        QVERIFY(app.runtime().onboarding());
+        QPointer<OnboardingModel> model = app.runtime().onboarding();
         QTRY_VERIFY(walkThrough(&window, model));
         OnboardingView *view = walkThrough(&window, model);
         QCOMPARE(view->mainButton()->text(), QStringLiteral("Get Started"));
@@ -176,11 +177,11 @@ private Q_SLOTS:
         view->mainButton()->click();
         QCOMPARE(model->step(), OnboardingStep::setUp);
         // Consent is owed: the set-up step gives it and the application connects.
-        QTRY_COMPARE_WITH_TIMEOUT(app.phase().kind, AppState::Phase::Kind::needsConsent, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.runtime().phase().kind, Runtime::Phase::Kind::needsConsent, 15000);
         QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Set Up This Computer"));
         snap(&window, QStringLiteral("setup-consent"), QStringLiteral("Connect this app to it"));
         view->mainButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(app.phase().kind, AppState::Phase::Kind::ready, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.runtime().phase().kind, Runtime::Phase::Kind::ready, 20000);
         QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Continue"));
         snap(&window, QStringLiteral("setup-ready"), QStringLiteral("This app is connected to it"));
         view->mainButton()->click();
@@ -270,7 +271,7 @@ private Q_SLOTS:
         snap(&window, QStringLiteral("ready"), QStringLiteral("3 projects pinned: alpha, gamma, picked"));
         QCOMPARE(view->mainButton()->text(), QStringLiteral("Start a Session"));
         view->mainButton()->click();
-        QTRY_VERIFY(!app.onboarding());
+        QTRY_VERIFY(!app.runtime().onboarding());
         QVERIFY(SettingsStore::standard()->boolValue(QStringLiteral("quorvel.mac.onboarded"), false));
         QCOMPARE(app.folders()->pinned(computer).size(), 3);
 
@@ -280,17 +281,17 @@ private Q_SLOTS:
         QMap<QString, QVariant> before;
         for (const QString &k : keysBefore)
             before.insert(k, SettingsStore::standard()->value(k));
-        auto *replay = new OnboardingModel(OnboardingStep::projects, false, true, app.daemon(), &app);
-        app.setOnboarding(replay);
+        auto *replay = new OnboardingModel(OnboardingStep::projects, false, true, app.runtime().daemon(), &app);
+        app.runtime().setOnboarding(replay);
         QTRY_VERIFY(walkThrough(&window, replay));
         view = walkThrough(&window, replay);
         QVERIFY(button(view, QStringLiteral("EndWalkThrough")));
-        QTRY_VERIFY_WITH_TIMEOUT(!app.onboarding()->chosenPaths().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.runtime().onboarding()->chosenPaths().isEmpty(), 15000);
         view->mainButton()->click();
         view->mainButton()->click();
-        QCOMPARE(app.onboarding()->step(), OnboardingStep::ready);
+        QCOMPARE(app.runtime().onboarding()->step(), OnboardingStep::ready);
         view->mainButton()->click();
-        QTRY_VERIFY(!app.onboarding());
+        QTRY_VERIFY(!app.runtime().onboarding());
         QMap<QString, QVariant> after;
         for (const QString &k : SettingsStore::standard()->keys())
             after.insert(k, SettingsStore::standard()->value(k));
@@ -312,14 +313,14 @@ private Q_SLOTS:
         Standin standin(home.path());
         QVERIFY(standin.start({sample.readAll(), {}, ws, control}));
         installApplicationParts();
-        AppState app(freshEnvironment(m_dir.filePath(QStringLiteral("sample-app")), ws, control));
+        Application app(freshEnvironment(m_dir.filePath(QStringLiteral("sample-app")), ws, control));
         const AppHosts hosts(&app);
         MainWindow window(&app, hosts);
         window.resize(1200, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        app.launch();
-        QPointer<OnboardingModel> model = app.onboarding();
+        app.runtime().launch();
+        QPointer<OnboardingModel> model = app.runtime().onboarding();
         QVERIFY(model);
         QTRY_VERIFY(walkThrough(&window, model));
         OnboardingView *view = walkThrough(&window, model);
@@ -331,7 +332,7 @@ private Q_SLOTS:
         press(); // Get Started
         QTRY_COMPARE_WITH_TIMEOUT(view->mainButton()->text(), QStringLiteral("Set Up This Computer"), 15000);
         press();
-        QTRY_COMPARE_WITH_TIMEOUT(app.phase().kind, AppState::Phase::Kind::ready, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.runtime().phase().kind, Runtime::Phase::Kind::ready, 20000);
         QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Continue"));
         press();
         QTRY_COMPARE(model->step(), OnboardingStep::agents);
@@ -352,7 +353,7 @@ private Q_SLOTS:
         QTRY_COMPARE(model->step(), OnboardingStep::ready);
         QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Start a Session"));
         press();
-        QTRY_VERIFY(!app.onboarding());
+        QTRY_VERIFY(!app.runtime().onboarding());
 
         // The New Session sheet in its new-group mode: the pinned web-shop row, then Start.
         // The pinned folder's row, written with "~" for the home folder.

@@ -5,6 +5,7 @@
 // settings store that reads what the one before left in the settings file.
 
 #include "OnboardingPeers.h"
+#include "App/Runtime.h"
 
 #include "tests/support/PrivateBus.h"
 
@@ -77,13 +78,13 @@ int launch(int argc, char **argv)
     QApplication app(argc, argv);
     const double at = QString::fromLatin1(argv[2]).toDouble();
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(QString::fromLatin1(argv[3]).toLongLong());
-    AppState::Environment environment = AppState::Environment::standard();
+    Application::Environment environment = Application::Environment::standard();
     environment.folder = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/app");
     environment.underTest = true;
     environment.daemon.port = freePort();
     environment.daemon.controlPort = freePort();
-    AppState state(environment);
-    state.notifyPairingPause(strike(at, QStringLiteral("lan"), 5), now);
+    Application state(environment);
+    state.runtime().notifyPairingPause(strike(at, QStringLiteral("lan"), 5), now);
     // Answered only after the server took every message this connection sent before it.
     const QDBusMessage flushed = QDBusConnection::sessionBus().call(
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
@@ -135,23 +136,23 @@ private Q_SLOTS:
     void oneNoticePerStrike()
     {
         // No service answers on these ports: the notice needs none.
-        const AppState::Environment environment = freshEnvironment(m_dir.filePath(QStringLiteral("app")), freePort(), freePort());
-        auto app = std::make_unique<AppState>(environment);
+        const Application::Environment environment = freshEnvironment(m_dir.filePath(QStringLiteral("app")), freePort(), freePort());
+        auto app = std::make_unique<Application>(environment);
         const QDateTime now = QDateTime::currentDateTime();
         const double ms = double(now.toMSecsSinceEpoch());
         const QString key = QStringLiteral("quorvel.mac.pairingPause.notifiedAt");
 
         // No status, or one without a strike: nothing posted, nothing stored.
-        app->notifyPairingPause(std::nullopt, now);
+        app->runtime().notifyPairingPause(std::nullopt, now);
         PausedPairing::Status none;
-        app->notifyPairingPause(none, now);
+        app->runtime().notifyPairingPause(none, now);
         QVERIFY(!SettingsStore::standard()->value(key).isValid());
 
         // A strike 599 seconds old with nothing stored: announced once, however many answers
         // carry it.
         const double first = ms - 599000;
-        app->notifyPairingPause(strike(first, QStringLiteral("lan"), 5), now);
-        app->notifyPairingPause(strike(first, QStringLiteral("lan"), 5), now);
+        app->runtime().notifyPairingPause(strike(first, QStringLiteral("lan"), 5), now);
+        app->runtime().notifyPairingPause(strike(first, QStringLiteral("lan"), 5), now);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 1, 10000);
         QVERIFY(m_server->posted()[0].title.startsWith(QStringLiteral("Pairing paused for ")));
         QCOMPARE(m_server->posted()[0].body,
@@ -160,9 +161,9 @@ private Q_SLOTS:
 
         // The same strike after a restart stays silent; a newer one through the relay is told.
         app.reset();
-        app = std::make_unique<AppState>(environment);
-        app->notifyPairingPause(strike(first, QStringLiteral("lan"), 5), now);
-        app->notifyPairingPause(strike(first + 1000, QStringLiteral("relay"), 6), now);
+        app = std::make_unique<Application>(environment);
+        app->runtime().notifyPairingPause(strike(first, QStringLiteral("lan"), 5), now);
+        app->runtime().notifyPairingPause(strike(first + 1000, QStringLiteral("relay"), 6), now);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 2, 10000);
         QCOMPARE(m_server->posted()[1].body,
                  QStringLiteral("6 wrong codes were typed for this computer, through the relay. If that wasn\u2019t you, nothing has been paired."));
@@ -171,9 +172,9 @@ private Q_SLOTS:
         // not told; a later strike is told whatever its age.
         SettingsStore::standard()->remove(key);
         const double old = ms - 601000;
-        app->notifyPairingPause(strike(old, QString(), 2), now);
+        app->runtime().notifyPairingPause(strike(old, QString(), 2), now);
         QCOMPARE(SettingsStore::standard()->value(key).toDouble(), old);
-        app->notifyPairingPause(strike(old + 1, QString(), 3), now);
+        app->runtime().notifyPairingPause(strike(old + 1, QString(), 3), now);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 3, 10000);
         QVERIFY(m_server->posted()[2].body.startsWith(QStringLiteral("3 wrong codes were typed for this computer, on the Wi\u2011Fi.")));
     }

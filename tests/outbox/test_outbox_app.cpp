@@ -4,6 +4,7 @@
 // prompt, not sent, with its text, and the service never receives it.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Link/Outbox.h"
@@ -53,7 +54,7 @@ class TestOutboxApp : public QObject {
     // Typed into the session's composer and sent with Return, as the person does.
     void typePrompt(const QString &id, const QString &text)
     {
-        m_running->state()->setSelection(id);
+        m_running->state()->selection().setSelection(id);
         ComposerTextEdit *field = nullptr;
         QTRY_VERIFY((field = composerOf(id)));
         QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, QPoint(10, field->viewport()->height() / 2));

@@ -5,8 +5,9 @@
 
 #include "App/ApplicationParts.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
-#include "TestAppState.h"
-#include "App/AppState.h"
+#include "TestApplication.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/MainWindow.h"
 #include "Features/Feed/Views/AgentTableLayout.h"
 #include "Features/Feed/Views/CodeBlockViews.h"
@@ -115,7 +116,7 @@ class TestOversizedWindow : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<quorvel::test::StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<QuorvelApp> m_app;
     int m_served = 0;
 
@@ -159,7 +160,7 @@ class TestOversizedWindow : public QObject {
             return false;
         if (!QTest::qWaitFor([&] { return link()->sessions().size() == 1 && link()->session(id); }, 20000))
             return false;
-        m_state->setSelection(id);
+        m_state->selection().setSelection(id);
         return QTest::qWaitFor([&] {
             const auto it = link()->activity().find(id);
             return shownPane(id) && it != link()->activity().end() && int(it->second.entries.size()) == activity.size();
@@ -176,13 +177,13 @@ private Q_SLOTS:
         m_service = std::make_unique<quorvel::test::StandinProcess>(m_dir->path(), quorvel::test::freePort(), quorvel::test::freePort());
         QVERIFY(m_service->start(QStringLiteral("0.1.10")));
         SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir->path() + QStringLiteral("/app");
         environment.daemon.port = m_service->wsPort();
         environment.daemon.controlPort = m_service->controlPort();
         environment.underTest = false;
         installApplicationParts();
-        m_state = std::make_unique<AppState>(environment);
+        m_state = std::make_unique<Application>(environment);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         MainWindow *window = m_app->mainWindow();
         window->resize(1400, 800);
@@ -201,7 +202,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_app.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
     }
 

@@ -12,9 +12,10 @@
 #include "KeyringPrompter.h"
 #include "CaseInChild.h"
 #include "PrivateBus.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
@@ -71,8 +72,8 @@ class KeyringCases : public QObject {
     std::unique_ptr<KeyringPrompter> m_prompter;
     GnomeKeyring m_keyring;
     std::unique_ptr<StandinProcess> m_service;
-    std::optional<AppState::Environment> m_environment;
-    std::unique_ptr<AppState> m_state;
+    std::optional<Application::Environment> m_environment;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<QuorvelApp> m_app;
 
     QString pairingPath() const { return m_environment->folder + QStringLiteral("/pairing.json"); }
@@ -81,7 +82,7 @@ class KeyringCases : public QObject {
     {
         SettingsStore::standard()->setBool(settings::onboarded.key(), true);
         installApplicationParts();
-        m_state = std::make_unique<AppState>(*m_environment);
+        m_state = std::make_unique<Application>(*m_environment);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
@@ -90,7 +91,7 @@ class KeyringCases : public QObject {
     bool reachedTheWindow() const
     {
         MacLink *link = m_state->links().localLink();
-        return m_state->phase().isReady() && link && link->isConnected() && link->sessions().size() == 1
+        return m_state->runtime().phase().isReady() && link && link->isConnected() && link->sessions().size() == 1
             && m_app->mainWindow()->isVisible();
     }
 
@@ -118,7 +119,7 @@ private slots:
     {
         m_app.reset();
         if (m_state)
-            QVERIFY(endAppState(m_state));
+            QVERIFY(endApplication(m_state));
         m_service.reset();
         m_keyring.stop();
         m_prompter.reset();

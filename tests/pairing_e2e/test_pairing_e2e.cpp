@@ -7,13 +7,13 @@
 
 #include "PrivateAvahi.h"
 #include "Standin.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
 #include "TestSupport.h"
 
 #include "App/AppComputersContext.h"
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/ComputersController.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
 #include "Features/Pairing/Views/CodeDigitsField.h"
@@ -41,13 +41,13 @@ class TestPairingE2E : public QObject {
     test::PrivateAvahi m_avahi;
     QString m_avahiProblem;
     std::unique_ptr<test::Standin> m_other;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     AppComputersContext *m_context = nullptr;
     QString m_folder;
 
     void startState()
     {
-        m_state = test::makeAppState(m_folder, 500ms);
+        m_state = test::makeApplication(m_folder, 500ms);
         PairedDaemon here;
         here.id = QStringLiteral("here");
         here.name = QStringLiteral("Here");
@@ -72,7 +72,7 @@ class TestPairingE2E : public QObject {
             QCOMPARE(link->route(), std::optional(ConnectionRoute::Kind::relay));
         QCOMPARE(m_state->links().shownComputer(), std::optional<QString>(QStringLiteral("other")));
 
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         startState();
         m_state->computers()->loadComputers();
         MacLink *again = m_state->computers()->remoteLink(QStringLiteral("other"));
@@ -99,7 +99,7 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         QCOMPARE(m_avahi.reset(), QString());
     }
     void cleanupTestCase() { m_avahi.stop(); }

@@ -4,6 +4,7 @@
 // sheet. The late answer still adds the computer: it is stored, shown, and its link connects.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
 #include "Standin.h"
 #include "TestSupport.h"
 
@@ -52,7 +53,7 @@ private slots:
 
         RunningApp running(m_dir.filePath(QStringLiteral("here")));
         QVERIFY(running.start({standinSession(QStringLiteral("s1"), QStringLiteral("idle"))}));
-        AppState *state = running.state();
+        Application *state = running.state();
         QVERIFY(state->links().remoteComputers().empty());
 
         QAction *add = running.menuItem(QStringLiteral("Add Computer\u2026"));
@@ -82,7 +83,7 @@ private slots:
         // Cancel while it runs: the sheet goes.
         QTest::mouseClick(button(sheet, QStringLiteral("Cancel")), Qt::LeftButton);
         QTRY_VERIFY(!sheet);
-        QVERIFY(!state->isAddingComputer());
+        QVERIFY(!state->presentation().isAddingComputer());
         QVERIFY(state->links().remoteComputers().empty());
 
         // The answer arrives: the computer is added all the same, shown, and connects.

@@ -3,7 +3,10 @@
 // drags stored as the state's pane weights.
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/SessionPanesArea.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
@@ -48,9 +51,9 @@ Session member(const QString &id, const QString &group)
 }
 
 // A state that looks for no service, in a folder of the test's own.
-AppState::Environment environmentIn(const QTemporaryDir &dir)
+Application::Environment environmentIn(const QTemporaryDir &dir)
 {
-    AppState::Environment environment = AppState::Environment::standard();
+    Application::Environment environment = Application::Environment::standard();
     environment.folder = dir.path() + QStringLiteral("/app");
     environment.daemon.port = 1;
     environment.daemon.controlPort = 1;
@@ -60,7 +63,7 @@ AppState::Environment environmentIn(const QTemporaryDir &dir)
 
 // This computer's link: a demo with sessions a and b in group g and c in another, whose agent
 // shows its activity; the state owns it.
-MacLink *demoLink(AppState &app)
+MacLink *demoLink(Application &app)
 {
     PairedDaemon d;
     d.id = QStringLiteral("here");
@@ -137,7 +140,7 @@ GroupPanesView *shownPanes(SessionPanesArea &area, int count)
 // The demo link's sessions in a sessions area, a of the two-pane group a and b selected.
 struct DemoPanes {
     QTemporaryDir dir;
-    AppState app;
+    Application app;
     MacLink *link;
     std::unique_ptr<AppHosts> hosts;
     std::unique_ptr<SessionPanesArea> area;
@@ -145,7 +148,7 @@ struct DemoPanes {
 
     DemoPanes() : app(environmentIn(dir)), link(demoLink(app))
     {
-        app.setSelection(QStringLiteral("a"));
+        app.selection().setSelection(QStringLiteral("a"));
         hosts = std::make_unique<AppHosts>(&app);
         area = std::make_unique<SessionPanesArea>(&app, hosts->composer);
         panes = shownPanes(*area, 2);
@@ -163,7 +166,7 @@ private Q_SLOTS:
     void panesFollowTheCentralState()
     {
         DemoPanes demo;
-        AppState &app = demo.app;
+        Application &app = demo.app;
         GroupPanesView *panes = demo.panes;
         QVERIFY(panes);
         QCOMPARE(panes->panes().at(1)->session().id, QStringLiteral("b"));
@@ -173,22 +176,22 @@ private Q_SLOTS:
         PaneView *second = panes->panes().at(1);
         QTest::mousePress(second->header(), Qt::LeftButton, {}, QPoint(40, 20));
         QTest::mouseRelease(second->header(), Qt::LeftButton, {}, QPoint(40, 20));
-        QTRY_COMPARE(app.selection(), std::optional<QString>(QStringLiteral("b")));
+        QTRY_COMPARE(app.selection().selection(), std::optional<QString>(QStringLiteral("b")));
 
         // Expanding from the header, then an edge drag: the widths become the state's weights.
         second->header()->toggleExpanded();
-        QCOMPARE(app.expandedPane(), std::optional<QString>(QStringLiteral("b")));
+        QCOMPARE(app.selection().expandedPane(), std::optional<QString>(QStringLiteral("b")));
         QTRY_COMPARE(panes->currentWidths(), (std::vector<double> {360, 792}));
         panes->dragEdge(0, panes->currentWidths(), 100);
         panes->endDrag();
-        QVERIFY(!app.expandedPane());
-        QCOMPARE(app.paneWeights().at(QStringLiteral("a")), 460.0);
-        QCOMPARE(app.paneWeights().at(QStringLiteral("b")), 692.0);
+        QVERIFY(!app.selection().expandedPane());
+        QCOMPARE(app.selection().paneWeights().at(QStringLiteral("a")), 460.0);
+        QCOMPARE(app.selection().paneWeights().at(QStringLiteral("b")), 692.0);
         panes->resetWidths();
-        QVERIFY(app.paneWeights().empty());
+        QVERIFY(app.selection().paneWeights().empty());
 
         // Selecting the other group shows its one pane.
-        app.setSelection(QStringLiteral("c"));
+        app.selection().setSelection(QStringLiteral("c"));
         QTRY_COMPARE(panes->panes().size(), 1);
         QCOMPARE(panes->edges().size(), 0);
     }
@@ -198,7 +201,7 @@ private Q_SLOTS:
     void headerDragCarriesTheSession()
     {
         DemoPanes demo;
-        AppState &app = demo.app;
+        Application &app = demo.app;
         MacLink *link = demo.link;
         GroupPanesView *panes = demo.panes;
         QVERIFY(panes);
@@ -252,11 +255,11 @@ private Q_SLOTS:
     void composersFollowTheCentralState()
     {
         QTemporaryDir dir;
-        AppState app(environmentIn(dir));
+        Application app(environmentIn(dir));
         MacLink *link = demoLink(app);
         // Handed over before the pane exists: taken when its composer first shows.
-        app.changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("b")] = QStringLiteral("from the changes view"); });
-        app.setSelection(QStringLiteral("a"));
+        app.runtime().changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("b")] = QStringLiteral("from the changes view"); });
+        app.selection().setSelection(QStringLiteral("a"));
 
         const AppHosts hosts(&app);
         SessionPanesArea area(&app, hosts.composer);
@@ -275,17 +278,17 @@ private Q_SLOTS:
         QVERIFY(!b->isSelected());
         QVERIFY(a->field()->isSelected());
         QCOMPARE(b->model()->text(), QStringLiteral("from the changes view"));
-        QVERIFY(app.composerDrafts().empty());
+        QVERIFY(app.runtime().composerDrafts().empty());
 
         // A hand-over to a composer that holds text goes after a line break.
         a->model()->setText(QStringLiteral("typed"));
-        app.changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("a")] = QStringLiteral("handed"); });
+        app.runtime().changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("a")] = QStringLiteral("handed"); });
         QCOMPARE(a->model()->text(), QStringLiteral("typed\nhanded"));
-        QVERIFY(app.composerDrafts().empty());
+        QVERIFY(app.runtime().composerDrafts().empty());
 
         // Selecting the other pane moves the selected look and, the window having the keyboard,
         // the focus.
-        app.select(QStringLiteral("b"));
+        app.selection().select(QStringLiteral("b"));
         QVERIFY(b->isSelected());
         QVERIFY(!a->isSelected());
         QVERIFY(!a->field()->isSelected());
@@ -294,10 +297,10 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(b->textField()));
 
         // Focus in a composer selects its pane without asking for the focus again.
-        const int requests = app.composerFocusRequest();
+        const int requests = app.presentation().composerFocusRequest();
         a->textField()->setFocus(Qt::MouseFocusReason);
-        QTRY_COMPARE(app.selection(), std::optional<QString>(QStringLiteral("a")));
-        QCOMPARE(app.composerFocusRequest(), requests);
+        QTRY_COMPARE(app.selection().selection(), std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(app.presentation().composerFocusRequest(), requests);
         QVERIFY(a->field()->isSelected());
 
         // Attachments waiting in the inbox: a file of this computer goes by its path; the
@@ -307,22 +310,22 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("notes");
         file.close();
-        const int revision = app.attachmentInboxRevision();
-        app.queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("b"));
-        QCOMPARE(app.attachmentInboxRevision(), revision + 1);
+        const int revision = app.runtime().attachmentInboxRevision();
+        app.runtime().queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("b"));
+        QCOMPARE(app.runtime().attachmentInboxRevision(), revision + 1);
         QTRY_COMPARE(b->attachments()->attachments().size(), size_t(1));
         QCOMPARE(b->attachments()->attachments().front().path, std::optional<QString>(file.fileName()));
-        QVERIFY(app.attachmentInbox().empty());
+        QVERIFY(app.runtime().attachmentInbox().empty());
         QVERIFY(a->attachments()->attachments().empty());
 
         // The composer of a pane made later takes what waited for its session meanwhile.
-        app.queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("c"));
-        app.setSelection(QStringLiteral("c"));
+        app.runtime().queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("c"));
+        app.selection().setSelection(QStringLiteral("c"));
         QTRY_VERIFY(area.groupPanes()->panes().size() == 1);
         views::PaneComposer *c = composerOf(0);
         QVERIFY(c && c->isSelected());
         QTRY_COMPARE(c->attachments()->attachments().size(), size_t(1));
-        QVERIFY(app.attachmentInbox().empty());
+        QVERIFY(app.runtime().attachmentInbox().empty());
     }
 };
 

@@ -9,6 +9,7 @@
 // opened: no URL reaches the desktop's handlers, not even after a click on the alert.
 
 #include "UrlsOpened.h"
+#include "App/Selection.h"
 #include "../shell/RunningApp.h"
 #include "App/ToolboxController.h"
 #include "tests/comments/CommentPeers.h"
@@ -131,7 +132,7 @@ class TestHostileTextApp : public QObject {
     std::unique_ptr<CannedHttp> m_feed;
     std::unique_ptr<Standin> m_far;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
 
     // Every visible widget of the window whose tip carries a hostile text, hovered with the
     // pointer: the tip that comes up reads as typed. The classes hovered.
@@ -188,7 +189,7 @@ private slots:
         planFile.write((u"# Plan: "_s + kPicture + u"\n- one "_s + kLink + u"\n"_s).toUtf8());
         planFile.close();
         m_running = std::make_unique<RunningApp>(m_dir.path());
-        m_running->adjust = [port = m_feed->port()](AppState::Environment &environment) {
+        m_running->adjust = [port = m_feed->port()](Application::Environment &environment) {
             environment.updateFeed = QUrl(u"http://127.0.0.1:%1/feed.json"_s.arg(port));
         };
         QVERIFY(m_running->start(QJsonArray {QJsonObject {{u"session"_s, session}, {u"planFile"_s, plan}}}, std::nullopt,
@@ -199,7 +200,7 @@ private slots:
 
     void theWindowShowsThePeersTextAsTyped()
     {
-        state()->select(u"s1"_s);
+        state()->selection().select(u"s1"_s);
         // The group's panes show, under the group's name in the window's top row.
         auto *top = m_running->window()->findChild<SessionsTopRow *>();
         QVERIFY(top);
@@ -235,7 +236,7 @@ private slots:
 
     void aTerminalTabShowsItsFolderAsTyped()
     {
-        state()->select(u"s1"_s);
+        state()->selection().select(u"s1"_s);
         if (!state()->toolbox()->isToolboxShown())
             state()->toolbox()->toggleToolbox();
         QAction *newTerminal = m_running->menuItem(u"New Terminal"_s);
@@ -259,7 +260,7 @@ private slots:
 
     void aPlanShowsItsPathAsTyped()
     {
-        state()->select(u"s1"_s);
+        state()->selection().select(u"s1"_s);
         m_running->service()->standin().control("POST", u"/test/plan"_s, {{u"sessionId"_s, u"s1"_s}, {u"planning"_s, true}});
         // The plan's tab, in the session's group's toolbox.
         const auto session = state()->links().localLink()->session(u"s1"_s);

@@ -6,6 +6,8 @@
 // narrow pane a comment sent to chat wraps below it, on screen, and its x takes it out.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/CommentsController.h"
 #include "App/PlansController.h"
@@ -41,7 +43,7 @@ class TestPlanCommentsApp : public QObject {
     PublishedLink m_plan;
 
     QString planDir() const { return m_dir->path() + QStringLiteral("/login"); }
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     views::PlanPane *pane() const
     {
         for (views::PlanPane *p : m_running->window()->findChildren<views::PlanPane *>())
@@ -137,7 +139,7 @@ private slots:
         QVERIFY(!thread.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(standinThread(thread).value(QLatin1String("unread")).toInt(-1), 1, 10000);
 
-        state()->setSelection(QStringLiteral("s1"));
+        state()->selection().setSelection(QStringLiteral("s1"));
         state()->plans()->openPlan(*state()->links().localLink()->session(QStringLiteral("s1")));
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
@@ -158,11 +160,11 @@ private slots:
         QVERIFY2(colourDistance(marked, base) > 8 && marked.blue() >= marked.red(), qPrintable(marked.name() + base.name()));
         saveArtifact(m_running->window(), QStringLiteral("plan-comments-app-marked-light"));
 
-        state()->setBrowserFocused(false);
+        state()->presentation().setBrowserFocused(false);
         QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, passage.center());
         QTRY_VERIFY(state()->comments()->commentsColumnShown().count(m_plan.token));
         QCOMPARE(state()->comments()->activeCommentThread().at(m_plan.token), thread);
-        QVERIFY(state()->isBrowserFocused());
+        QVERIFY(state()->presentation().isBrowserFocused());
         QTRY_VERIFY(pane()->commentsSlot()->column());
         views::CommentsColumn *column = pane()->commentsSlot()->column();
         QTRY_VERIFY(column->row(thread));
@@ -186,7 +188,7 @@ private slots:
         QWidget *window = m_running->window();
         const QSize wide = window->size();
         window->resize(1100, 900);
-        state()->setSelection(QStringLiteral("s1"));
+        state()->selection().setSelection(QStringLiteral("s1"));
         state()->plans()->openPlan(*state()->links().localLink()->session(QStringLiteral("s1")));
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PaneComposer *composer = nullptr;
@@ -246,7 +248,7 @@ private slots:
     void theThreadPopoverRemovesTheCommentFromTheMessage()
     {
         QWidget *window = m_running->window();
-        state()->setSelection(QStringLiteral("s1"));
+        state()->selection().setSelection(QStringLiteral("s1"));
         state()->plans()->openPlan(*state()->links().localLink()->session(QStringLiteral("s1")));
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PaneComposer *composer = nullptr;
@@ -305,7 +307,7 @@ private slots:
         };
         const QByteArray before = onDisk();
         QVERIFY(!before.isEmpty());
-        state()->setSelection(QStringLiteral("s1"));
+        state()->selection().setSelection(QStringLiteral("s1"));
         state()->plans()->openPlan(*state()->links().localLink()->session(QStringLiteral("s1")));
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();

@@ -5,14 +5,15 @@
 // the plan. Also the plan actions' rules on their own.
 
 #include "LinkClients/FeatureClients.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/plans/PlanFileIo.h"
 #include "tests/support/FileManagerPeer.h"
 #include "tests/support/PrivateBus.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
@@ -69,7 +70,7 @@ class TestPlansApp : public QObject {
     QTemporaryDir m_appDir;
     QString m_planDir;
     std::unique_ptr<LinkService> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<AppHosts> m_hosts;
     MacLink *m_link = nullptr;
     std::unique_ptr<QWidget> m_host;
@@ -98,14 +99,14 @@ private slots:
                                    QJsonArray {QJsonObject {{QStringLiteral("session"), s1}, {QStringLiteral("planFile"), planPath()}}}}};
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start({}, {}, extras));
-        m_state = makeAppState(m_appDir.path());
+        m_state = makeApplication(m_appDir.path());
         m_hosts = std::make_unique<AppHosts>(m_state.get());
         m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
         m_state->links().setLocalLink(m_link);
-        m_state->setSelection(QStringLiteral("s1"));
+        m_state->selection().setSelection(QStringLiteral("s1"));
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
         m_host = std::make_unique<QWidget>();
         m_host->resize(1100, 700);
@@ -118,7 +119,7 @@ private slots:
     {
         m_host.reset();
         m_hosts.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         QDir(m_planDir).removeRecursively();
     }
 
@@ -205,12 +206,12 @@ private slots:
         QCOMPARE(answer.value("allow").toBool(true), false);
         QCOMPARE(answer.value("feedback").toString(), QStringLiteral("I'm building this plan in a new session, so stop here and don't build it."));
         QCOMPARE(answer.value("promptId").toString(), QStringLiteral("p1"));
-        QTRY_VERIFY(m_state->selection() != std::optional<QString>(QStringLiteral("s1")));
+        QTRY_VERIFY(m_state->selection().selection() != std::optional<QString>(QStringLiteral("s1")));
     }
 
     void aFailedCreationLeavesThePromptOpen()
     {
-        m_state->setSelection(QStringLiteral("s1"));
+        m_state->selection().setSelection(QStringLiteral("s1"));
         m_service->forget();
         m_service->push(parse(jq("{'type':'prompt','sessionId':'s1','promptId':'p2','kind':'plan','plan':'# Plan','since':'2026-01-01T10:01:00.000Z'}")));
         QTRY_VERIFY(m_state->plans()->planPrompt(QStringLiteral("s1")).has_value());
@@ -285,7 +286,7 @@ private slots:
         QCOMPARE(answer.value("promptId").toString(), open);
         QCOMPARE(answer.value("allow").toBool(true), false);
         QCOMPARE(answer.value("feedback").toString(), QStringLiteral("I'm designing this plan in a new session, so stop here and don't build it."));
-        m_state->setSelection(QStringLiteral("s1"));
+        m_state->selection().setSelection(QStringLiteral("s1"));
         m_state->plans()->openPlan(*m_link->session(QStringLiteral("s1")));
         QTRY_VERIFY(pane());
     }

@@ -7,6 +7,8 @@
 // the published links with no web browser says so.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "tests/comments/CommentPeers.h"
 #include "TestArtifacts.h"
@@ -67,7 +69,7 @@ class TestPublishingApp : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<RunningApp> m_running;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     QString project() const { return m_dir.filePath(u"project"_s); }
     QString canvasFolder() const { return project() + u"/.quorvel/canvas"_s; }
     void control(const QString &path, const QJsonObject &body) { m_running->service()->standin().control("POST", path, body); }
@@ -176,7 +178,7 @@ private slots:
         m_running->window()->resize(1500, 950);
         m_running->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_running->window()));
-        state()->setSelection(u"a"_s);
+        state()->selection().setSelection(u"a"_s);
         state()->browsers()->show(kCanvasTab, kGroup);
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
@@ -481,7 +483,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(showsLine(sheet, u"No web browser could open the link. Copy it instead."_s), 10000);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->isVisible());
-        QTRY_VERIFY(!state()->isShowingPublishedLinks());
+        QTRY_VERIFY(!state()->presentation().isShowingPublishedLinks());
     }
 };
 

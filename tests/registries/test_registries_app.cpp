@@ -5,6 +5,8 @@
 // one the feed shows otherwise.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "ReleaseCard.h"
 #include "ScratchpadTool.h"
@@ -96,9 +98,9 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g1"))}));
-        AppState *state = running.state();
+        Application *state = running.state();
         addScratchpad(running.app()->hosts().toolbox->toolMakers());
-        state->setSelection(QStringLiteral("a"));
+        state->selection().setSelection(QStringLiteral("a"));
         MainWindow *window = running.window();
         AppCommands *commands = running.app()->commands();
         const QPoint menuAt = window->mapToGlobal(QPoint(40, 40));
@@ -120,7 +122,7 @@ private slots:
         QTRY_VERIFY((toolbox = window->findChild<ToolboxView *>()) && toolbox->isVisible());
         QTRY_COMPARE(shownTabs(toolbox), QStringList {first.text()});
         QTRY_VERIFY(shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *first.id));
-        QVERIFY(state->isBrowserFocused());
+        QVERIFY(state->presentation().isBrowserFocused());
         // Chosen again while it is in front, the same item closes it.
         QTRY_VERIFY(running.menuItem(QStringLiteral("Close Scratchpad")));
         QVERIFY(!running.menuItem(QStringLiteral("Open Scratchpad")));
@@ -173,7 +175,7 @@ private slots:
                                    {QStringLiteral("activity"), QJsonArray {asked, push}}};
         RunningApp running(m_dir->path());
         QVERIFY(running.start({session}));
-        running.state()->setSelection(QStringLiteral("a"));
+        running.state()->selection().setSelection(QStringLiteral("a"));
         MainWindow *window = running.window();
 
         ReleaseCard *card = nullptr;

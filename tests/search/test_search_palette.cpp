@@ -4,6 +4,8 @@
 // row names its session past the live one, and Escape closes.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "App/TerminalsController.h"
 
@@ -48,7 +50,7 @@ class TestSearchPalette : public QObject {
     {
         if (!QTest::qWaitFor([&] { return !shownPalette(running); }, 5000))
             return nullptr;
-        running.state()->setSearching(true);
+        running.state()->presentation().setSearching(true);
         SearchPalette *palette = nullptr;
         if (!QTest::qWaitFor([&] {
                 palette = shownPalette(running);
@@ -140,7 +142,7 @@ private slots:
 
         // Escape closes whatever the query holds.
         QTest::keyClick(field, Qt::Key_Escape);
-        QVERIFY(!running.state()->isSearching());
+        QVERIFY(!running.state()->presentation().isSearching());
 
         // Return opens a session.
         palette = openPalette(running);
@@ -151,8 +153,8 @@ private slots:
         QCOMPARE(selectedId(palette), QStringLiteral("s:beta"));
         QCOMPARE(palette->rows().first()->verb(), QStringLiteral("Go to"));
         QTest::keyClick(palette->field(), Qt::Key_Return);
-        QVERIFY(!running.state()->isSearching());
-        QCOMPARE(running.state()->selection(), QStringLiteral("beta"));
+        QVERIFY(!running.state()->presentation().isSearching());
+        QCOMPARE(running.state()->selection().selection(), QStringLiteral("beta"));
 
         // Ctrl+Return on a conversation without a live session resumes it, found without its accent.
         running.forgetFrames();
@@ -166,7 +168,7 @@ private slots:
         QTRY_COMPARE(createFrames(running), QStringList {QStringLiteral("Crème rollout@/srv/old^conv-1")});
 
         // A folder row started while its first session is alive gets a "-2" name.
-        QTRY_VERIFY(!running.state()->isSearching());
+        QTRY_VERIFY(!running.state()->presentation().isSearching());
         running.forgetFrames();
         palette = openPalette(running);
         QVERIFY(palette);
@@ -178,7 +180,7 @@ private slots:
         QCOMPARE(palette->rows().first()->verb(), QStringLiteral("New session here"));
         QTest::keyClick(palette->field(), Qt::Key_Return);
         QTRY_COMPARE(createFrames(running), QStringList {QStringLiteral("proj-2@/srv/proj^")});
-        QTRY_COMPARE(running.state()->selection(), QStringLiteral("qv-proj-2"));
+        QTRY_COMPARE(running.state()->selection().selection(), QStringLiteral("qv-proj-2"));
     }
 
     // The view-mode row flips the stored mode between activity and terminal; it has no keys.
@@ -235,7 +237,7 @@ private slots:
         MacLink *link = running.state()->links().localLink();
         QTRY_VERIFY(link->prompts().prompt(QStringLiteral("asks")));
         // A toolbox terminal beside them: its shell is a session that has done nothing for you.
-        running.state()->setSelection(QStringLiteral("idler"));
+        running.state()->selection().setSelection(QStringLiteral("idler"));
         QAction *terminal = nullptr;
         QTRY_VERIFY((terminal = running.menuItem(QStringLiteral("New Terminal"))) && terminal->isEnabled());
         terminal->trigger();

@@ -3,13 +3,14 @@
 // off and back on, the phase and menu-bar rules, and the dock tile fed the same counts, read
 // from the shelf's model.
 
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "../appstate/AppStatePeers.h"
 #include "ShelfSessions.h"
 #include "TestSupport.h"
 #include "WindowManager.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
@@ -36,7 +37,7 @@ class TestShelfState : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::chrono::nanoseconds m_now = 1h;
 
     bool startWith(const QList<QJsonObject> &sessions)
@@ -47,7 +48,7 @@ class TestShelfState : public QObject {
         if (!startStateAgainstStandin(m_dir->path(), QStringLiteral("0.2.0"), scripted, m_service, m_state))
             return false;
         m_state->shelf()->setClock([this] { return m_now; });
-        return QTest::qWaitFor([&] { return m_state->phase().isReady(); }, 15000);
+        return QTest::qWaitFor([&] { return m_state->runtime().phase().isReady(); }, 15000);
     }
 
     void pushSessions(const QList<QJsonObject> &sessions) { QVERIFY(test::pushSessions(*m_service, sessions)); }
@@ -69,7 +70,7 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
         m_dir.reset();
     }
@@ -179,7 +180,7 @@ private slots:
         QCOMPARE(m_state->shelfApp()->shelfOpenings(), openings + 1);
 
         // Out of the ready phase the shelf stays away, whatever the settings say.
-        m_state->setPhase(AppState::Phase::starting());
+        m_state->runtime().setPhase(Runtime::Phase::starting());
         QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::hidden);
         m_state->shelfSettings()->setInMenuBar(true);
         QTest::qWait(100);
@@ -220,7 +221,7 @@ private slots:
         m_state->shelfApp()->showShelf();
         QCOMPARE(dock.shown(), std::optional(shelf()->counts()));
         // Out of the ready phase neither shows.
-        m_state->setPhase(AppState::Phase::starting());
+        m_state->runtime().setPhase(Runtime::Phase::starting());
         QTRY_VERIFY(!dock.shown());
         m_state->shelfApp()->setDockTile({});
     }

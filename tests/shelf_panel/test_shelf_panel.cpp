@@ -2,11 +2,11 @@
 // session list with a permission card answered in place, the talk field sending to the shown
 // computer and its status line following the service's entries, and the panel's keys.
 
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "../appstate/AppStatePeers.h"
 #include "TestSupport.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfTalkField.h"
@@ -17,7 +17,7 @@
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
-#include "tests/support/TestAppState.h"
+#include "tests/support/TestApplication.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <QHash>
@@ -57,7 +57,7 @@ class TestShelfPanel : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     QStringList m_opened;
 
     bool start()
@@ -76,7 +76,7 @@ class TestShelfPanel : public QObject {
         const auto environment = startStandinFor(m_dir->path(), u"0.2.0"_s, script, m_service);
         if (!environment)
             return false;
-        m_state = std::make_unique<AppState>(*environment);
+        m_state = std::make_unique<Application>(*environment);
         m_state->start();
         return QTest::qWaitFor([&] {
             MacLink *link = m_state->links().localLink();
@@ -158,7 +158,7 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
         m_dir.reset();
     }

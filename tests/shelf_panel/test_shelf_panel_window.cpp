@@ -2,11 +2,13 @@
 // opens, and the panel closes on Escape with nothing to clear and on a click in another of this
 // application's windows, not on one inside it.
 
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "../appstate/AppStatePeers.h"
 #include "TestSupport.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfPanelWindow.h"
 #include "App/ShelfTalkField.h"
@@ -34,7 +36,7 @@ class TestShelfPanelWindow : public QObject {
     std::unique_ptr<PrivatePulse> m_pulse;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
 
 private slots:
     // The microphone is a private sound server's, set before anything looks for devices.
@@ -57,12 +59,12 @@ private slots:
                                                                             {u"lastLine"_s, QString()},
                                                                             {u"createdAt"_s, u"2026-01-01T10:00:00.000Z"_s}}}}};
         QVERIFY(startStateAgainstStandin(m_dir->path(), u"0.2.0"_s, sessions, m_service, m_state));
-        QTRY_VERIFY(m_state->phase().isReady());
+        QTRY_VERIFY(m_state->runtime().phase().isReady());
         QTRY_COMPARE(m_state->shelf()->mode(), ShelfController::Mode::strip);
     }
     void cleanup()
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
         m_dir.reset();
     }
@@ -112,7 +114,7 @@ private slots:
         if (!m_pulse)
             QSKIP("pulseaudio is not installed (scripts/setup.sh adds it)");
         // A computer whose command center answers, so that the field is there to dictate into.
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QJsonObject script = standinScript({QJsonObject {{u"session"_s, QJsonObject {{u"id"_s, u"a"_s}, {u"name"_s, u"a"_s}, {u"agent"_s, u"claude"_s},
@@ -123,12 +125,12 @@ private slots:
         script.insert(u"daemon"_s, QJsonObject {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}, {u"talk"_s, 1}});
         const auto environment = startStandinFor(m_dir->path(), u"0.2.0"_s, script, m_service);
         QVERIFY(environment);
-        m_state = std::make_unique<AppState>(*environment);
+        m_state = std::make_unique<Application>(*environment);
         m_state->start();
         QTRY_VERIFY_WITH_TIMEOUT(m_state->links().localLink() && m_state->links().localLink()->isConnected()
                                      && m_state->links().localLink()->client<MacCommandCenterThread>()
                                      && m_state->links().localLink()->client<MacCommandCenterThread>()->agent(), 15000);
-        QTRY_VERIFY(m_state->phase().isReady());
+        QTRY_VERIFY(m_state->runtime().phase().isReady());
         QTRY_COMPARE(m_state->shelf()->mode(), ShelfController::Mode::strip);
 
         ShelfPanelWindow window(m_state.get());
@@ -167,7 +169,7 @@ private slots:
     {
         ShelfPanelWindow window(m_state.get());
         ShelfController *shelf = m_state->shelf();
-        m_state->setDebugMode(true);
+        m_state->presentation().setDebugMode(true);
         shelf->openPanel();
         QTRY_VERIFY(window.isVisible());
         QVERIFY(ui::showsComponents(window.panel()->talkField()));
@@ -175,7 +177,7 @@ private slots:
         QVERIFY(outline);
         QVERIFY(outline->isVisible());
 
-        m_state->setDebugMode(false);
+        m_state->presentation().setDebugMode(false);
         QVERIFY(ui::showsComponents(window.panel()));
         shelf->closePanel();
         QTRY_VERIFY(!window.isVisible());

@@ -5,12 +5,13 @@
 // settle, and pictures grabbed from the X screen.
 
 #include "../appstate/AppStatePeers.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "../shelf/ShelfSessions.h"
 #include "TestArtifacts.h"
 #include "WindowManager.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/AppViews.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Views/ShelfWindow.h"
@@ -68,13 +69,13 @@ public:
         const auto environment = startStandinFor(m_dir->path(), QStringLiteral("0.2.0"), script, m_service);
         if (!environment)
             return false;
-        m_state = std::make_unique<AppState>(*environment);
+        m_state = std::make_unique<Application>(*environment);
         m_windows = qobject_cast<ShelfWindows *>(makeShelfWindows(m_state.get(), m_state.get()));
         m_windows->setNoticeTimes(std::chrono::milliseconds(60000), std::chrono::milliseconds(50));
         m_state->start();
         return QTest::qWaitFor([&] {
             MacLink *link = m_state->links().localLink();
-            return link && link->isConnected() && link->sessions().size() == size_t(scripted.size()) && m_state->phase().isReady();
+            return link && link->isConnected() && link->sessions().size() == size_t(scripted.size()) && m_state->runtime().phase().isReady();
         }, 15000);
     }
     bool start(const QList<QJsonObject> &sessions)
@@ -86,12 +87,12 @@ public:
     }
     void reset()
     {
-        endAppState(m_state);
+        endApplication(m_state);
         m_service.reset();
         m_dir.reset();
     }
 
-    AppState *state() const { return m_state.get(); }
+    Application *state() const { return m_state.get(); }
     StandinProcess &service() const { return *m_service; }
     ShelfWindows *windows() const { return m_windows; }
     ShelfController *shelf() const { return m_state->shelf(); }
@@ -110,7 +111,7 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     QPointer<ShelfWindows> m_windows;
 };
 

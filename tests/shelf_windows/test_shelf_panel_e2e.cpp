@@ -7,7 +7,8 @@
 
 #include "ShelfDesktop.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Selection.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ComputersController.h"
 #include "App/AppViews.h"
@@ -25,7 +26,7 @@
 #include "Features/Shelf/Views/ShelfWindow.h"
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
 
@@ -144,7 +145,7 @@ class TestShelfPanelE2e : public QObject {
     // Past the toggle guard since the last toggle.
     void later() { m_now += std::chrono::seconds(1); }
 
-    AppState *state() const { return m_run.state(); }
+    Application *state() const { return m_run.state(); }
     ShelfController *shelf() const { return m_run.shelf(); }
 
     // The panel stands open where the controller places a panel of its size, and the X server
@@ -343,7 +344,7 @@ private slots:
         QWidget main;
         main.setObjectName(u"mainWindow"_s);
         main.setGeometry(100, 100, 500, 400);
-        QCOMPARE(AppState::mainWindow(), &main);
+        QCOMPARE(Application::mainWindow(), &main);
         // The main window shows the other computer: the shelf opens on it, Ctrl+1 comes back here.
         state()->computers()->showComputer(u"Studio"_s);
         QCOMPARE(state()->links().shownLink()->id(), u"Studio"_s);
@@ -359,7 +360,7 @@ private slots:
         QCOMPARE(row->sessionId(), u"d"_s);
         QVERIFY(desktop->click(onScreen(row)));
         QVERIFY2(waitUntil([&] { return panelGone(); }), qPrintable(panelState()));
-        QCOMPARE(state()->selection(), std::optional(u"d"_s));
+        QCOMPARE(state()->selection().selection(), std::optional(u"d"_s));
         QCOMPARE(state()->links().shownLink(), state()->links().localLink());
         QVERIFY(waitUntil([&] { return main.isVisible() && desktop->xwininfo(windowId(&main)).viewable; }));
     }

@@ -6,7 +6,7 @@
 #include "FloatingTraits.h"
 #include "ShelfDesktop.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/ShelfCoordinator.h"
 #include "App/AppViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"

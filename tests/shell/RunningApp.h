@@ -5,9 +5,10 @@
 // from it.
 
 #include "../appstate/AppStatePeers.h"
-#include "TestAppState.h"
+#include "TestApplication.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
 #include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
 #include "App/ToolWindow.h"
@@ -82,7 +83,7 @@ public:
     ~RunningApp()
     {
         m_app.reset();
-        endAppState(m_state);
+        endApplication(m_state);
         if (m_service)
             m_service->stop();
     }
@@ -104,30 +105,30 @@ public:
         if (!environment)
             return false;
         SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
-        AppState::Environment chosen = *environment;
+        Application::Environment chosen = *environment;
         if (adjust)
             adjust(chosen);
         // Every feature, as the application's entry sets them in.
         installApplicationParts();
-        m_state = std::make_unique<AppState>(chosen);
+        m_state = std::make_unique<Application>(chosen);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
         const bool up = QTest::qWaitFor([&] {
             MacLink *link = m_state->links().localLink();
-            return m_state->phase().isReady() && link && link->isConnected()
+            return m_state->runtime().phase().isReady() && link && link->isConnected()
                 && link->sessions().size() == size_t(sessions.size());
         }, 15000);
         if (!up)
-            qWarning() << "The application did not come up: phase" << int(m_state->phase().kind) << m_state->phase().text
+            qWarning() << "The application did not come up: phase" << int(m_state->runtime().phase().kind) << m_state->runtime().phase().text
                        << "sessions" << (m_state->links().localLink() ? int(m_state->links().localLink()->sessions().size()) : -1);
         return up;
     }
 
     // Changes the environment the application starts with (an update feed, say).
-    std::function<void(AppState::Environment &)> adjust;
+    std::function<void(Application::Environment &)> adjust;
 
-    AppState *state() const { return m_state.get(); }
+    Application *state() const { return m_state.get(); }
     // The menu item with this title, the menus built anew from the current state first.
     QAction *menuItem(const QString &title) const
     {
@@ -169,7 +170,7 @@ private:
 
     QString m_folder;
     std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<QuorvelApp> m_app;
 };
 

@@ -1,5 +1,8 @@
-#include "TestAppState.h"
-#include "App/AppState.h"
+#include "TestApplication.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "Features/Sidebar/Model/SidebarSettings.h"
 #include "App/MainWindow.h"
@@ -40,7 +43,7 @@
 #include <algorithm>
 
 using namespace quorvel;
-using Kind = AppState::Phase::Kind;
+using Kind = Runtime::Phase::Kind;
 
 namespace {
 
@@ -62,19 +65,19 @@ class TestApp : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<QuorvelApp> m_app;
 
     void makeApp(quint16 wsPort = 1, quint16 controlPort = 1)
     {
         m_app.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
-        AppState::Environment environment = AppState::Environment::standard();
+        QVERIFY(quorvel::test::endApplication(m_state));
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir->path() + QStringLiteral("/app");
         environment.daemon.port = wsPort;
         environment.daemon.controlPort = controlPort;
         environment.underTest = false;
-        m_state = std::make_unique<AppState>(environment);
+        m_state = std::make_unique<Application>(environment);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
     }
 
@@ -100,7 +103,7 @@ private slots:
     void cleanup()
     {
         m_app.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_dir.reset();
     }
 
@@ -188,7 +191,7 @@ private slots:
     {
         makeApp();
         m_app->mainWindow()->show();
-        m_state->setPhase(AppState::Phase::ready());
+        m_state->runtime().setPhase(Runtime::Phase::ready());
         settle();
         m_app->commands()->rebuild();
         for (const char *title : {"New Group…", "New Session…", "Pair a Phone or Computer…", "Published Links…",
@@ -209,21 +212,21 @@ private slots:
     {
         makeApp();
         RootView *root = m_app->mainWindow()->rootView();
-        m_state->setSearching(true);
-        m_state->setShowingShortcuts(true);
+        m_state->presentation().setSearching(true);
+        m_state->presentation().setShowingShortcuts(true);
         settle();
         // No palette before ready; the set-up screen covers the window.
         QCOMPARE(root->shownPalette(), RootView::Palette::none);
         QCOMPARE(root->shownCover(), RootView::Cover::setup);
-        m_state->recovery()->setScreen(Recovery::Reason::asked);
+        m_state->runtime().recovery()->setScreen(Recovery::Reason::asked);
         settle();
         QCOMPARE(root->shownCover(), RootView::Cover::recovery);
-        m_state->recovery()->setScreen(std::nullopt);
-        m_state->setPhase(AppState::Phase::ready());
+        m_state->runtime().recovery()->setScreen(std::nullopt);
+        m_state->runtime().setPhase(Runtime::Phase::ready());
         settle();
         QCOMPARE(root->shownCover(), RootView::Cover::none);
         QCOMPARE(root->shownPalette(), RootView::Palette::search);
-        m_state->setSearching(false);
+        m_state->presentation().setSearching(false);
         settle();
         QCOMPARE(root->shownPalette(), RootView::Palette::shortcuts);
     }
@@ -237,8 +240,8 @@ private slots:
         settle();
         QPointer<QWidget> setup = root->coverWidget();
         QVERIFY(setup);
-        m_state->setPhase(AppState::Phase::ready());
-        m_state->setSearching(true);
+        m_state->runtime().setPhase(Runtime::Phase::ready());
+        m_state->presentation().setSearching(true);
         root->refresh();
         QCOMPARE(root->shownCover(), RootView::Cover::none);
         QVERIFY(!root->coverWidget());
@@ -252,7 +255,7 @@ private slots:
         QPointer<QWidget> search = root->findChild<QWidget *>(QStringLiteral("SearchPalette"));
         QVERIFY(search);
         QTRY_VERIFY(!search->graphicsEffect()); // faded in
-        m_state->setSearching(false);
+        m_state->presentation().setSearching(false);
         root->refresh();
         QCOMPARE(root->shownPalette(), RootView::Palette::none);
         QVERIFY(search);
@@ -285,20 +288,20 @@ private slots:
     void closeTargets()
     {
         makeApp();
-        m_state->setPhase(AppState::Phase::ready());
+        m_state->runtime().setPhase(Runtime::Phase::ready());
         settle();
         QCOMPARE(CloseCommand::title(CloseCommand::target(*m_state)), QStringLiteral("Close Window"));
-        m_state->setPreviewing(QStringLiteral("conv-1"));
+        m_state->selection().setPreviewing(QStringLiteral("conv-1"));
         QCOMPARE(CloseCommand::title(CloseCommand::target(*m_state)), QStringLiteral("Close Conversation"));
-        m_state->setShowsGallery(true);
+        m_state->presentation().setShowsGallery(true);
         QCOMPARE(CloseCommand::title(CloseCommand::target(*m_state)), QStringLiteral("Close Component Gallery"));
         settle();
         QVERIFY(item(QStringLiteral("Close Component Gallery")));
         item(QStringLiteral("Close Component Gallery"))->trigger();
-        QVERIFY(!m_state->showsGallery());
+        QVERIFY(!m_state->presentation().showsGallery());
         QCOMPARE(CloseCommand::title(CloseCommand::target(*m_state)), QStringLiteral("Close Conversation"));
         CloseCommand::perform(*m_state);
-        QVERIFY(!m_state->previewing());
+        QVERIFY(!m_state->selection().previewing());
         QCOMPARE(CloseCommand::title(CloseTarget::ofTool(Tool::terminal)), QStringLiteral("Close Terminal"));
     }
 
@@ -323,11 +326,11 @@ private slots:
     {
         makeApp();
         QVERIFY(item(QStringLiteral("Hide Sidebar")));
-        m_state->setSidebarCollapsed(true);
+        m_state->presentation().setSidebarCollapsed(true);
         settle();
         QVERIFY(item(QStringLiteral("Show Sidebar")));
         item(QStringLiteral("Show Sidebar"))->trigger();
-        QVERIFY(!m_state->isSidebarCollapsed());
+        QVERIFY(!m_state->presentation().isSidebarCollapsed());
         settle();
         QVERIFY(item(QStringLiteral("Hide Sidebar")));
     }
@@ -337,10 +340,10 @@ private slots:
         makeApp();
         QCOMPARE(WorkspaceView::chooseArea(*m_state).title, QStringLiteral("Quorvel"));
         QVERIFY(!WorkspaceView::chooseArea(*m_state).subtitle);
-        m_state->setShowsCommandCenter(true);
+        m_state->presentation().setShowsCommandCenter(true);
         // A command center request without a shown computer falls through to the start screen.
         QCOMPARE(WorkspaceView::chooseArea(*m_state).area, WorkspaceView::Area::empty);
-        m_state->setShowsGallery(true);
+        m_state->presentation().setShowsGallery(true);
         const auto gallery = WorkspaceView::chooseArea(*m_state);
         QCOMPARE(gallery.area, WorkspaceView::Area::gallery);
         QCOMPARE(gallery.subtitle, std::optional<QString>(QStringLiteral("Every conversation and card, on sample data")));
@@ -373,7 +376,7 @@ private slots:
     {
         SettingsStore::standard()->remove(settings::customSidebarWidth.key());
         makeApp();
-        m_state->setPhase(AppState::Phase::ready());
+        m_state->runtime().setPhase(Runtime::Phase::ready());
         MainWindow *window = m_app->mainWindow();
         window->resize(1400, 800);
         window->show();
@@ -392,7 +395,7 @@ private slots:
         QCOMPARE(SettingsStore::standard()->value(settings::customSidebarWidth.key()).toDouble(), 680.0);
 
         makeApp();
-        m_state->setPhase(AppState::Phase::ready());
+        m_state->runtime().setPhase(Runtime::Phase::ready());
         window = m_app->mainWindow();
         window->resize(1400, 800);
         window->show();
@@ -433,8 +436,8 @@ private slots:
         MainWindow *window = m_app->mainWindow();
         window->show();
         m_app->launch();
-        QVERIFY2(QTest::qWaitFor([&] { return m_state->phase().isReady(); }, 15000),
-                 qPrintable(QString::number(int(m_state->phase().kind))));
+        QVERIFY2(QTest::qWaitFor([&] { return m_state->runtime().phase().isReady(); }, 15000),
+                 qPrintable(QString::number(int(m_state->runtime().phase().kind))));
         QVERIFY(QTest::qWaitFor([&] { return m_state->links().localLink() && !m_state->links().localLink()->sessions().empty(); }, 10000));
         settle();
 
@@ -469,8 +472,8 @@ private slots:
         QPointer<CommandCenterToolbarButton> talk = workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>();
         QVERIFY(talk->isEnabled());
         // The row's redraws keep the same button, so its change of form can run its course.
-        m_state->setSidebarCollapsedByPerson(true);
-        m_state->setSidebarCollapsedByPerson(false);
+        m_state->presentation().setSidebarCollapsedByPerson(true);
+        m_state->presentation().setSidebarCollapsedByPerson(false);
         settle();
         QCOMPARE(workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>(), talk.data());
         m_state->links().setRemoteLinks({});
@@ -479,15 +482,15 @@ private slots:
 
         // Pressing the toggle collapses the sidebar, and the sessions row takes the buttons.
         toggle->click();
-        QVERIFY(m_state->isSidebarCollapsed());
+        QVERIFY(m_state->presentation().isSidebarCollapsed());
         QTRY_VERIFY(workspace->split()->isSidebarHidden());
         QTRY_VERIFY(workspace->sessionsTopRow()->hasLeadButtons());
         QTRY_VERIFY(workspace->sessionsTopRow()->findChild<QToolButton *>(QStringLiteral("SidebarToggleButton")));
-        m_state->setSidebarCollapsedByPerson(false);
+        m_state->presentation().setSidebarCollapsedByPerson(false);
         QTRY_VERIFY(!workspace->split()->isSidebarHidden());
         QTRY_VERIFY(workspace->sidebarColumn()->isVisible());
         QCOMPARE(workspace->sessionsTopRow()->titleInset(), toprow::titleInset);
-        m_state->setSelection(std::nullopt);
+        m_state->selection().setSelection(std::nullopt);
         settle();
         QCOMPARE(workspace->shownArea(), WorkspaceView::Area::empty);
         QCOMPARE(workspace->sessionsTopRow()->title(), QStringLiteral("Quorvel"));
@@ -498,35 +501,35 @@ private slots:
         QAction *next = item(QStringLiteral("Next Session"));
         QVERIFY(next->isEnabled());
         next->trigger();
-        QCOMPARE(m_state->selection(), std::optional<QString>(order.front()));
+        QCOMPARE(m_state->selection().selection(), std::optional<QString>(order.front()));
         settle();
         QCOMPARE(workspace->shownArea(), WorkspaceView::Area::groupPanes);
         QVERIFY(workspace->sessionsTopRow()->subtitle().endsWith(QStringLiteral("session")) ||
                 workspace->sessionsTopRow()->subtitle().endsWith(QStringLiteral("sessions")));
         item(QStringLiteral("Previous Session"))->trigger();
-        QCOMPARE(m_state->selection(), std::optional<QString>(order.back()));
+        QCOMPARE(m_state->selection().selection(), std::optional<QString>(order.back()));
         settle();
         QVERIFY(item(QStringLiteral("End Session")) || item(QStringLiteral("Remove Session")));
 
         // Next Recent Session walks back through the sessions used last, newest first.
-        m_state->setSelection(order[0]);
-        m_state->setSelection(order[1]);
-        m_state->setSelection(order[2]);
+        m_state->selection().setSelection(order[0]);
+        m_state->selection().setSelection(order[1]);
+        m_state->selection().setSelection(order[2]);
         settle();
         QAction *recent = item(QStringLiteral("Next Recent Session"));
         QVERIFY(recent->isEnabled());
         recent->trigger();
-        QCOMPARE(m_state->selection(), std::optional<QString>(order[1]));
+        QCOMPARE(m_state->selection().selection(), std::optional<QString>(order[1]));
         settle();
         item(QStringLiteral("Next Recent Session"))->trigger();
-        QCOMPARE(m_state->selection(), std::optional<QString>(order[0]));
+        QCOMPARE(m_state->selection().selection(), std::optional<QString>(order[0]));
         // The walk did not touch the list: the newest is still the one chosen last by hand.
-        QCOMPARE(m_state->recentSessions.ids.first(), order[2]);
+        QCOMPARE(m_state->selection().recentSessions.ids.first(), order[2]);
 
         // The close key ends the selected session through the service.
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        const QString ending = *m_state->selection();
+        const QString ending = *m_state->selection().selection();
         // The launch made a new local link: the key acts on it once it holds the sessions,
         // and a wait on a link without them would pass at once.
         const auto linkHolds = [&](const QString &id) {
@@ -544,7 +547,7 @@ private slots:
 
         // A press on a session's card selects it, and the sessions area shows its pane.
         {
-            m_state->setSelection(std::nullopt);
+            m_state->selection().setSelection(std::nullopt);
             settle();
             const auto &groups = workspace->sidebarView()->shownGroups();
             QTRY_VERIFY(!groups.empty() && !groups.front().members.empty());
@@ -552,7 +555,7 @@ private slots:
             SidebarRowButton *card = workspace->sidebarView()->card(first);
             QVERIFY(card);
             QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, card->mapTo(window, QPoint(20, 10)));
-            QCOMPARE(m_state->selection(), std::optional<QString>(first));
+            QCOMPARE(m_state->selection().selection(), std::optional<QString>(first));
             QTRY_COMPARE(workspace->shownArea(), WorkspaceView::Area::groupPanes);
             GroupPanesView *panes = workspace->findChild<GroupPanesView *>();
             QVERIFY(panes);
@@ -582,7 +585,7 @@ private slots:
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
         m_app.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         service.stop();
     }
 };

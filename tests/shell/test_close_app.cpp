@@ -5,6 +5,8 @@
 // session's pane ends it.
 
 #include "RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "App/SettingsWindow.h"
 #include "App/ShelfPanelWindow.h"
@@ -31,7 +33,7 @@ class TestCloseApp : public QObject {
     std::unique_ptr<RunningApp> m_running;
 
     MainWindow *window() const { return m_running->window(); }
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
 
     int kills() const
     {
@@ -82,8 +84,8 @@ private slots:
         QTRY_VERIFY(!state()->shelf() || state()->shelf()->mode() != ShelfController::Mode::strip);
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window()));
-        state()->setSelection(QStringLiteral("one"));
-        QTRY_VERIFY(state()->selectedListedSession().has_value());
+        state()->selection().setSelection(QStringLiteral("one"));
+        QTRY_VERIFY(state()->selection().selectedListedSession().has_value());
         m_running->forgetFrames();
     }
     void cleanup()
@@ -149,22 +151,22 @@ private slots:
     // and Ctrl+W in the main window afterwards, over the session's pane, ends that session.
     void theCommandCenterAndTheSheetsCloseNothing()
     {
-        state()->setShowsCommandCenter(true);
+        state()->presentation().setShowsCommandCenter(true);
         QTRY_VERIFY(window()->windowTitle().startsWith(QStringLiteral("Command Center")));
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window()));
         pressClose(window());
         QTest::qWait(300);
         QCOMPARE(kills(), 0);
-        QVERIFY(state()->showsCommandCenter());
-        state()->setShowsCommandCenter(false);
+        QVERIFY(state()->presentation().showsCommandCenter());
+        state()->presentation().setShowsCommandCenter(false);
 
         const std::vector<std::pair<QString, std::function<void(bool)>>> sheets {
-            {QStringLiteral("New Session"), [this](bool on) { state()->setCreatingSession(on); }},
-            {QStringLiteral("Published Links"), [this](bool on) { state()->setShowingPublishedLinks(on); }},
-            {QStringLiteral("Pair a Phone"), [this](bool on) { state()->setPairingPhone(on); }},
-            {QStringLiteral("Add Computer"), [this](bool on) { state()->setAddingComputer(on); }},
-            {QStringLiteral("Command Center settings"), [this](bool on) { state()->setCommandCenterSettingsOpen(on); }},
+            {QStringLiteral("New Session"), [this](bool on) { state()->presentation().setCreatingSession(on); }},
+            {QStringLiteral("Published Links"), [this](bool on) { state()->presentation().setShowingPublishedLinks(on); }},
+            {QStringLiteral("Pair a Phone"), [this](bool on) { state()->presentation().setPairingPhone(on); }},
+            {QStringLiteral("Add Computer"), [this](bool on) { state()->presentation().setAddingComputer(on); }},
+            {QStringLiteral("Command Center settings"), [this](bool on) { state()->presentation().setCommandCenterSettingsOpen(on); }},
         };
         for (const auto &[name, present] : sheets) {
             present(true);

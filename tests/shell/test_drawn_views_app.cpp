@@ -5,6 +5,9 @@
 // session dragged over a pane, and a drop reaching the composer on screen.
 
 #include "RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 
 #include "Features/Composer/Model/ComposerAttachments.h"
@@ -128,7 +131,7 @@ class TestDrawnViewsApp : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<RunningApp> m_running;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     MainWindow *window() const { return m_running->window(); }
     QString planDir() const { return m_dir.path() + u"/project"_s; }
     PaneView *pane(const QString &id) const
@@ -228,7 +231,7 @@ private slots:
     {
         const ToolTab tab {Tool::plan, u"planner"_s};
         // Another group's session selected: the plan tab opens in its group's toolbox, not shown.
-        state()->setSelection(u"sleeper"_s);
+        state()->selection().setSelection(u"sleeper"_s);
         state()->browsers()->show(tab, u"gp"_s);
         SidebarToolRow *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = toolRow(tab)), 10000);
@@ -237,7 +240,7 @@ private slots:
         reveal(row);
         QTRY_VERIFY(onScreen(row));
         // Shown: the same title.
-        state()->setSelection(u"planner"_s);
+        state()->selection().setSelection(u"planner"_s);
         state()->browsers()->show(tab, u"gp"_s);
         PlanPane *plan = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((plan = window()->findChild<PlanPane *>()) && onScreen(plan), 10000);
@@ -251,7 +254,7 @@ private slots:
     // clicked, brings the session's plan tab to the front.
     void aPlanPromptOffersItsViewer()
     {
-        state()->setSelection(u"planner"_s);
+        state()->selection().setSelection(u"planner"_s);
         PanePromptCard *c = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((c = card(u"pp1"_s)) && c->secondaryButton() && c->secondaryButton()->text() == u"View Plan"_s, 10000);
         QCOMPARE(c->primaryButton()->text(), u"Build"_s);
@@ -269,7 +272,7 @@ private slots:
         QVERIFY(card(u"pp1"_s));
         // The click's own selection of its pane comes a turn after its release: it lands here,
         // not in the next case.
-        QTRY_COMPARE(state()->selection(), std::optional<QString>(u"planner"_s));
+        QTRY_COMPARE(state()->selection().selection(), std::optional<QString>(u"planner"_s));
         QTest::qWait(50);
     }
 
@@ -277,7 +280,7 @@ private slots:
     // icon set's upright circle.
     void theIdleGlyphIsTheMoon()
     {
-        state()->setSelection(u"sleeper"_s);
+        state()->selection().setSelection(u"sleeper"_s);
         PaneView *p = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((p = pane(u"sleeper"_s)) && onScreen(p->header()->glyph()), 10000);
         QTest::qWait(50);
@@ -303,7 +306,7 @@ private slots:
     {
         QFETCH(QString, id);
         QFETCH(QString, words);
-        state()->setSelection(id);
+        state()->selection().setSelection(id);
         PaneView *p = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((p = pane(id)) && onScreen(p->header()), 10000);
         PaneHeader *header = p->header();
@@ -332,7 +335,7 @@ private slots:
     // and none once the keyboard has gone elsewhere.
     void theTypedAnswerShowsItsFocusRing()
     {
-        state()->setSelection(u"asker"_s);
+        state()->selection().setSelection(u"asker"_s);
         PanePromptCard *c = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((c = card(u"q1"_s)), 10000);
         auto *field = c->findChild<QLineEdit *>(u"prompt-typed-0"_s);
@@ -376,7 +379,7 @@ private slots:
     void thePlanRowReadsThePlanFile()
     {
         const ToolTab tab {Tool::plan, u"planner"_s};
-        state()->setSelection(u"planner"_s);
+        state()->selection().setSelection(u"planner"_s);
         state()->plans()->openPlan(*state()->links().localLink()->session(u"planner"_s));
         SidebarToolRow *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = toolRow(tab)) && row->content().secondLine == std::optional<QString>(u"PLAN.md"_s), 10000);
@@ -405,7 +408,7 @@ private slots:
     void aNarrowPlanBarKeepsItsTitleAndItsControlsApart()
     {
         const ToolTab tab {Tool::plan, u"planner"_s};
-        state()->setSelection(u"planner"_s);
+        state()->selection().setSelection(u"planner"_s);
         state()->plans()->openPlan(*state()->links().localLink()->session(u"planner"_s));
         PlanPane *plan = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((plan = window()->findChild<PlanPane *>()) && onScreen(plan), 10000);
@@ -446,7 +449,7 @@ private slots:
     void theChangesRowHasItsSecondLine()
     {
         const ToolTab tab {Tool::changes, u"picker"_s};
-        state()->setSelection(u"picker"_s);
+        state()->selection().setSelection(u"picker"_s);
         state()->browsers()->show(tab, u"gm"_s);
         SidebarToolRow *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = toolRow(tab)), 10000);
@@ -462,7 +465,7 @@ private slots:
     // leaving takes both away.
     void aSessionDraggedOverAPaneWashesIt()
     {
-        state()->setSelection(u"picker"_s);
+        state()->selection().setSelection(u"picker"_s);
         PaneView *p = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((p = pane(u"picker"_s)) && onScreen(p), 10000);
         const auto washed = [&] {
@@ -493,7 +496,7 @@ private slots:
     // screen: while the toolbox fills the window, the chat strip's, not the hidden pane's.
     void aDropReachesTheComposerOnScreen()
     {
-        state()->setSelection(u"picker"_s);
+        state()->selection().setSelection(u"picker"_s);
         PaneView *p = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((p = pane(u"picker"_s)), 10000);
         auto *paneComposer = p->findChild<PaneComposer *>();
@@ -508,7 +511,7 @@ private slots:
         if (!state()->toolbox()->isToolboxShown())
             state()->toolbox()->toggleToolbox();
         QTRY_VERIFY(state()->toolbox()->isToolboxShown());
-        state()->setBrowserFullScreen(true);
+        state()->presentation().setBrowserFullScreen(true);
         QTRY_VERIFY(!onScreen(paneComposer));
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(notes)});
@@ -527,9 +530,9 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(holder(), 10000);
         QCOMPARE(paneComposer->attachments()->attachments().size(), had);
-        QCOMPARE(state()->attachmentInbox().count(u"picker"_s), size_t(0));
+        QCOMPARE(state()->runtime().attachmentInbox().count(u"picker"_s), size_t(0));
         saveArtifact(window(), u"pane-drop-full-screen"_s);
-        state()->setBrowserFullScreen(false);
+        state()->presentation().setBrowserFullScreen(false);
     }
 };
 

@@ -10,6 +10,7 @@
 // - A board written into a canvas folder shows on the canvas page.
 
 #include "RunningApp.h"
+#include "App/Selection.h"
 #include "tests/canvas/CanvasPages.h"
 #include "tests/support/Git.h"
 #include "tests/support/ManualTextClock.h"
@@ -77,7 +78,7 @@ class TestFollowedChangesApp : public QObject {
     ManualClock m_clock;
     std::unique_ptr<ui::TextClocks> m_clocks;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     QString group(const char *name) const { return QString::fromLatin1(name) + QLatin1Char('-') + m_run; }
     QString folder(const char *name) const { return m_dir->path() + QLatin1Char('/') + QString::fromLatin1(name); }
     QString planPath() const { return folder("plan") + QStringLiteral("/PLAN.md"); }
@@ -86,7 +87,7 @@ class TestFollowedChangesApp : public QObject {
     // The session's toolbox in front, showing this tab.
     void showTab(const QString &session, const ToolTab &tab, const QString &groupKey)
     {
-        state()->setSelection(session);
+        state()->selection().setSelection(session);
         state()->browsers()->show(tab, groupKey);
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
@@ -149,7 +150,7 @@ private slots:
 
     void aRunningClockTurnsAtItsMinute()
     {
-        state()->setSelection(QStringLiteral("busy"));
+        state()->selection().setSelection(QStringLiteral("busy"));
         QTRY_VERIFY(nowCard());
         QTRY_COMPARE(nowCard()->shownLabel(), QStringLiteral("Working · 5 min"));
         // The one wait is for the minute: nothing wakes before it.
@@ -173,7 +174,7 @@ private slots:
 
     void aPlanFileChangedOnDiskShowsInItsTab()
     {
-        state()->setSelection(QStringLiteral("plan"));
+        state()->selection().setSelection(QStringLiteral("plan"));
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         QVERIFY(shown<views::PlanPane>(m_running->window()).isEmpty());

@@ -5,6 +5,8 @@
 // control, reached with Tab, chosen with the keys and the mouse, and the change seen on screen.
 
 #include "RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
 #include "tests/support/ShowCheck.h"
@@ -398,7 +400,7 @@ private slots:
     // not in the folder the application started in, with room for its columns.
     void theAttachDialogOpensInTheSessionsFolder()
     {
-        m_running->state()->setSelection(u"s1"_s);
+        m_running->state()->selection().setSelection(u"s1"_s);
         QWidget *attach = nullptr;
         QTRY_VERIFY(([&] {
             for (auto *b : m_running->window()->findChildren<QAbstractButton *>())
@@ -432,12 +434,12 @@ private slots:
                     return qobject_cast<ui::CapsuleButton *>(b);
             return nullptr;
         };
-        m_running->state()->setPairingPhone(true);
+        m_running->state()->presentation().setPairingPhone(true);
         QWidget *pair = nullptr;
         QTRY_VERIFY((pair = m_running->window()->findChild<PairPhoneSheet *>()) && pair->isVisible());
         QTRY_VERIFY2_WITH_TIMEOUT(capsuleIn(pair, u"Copy Link"_s), "Copy Link is not the kit's button", 15000);
         QVERIFY2(capsuleIn(pair, u"Cancel"_s), "Cancel is not the kit's button");
-        m_running->state()->setPairingPhone(false);
+        m_running->state()->presentation().setPairingPhone(false);
 
         SettingsWindow *window = activeSettings();
         QVERIFY(window);

@@ -2,6 +2,8 @@
 // window is minimised and restored, and the order in which Next and Previous Session step.
 
 #include "RunningApp.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 
 #include "App/Menus.h"
 #include "App/RootView.h"
@@ -59,16 +61,16 @@ private slots:
         QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("waiting"), QStringLiteral("g")),
                                standinSession(QStringLiteral("b"), QStringLiteral("idle"), QStringLiteral("g")),
                                standinSession(QStringLiteral("c"), QStringLiteral("idle"), QStringLiteral("h"))}));
-        AppState *state = running.state();
+        Application *state = running.state();
         MainWindow *window = running.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        state->setSelection(QStringLiteral("a"));
+        state->selection().setSelection(QStringLiteral("a"));
         QTRY_VERIFY(running.framesFor(QStringLiteral("subscribe"), QStringLiteral("a")) == 1
                     && running.framesFor(QStringLiteral("subscribe"), QStringLiteral("b")) == 1);
         // The waiting session was marked seen as its pane appeared.
         QTRY_COMPARE(running.framesFor(QStringLiteral("seen"), QStringLiteral("a")), 1);
-        QVERIFY(state->isActive());
-        QSignalSpy activity(state, &AppState::isActiveChanged);
+        QVERIFY(state->runtime().isActive());
+        QSignalSpy activity(&state->runtime(), &Runtime::isActiveChanged);
 
         window->showMinimized();
         QTRY_VERIFY(window->isMinimized());
@@ -76,7 +78,7 @@ private slots:
         QTRY_VERIFY(!window->isMinimized());
         // Frames travel in order on one socket: once the service has c's subscribe, it has
         // everything the minimising and restoring sent before it.
-        state->setSelection(QStringLiteral("c"));
+        state->selection().setSelection(QStringLiteral("c"));
         QTRY_VERIFY(running.framesFor(QStringLiteral("subscribe"), QStringLiteral("c")) >= 1);
         QTRY_VERIFY(running.framesFor(QStringLiteral("unsubscribe"), QStringLiteral("a")) >= 1);
 
@@ -118,7 +120,7 @@ private slots:
                                standinSession(QStringLiteral("c"), QStringLiteral("idle"), QStringLiteral("h")),
                                standinSession(QStringLiteral("x"), QStringLiteral("idle"))},
                               groups));
-        AppState *state = running.state();
+        Application *state = running.state();
         SidebarView *sidebar = running.window()->rootView()->workspace()->sidebarView();
         QTRY_VERIFY(state->links().localLink()->groupOrder() && sidebar->shownGroups().size() == 3);
         sidebar->refresh();
@@ -129,19 +131,19 @@ private slots:
         QCOMPARE(listed.front(), QStringLiteral("x"));
 
         // From no selection the first step gives the first session.
-        state->setSelection(std::nullopt);
+        state->selection().setSelection(std::nullopt);
         std::vector<QString> forward;
         for (size_t i = 0; i < listed.size(); ++i) {
             running.menuItem(QStringLiteral("Next Session"))->trigger();
-            forward.push_back(state->selection().value_or(QString()));
+            forward.push_back(state->selection().selection().value_or(QString()));
         }
         QCOMPARE(forward, listed);
 
-        state->setSelection(std::nullopt);
+        state->selection().setSelection(std::nullopt);
         std::vector<QString> backward;
         for (size_t i = 0; i < listed.size(); ++i) {
             running.menuItem(QStringLiteral("Previous Session"))->trigger();
-            backward.insert(backward.begin(), state->selection().value_or(QString()));
+            backward.insert(backward.begin(), state->selection().selection().value_or(QString()));
         }
         QCOMPARE(backward, listed);
     }

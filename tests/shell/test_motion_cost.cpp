@@ -5,6 +5,7 @@
 // veil of an unselected pane, looks exactly as the pixels around it.
 
 #include "RunningApp.h"
+#include "App/Selection.h"
 #include "TestArtifacts.h"
 
 #include "Features/Feed/Views/FeedCards.h"
@@ -162,7 +163,7 @@ private slots:
         MainWindow *window = running.window();
         window->resize(1400, 900);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        running.state()->setSelection(QStringLiteral("w"));
+        running.state()->selection().setSelection(QStringLiteral("w"));
         // The working pane's now card turns; the other pane, veiled, shows its finished turn's pulse.
         QTRY_VERIFY(glyphOf(nowCardOf(window, QStringLiteral("w"))) && glyphOf(nowCardOf(window, QStringLiteral("d"))));
         pane::StatusGlyph *turning = glyphOf(nowCardOf(window, QStringLiteral("w")));
@@ -209,7 +210,7 @@ private slots:
         window->resize(1400, 900);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        running.state()->setSelection(QStringLiteral("w"));
+        running.state()->selection().setSelection(QStringLiteral("w"));
         QTRY_VERIFY(nowCardOf(window, QStringLiteral("w")) && nowCardOf(window, QStringLiteral("w"))->stepLine());
         QTRY_VERIFY(sidebarGlyphOf(window, QStringLiteral("w")));
         pane::StatusGlyph *row = sidebarGlyphOf(window, QStringLiteral("w"));
@@ -262,7 +263,7 @@ private slots:
         window->resize(1400, 900);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         for (const QString &selected : {QStringLiteral("w"), QStringLiteral("d")}) {
-            running.state()->setSelection(selected);
+            running.state()->selection().setSelection(selected);
             QTRY_VERIFY(glyphOf(nowCardOf(window, QStringLiteral("w"))) && glyphOf(nowCardOf(window, QStringLiteral("d"))));
             QTest::qWait(500);
             // On a card, selected or under the veil; in the header; in the sidebar, the selected row and another.
@@ -297,7 +298,7 @@ private slots:
         MainWindow *window = running.window();
         window->resize(1400, 900);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        running.state()->setSelection(QStringLiteral("a"));
+        running.state()->selection().setSelection(QStringLiteral("a"));
         QTRY_VERIFY_WITH_TIMEOUT(prompted(terminalOf(window, QStringLiteral("a"))) && prompted(terminalOf(window, QStringLiteral("b"))), 20000);
         TerminalView *veiled = terminalOf(window, QStringLiteral("b"));
         QWidget *veil = paneOf(window, QStringLiteral("b"))->findChild<QWidget *>(QStringLiteral("PaneVeil"));

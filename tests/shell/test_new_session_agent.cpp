@@ -4,6 +4,7 @@
 // pane shows the agent's screen.
 
 #include "RunningApp.h"
+#include "App/Selection.h"
 #include "TestArtifacts.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "tests/support/PictureProbe.h"
@@ -85,7 +86,7 @@ private slots:
         const QString id = QStringLiteral("qv-shop");
         QTRY_VERIFY_WITH_TIMEOUT(link->session(id).has_value(), 15000);
         QTRY_VERIFY(!launcher || !launcher->isVisible());
-        QTRY_COMPARE(running.state()->selection(), id);
+        QTRY_COMPARE(running.state()->selection().selection(), id);
         // The service names the folder in full; the agent starts up and draws its input box.
         QCOMPARE(link->session(id)->cwd, QDir::homePath() + QStringLiteral("/shop"));
         QCOMPARE(link->session(id)->agent.rawValue, QStringLiteral("claude"));

@@ -3,6 +3,7 @@
 // menu and a pane's drop hint name it as the person named it.
 
 #include "RunningApp.h"
+#include "App/Selection.h"
 
 #include "App/ComputersController.h"
 #include "Features/Composer/Views/PaneDropZone.h"
@@ -43,7 +44,7 @@ class TestPairedViewsApp : public QObject {
     std::unique_ptr<Standin> m_far;
     MacLink *m_farLink = nullptr;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     MainWindow *window() const { return m_running->window(); }
     PaneView *pane(const QString &id) const
     {
@@ -92,7 +93,7 @@ private slots:
     // and subtitle with the group's new size.
     void theWindowFollowsThePairedComputer()
     {
-        state()->setSelection(u"f1"_s);
+        state()->selection().setSelection(u"f1"_s);
         QTRY_VERIFY_WITH_TIMEOUT(pane(u"f1"_s), 10000);
         QTRY_VERIFY(window()->windowTitle().endsWith(u"\u2014 1 session"_s));
         const QJsonObject frame {{"type", "session.updated"}, {"session", farSession(u"f2"_s)}};
@@ -114,7 +115,7 @@ private slots:
     // by the name the person gave.
     void theDropHintNamesTheComputerAsNamed()
     {
-        state()->setSelection(u"f1"_s);
+        state()->selection().setSelection(u"f1"_s);
         PaneView *p = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((p = pane(u"f1"_s)), 10000);
         QMimeData mime;

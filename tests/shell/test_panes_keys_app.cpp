@@ -5,6 +5,7 @@
 // pane, and leave the selection, the panes and the sidebar as they were.
 
 #include "RunningApp.h"
+#include "App/Selection.h"
 
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PromptCard.h"
@@ -43,7 +44,7 @@ class TestPanesKeysApp : public QObject {
     std::unique_ptr<RunningApp> m_running;
 
     MainWindow *window() const { return m_running->window(); }
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     PanePromptCard *card(const QString &promptId) const
     {
         for (PanePromptCard *c : window()->findChildren<PanePromptCard *>())
@@ -137,14 +138,14 @@ private slots:
         QFETCH(bool, byLink);
         QVERIFY(start());
         // Another pane is selected: the click on the card selects this one as well.
-        state()->setSelection(QStringLiteral("s3"));
+        state()->selection().setSelection(QStringLiteral("s3"));
         QTRY_VERIFY_WITH_TIMEOUT(card(prompt) && composer(session), 10000);
         PanePromptCard *c = card(prompt);
         QVERIFY(!c->showsNote());
         m_running->forgetFrames();
         QVERIFY(click(byLink ? static_cast<QWidget *>(c->linkButton()) : c->secondaryButton()));
         QTRY_VERIFY(c->showsNote());
-        QTRY_COMPARE(state()->selection(), std::optional<QString>(session));
+        QTRY_COMPARE(state()->selection().selection(), std::optional<QString>(session));
         // A turn for the pane's late focus, then the person types.
         QTest::qWait(100);
         type(QStringLiteral("keep the old form"));
@@ -209,7 +210,7 @@ private slots:
             return row != nullptr;
         }(), 10000);
         QVERIFY(click(row));
-        QTRY_COMPARE(state()->selection(), std::optional<QString>(from));
+        QTRY_COMPARE(state()->selection().selection(), std::optional<QString>(from));
         QTRY_VERIFY(composer(from));
         QVERIFY(click(composer(from)->textField()));
         QTRY_COMPARE(QApplication::focusWidget(), composer(from)->textField());
@@ -228,10 +229,10 @@ private slots:
                     break;
                 }
             *why = QStringLiteral("selection %1, panes %2, sidebar %3, keyboard in %4 (%5)")
-                       .arg(state()->selection().value_or(QString()), panes.join(u','), rows.join(u','), keyboardIn,
+                       .arg(state()->selection().selection().value_or(QString()), panes.join(u','), rows.join(u','), keyboardIn,
                             QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : QString());
             // The keyboard is in the selected pane or outside every pane, never in another.
-            return state()->selection() == from && panes == QStringList {from}
+            return state()->selection().selection() == from && panes == QStringList {from}
                 && rows == QStringList {from} && (keyboardIn == from || keyboardIn.isEmpty());
         };
         QString why;

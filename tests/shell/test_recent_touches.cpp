@@ -3,12 +3,14 @@
 // composer in the sessions area, and a session that newly needs the person (it waits, or it
 // holds an open prompt), on whichever computer.
 
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "../appstate/AppStatePeers.h"
 #include "TestSupport.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/SessionPanesArea.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
@@ -57,7 +59,7 @@ class TestRecentTouches : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
 
     // a and b share a group; w waits for an answer in a group of its own.
     bool startService(const QString &version)
@@ -112,7 +114,7 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup()
     {
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
         m_dir.reset();
     }
@@ -121,13 +123,13 @@ private slots:
     {
         QVERIFY(startService(QStringLiteral("0.2.0")));
         // The session that waits when the list arrives is new to the set.
-        QTRY_COMPARE(m_state->recentSessions.ids, ids("w"));
-        m_state->setSelection(QStringLiteral("a"));
-        QCOMPARE(m_state->recentSessions.ids, ids("a w"));
+        QTRY_COMPARE(m_state->selection().recentSessions.ids, ids("w"));
+        m_state->selection().setSelection(QStringLiteral("a"));
+        QCOMPARE(m_state->selection().recentSessions.ids, ids("a w"));
 
         // b starts to wait.
         pushSession(sessionJson(QStringLiteral("b"), QStringLiteral("waiting"), QStringLiteral("g")));
-        QTRY_COMPARE(m_state->recentSessions.ids, ids("b a w"));
+        QTRY_COMPARE(m_state->selection().recentSessions.ids, ids("b a w"));
 
         // a stays idle but holds an open prompt.
         push({{QStringLiteral("type"), QStringLiteral("prompt")},
@@ -135,25 +137,25 @@ private slots:
               {QStringLiteral("promptId"), QStringLiteral("p1")},
               {QStringLiteral("since"), kSince},
               {QStringLiteral("kind"), QStringLiteral("permission")}});
-        QTRY_COMPARE(m_state->recentSessions.ids, ids("a b w"));
+        QTRY_COMPARE(m_state->selection().recentSessions.ids, ids("a b w"));
 
         // w goes on waiting: it is not new, so it stays where it is.
         pushSession(sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("h"), QStringLiteral("still asking")));
         QTRY_COMPARE(lastLineOf(QStringLiteral("w")), QStringLiteral("still asking"));
         QCoreApplication::processEvents();
-        QCOMPARE(m_state->recentSessions.ids, ids("a b w"));
+        QCOMPARE(m_state->selection().recentSessions.ids, ids("a b w"));
 
         // b stops waiting and then waits again: it is new once more.
         pushSession(sessionJson(QStringLiteral("b"), QStringLiteral("idle"), QStringLiteral("g")));
-        QTRY_VERIFY(!m_state->wantingSessions.count(QStringLiteral("b")));
-        QCOMPARE(m_state->recentSessions.ids, ids("a b w"));
+        QTRY_VERIFY(!m_state->selection().wantingSessions.count(QStringLiteral("b")));
+        QCOMPARE(m_state->selection().recentSessions.ids, ids("a b w"));
         pushSession(sessionJson(QStringLiteral("b"), QStringLiteral("waiting"), QStringLiteral("g")));
-        QTRY_COMPARE(m_state->recentSessions.ids, ids("b a w"));
+        QTRY_COMPARE(m_state->selection().recentSessions.ids, ids("b a w"));
 
         // A session that has ended needs nobody.
         pushSession(sessionJson(QStringLiteral("b"), QStringLiteral("gone"), QStringLiteral("g")));
-        QTRY_VERIFY(!m_state->wantingSessions.count(QStringLiteral("b")));
-        QCOMPARE(m_state->wantingSessions, (std::set<QString> {QStringLiteral("a"), QStringLiteral("w")}));
+        QTRY_VERIFY(!m_state->selection().wantingSessions.count(QStringLiteral("b")));
+        QCOMPARE(m_state->selection().wantingSessions, (std::set<QString> {QStringLiteral("a"), QStringLiteral("w")}));
     }
 
     // The version that decides whether a prompt keeps its line breaks is this computer's
@@ -172,17 +174,17 @@ private slots:
         QFETCH(QString, version);
         QFETCH(QString, sent);
         QVERIFY(startService(version));
-        QCOMPARE(m_state->daemonVersion(), std::optional<QString>(version));
+        QCOMPARE(m_state->runtime().daemonVersion(), std::optional<QString>(version));
 
         const AppHosts hosts(m_state.get());
         SessionPanesArea area(m_state.get(), hosts.composer);
         area.resize(1000, 640);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
-        m_state->setSelection(QStringLiteral("a"));
-        m_state->setSelection(QStringLiteral("b"));
+        m_state->selection().setSelection(QStringLiteral("a"));
+        m_state->selection().setSelection(QStringLiteral("b"));
         QTRY_VERIFY(area.groupPanes() && area.groupPanes()->panes().size() == 2);
-        QCOMPARE(m_state->recentSessions.ids.first(), QStringLiteral("b"));
+        QCOMPARE(m_state->selection().recentSessions.ids.first(), QStringLiteral("b"));
 
         PaneView *pane = area.groupPanes()->panes().at(0);
         QCOMPARE(pane->session().id, QStringLiteral("a"));
@@ -191,8 +193,8 @@ private slots:
         composer->model()->setText(QStringLiteral("first line\nsecond line"));
         QVERIFY(composer->model()->canSend());
         composer->send();
-        QCOMPARE(m_state->recentSessions.ids.first(), QStringLiteral("a"));
-        QCOMPARE(m_state->recentSessions.ids.at(1), QStringLiteral("b"));
+        QCOMPARE(m_state->selection().recentSessions.ids.first(), QStringLiteral("a"));
+        QCOMPARE(m_state->selection().recentSessions.ids.at(1), QStringLiteral("b"));
         QTRY_COMPARE_WITH_TIMEOUT(inputsFor(QStringLiteral("a")), QStringList {sent}, 8000);
         QCOMPARE(composer->model()->text(), QString());
     }

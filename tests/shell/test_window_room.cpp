@@ -4,6 +4,7 @@
 // picture of the window.
 
 #include "RunningApp.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 
 #include "App/BrowserColumn.h"
@@ -58,11 +59,11 @@ private slots:
         QJsonObject lead = standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g"));
         lead.insert(QStringLiteral("groupName"), name);
         QVERIFY(running.start({lead, standinSession(QStringLiteral("b"), QStringLiteral("idle"), QStringLiteral("other"))}));
-        AppState *state = running.state();
+        Application *state = running.state();
         MainWindow *window = running.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->resize(980, 620);
-        state->setSelection(QStringLiteral("a"));
+        state->selection().setSelection(QStringLiteral("a"));
         if (state->toolbox()->isMainToolboxOpen() != toolbox)
             state->toolbox()->toggleToolbox();
         QTRY_COMPARE(state->toolbox()->isMainToolboxOpen(), toolbox);

@@ -7,6 +7,8 @@
 // the same executable does it all at twice the scale. What it finds goes to an artefact too.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "App/SettingsWindow.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -166,8 +168,8 @@ private slots:
         // As the person chooses it: the application applies its own setting once it starts.
         running.app()->setAppearance(scheme == ui::ColorScheme::dark ? Appearance::dark : Appearance::light);
         QCOMPARE(ui::EffectiveAppearance::current(), scheme);
-        AppState *state = running.state();
-        state->hasDebugFeatures = true;
+        Application *state = running.state();
+        state->presentation().hasDebugFeatures = true;
         MainWindow *window = running.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         if (smallest) {
@@ -176,11 +178,11 @@ private slots:
         }
 
         checkShown(u"nothing selected"_s);
-        state->setCreatingSession(true);
+        state->presentation().setCreatingSession(true);
         checkShown(u"New Session"_s);
-        state->setCreatingSession(false);
+        state->presentation().setCreatingSession(false);
 
-        state->setSelection(u"alpha"_s);
+        state->selection().setSelection(u"alpha"_s);
         QTest::qWait(150);
         checkShown(u"a session"_s);
         saveArtifact(window, u"show-check-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u"-a-session"_s);
@@ -220,20 +222,20 @@ private slots:
         state->links().setRemoteLinks({});
         demo.reset();
         // A past conversation in the sessions column beside the toolbox.
-        state->setPreviewing(u"conv-refunds"_s);
+        state->selection().setPreviewing(u"conv-refunds"_s);
         checkShown(u"a past conversation beside the toolbox"_s);
         if (smallest)
             saveArtifact(window, u"show-check-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u"-conversation"_s);
-        state->setPreviewing(std::nullopt);
+        state->selection().setPreviewing(std::nullopt);
         state->toolbox()->toggleToolbox();
 
         const std::vector<std::pair<QString, std::function<void(bool)>>> sheets {
-            {u"Add Computer"_s, [state](bool on) { state->setAddingComputer(on); }},
-            {u"Pair a Phone"_s, [state](bool on) { state->setPairingPhone(on); }},
-            {u"Published Links"_s, [state](bool on) { state->setShowingPublishedLinks(on); }},
-            {u"Command Center Settings"_s, [state](bool on) { state->setCommandCenterSettingsOpen(on); }},
-            {u"search palette"_s, [state](bool on) { state->setSearching(on); }},
-            {u"shortcuts"_s, [state](bool on) { state->setShowingShortcuts(on); }}};
+            {u"Add Computer"_s, [state](bool on) { state->presentation().setAddingComputer(on); }},
+            {u"Pair a Phone"_s, [state](bool on) { state->presentation().setPairingPhone(on); }},
+            {u"Published Links"_s, [state](bool on) { state->presentation().setShowingPublishedLinks(on); }},
+            {u"Command Center Settings"_s, [state](bool on) { state->presentation().setCommandCenterSettingsOpen(on); }},
+            {u"search palette"_s, [state](bool on) { state->presentation().setSearching(on); }},
+            {u"shortcuts"_s, [state](bool on) { state->presentation().setShowingShortcuts(on); }}};
         for (const auto &[name, sheet] : sheets) {
             sheet(true);
             QTest::qWait(150);
@@ -241,10 +243,10 @@ private slots:
             sheet(false);
         }
 
-        state->setShowsCommandCenter(true);
+        state->presentation().setShowsCommandCenter(true);
         QTest::qWait(150);
         checkShown(u"command center"_s);
-        state->setShowsCommandCenter(false);
+        state->presentation().setShowsCommandCenter(false);
 
         state->shelfApp()->showShelf();
         QTest::qWait(300);
@@ -252,7 +254,7 @@ private slots:
         state->shelf()->closePanel();
 
         // Every gallery section drawn whole, each as a picture of its own.
-        state->toggleGallery();
+        state->presentation().toggleGallery();
         auto *gallery = window->findChild<ComponentGallery *>();
         QVERIFY(gallery);
         QTRY_VERIFY(gallery->isVisible() && gallery->column());
@@ -270,7 +272,7 @@ private slots:
             if (sample->isVisible() && sample->width() < sample->minimumSizeHint().width())
                 m_found << u"gallery sample narrower than it needs: "_s + describeWidget(sample, window);
         ComponentSample::setReleasesOutOfView(true);
-        state->toggleGallery();
+        state->presentation().toggleGallery();
 
         SettingsWindow settings(state);
         settings.show();
@@ -283,7 +285,7 @@ private slots:
 
         // Tab from the composer of the session that asks: every stop named and on screen.
         settings.hide();
-        state->setSelection(u"beta"_s);
+        state->selection().setSelection(u"beta"_s);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTRY_VERIFY(window->findChild<QWidget *>(u"composer-beta"_s));
@@ -328,11 +330,11 @@ private slots:
         QVERIFY(running.start(QJsonArray {QJsonObject {{u"session"_s, lead}, {u"planFile"_s, project + u"/PLAN.md"_s}},
                                           standinSession(u"beta"_s, u"idle"_s, u"docs"_s)}));
         running.app()->setAppearance(Appearance::light);
-        AppState *state = running.state();
+        Application *state = running.state();
         MainWindow *window = running.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        state->setSelection(u"alpha"_s);
-        QTRY_VERIFY(state->selectedSession() && state->selectedSession()->plan && state->selectedSession()->changes);
+        state->selection().setSelection(u"alpha"_s);
+        QTRY_VERIFY(state->selection().selectedSession() && state->selection().selectedSession()->plan && state->selection().selectedSession()->changes);
 
         const std::vector<std::pair<Tool, QString>> tools {
             {Tool::changes, u"Changes"_s}, {Tool::plan, u"Plan"_s}, {Tool::browser, u"Browser"_s}, {Tool::canvas, u"Canvas"_s}};
@@ -384,13 +386,13 @@ private slots:
         }
         // The command center and a sheet over the window, with the shelf's panel still open.
         state->shelfApp()->showShelf();
-        state->setShowsCommandCenter(true);
+        state->presentation().setShowsCommandCenter(true);
         QTest::qWait(200);
-        state->setShowingPublishedLinks(true);
+        state->presentation().setShowingPublishedLinks(true);
         QTest::qWait(300);
         switchAndCheck(u"command center and Published Links"_s);
-        state->setShowingPublishedLinks(false);
-        state->setShowsCommandCenter(false);
+        state->presentation().setShowingPublishedLinks(false);
+        state->presentation().setShowsCommandCenter(false);
         settings->hide();
         report(u"switch"_s);
     }

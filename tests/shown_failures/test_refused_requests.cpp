@@ -5,6 +5,8 @@
 // refusal nobody asked for is shown nowhere.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "tests/comments/CommentPeers.h"
 
 #include "App/ToolboxController.h"
@@ -89,7 +91,7 @@ class TestRefusedRequests : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<RunningApp> m_running;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     MacLink *link() const { return state()->links().localLink(); }
     QString planDir() const { return m_dir.path() + QStringLiteral("/project"); }
     void refuse(const QStringList &types)
@@ -135,7 +137,7 @@ class TestRefusedRequests : public QObject {
     }
     void endSessionFromItsPane(const QString &id)
     {
-        state()->setSelection(id);
+        state()->selection().setSelection(id);
         QTRY_VERIFY(pane(id));
         auto *more = pane(id)->header()->findChild<QToolButton *>(QStringLiteral("More"));
         QVERIFY(more);
@@ -190,7 +192,7 @@ private slots:
     // stays with its buttons ready; accepted the next time, the card goes.
     void aRefusedAnswerSaysWhy()
     {
-        state()->setSelection(QStringLiteral("s2"));
+        state()->selection().setSelection(QStringLiteral("s2"));
         QTRY_VERIFY(card(QStringLiteral("p2")));
         refuse({QStringLiteral("prompt.answer")});
         QTest::mouseClick(card(QStringLiteral("p2"))->primaryButton(), Qt::LeftButton);
@@ -215,7 +217,7 @@ private slots:
         QCOMPARE(received(QStringLiteral("session.kill")), 1);
         QVERIFY(link()->session(QStringLiteral("s3")));
         QVERIFY(pane(QStringLiteral("s3")));
-        QCOMPARE(state()->selection(), std::optional<QString>(QStringLiteral("s3")));
+        QCOMPARE(state()->selection().selection(), std::optional<QString>(QStringLiteral("s3")));
     }
 
     // Refusals the service sends of End Session and of a group move that nobody asked for (a
@@ -223,7 +225,7 @@ private slots:
     void aRefusalNobodyAskedForIsNotShown()
     {
         QVERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
-        QVERIFY(!state()->toolProblem());
+        QVERIFY(!state()->presentation().toolProblem());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(" refused a session\\.kill that no request waits for: That session is gone\\.$")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(" refused a group\\.move that no request waits for: No such group\\.$")));
         const QJsonArray frames {
@@ -237,7 +239,7 @@ private slots:
         m_running->service()->standin().control("POST", QStringLiteral("/test/push"), {{QStringLiteral("frames"), frames}});
         QTRY_VERIFY(link()->groupOrder() && link()->groupOrder()->size() == 1 && link()->groupOrder()->front() == QStringLiteral("stray-mark"));
         QApplication::processEvents();
-        QVERIFY(!state()->toolProblem());
+        QVERIFY(!state()->presentation().toolProblem());
         QVERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
     }
 
@@ -264,21 +266,21 @@ private slots:
         QTRY_VERIFY(chosen);
         expectAlert(QStringLiteral("RecentConversationResumeFailed"), QStringLiteral("Couldn\u2019t resume the conversation"), kWords);
 
-        state()->setSearching(true);
+        state()->presentation().setSearching(true);
         SearchPalette *palette = nullptr;
         QTRY_VERIFY((palette = m_running->window()->findChild<SearchPalette *>()) && palette->isVisible());
         QTest::keyClicks(palette->field(), QStringLiteral("Tidy the login"));
         QTRY_VERIFY(palette->selectedItem() && palette->selectedItem()->conversation());
         QTest::keyClick(palette->field(), Qt::Key_Return, Qt::ControlModifier);
         expectAlert(QStringLiteral("ToolProblemAlert"), QStringLiteral("Couldn\u2019t resume the conversation"), kWords);
-        QVERIFY(!state()->isSearching());
+        QVERIFY(!state()->presentation().isSearching());
     }
 
     // Build in a New Session from the plan's build button, refused: the window says so, and the
     // agent's question stays open for another answer.
     void aRefusedNewSessionForThePlanSaysWhy()
     {
-        state()->setSelection(QStringLiteral("s1"));
+        state()->selection().setSelection(QStringLiteral("s1"));
         const ToolTab tab {Tool::plan, QStringLiteral("s1")};
         state()->browsers()->show(tab, kGroup);
         PlanPane *plan = nullptr;
@@ -304,7 +306,7 @@ private slots:
     // The computer's service gone: End Session is not sent, and the window says why.
     void anEndSessionWhileNotConnectedSaysWhy()
     {
-        state()->setSelection(QStringLiteral("s2"));
+        state()->selection().setSelection(QStringLiteral("s2"));
         QTRY_VERIFY(pane(QStringLiteral("s2")));
         m_running->service()->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!link()->isConnected(), 15000);

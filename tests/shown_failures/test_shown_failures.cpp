@@ -6,6 +6,7 @@
 // a refused Unpublish confirmed once its popover closed is said in the window's alert.
 
 #include "LinkClients/FeatureClients.h"
+#include "App/Selection.h"
 #include "../shell/RunningApp.h"
 #include "App/ToolboxController.h"
 #include "App/CommentsController.h"
@@ -89,7 +90,7 @@ class TestShownFailures : public QObject {
     PublishedLink m_plan;
     bool m_commented = false;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     MacLink *link() const { return state()->links().localLink(); }
     QString planDir() const { return m_dir.path() + QStringLiteral("/project"); }
     void refuse(const QStringList &types, const QString &message)
@@ -141,7 +142,7 @@ class TestShownFailures : public QObject {
     }
     void showPlanTab()
     {
-        state()->setSelection(QStringLiteral("s1"));
+        state()->selection().setSelection(QStringLiteral("s1"));
         state()->browsers()->show(kPlanTab, kGroup);
         QTRY_VERIFY(planPane());
     }
@@ -155,11 +156,11 @@ private slots:
         SettingsStore::standard()->remove(settings::groupBrowsers.key());
         m_running = std::make_unique<RunningApp>(m_dir.path());
         // The dismissed line outlasts the service's answer on any machine.
-        m_running->adjust = [](AppState::Environment &e) { e.commentTimes.dismissHold = std::chrono::minutes(1); };
+        m_running->adjust = [](Application::Environment &e) { e.commentTimes.dismissHold = std::chrono::minutes(1); };
         QJsonObject script = loginPlanSession(planDir(), kGroup);
         script.insert(QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")});
         QVERIFY(m_running->start({sessionJson(QStringLiteral("s1"))}, std::nullopt, script));
-        state()->setSelection(QStringLiteral("s1"));
+        state()->selection().setSelection(QStringLiteral("s1"));
     }
     void cleanupTestCase()
     {

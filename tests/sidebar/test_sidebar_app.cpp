@@ -5,6 +5,8 @@
 // burst of last lines a row shows the burst's last one.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 
 #include "App/WorkspaceView.h"
 #include "Features/Conversations/Views/RecentConversations.h"
@@ -224,12 +226,12 @@ private slots:
         QCOMPARE(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"));
         // The window's title names the group as the sidebar does.
         clickAt(sidebar()->card(QStringLiteral("logs")), QPoint(30, 12));
-        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
+        QTRY_COMPARE(m_running->state()->selection().selection(), std::optional<QString>(QStringLiteral("logs")));
         QTRY_COMPARE(window()->windowTitle(), QStringLiteral("web-shop \u2014 3 sessions"));
 
         // File ▸ New Session… beside deps, in infra's folder as the person types it.
         clickAt(sidebar()->card(QStringLiteral("deps")), QPoint(30, 12));
-        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("deps")));
+        QTRY_COMPARE(m_running->state()->selection().selection(), std::optional<QString>(QStringLiteral("deps")));
         QAction *newSession = m_running->menuItem(QStringLiteral("New Session\u2026"));
         QVERIFY(newSession && newSession->isEnabled());
         newSession->trigger();
@@ -304,7 +306,7 @@ private slots:
             return false;
         }(), 10000);
         // The refusal is said, and the old name is back.
-        QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->toolProblem().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->presentation().toolProblem().has_value(), 10000);
         QTRY_COMPARE(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"));
         for (const Session &s : m_running->state()->links().localLink()->sessions())
             QVERIFY2(s.groupName != std::optional<QString>(QStringLiteral("Storefront")), qPrintable(s.id));

@@ -4,6 +4,8 @@
 // card its selected look back.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "tests/support/PictureProbe.h"
 
 #include "Features/Sidebar/Views/SidebarCards.h"
@@ -71,7 +73,7 @@ private slots:
     {
         QTRY_VERIFY(sidebar() && card(u"s1"_s) && card(u"s2"_s) && commandCenterRow());
         click(card(u"s1"_s), QPoint(40, 12));
-        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(u"s1"_s));
+        QTRY_COMPARE(m_running->state()->selection().selection(), std::optional<QString>(u"s1"_s));
         const QColor plainCard = ui::Palette::raised.current();
         QTRY_VERIFY(drawnSelected(card(u"s1"_s), plainCard));
         QVERIFY(!drawnSelected(card(u"s2"_s), plainCard));
@@ -81,14 +83,14 @@ private slots:
 
         // The command center row, clicked: it alone is drawn selected.
         click(commandCenterRow(), QPoint(40, commandCenterRow()->height() / 2));
-        QTRY_VERIFY(m_running->state()->showsCommandCenter());
+        QTRY_VERIFY(m_running->state()->presentation().showsCommandCenter());
         QTRY_VERIFY(drawnSelected(commandCenterRow(), plainRow));
         QTRY_VERIFY(!drawnSelected(card(u"s1"_s), plainCard));
         QVERIFY(!drawnSelected(card(u"s2"_s), plainCard));
 
         // Closed again: the session's card is selected as before.
         click(commandCenterRow(), QPoint(40, commandCenterRow()->height() / 2));
-        QTRY_VERIFY(!m_running->state()->showsCommandCenter());
+        QTRY_VERIFY(!m_running->state()->presentation().showsCommandCenter());
         QTRY_VERIFY(drawnSelected(card(u"s1"_s), plainCard));
         QVERIFY(!drawnSelected(commandCenterRow(), plainRow));
     }

@@ -6,7 +6,9 @@
 #include "LinkClients/DemoLink.h"
 #include "tests/link/LinkPeers.h"
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "Features/Sidebar/Model/SidebarSettings.h"
 #include "App/ComputersController.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
@@ -127,17 +129,17 @@ class TestSidebarStandin : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<LinkService> m_far;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppSidebarContext> m_context;
     std::unique_ptr<SidebarView> m_view;
     // Links handed to the state belong to it.
 
-    std::unique_ptr<AppState> makeApp()
+    std::unique_ptr<Application> makeApp()
     {
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir.path();
         environment.underTest = true;
-        return std::make_unique<AppState>(environment);
+        return std::make_unique<Application>(environment);
     }
 
     MacLink *connect(LinkService &service, const QJsonObject &overrides, const QJsonArray &sessions,
@@ -402,14 +404,14 @@ private slots:
         SidebarView &view = showSidebar(link);
         SidebarRowButton *b = view.card("b");
         QTest::mousePress(handle(b), Qt::LeftButton, {}, inWindow(b, QPoint(20, 10)));
-        QCOMPARE(m_app->selection(), std::optional<QString>("b"));
+        QCOMPARE(m_app->selection().selection(), std::optional<QString>("b"));
         QTest::mouseRelease(handle(b), Qt::LeftButton, {}, inWindow(b, QPoint(20, 10)));
         settle(30);
         QVERIFY(view.card("b")->look().isSelected);
         QVERIFY(!view.card("a")->look().isSelected);
         SidebarGroupHeader *g2 = view.header("g2");
         QTest::mouseClick(handle(g2), Qt::LeftButton, {}, inWindow(g2, QPoint(30, 8)));
-        QCOMPARE(m_app->selection(), std::optional<QString>("d"));
+        QCOMPARE(m_app->selection().selection(), std::optional<QString>("d"));
 
         SidebarGroupHeader *g1 = view.header("g1");
         QVERIFY(!g1->moreButton()->isHidden());
@@ -582,8 +584,8 @@ private slots:
         QVERIFY(!view.card("a"));
         SidebarToolRow *row = view.toolRow("g1", ToolTab {Tool::terminal, QString("a")});
         QTest::mousePress(handle(row), Qt::LeftButton, {}, inWindow(row, QPoint(30, 10)));
-        QCOMPARE(m_app->selection(), std::optional<QString>("b"));
-        QVERIFY(m_app->isBrowserFocused());
+        QCOMPARE(m_app->selection().selection(), std::optional<QString>("b"));
+        QVERIFY(m_app->presentation().isBrowserFocused());
         QTest::mouseRelease(handle(row), Qt::LeftButton, {}, inWindow(row, QPoint(30, 10)));
         QTRY_VERIFY(view.toolRow("g1", ToolTab {Tool::terminal, QString("a")})->isSelected());
         QVERIFY(!view.toolRow("g1", ToolTab {Tool::browser, {}})->isSelected());
@@ -716,7 +718,7 @@ private slots:
         MacLink *link = connect(*m_service, parse(jq("{'groupNames':1}")), sessions);
         QVERIFY(link);
         SidebarView &view = showSidebar(link);
-        m_app->setSelection(QStringLiteral("b"));
+        m_app->selection().setSelection(QStringLiteral("b"));
         view.resize(420, 720);
         settle(100);
         view.refresh();

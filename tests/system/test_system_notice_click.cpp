@@ -4,6 +4,8 @@
 // behind another client's window and from being minimised.
 
 #include "../shell/RunningApp.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "../shelf/ShelfSessions.h"
 #include "NotifyMonitor.h"
 #include "PrivateBus.h"
@@ -65,8 +67,8 @@ private slots:
         RunningApp running(m_dir.path());
         QVERIFY(running.start({sessionJson(QStringLiteral("a"), QStringLiteral("idle")), sessionJson(QStringLiteral("b"), QStringLiteral("working")),
                                sessionJson(QStringLiteral("c"), QStringLiteral("working"))}));
-        AppState *state = running.state();
-        state->setSelection(QStringLiteral("a"));
+        Application *state = running.state();
+        state->selection().setSelection(QStringLiteral("a"));
         running.window()->setGeometry(QRect(40, 80, 1000, 680));
         QVERIFY(QTest::qWaitForWindowExposed(running.window()));
         const quint32 mainId = quint32(running.window()->winId());
@@ -79,22 +81,22 @@ private slots:
         quint32 other = 0;
         QVERIFY(waitUntil([&] { return (other = desktop->clientWithClass(QStringLiteral("Xmessage"))) && desktop->xwininfo(other).viewable; }));
         QVERIFY(desktop->click(desktop->xwininfo(other).frame.center()));
-        QVERIFY(waitUntil([&] { return desktop->activeWindow() == other && !state->isActive(); }));
+        QVERIFY(waitUntil([&] { return desktop->activeWindow() == other && !state->runtime().isActive(); }));
 
         QVERIFY(waitsNow(running, QStringLiteral("b"), QStringLiteral("answer")));
         QCOMPARE(m_notify.calls().back().summary, QStringLiteral("b needs an answer"));
         m_notify.dunstctl({QStringLiteral("action"), QStringLiteral("0")});
-        QVERIFY(waitUntil([&] { return state->selection() == std::optional<QString>(QStringLiteral("b")); }));
+        QVERIFY(waitUntil([&] { return state->selection().selection() == std::optional<QString>(QStringLiteral("b")); }));
         QVERIFY2(waitUntil([&] { return desktop->activeWindow() == mainId; }),
                  qPrintable(QStringLiteral("active window 0x%1").arg(desktop->activeWindow(), 0, 16)));
-        QVERIFY(waitUntil([&] { return state->isActive(); }));
+        QVERIFY(waitUntil([&] { return state->runtime().isActive(); }));
 
         // Minimised, the window comes back as it was and forward.
         running.window()->showMinimized();
-        QVERIFY(waitUntil([&] { return !state->isActive() && desktop->activeWindow() != mainId; }));
+        QVERIFY(waitUntil([&] { return !state->runtime().isActive() && desktop->activeWindow() != mainId; }));
         QVERIFY(waitsNow(running, QStringLiteral("c"), QStringLiteral("done")));
         m_notify.dunstctl({QStringLiteral("action"), QStringLiteral("0")});
-        QVERIFY(waitUntil([&] { return state->selection() == std::optional<QString>(QStringLiteral("c")); }));
+        QVERIFY(waitUntil([&] { return state->selection().selection() == std::optional<QString>(QStringLiteral("c")); }));
         QVERIFY(waitUntil([&] { return desktop->activeWindow() == mainId && !running.window()->isMinimized(); }));
         QVERIFY(desktop->xwininfo(mainId).viewable);
     }

@@ -1,6 +1,8 @@
 // Screen names, the diagnostics' words for what the window shows.
 
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/ScreenName.h"
 
@@ -60,18 +62,18 @@ private slots:
     void theApplicationStateNamesItself()
     {
         QTemporaryDir dir;
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = dir.path();
         environment.underTest = true;
-        AppState state(environment);
+        Application state(environment);
         QCOMPARE(state.currentScreenName(), QStringLiteral("Setup")); // not ready yet, whatever is over it
-        state.setPhase(AppState::Phase::ready());
+        state.runtime().setPhase(Runtime::Phase::ready());
         QCOMPARE(state.currentScreenName(), QStringLiteral("New session launcher"));
-        state.setSearching(true);
+        state.presentation().setSearching(true);
         QCOMPARE(state.currentScreenName(), QStringLiteral("New session launcher \u00b7 over it, Search"));
-        state.recovery()->setReporting(true); // the report names itself over the search
+        state.runtime().recovery()->setReporting(true); // the report names itself over the search
         QCOMPARE(state.currentScreenName(), QStringLiteral("New session launcher \u00b7 over it, Report"));
-        state.recovery()->setScreen(Recovery::Reason::asked);
+        state.runtime().recovery()->setScreen(Recovery::Reason::asked);
         QCOMPARE(state.currentScreenName(), QStringLiteral("Recovery screen"));
     }
 };

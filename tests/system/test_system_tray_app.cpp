@@ -5,6 +5,7 @@
 // its effect on the shelf and leaves the main window behind the window in front.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 #include "../shelf/ShelfSessions.h"
 #include "TestArtifacts.h"
 #include "WindowManager.h"
@@ -134,7 +135,7 @@ private slots:
                                sessionJson(QStringLiteral("done"), QStringLiteral("waiting"), QStringLiteral("done")),
                                sessionJson(QStringLiteral("busy"), QStringLiteral("working")),
                                sessionJson(QStringLiteral("rest"), QStringLiteral("idle"))}));
-        AppState *state = running.state();
+        Application *state = running.state();
         running.window()->setGeometry(QRect(40, 80, 1000, 680));
         QVERIFY(QTest::qWaitForWindowExposed(running.window()));
         const quint32 mainId = quint32(running.window()->winId());
@@ -204,7 +205,7 @@ private slots:
         menu = openMenu();
         QVERIFY(menu);
         QVERIFY(click(menu, entry(menu, "ask")));
-        QVERIFY(waitUntil([&] { return state->selection() == std::optional<QString>(QStringLiteral("ask")); }));
+        QVERIFY(waitUntil([&] { return state->selection().selection() == std::optional<QString>(QStringLiteral("ask")); }));
         QVERIFY(waitUntil([&] { return desktop->activeWindow() == mainId; }));
         delete m_tray.data();
     }

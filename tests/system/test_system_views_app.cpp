@@ -2,9 +2,12 @@
 // sheets the root view presents over it, the Help menu's report, the search switch; and no
 // report text holds a secret placed where a report could pick it up.
 
-#include "TestAppState.h"
+#include "TestApplication.h"
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/ApplicationParts.h"
 #include "App/AppViews.h"
 #include "App/RootView.h"
@@ -24,7 +27,7 @@
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Typography.h"
 
-#include "tests/support/TestAppState.h"
+#include "tests/support/TestApplication.h"
 #include "tests/system/SystemSamples.h"
 
 #include <QApplication>
@@ -59,10 +62,10 @@ class TestSystemViewsApp : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Application> m_state;
     std::unique_ptr<AppHosts> m_hosts;
 
-    AppState &state() { return *m_state; }
+    Application &state() { return *m_state; }
 
 private slots:
     void initTestCase()
@@ -75,7 +78,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_state = test::makeAppState(m_dir->path());
+        m_state = test::makeApplication(m_dir->path());
         m_hosts = std::make_unique<AppHosts>(m_state.get());
     }
 
@@ -83,7 +86,7 @@ private slots:
     void cleanup()
     {
         m_hosts.reset();
-        QVERIFY(quorvel::test::endAppState(m_state));
+        QVERIFY(quorvel::test::endApplication(m_state));
         m_dir.reset();
     }
 
@@ -107,7 +110,7 @@ private slots:
         state().browsers()->setOpen(true, group);
         state().browsers()->show(ToolTab {Tool::plan, std::nullopt}, group);
         sessionViewMode::write(SessionViewMode::terminal);
-        state().recovery()->setScreen(Recovery::Reason::asked);
+        state().runtime().recovery()->setScreen(Recovery::Reason::asked);
         std::unique_ptr<QWidget> view(makeRecoveryScreen(&state(), nullptr));
         auto *screen = qobject_cast<RecoveryView *>(view.get());
         view->show();
@@ -115,7 +118,7 @@ private slots:
             QTest::keyClick(view.get(), Qt::Key_Return);
         else
             (clean ? screen->openButton() : screen->tryAgainButton())->click();
-        QCOMPARE(state().recovery()->screen(), std::nullopt);
+        QCOMPARE(state().runtime().recovery()->screen(), std::nullopt);
         const BrowserStore::State after = state().browsers()->state(group);
         QCOMPARE(after.isOpen, !clean);
         QCOMPARE(sessionViewMode::read(), clean ? SessionViewMode::activity : SessionViewMode::terminal);
@@ -123,13 +126,13 @@ private slots:
         const std::vector<ToolTab> tabs = after.layout().allTabs();
         QVERIFY(std::find(tabs.begin(), tabs.end(), ToolTab {Tool::plan, std::nullopt}) != tabs.end());
         // The launch went on: the onboarding gate or the connection attempt changed the phase.
-        QTRY_VERIFY_WITH_TIMEOUT(state().phase().kind != AppState::Phase::Kind::starting || state().onboarding(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().runtime().phase().kind != Runtime::Phase::Kind::starting || state().runtime().onboarding(), 30000);
     }
 
 
     void recoverySheetsStayOverTheScreen()
     {
-        Recovery *recovery = state().recovery();
+        Recovery *recovery = state().runtime().recovery();
         recovery->setIncident(sampleRun(false));
         recovery->setScreen(Recovery::Reason::failedToOpen);
         QWidget window;
@@ -157,7 +160,7 @@ private slots:
         QTRY_VERIFY(!recovery->isReporting());
         QTRY_VERIFY(!root->reportSheet());
         QCOMPARE(root->shownCover(), RootView::Cover::recovery);
-        QCOMPARE(state().phase().kind, AppState::Phase::Kind::starting);
+        QCOMPARE(state().runtime().phase().kind, Runtime::Phase::Kind::starting);
         // The label follows the incident once a report about it is done.
         recovery->finishReport(Recovery::Outcome::saved);
         QCOMPARE(screen->reportButton()->text(), QStringLiteral("Report a Problem\u2026"));
@@ -166,12 +169,12 @@ private slots:
 
     void helpMenuOpensBothSheets()
     {
-        state().recovery()->setReporting(true);
+        state().runtime().recovery()->setReporting(true);
         std::unique_ptr<QWidget> sheet(makeReportSheet(&state(), nullptr));
         auto *report = qobject_cast<ReportSheet *>(sheet.get());
         QVERIFY(report);
         QCOMPARE(report->report().screen, std::optional(state().currentScreenName()));
-        QCOMPARE(report->report().cliVersion, state().daemonVersion());
+        QCOMPARE(report->report().cliVersion, state().runtime().daemonVersion());
     }
 
 
@@ -179,13 +182,13 @@ private slots:
 
     void toggleSearchOnlyWhenReady()
     {
-        state().toggleSearch();
-        QVERIFY(!state().isSearching());
-        state().setPhase(AppState::Phase::ready());
-        state().toggleSearch();
-        QVERIFY(state().isSearching());
-        state().toggleSearch();
-        QVERIFY(!state().isSearching());
+        state().runtime().toggleSearch();
+        QVERIFY(!state().presentation().isSearching());
+        state().runtime().setPhase(Runtime::Phase::ready());
+        state().runtime().toggleSearch();
+        QVERIFY(state().presentation().isSearching());
+        state().runtime().toggleSearch();
+        QVERIFY(!state().presentation().isSearching());
     }
 
 
@@ -203,8 +206,8 @@ private slots:
         here.key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
         auto *link = makeLink(here);
         state().links().setLocalLink(link);
-        state().setPhase(AppState::Phase::ready());
-        state().setDaemonVersion(QStringLiteral("0.1.12"));
+        state().runtime().setPhase(Runtime::Phase::ready());
+        state().runtime().setDaemonVersion(QStringLiteral("0.1.12"));
         QJsonObject session {{QStringLiteral("id"), QStringLiteral("s1")},
                              {QStringLiteral("name"), QStringLiteral("secret-session-name")},
                              {QStringLiteral("agent"), QStringLiteral("claude")},
@@ -216,7 +219,7 @@ private slots:
         const QJsonObject frame {{QStringLiteral("type"), QStringLiteral("sessions")}, {QStringLiteral("sessions"), QJsonArray {session}}};
         link->dispatch(DaemonFrame::decode(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
         QCOMPARE(link->sessions().size(), size_t(1));
-        state().setSelection(QStringLiteral("s1"));
+        state().selection().setSelection(QStringLiteral("s1"));
         {
             QFile key(m_dir->filePath(QStringLiteral("openai-key")));
             QVERIFY(key.open(QIODevice::WriteOnly));
@@ -227,8 +230,8 @@ private slots:
         // The incident froze on this screen, its name recorded as the hang watch does.
         RunLog::Run incident = sampleRun(true);
         incident.screen = state().currentScreenName();
-        state().recovery()->setIncident(incident);
-        state().recovery()->setReporting(true);
+        state().runtime().recovery()->setIncident(incident);
+        state().runtime().recovery()->setReporting(true);
         ProblemReport made = state().problemReport();
         QVERIFY(made.run);
 
@@ -244,7 +247,7 @@ private slots:
 
         const QDateTime now = QDateTime::currentDateTime();
         QStringList texts {made.text(now, QTimeZone::systemTimeZone())};
-        ReportSheet sheet(made, state().recovery(), liveHooks());
+        ReportSheet sheet(made, state().runtime().recovery(), liveHooks());
         QTRY_VERIFY(!sheet.isLoading());
         sheet.showButton()->click();
         texts << sheet.textBox()->toPlainText() << sheet.explanationText();

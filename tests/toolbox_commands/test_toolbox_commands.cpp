@@ -6,6 +6,8 @@
 // the agent browser answering every command of a page whose scripts hold it.
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 
 #include "App/BrowserController.h"
@@ -72,14 +74,14 @@ class TestToolboxCommands : public QObject {
     PageServer m_pages;
 
     // The application with session a of group g1 selected and its window active.
-    std::unique_ptr<RunningApp> start(const QJsonObject &more = {}, std::function<void(AppState::Environment &)> adjust = {})
+    std::unique_ptr<RunningApp> start(const QJsonObject &more = {}, std::function<void(Application::Environment &)> adjust = {})
     {
         auto running = std::make_unique<RunningApp>(m_dir->path());
         running->adjust = std::move(adjust);
         if (!running->start(sessions(m_dir->path()), std::nullopt, more))
             return nullptr;
         running->window()->resize(1400, 900);
-        running->state()->setSelection(QStringLiteral("a"));
+        running->state()->selection().setSelection(QStringLiteral("a"));
         running->window()->activateWindow();
         if (!QTest::qWaitForWindowActive(running->window()))
             return nullptr;
@@ -152,7 +154,7 @@ class TestToolboxCommands : public QObject {
             return false;
         }
         QTest::keyClick(palette->field(), Qt::Key_Return);
-        return QTest::qWaitFor([&] { return !running.state()->isSearching(); }, 5000);
+        return QTest::qWaitFor([&] { return !running.state()->presentation().isSearching(); }, 5000);
     }
 
 public:
@@ -185,7 +187,7 @@ private slots:
     {
         auto running = start();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         QCOMPARE(keys(*running, "tool.browser"), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
         QCOMPARE(keys(*running, "browser.location"), QKeySequence(QStringLiteral("Ctrl+L")));
         QVERIFY(running->menuItem(QStringLiteral("Open Browser"))->isEnabled());
@@ -203,7 +205,7 @@ private slots:
         press(*running, keys(*running, "tool.browser"));
         QTRY_VERIFY(!front(*running));
         QVERIFY(tabs(*running, "g1").empty());
-        QVERIFY(!state->isBrowserFocused());
+        QVERIFY(!state->presentation().isBrowserFocused());
 
         // Open Location brings a browser forward and puts the keyboard in its address bar.
         running->window()->activateWindow();
@@ -246,7 +248,7 @@ private slots:
     {
         auto running = start();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         // The Add menu of the window's top row, while the toolbox is closed.
         QTRY_VERIFY(shown<AddMenuButton>(running->window()));
         QPointer<AddMenuButton> add = shown<AddMenuButton>(running->window());
@@ -284,9 +286,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(state->browser()->browserPage(QStringLiteral("g1"), browserTab)->title(), QStringLiteral("Page B"), 20000);
         QTRY_VERIFY(running->menuItem(QStringLiteral("Inspect"))->isEnabled());
         running->menuItem(QStringLiteral("Inspect"))->trigger();
-        QCOMPARE(state->designGroup(), std::optional<QString>(QStringLiteral("g1")));
+        QCOMPARE(state->selection().designGroup(), std::optional<QString>(QStringLiteral("g1")));
         running->menuItem(QStringLiteral("Stop Inspecting"))->trigger();
-        QCOMPARE(state->designGroup(), std::nullopt);
+        QCOMPARE(state->selection().designGroup(), std::nullopt);
 
         // Open Canvas from the menu: a canvas tab in front, its header with a scheme button.
         QAction *openCanvas = running->menuItem(QStringLiteral("Open Canvas"));
@@ -331,7 +333,7 @@ private slots:
         QFETCH(int, tool);
         auto running = start();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         const ToolTab tab {Tool(tool), QStringLiteral("a")};
         state->browsers()->show(tab, QStringLiteral("g1"));
         QTRY_COMPARE(front(*running), std::optional(Tool(tool)));
@@ -351,7 +353,7 @@ private slots:
     {
         auto running = start();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         QVERIFY(tabs(*running, "g1").empty());
         QVERIFY(running->menuItem(QStringLiteral("Show Toolbox")));
         // The window's Add menu button is on screen in the top row.
@@ -383,7 +385,7 @@ private slots:
     {
         auto running = start();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         state->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, QStringLiteral("g1"));
         const auto first = state->toolbox()->showBlankCanvas(QStringLiteral("g1"));
         QVERIFY(first && first->id);
@@ -415,13 +417,13 @@ private slots:
         QFETCH(QString, how);
         auto running = start();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         state->browser()->openInBrowser(QUrl(m_pages.url(QStringLiteral("/a"))));
         QTRY_COMPARE(front(*running), std::optional(Tool::browser));
         running->menuItem(QStringLiteral("Full Screen Toolbox"))->trigger();
-        QVERIFY(state->isBrowserFullScreen());
-        state->setDesignGroup(QStringLiteral("g1"));
-        QVERIFY(state->isBrowserFocused());
+        QVERIFY(state->presentation().isBrowserFullScreen());
+        state->selection().setDesignGroup(QStringLiteral("g1"));
+        QVERIFY(state->presentation().isBrowserFocused());
 
         if (how == QLatin1String("menu")) {
             running->menuItem(QStringLiteral("Hide Toolbox"))->trigger();
@@ -432,15 +434,15 @@ private slots:
             press(*running, keys(*running, "toolbox.toggle"));
         }
         QTRY_VERIFY(!state->toolbox()->isMainToolboxOpen());
-        QVERIFY(!state->isBrowserFullScreen());
-        QVERIFY(!state->isBrowserFocused());
-        QCOMPARE(state->designGroup(), std::nullopt);
+        QVERIFY(!state->presentation().isBrowserFullScreen());
+        QVERIFY(!state->presentation().isBrowserFocused());
+        QCOMPARE(state->selection().designGroup(), std::nullopt);
         // The tabs stay; the top row's button shows the toolbox with the keyboard in it.
         QVERIFY(!tabs(*running, "g1").empty());
         QTRY_VERIFY(shown<ToolboxToggleButton>(running->window()));
         QTest::mouseClick(shown<ToolboxToggleButton>(running->window()), Qt::LeftButton);
         QVERIFY(state->toolbox()->isMainToolboxOpen());
-        QVERIFY(state->isBrowserFocused());
+        QVERIFY(state->presentation().isBrowserFocused());
     }
 
     // The palette's Open Browser and Open Canvas rows, chosen by keys, do what they say; the
@@ -468,7 +470,7 @@ private slots:
     void paletteChecksForUpdates()
     {
         CannedHttp feed(200, "{\"version\":\"0.0.0\",\"page\":\"https://quorvel.dev/releases\"}");
-        auto running = start({}, [&](AppState::Environment &environment) {
+        auto running = start({}, [&](Application::Environment &environment) {
             environment.updateFeed = QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(feed.port()));
         });
         QVERIFY(running);
@@ -497,29 +499,29 @@ private slots:
     {
         auto running = start();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         const auto order = sessionsInSidebarOrder(*state);
         QCOMPARE(QStringList(order.begin(), order.end()), QStringList({"a", "b", "c"}));
         QStringList visited;
         for (int i = 0; i < 4; ++i) {
             running->window()->activateWindow();
             press(*running, keys(*running, "session.next"));
-            QTRY_VERIFY(state->selection() && (visited.isEmpty() || *state->selection() != visited.last()));
-            visited << *state->selection();
+            QTRY_VERIFY(state->selection().selection() && (visited.isEmpty() || *state->selection().selection() != visited.last()));
+            visited << *state->selection().selection();
         }
         QCOMPARE(visited, QStringList({"b", "c", "a", "b"}));
         visited.clear();
         for (int i = 0; i < 3; ++i) {
             running->window()->activateWindow();
             press(*running, keys(*running, "session.previous"));
-            QTRY_VERIFY(state->selection() && (visited.isEmpty() || *state->selection() != visited.last()));
-            visited << *state->selection();
+            QTRY_VERIFY(state->selection().selection() && (visited.isEmpty() || *state->selection().selection() != visited.last()));
+            visited << *state->selection().selection();
         }
         QCOMPARE(visited, QStringList({"a", "c", "b"}));
         // An ended session selected by hand: the step goes on to a live one.
-        state->setSelection(QStringLiteral("ended"));
+        state->selection().setSelection(QStringLiteral("ended"));
         running->menuItem(QStringLiteral("Next Session"))->trigger();
-        QCOMPARE(state->selection(), std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(state->selection().selection(), std::optional<QString>(QStringLiteral("a")));
     }
 
     // A page whose script never gives the thread back still answers every command: the script
@@ -530,7 +532,7 @@ private slots:
                                   {QStringLiteral("browser"), 1}};
         auto running = start({{QStringLiteral("daemon"), daemon}});
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         state->browser()->browserTimings.scriptDeadline = std::chrono::milliseconds(2000);
         state->browser()->browserTimings.pictureDeadline = std::chrono::milliseconds(2000);
         int next = 0;

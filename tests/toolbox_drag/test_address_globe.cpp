@@ -4,6 +4,7 @@
 // press starts nothing; the source tab keeps its page.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 #include "tests/browser/PageServer.h"
 
 #include "App/BrowserColumn.h"
@@ -49,7 +50,7 @@ class TestAddressGlobe : public QObject {
     const ToolTab m_source {Tool::browser, QStringLiteral("src")};
     const ToolTab m_other {Tool::browser, QStringLiteral("other")};
 
-    AppState *state() { return m_running->state(); }
+    Application *state() { return m_running->state(); }
     QWidget *window() { return m_running->window(); }
     ToolboxLayout layout() { return state()->browsers()->state("g").layout(); }
     ToolboxView *toolbox()
@@ -116,7 +117,7 @@ private slots:
         });
         state()->browsers()->setWidth(1000, "g");
         state()->browsers()->setOpen(true, "g");
-        state()->setSelection(QStringLiteral("a"));
+        state()->selection().setSelection(QStringLiteral("a"));
         QTRY_VERIFY(toolbox() && toolbox()->boxViews().size() == 2);
         QTRY_VERIFY_WITH_TIMEOUT(sourcePane() && sourcePane()->page()->url() == QUrl(m_pages.url("/a")), 15000);
     }

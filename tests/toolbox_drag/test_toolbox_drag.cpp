@@ -5,7 +5,8 @@
 #include "../support/ToolTabs.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 #include "App/ScreenFrames.h"
 #include "App/ToolWindow.h"
 #include "App/ToolboxController.h"
@@ -85,7 +86,7 @@ class TestToolboxDrag : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
 
     BrowserStore *store() { return m_app->browsers(); }
@@ -114,10 +115,10 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         for (const QString &key : SettingsStore::standard()->keys())
             SettingsStore::standard()->remove(key);
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir->path();
         environment.underTest = true;
-        m_app = std::make_unique<AppState>(environment);
+        m_app = std::make_unique<Application>(environment);
         m_hosts = std::make_unique<AppHosts>(m_app.get());
     }
     void cleanup()
@@ -582,7 +583,7 @@ private slots:
         QCOMPARE(layout("g2").main.front().tabs.size(), size_t(2));
         QCOMPARE(layout("g2").main.front().tabs.back().tool, Tool::browser);
         QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("plan:p")}));
-        QVERIFY(m_app->isBrowserFocused());
+        QVERIFY(m_app->presentation().isBrowserFocused());
     }
 
     void overNothingOpensANewWindowThere()

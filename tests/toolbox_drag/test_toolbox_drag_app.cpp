@@ -5,6 +5,7 @@
 // case checks the stored layout afterwards.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 #include "../support/TestArtifacts.h"
 #include "../support/ToolTabs.h"
 
@@ -43,7 +44,7 @@ class TestToolboxDragApp : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RunningApp> m_running;
 
-    AppState *state() { return m_running->state(); }
+    Application *state() { return m_running->state(); }
     QWidget *window() { return m_running->window(); }
     ToolboxLayout layout(const QString &group) { return state()->browsers()->state(group).layout(); }
 
@@ -61,7 +62,7 @@ class TestToolboxDragApp : public QObject {
         });
         state()->browsers()->setLayout("h", [&](ToolboxLayout &l) { l.main = {box("main", {"browser:y"})}; });
         state()->browsers()->setOpen(true, "g");
-        state()->setSelection(QStringLiteral("a"));
+        state()->selection().setSelection(QStringLiteral("a"));
         QTRY_VERIFY(toolbox() && toolbox()->boxViews().size() == boxes.size());
         QTest::qWait(100);
     }

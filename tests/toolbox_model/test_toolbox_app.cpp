@@ -4,6 +4,10 @@
 // Toolbox menu's items that the model carries out do what they say.
 
 #include "../shell/RunningApp.h"
+#include "App/LivePages.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 
 #include "ShownTabs.h"
 #include "LayoutNotation.h"
@@ -117,9 +121,9 @@ private slots:
         {
             RunningApp running(m_dir->path());
             QVERIFY(running.start(groupSessionsWithTerminals()));
-            AppState *state = running.state();
+            Application *state = running.state();
             BrowserStore *store = state->browsers();
-            state->setSelection(QStringLiteral("a"));
+            state->selection().setSelection(QStringLiteral("a"));
             const ToolTab browser = state->toolbox()->newBrowser(QStringLiteral("g1"), std::nullopt, QUrl(QStringLiteral("https://docs.example.org/")));
             store->show(tab("plan:a"), QStringLiteral("g1"));
             store->show(tab("terminal:t1"), QStringLiteral("g1"));
@@ -150,7 +154,7 @@ private slots:
             const ToolboxLayout layout = store->state(QStringLiteral("g1")).layout();
             QCOMPARE(layout.windows.front().frame, std::optional(std::vector<double> {50, 40, 700, 500}));
             QCOMPARE(store->terminalSplits(tab("terminal:t1"), QStringLiteral("g1")), QStringList({"t2"}));
-            again.state()->setSelection(QStringLiteral("a"));
+            again.state()->selection().setSelection(QStringLiteral("a"));
             QVERIFY(again.state()->toolbox()->isMainToolboxOpen());
             QCOMPARE(again.state()->toolbox()->frontToolTab()->tab, tab("plan:a"));
             QTRY_COMPARE(sidebarTabs(again, QStringLiteral("g1")), shown);
@@ -169,7 +173,7 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         BrowserStore *store = state->browsers();
         const QString root = m_dir->filePath(QStringLiteral("canvases"));
         store->setCanvasFolder(root, QStringLiteral("g1"));
@@ -220,18 +224,18 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
-        AppState *state = running.state();
-        state->setSelection(QStringLiteral("a"));
+        Application *state = running.state();
+        state->selection().setSelection(QStringLiteral("a"));
         const ToolTab browser = state->toolbox()->newBrowser(QStringLiteral("g1"));
-        QVERIFY(state->isBrowserFocused());
-        state->setBrowserFullScreen(true);
-        state->setDesignGroup(QStringLiteral("g1"));
-        state->livePages[AppState::pageKey(QStringLiteral("g1"), browser)] = new QObject(state);
+        QVERIFY(state->presentation().isBrowserFocused());
+        state->presentation().setBrowserFullScreen(true);
+        state->selection().setDesignGroup(QStringLiteral("g1"));
+        state->livePages().pages[toolMoves::pageKey(QStringLiteral("g1"), browser)] = new QObject(state);
         state->toolbox()->closeTab(browser, QStringLiteral("g1"));
-        QVERIFY(!state->isBrowserFullScreen());
-        QVERIFY(!state->isBrowserFocused());
-        QVERIFY(!state->designGroup());
-        QVERIFY(!state->livePages.count(AppState::pageKey(QStringLiteral("g1"), browser)));
+        QVERIFY(!state->presentation().isBrowserFullScreen());
+        QVERIFY(!state->presentation().isBrowserFocused());
+        QVERIFY(!state->selection().designGroup());
+        QVERIFY(!state->livePages().pages.count(toolMoves::pageKey(QStringLiteral("g1"), browser)));
         QVERIFY(!state->browsers()->state(QStringLiteral("g1")).isOpen);
     }
 
@@ -240,9 +244,9 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         BrowserStore *store = state->browsers();
-        state->setSelection(QStringLiteral("a"));
+        state->selection().setSelection(QStringLiteral("a"));
         QVERIFY(!state->toolbox()->isMainToolboxOpen());
         running.menuItem(QStringLiteral("Show Toolbox"))->trigger();
         QVERIFY(state->toolbox()->isMainToolboxOpen());
@@ -266,7 +270,7 @@ private slots:
         QVERIFY(store->state(QStringLiteral("g1")).layout().windows.empty());
         QCOMPARE(store->state(QStringLiteral("g1")).layout().mainTabs().size(), size_t(2));
         // The Close command closes the focused front tab.
-        QVERIFY(state->isBrowserFocused());
+        QVERIFY(state->presentation().isBrowserFocused());
         const ToolTab front = state->toolbox()->frontToolTab()->tab;
         running.app()->commands()->rebuild();
         QAction *close = nullptr;
@@ -289,8 +293,8 @@ private slots:
         settings::groupBrowsers.set(file.readAll());
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
-        AppState *state = running.state();
-        state->setSelection(QStringLiteral("a"));
+        Application *state = running.state();
+        state->selection().setSelection(QStringLiteral("a"));
         ToolboxView *toolbox = nullptr;
         QTRY_VERIFY((toolbox = running.window()->findChild<ToolboxView *>()) && toolbox->isVisible());
         QTRY_COMPARE(shownTabs(toolbox), QStringList({"browser:x", "plan:a"}));
@@ -319,9 +323,9 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         addSketchpad(running.app()->hosts().toolbox->toolMakers());
-        state->setSelection(QStringLiteral("a"));
+        state->selection().setSelection(QStringLiteral("a"));
         const ToolTab pad {sketchpadTool(), QStringLiteral("p1")};
         QCOMPARE(pad.text(), QStringLiteral("sketchpad:p1"));
         QCOMPARE(ToolTab::fromText(QStringLiteral("sketchpad:p1")), std::optional(pad));

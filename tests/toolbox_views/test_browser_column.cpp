@@ -6,7 +6,9 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/BrowserColumn.h"
 #include "App/Menus.h"
@@ -45,7 +47,7 @@ class TestBrowserColumn : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<LinkService> m_service;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
 
@@ -65,13 +67,13 @@ class TestBrowserColumn : public QObject {
         QVERIFY(waitConnected(*link));
         QTest::qWait(100);
         m_service->forget();
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir.path();
         environment.underTest = true;
-        m_app = std::make_unique<AppState>(environment);
+        m_app = std::make_unique<Application>(environment);
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         m_app->links().setLocalLink(link);
-        m_app->setSelection(QStringLiteral("a"));
+        m_app->selection().setSelection(QStringLiteral("a"));
         m_view = std::make_unique<WorkspaceView>(m_app.get(), *m_hosts);
         m_view->resize(width, 800);
         m_view->show();
@@ -214,7 +216,7 @@ private slots:
         openToolbox("g1", 600);
         openToolbox("g2", 450);
         const QPointer<ToolboxView> first = column()->toolbox();
-        m_app->setSelection(QStringLiteral("c"));
+        m_app->selection().setSelection(QStringLiteral("c"));
         settle();
         QVERIFY(column()->toolbox());
         QVERIFY(column()->toolbox() != first.data());
@@ -228,9 +230,9 @@ private slots:
         start();
         QVERIFY(!column()->toolbox());
         QVERIFY(m_app->toolbox()->ready());
-        const int asked = m_app->addMenuRequest();
+        const int asked = m_app->presentation().addMenuRequest();
         m_app->toolbox()->addToToolbox();
-        QCOMPARE(m_app->addMenuRequest(), asked + 1);
+        QCOMPARE(m_app->presentation().addMenuRequest(), asked + 1);
         QVERIFY(!column()->toolbox());
         // A closed toolbox with a tab opens, and its active box's add button answers once it is
         // on screen.
@@ -243,7 +245,7 @@ private slots:
         AddToolMenu *add = column()->toolbox()->boxViews()[0]->strip()->addButton();
         QTRY_VERIFY(add->openMenu());
         QVERIFY(!m_app->toolbox()->toolboxAddRequest());
-        QVERIFY(m_app->isBrowserFocused());
+        QVERIFY(m_app->presentation().isBrowserFocused());
         add->openMenu()->close();
     }
 
@@ -251,17 +253,17 @@ private slots:
     {
         start();
         openToolbox("g1", 600);
-        m_app->setBrowserFullScreen(true);
+        m_app->presentation().setBrowserFullScreen(true);
         settle();
         QCOMPARE(column()->columnWidth(), column()->width());
         QVERIFY(!column()->edge()->isVisible());
         QVERIFY(column()->content()->testAttribute(Qt::WA_TransparentForMouseEvents));
         // With the sidebar hidden the strip leaves room for the window's buttons.
-        m_app->setSidebarCollapsed(true);
+        m_app->presentation().setSidebarCollapsed(true);
         settle(400);
         ToolboxTabs *strip = column()->toolbox()->boxViews()[0]->strip();
         QCOMPARE(strip->tabViews()[0]->x(), 132);
-        m_app->setBrowserFullScreen(false);
+        m_app->presentation().setBrowserFullScreen(false);
         settle();
         QVERIFY(!column()->content()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(column()->toolbox()->boxViews()[0]->strip()->tabViews()[0]->x(), 10);

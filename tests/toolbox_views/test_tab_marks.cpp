@@ -3,7 +3,7 @@
 // (and the tab's own elsewhere), none of it while compact, and the pictures in both appearances.
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -56,7 +56,7 @@ class TestTabMarks : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<QWidget> m_host;
     QPointer<MacLink> m_link;
@@ -97,10 +97,10 @@ private slots:
     void init()
     {
         SettingsStore::standard()->remove(settings::groupBrowsers.key());
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir.path();
         environment.underTest = true;
-        m_app = std::make_unique<AppState>(environment);
+        m_app = std::make_unique<Application>(environment);
         m_hosts = std::make_unique<AppHosts>(m_app.get());
         PairedDaemon here;
         here.id = u"here"_s;

@@ -4,7 +4,9 @@
 // is the application state's; here a drag in progress is set on the state as the drag sets it.
 
 #include "App/AppHosts.h"
-#include "App/AppState.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/CanvasController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
@@ -89,7 +91,7 @@ class TestToolboxViews : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<QWidget> m_host;
 
@@ -98,10 +100,10 @@ class TestToolboxViews : public QObject {
 
     void makeApp()
     {
-        AppState::Environment environment = AppState::Environment::standard();
+        Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir.path();
         environment.underTest = true;
-        m_app = std::make_unique<AppState>(environment);
+        m_app = std::make_unique<Application>(environment);
         m_hosts = std::make_unique<AppHosts>(m_app.get());
     }
 
@@ -243,12 +245,12 @@ private slots:
     void clickBringsTheTabToTheFront()
     {
         ToolboxTabs *s = strip({browser("A"), browser("B")}, browser("A"));
-        QVERIFY(!m_app->isBrowserFocused());
+        QVERIFY(!m_app->presentation().isBrowserFocused());
         ToolTabView *b = s->tabView(browser("B"));
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, 16));
         settle();
         QCOMPARE(store()->state(G).layout().box(mainBox())->front, std::optional(browser("B")));
-        QVERIFY(m_app->isBrowserFocused());
+        QVERIFY(m_app->presentation().isBrowserFocused());
         QVERIFY(s->tabView(browser("B"))->isFront());
     }
 
@@ -340,7 +342,7 @@ private slots:
     {
         // Canvas board counts and a browser on a local port.
         const ToolTab canvas = tab(Tool::canvas, "canvas-3");
-        m_app->canvases()->setCanvasBoardCounts({{AppState::pageKey(G, canvas), 3}});
+        m_app->canvases()->setCanvasBoardCounts({{toolMoves::pageKey(G, canvas), 3}});
         store()->setURL(QUrl("http://localhost:5173/"), QStringLiteral("A"), G);
         ToolboxTabs *s = strip({browser("A"), canvas, tab(Tool::changes)}, browser("A"));
         QCOMPARE(s->tabView(browser("A"))->content().title, QStringLiteral("localhost"));
@@ -349,11 +351,11 @@ private slots:
         QCOMPARE(s->tabView(canvas)->content().title, QStringLiteral("Canvas 3"));
         QCOMPARE(s->tabView(tab(Tool::changes))->content().title, QStringLiteral("Changes"));
         QVERIFY(!s->tabView(tab(Tool::changes))->content().secondary);
-        m_app->canvases()->setCanvasBoardCounts({{AppState::pageKey(G, canvas), 1}});
+        m_app->canvases()->setCanvasBoardCounts({{toolMoves::pageKey(G, canvas), 1}});
         settle();
         QCOMPARE(s->tabView(canvas)->content().secondary, std::optional<QString>("1 board"));
         // A busy canvas shows the spinner instead of its icon.
-        m_app->canvases()->setCanvasBusy({AppState::pageKey(G, canvas)});
+        m_app->canvases()->setCanvasBusy({toolMoves::pageKey(G, canvas)});
         settle();
         QVERIFY(s->tabView(canvas)->content().busy);
     }
@@ -421,7 +423,7 @@ private slots:
         QFETCH(bool, fullScreen);
         QFETCH(QString, help);
         QFETCH(bool, isOn);
-        m_app->setBrowserFullScreen(fullScreen);
+        m_app->presentation().setBrowserFullScreen(fullScreen);
         ToolboxFullScreenButton button(context(), inWindow ? ToolPlace::inWindow("W") : ToolPlace::main());
         QVERIFY(button.helpText().startsWith(help));
         QCOMPARE(button.helpText().mid(help.size()), m_app->keymap()->menuHint(QStringLiteral("toolbox.fullScreen")));
@@ -451,7 +453,7 @@ private slots:
         QCOMPARE(box->tabs.size(), size_t(2));
         QCOMPARE(box->front, std::optional(box->tabs.back()));
         QCOMPARE(box->tabs.back().tool, Tool::browser);
-        QVERIFY(m_app->isBrowserFocused());
+        QVERIFY(m_app->presentation().isBrowserFocused());
     }
 
     void addRequestsOpenOnlyTheirBox()
@@ -868,14 +870,14 @@ private slots:
     // A main toolbox of two boxes with a split highlight, in both appearances.
     void screenshots()
     {
-        m_app->canvases()->setCanvasBoardCounts({{AppState::pageKey(G, tab(Tool::canvas, "canvas-1")), 2}});
+        m_app->canvases()->setCanvasBoardCounts({{toolMoves::pageKey(G, tab(Tool::canvas, "canvas-1")), 2}});
         store()->setURL(QUrl("http://localhost:5173/"), QStringLiteral("A"), G);
         // The canvas in front: its page (empty until the canvas is built) is the appearance's
         // background, where a browser tab would show its web page.
         setMain({ToolBox {QStringLiteral("main"), {browser("A"), tab(Tool::canvas, "canvas-1"), tab(Tool::plan, "p")}, tab(Tool::canvas, "canvas-1"), {}},
                  ToolBox {QStringLiteral("B2"), {tab(Tool::changes, "c"), browser("B")}, browser("B"), {}}},
                 BoxAxis::row, QStringLiteral("B2"));
-        m_app->setBrowserFocused(true);
+        m_app->presentation().setBrowserFocused(true);
         auto *view = new ToolboxView(context(), G, ToolPlace::main(), 0, host({1100, 640}));
         view->setGeometry(0, 0, 1100, 640);
         show();

@@ -7,6 +7,7 @@
 // which the next start opens again where they were.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 #include "../support/PictureProbe.h"
 #include "../support/TestArtifacts.h"
 #include "../support/ToolTabs.h"
@@ -119,15 +120,15 @@ class TestToolWindows : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    static void setWindows(AppState *state, const QString &group, std::vector<ToolWindowState> windows)
+    static void setWindows(Application *state, const QString &group, std::vector<ToolWindowState> windows)
     {
         state->browsers()->setLayout(group, [&](ToolboxLayout &l) {
             l.main.front().tabs = {tab("browser:m")};
             l.windows = windows;
         });
     }
-    static ToolboxLayout layout(AppState *state, const QString &group) { return state->browsers()->state(group).layout(); }
-    static std::optional<std::vector<double>> storedFrame(AppState *state, const QString &group, const QString &id)
+    static ToolboxLayout layout(Application *state, const QString &group) { return state->browsers()->state(group).layout(); }
+    static std::optional<std::vector<double>> storedFrame(Application *state, const QString &group, const QString &id)
     {
         for (const ToolWindowState &w : layout(state, group).windows)
             if (w.id == id)
@@ -158,7 +159,7 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         const QRect kept(300, 200, 500, 400);
         setWindows(state, "g", {windowOf("W1", {"browser:a"}, kept), windowOf("W2", {"browser:b"}, std::nullopt)});
         state->browsers()->setLayout("g", [](ToolboxLayout &l) { l.windows[1].frame = std::vector<double> {1, 2, 3}; });
@@ -210,9 +211,9 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         ToolboxController *toolbox = state->toolbox();
-        state->select(QStringLiteral("b"));
+        state->selection().select(QStringLiteral("b"));
         QTRY_COMPARE(toolbox->focusedGroup(), std::optional(QStringLiteral("h")));
         QCOMPARE(toolbox->keyToolWindow(), std::nullopt);
         setWindows(state, "g", {windowOf("W1", {"browser:a"}, QRect(200, 150, 500, 400))});
@@ -250,7 +251,7 @@ private slots:
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
-        AppState *state = running.state();
+        Application *state = running.state();
         setWindows(state, "g", {windowOf("W1", {"browser:a", "browser:c"}, QRect(200, 150, 500, 400))});
         state->toolbox()->openToolWindow(ToolWindowRef {"g", "W1"});
         QTRY_VERIFY(openWindow("W1"));
@@ -270,8 +271,8 @@ private slots:
         QJsonArray listed = sessions();
         listed.append(standinSession(QStringLiteral("t"), QStringLiteral("idle"), QStringLiteral("h")));
         QVERIFY(running.start(listed));
-        AppState *state = running.state();
-        state->setSelection(QStringLiteral("a"));
+        Application *state = running.state();
+        state->selection().setSelection(QStringLiteral("a"));
         setWindows(state, "h", {windowOf("W3", {"browser:a", "terminal:t"}, QRect(200, 150, 500, 400))});
         state->toolbox()->openToolWindow(ToolWindowRef {"h", "W3"});
         QTRY_VERIFY(openWindow("W3"));
@@ -283,7 +284,7 @@ private slots:
         QVERIFY(layout(state, "h").windows.empty());
         QCOMPARE(layout(state, "h").mainTabs().size(), size_t(3));
         // The window's group is selected, and the main window is in front.
-        QCOMPARE(state->selection(), std::optional<QString>("b"));
+        QCOMPARE(state->selection().selection(), std::optional<QString>("b"));
         QTRY_VERIFY(QApplication::activeWindow() == running.window());
     }
 
@@ -295,7 +296,7 @@ private slots:
         auto running = std::make_unique<RunningApp>(m_dir->path());
         if (!running->start(sessions()))
             return nullptr;
-        AppState *state = running->state();
+        Application *state = running->state();
         running->window()->setGeometry(QRect(0, 0, 1000, 700));
         state->browsers()->setLayout("g", [](ToolboxLayout &l) {
             l.main.front().tabs = {tab("browser:x1"), tab("plan:p"), tab("browser:x2")};
@@ -306,7 +307,7 @@ private slots:
             l.windows = {windowOf("W2", {"browser:y2"}, QRect(1040, 520, 520, 400))};
         });
         state->browsers()->setOpen(true, "g");
-        state->setSelection(QStringLiteral("a"));
+        state->selection().setSelection(QStringLiteral("a"));
         state->toolbox()->openToolWindow(ToolWindowRef {"g", "W1"});
         state->toolbox()->openToolWindow(ToolWindowRef {"h", "W2"});
         const bool up = QTest::qWaitFor([&] {
@@ -320,7 +321,7 @@ private slots:
         QTest::qWait(200);
         return running;
     }
-    static ToolboxTabs *mainStrip(AppState *state)
+    static ToolboxTabs *mainStrip(Application *state)
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("main"))
@@ -359,7 +360,7 @@ private slots:
         QTest::qWait(80);
     }
     // Press on `from`, pull past 4 px and over to `to`; released unless told.
-    static void pull(AppState *state, QPoint from, QPoint to, bool release = true)
+    static void pull(Application *state, QPoint from, QPoint to, bool release = true)
     {
         pointerTo(from);
         button(true);
@@ -377,7 +378,7 @@ private slots:
     {
         auto running = startWithToolbox();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         pull(state, tabCentre(mainStrip(state), "browser:x2"), stripEnd(windowStrip("W1")));
         QCOMPARE(layout(state, "g").mainTabs(), (std::vector<ToolTab> {tab("browser:x1"), tab("plan:p")}));
         QCOMPARE(layout(state, "g").windows.front().boxes.front().tabs, (std::vector<ToolTab> {tab("browser:w1"), tab("browser:x2")}));
@@ -397,7 +398,7 @@ private slots:
     {
         auto running = startWithToolbox();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         const QPoint desktop(400, 850);
         pull(state, tabCentre(mainStrip(state), "browser:x2"), desktop);
         const ToolboxLayout l = layout(state, "g");
@@ -413,7 +414,7 @@ private slots:
     {
         auto running = startWithToolbox();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         const QPoint over = stripEnd(windowStrip("W1"));
         QProcess other;
         other.setProcessEnvironment(xserver->environment());
@@ -438,7 +439,7 @@ private slots:
     {
         auto running = startWithToolbox();
         QVERIFY(running);
-        AppState *state = running->state();
+        Application *state = running->state();
         ToolboxTabs *other = windowStrip("W2");
         pull(state, tabCentre(mainStrip(state), "plan:p"), stripEnd(other), false);
         QCOMPARE(state->toolbox()->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
@@ -467,7 +468,7 @@ private slots:
         {
             RunningApp running(m_dir->path());
             QVERIFY(running.start(sessions()));
-            AppState *state = running.state();
+            Application *state = running.state();
             setWindows(state, "g", {windowOf("W1", {"browser:a"}, one), windowOf("W2", {"browser:b"}, two)});
             state->toolbox()->openToolWindow(ToolWindowRef {"g", "W1"});
             state->toolbox()->openToolWindow(ToolWindowRef {"g", "W2"});

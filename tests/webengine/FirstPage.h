@@ -5,6 +5,7 @@
 // comes with the first page, and its views are found by their class's name.
 
 #include "../shell/RunningApp.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "tests/support/WindowManager.h"
 
@@ -28,7 +29,7 @@ inline MainWindow *startWithOneSession(RunningApp &running)
     MainWindow *window = running.window();
     if (!QTest::qWaitForWindowExposed(window))
         return nullptr;
-    running.state()->setSelection(QStringLiteral("a"));
+    running.state()->selection().setSelection(QStringLiteral("a"));
     return window;
 }
 

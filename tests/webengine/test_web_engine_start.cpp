@@ -6,6 +6,7 @@
 // rest of the application going.
 
 #include "App/ProcessStart.h"
+#include "App/Selection.h"
 #include "../shell/RunningApp.h"
 
 #include "App/ToolboxController.h"
@@ -104,8 +105,8 @@ int runChild(int argc, char **argv, const QString &mode)
         say(QStringLiteral("failed: the application did not come up"));
         return 1;
     }
-    AppState *state = running->state();
-    state->setSelection(QStringLiteral("a"));
+    Application *state = running->state();
+    state->selection().setSelection(QStringLiteral("a"));
     running->window()->resize(1300, 800);
     running->window()->activateWindow();
     QTest::qWaitForWindowActive(running->window());
@@ -168,7 +169,7 @@ int runChild(int argc, char **argv, const QString &mode)
     }
     // The rest of the application goes on: the next session from the menu.
     running->menuItem(QStringLiteral("Next Session"))->trigger();
-    if (!QTest::qWaitFor([&] { return state->selection() == std::optional<QString>(QStringLiteral("b")); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return state->selection().selection() == std::optional<QString>(QStringLiteral("b")); }, 10000)) {
         say(QStringLiteral("failed: the application no longer answers"));
         return 1;
     }

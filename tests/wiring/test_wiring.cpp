@@ -6,6 +6,8 @@
 // toolbox fills the window).
 
 #include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "tests/comments/CommentPeers.h"
@@ -50,7 +52,7 @@ class TestWiring : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<RunningApp> m_running;
 
-    AppState *state() const { return m_running->state(); }
+    Application *state() const { return m_running->state(); }
     QString planDir() const { return m_dir.path() + QStringLiteral("/project"); }
     SidebarView *sidebar() const { return m_running->window()->findChild<SidebarView *>(); }
     PaneView *pane(const QString &id) const
@@ -88,7 +90,7 @@ private slots:
         sessions[0] = entry;
         script.insert(QStringLiteral("sessions"), sessions);
         QVERIFY(m_running->start({entry}, std::nullopt, script));
-        state()->setSelection(QStringLiteral("s1"));
+        state()->selection().setSelection(QStringLiteral("s1"));
     }
     void cleanupTestCase()
     {
@@ -109,7 +111,7 @@ private slots:
                     return true;
             return false;
         }());
-        state()->setCreatingSession(false);
+        state()->presentation().setCreatingSession(false);
     }
 
     // The sidebar's plan row reads the plan's own heading, as the tab does; a session drawing on
@@ -142,7 +144,7 @@ private slots:
         QTRY_VERIFY(pane(QStringLiteral("s1")));
         QVERIFY(pane(QStringLiteral("s1"))->isFocusable());
         m_running->app()->hosts().toolbox->toggleToolboxAnimated();
-        QTRY_VERIFY(state()->isBrowserFullScreen() && state()->toolbox()->isToolboxShown());
+        QTRY_VERIFY(state()->presentation().isBrowserFullScreen() && state()->toolbox()->isToolboxShown());
         PaneView *behind = nullptr;
         for (PaneView *p : m_running->window()->findChildren<PaneView *>())
             if (p->session().id == QStringLiteral("s1"))
@@ -150,7 +152,7 @@ private slots:
         QVERIFY(behind);
         QVERIFY(!behind->isFocusable());
         m_running->app()->hosts().toolbox->toggleToolboxAnimated();
-        QTRY_VERIFY(!state()->isBrowserFullScreen());
+        QTRY_VERIFY(!state()->presentation().isBrowserFullScreen());
     }
 };
 

@@ -2,7 +2,7 @@
 
 // What the computer views (the rail, the add, restyle and pair-phone sheets) read from the
 // application and ask of it. The application state lives above the feature views, so it
-// hands them this interface (AppComputersContext implements it over AppState). changed()
+// hands them this interface (AppComputersContext implements it over Application). changed()
 // fires after any value read here changed.
 
 #include "Connection/DaemonDiscovery.h"

@@ -2,10 +2,11 @@
 
 // What the sidebar's widgets read from the application and ask of it. The application state
 // lives above the feature views, so it hands the sidebar this interface (AppSidebarContext
-// implements it over AppState). changed() fires after any value read here changed; the views
+// implements it over Application). changed() fires after any value read here changed; the views
 // coalesce it into one update per event-loop turn.
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "App/Selection.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"

@@ -13,6 +13,7 @@ namespace quorvel::toolMoves {
 // The page key of a tab's live page or canvas: the group id, "/" and the tab id, or the group
 // id alone for a tab without an id.
 QString pageKey(const QString &group, const std::optional<QString> &tabId);
+inline QString pageKey(const QString &group, const ToolTab &tab) { return pageKey(group, tab.id); }
 
 // The sentence that tells why the tab cannot leave its group; none when it can. `drawnOn`: a
 // session of the group is drawing on this canvas now.

@@ -1,13 +1,13 @@
 // The main window: finding it and bringing it, or any window, forward.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 
 #include <QApplication>
 #include <QWidget>
 
 namespace quorvel {
 
-QWidget *AppState::mainWindow()
+QWidget *Application::mainWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName().startsWith(QLatin1String("main")))
@@ -15,7 +15,7 @@ QWidget *AppState::mainWindow()
     return nullptr;
 }
 
-void AppState::bringForward(QWidget *window)
+void Application::bringForward(QWidget *window)
 {
     if (!window)
         return;
@@ -27,7 +27,7 @@ void AppState::bringForward(QWidget *window)
     window->activateWindow();
 }
 
-void AppState::showMainWindow()
+void Application::showMainWindow()
 {
     bringForward(mainWindow());
 }

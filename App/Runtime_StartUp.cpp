@@ -1,31 +1,20 @@
-// Start-up: the state's watchers, the local service's health and version, consent, pairing
-// with the local service, the local link, then the paired computers; and the one start-up
-// loop that waits for the service or watches it while the local link is in use.
+// Start-up: the local service's health and version, consent, pairing with the local service,
+// the local link; and the one start-up loop that waits for the service or watches it while the
+// local link is in use.
 
-#include "App/AppState.h"
-#include "App/ComputersController.h"
+#include "App/Runtime.h"
+
 #include "App/ConnectionChange.h"
+#include "App/Links.h"
 #include "App/PollTick.h"
-#include "App/CanvasController.h"
-#include "App/BrowserController.h"
-#include "App/PlansController.h"
-#include "App/TerminalsController.h"
-#include "App/ChangesController.h"
-#include "App/CommentsController.h"
-#include "App/KeyboardController.h"
-#include "App/ShelfCoordinator.h"
-
-#include "App/MoveToApplications.h"
+#include "App/Presentation.h"
 
 #include "Connection/HealthCheck.h"
 #include "Connection/Pairing.h"
-#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/System/Model/MacNotifier.h"
-#include "App/AppViews.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
 #include "LinkClients/FeatureClients.h"
 
@@ -65,42 +54,19 @@ bool keysAgree(const std::optional<QString> &a, const std::optional<QString> &b)
 
 } // namespace
 
-bool AppState::isUsable(const PairedDaemon &record, const DaemonInfo &health)
+bool Runtime::isUsable(const PairedDaemon &record, const DaemonInfo &health)
 {
     return record.id == health.id && keysAgree(record.key, health.key);
 }
 
-void AppState::start()
-{
-    if (MoveToApplications::offerIfNeeded())
-        return; // moving and reopening: the new copy starts afresh
-    observeActivation();
-    canvases()->startDesignWatcher();
-    m_plans->startPlanWatcher();
-    m_terminals->startTerminalWatch();
-    m_changes->startChangesSweep();
-    m_comments->watchCommentNotifications();
-    m_keyboard->installInterruptMonitor();
-    QPointer<AppState> self(this);
-    m_recovery->start([self] { return self ? self->currentScreenName() : QString(); });
-    m_shelfApp->registerShelfHotKey();
-    trackWaitingSessions();
-    if (m_recovery->incident())
-        setShowsEmptySidebar(true);
-    if (isUnderTest())
-        return;
-    if (!m_recovery->screen())
-        launch();
-}
-
-void AppState::observeActivation()
+void Runtime::observeActivation()
 {
     if (!m_activeObservers.empty())
         return;
     auto *app = qGuiApp;
     if (!app)
         return;
-    QPointer<AppState> self(this);
+    QPointer<Runtime> self(this);
     std::vector<QMetaObject::Connection> tokens;
     tokens.push_back(QObject::connect(app, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
         if (self && state == Qt::ApplicationActive)
@@ -114,25 +80,15 @@ void AppState::observeActivation()
     Q_EMIT activeObserversChanged();
 }
 
-void AppState::launch()
+void Runtime::launch()
 {
     makeOnboarding();
-    QPointer<AppState> self(this);
-    m_notifier->onOpen = [self](const QString &sessionId) {
-        if (self)
-            self->openSession(sessionId);
-    };
-    m_notifier->onOpenComment = [self](const QString &token, const QString &thread) {
-        if (self)
-            self->comments()->openCommentThread(token, thread);
-    };
-    m_notifier->onBringForward = [] { showMainWindow(); };
     connectLocalDaemon();
 }
 
-QCoro::Task<> AppState::connectLocalDaemon()
+QCoro::Task<> Runtime::connectLocalDaemon()
 {
-    QPointer<AppState> self(this);
+    QPointer<Runtime> self(this);
     const LocalDaemon daemon = m_daemon;
     const QString host = QString::fromLatin1(kServiceHost);
     const std::optional<DaemonInfo> health = co_await DaemonDiscovery::probeHealth(host, daemon.port, daemon.session);
@@ -162,9 +118,9 @@ QCoro::Task<> AppState::connectLocalDaemon()
         self->setPhase(Phase::needsConsent());
 }
 
-QCoro::Task<> AppState::pairLocalDaemon()
+QCoro::Task<> Runtime::pairLocalDaemon()
 {
-    QPointer<AppState> self(this);
+    QPointer<Runtime> self(this);
     setPhase(Phase::pairing());
     const LocalDaemon daemon = m_daemon;
     std::optional<PairedDaemon> paired;
@@ -196,44 +152,42 @@ QCoro::Task<> AppState::pairLocalDaemon()
     }
 }
 
-void AppState::openLocalLink(const PairedDaemon &record)
+void Runtime::openLocalLink(const PairedDaemon &record)
 {
-    if (MacLink *old = m_links->localLink()) {
+    MacLink *old = m_links.localLink();
+    if (old) {
         old->disconnect();
         // Whatever the old link still reports is no longer this computer's: nothing of it
-        // reaches this state or its browser any more, though the link lives a turn longer.
+        // reaches the application any more (its other listeners let go at localLinkMade),
+        // though the link lives a turn longer.
         QObject::disconnect(old, nullptr, this, nullptr);
-        QObject::disconnect(old, nullptr, m_browser.get(), nullptr);
-        old->deleteLater();
     }
     auto *link = makeLink(record);
-    link->setNetwork(m_network);
-    connect(link, &MacLink::sessionsChangedFrom, this, [this, link](const std::vector<Session> &before) {
-        sessionsChanged(link, before);
-    });
+    link->setNetwork(&m_network);
     connect(link, &MacLink::unauthorized, this, [this] {
         m_store.remove();
         QMetaObject::invokeMethod(this, [this] { pairLocalDaemon(); }, Qt::QueuedConnection);
     });
     connect(link, &MacLink::daemonAdopted, this, [this, link] { m_store.save(link->daemon()); });
-    m_browser->wireAgentBrowser(link);
-    wireCommandFailures(link);
-    connect(link, &MacLink::voiceChanged, this, [this, link] { computers()->voiceKeysChanged(link); });
-    m_links->setLocalLink(link);
-    wireCommandCenter();
+    // Its other listeners are wired before the link is this computer's.
+    Q_EMIT localLinkMade(link, old);
+    if (old)
+        old->deleteLater();
+    m_links.setLocalLink(link);
+    Q_EMIT localLinkSet();
     link->connect();
     setPhase(Phase::ready());
     // What the start-up used and freed (resources read, the first layouts, pictures and frames)
     // stays resident in glibc's heap unless it is handed back: once the first frames are past.
     QTimer::singleShot(startUpTrim, this, [] { ::malloc_trim(0); });
-    if (m_notifier->isLive && !m_notifier->asked)
+    if (m_notifier.isLive && !m_notifier.asked)
         // Desktop notifications need no permission here; asking once is only remembered.
-        m_notifier->asked = true;
+        m_notifier.asked = true;
     restartWatcher(Loop::watchLocalDaemon);
-    m_computers->loadComputers();
+    Q_EMIT localLinkOpened();
 }
 
-void AppState::restartWatcher(Loop loop)
+void Runtime::restartWatcher(Loop loop)
 {
     if (m_watcher)
         m_watcher->cancel();
@@ -242,24 +196,24 @@ void AppState::restartWatcher(Loop loop)
     runLoop(loop, handle);
 }
 
-void AppState::grantConsent()
+void Runtime::grantConsent()
 {
     settings::computerAllowed.set(true);
-    QPointer<AppState> self(this);
+    QPointer<Runtime> self(this);
     QMetaObject::invokeMethod(this, [self] {
         if (self)
             self->pairLocalDaemon();
     }, Qt::QueuedConnection);
 }
 
-QCoro::Task<> AppState::runLoop(Loop loop, TaskHandle handle)
+QCoro::Task<> Runtime::runLoop(Loop loop, TaskHandle handle)
 {
-    QPointer<AppState> self(this);
+    QPointer<Runtime> self(this);
     const LocalDaemon daemon = m_daemon;
     const QString host = QString::fromLatin1(kServiceHost);
     while (self && !handle.isCancelled()) {
         // On the one tick of the loops that poll (App/PollTick.h).
-        const QFuture<void> tick = self->m_pollTick->next();
+        const QFuture<void> tick = self->m_pollTick.next();
         co_await tick;
         // A loop replaced while it slept stops here, so that two loops never probe and act
         // at once.
@@ -280,20 +234,20 @@ QCoro::Task<> AppState::runLoop(Loop loop, TaskHandle handle)
         }
         // The ready watch. While the link is connected there is nothing to probe: it waits for
         // the connection to change, not a period at a time.
-        if (!self->m_phase.isReady() || !self->m_links->localLink())
+        if (!self->m_phase.isReady() || !self->m_links.localLink())
             co_return;
-        if (self->m_links->localLink()->isConnected()) {
-            const QFuture<void> change = connectionChange(self.data(), {self->m_links->localLink()});
+        if (self->m_links.localLink()->isConnected()) {
+            const QFuture<void> change = connectionChange(self->m_links, {self->m_links.localLink()});
             co_await change;
             continue;
         }
         const auto health = co_await DaemonDiscovery::probeHealth(host, daemon.port, daemon.session);
-        if (!self || handle.isCancelled() || !self->m_links->localLink())
+        if (!self || handle.isCancelled() || !self->m_links.localLink())
             co_return;
         if (!health)
             continue;
         self->setDaemonVersion(health->version);
-        if (!isUsable(self->m_links->localLink()->daemon(), *health)) {
+        if (!isUsable(self->m_links.localLink()->daemon(), *health)) {
             self->m_store.remove();
             self->pairLocalDaemon();
             co_return;

@@ -3,7 +3,7 @@
 // An application state for a test: its folder in the test's temporary folder, the settings
 // emptied first (the test's home outlives one run), started nothing.
 
-#include "App/AppState.h"
+#include "App/Application.h"
 #include "App/ComputersController.h"
 #include "Features/Pairing/Model/PairingStore.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -20,26 +20,26 @@
 
 namespace quorvel::test {
 
-inline std::unique_ptr<AppState> makeAppState(const QString &folder,
-                                              std::chrono::milliseconds watchPeriod = AppState::kWatchPeriod,
-                                              const std::function<void(AppState::Environment &)> &adjust = {})
+inline std::unique_ptr<Application> makeApplication(const QString &folder,
+                                              std::chrono::milliseconds watchPeriod = AppEnvironment::kWatchPeriod,
+                                              const std::function<void(Application::Environment &)> &adjust = {})
 {
     for (const QString &key : SettingsStore::standard()->keys())
         SettingsStore::standard()->remove(key);
-    AppState::Environment environment = AppState::Environment::standard();
+    Application::Environment environment = Application::Environment::standard();
     environment.folder = folder;
     environment.underTest = true;
     environment.watchPeriod = watchPeriod;
     if (adjust)
         adjust(environment);
-    return std::make_unique<AppState>(environment);
+    return std::make_unique<Application>(environment);
 }
 
 // Ends the state, then waits for the saves it started to end: pairing.json and computers.json
 // are written once the keychain has answered, run.json from the thread pool, and a save that
 // ends after the test took the state's folder away makes the folder again and leaves it
 // behind. False when one did not end.
-inline bool endAppState(std::unique_ptr<AppState> &state, int ms = 10000)
+inline bool endApplication(std::unique_ptr<Application> &state, int ms = 10000)
 {
     const std::shared_ptr<ComputerStore::Secrets> computers = state ? state->computers()->computerStore().secrets : nullptr;
     state.reset();

@@ -1,8 +1,9 @@
 // The failures of what the person asked of a computer's link that no view of its own shows:
 // the link's commandFailed, titled by the command, goes to the window's alert.
 
-#include "App/AppState.h"
+#include "App/CommandFailures.h"
 
+#include "App/Presentation.h"
 #include "Link/MacLink.h"
 
 #include <QScopedValueRollback>
@@ -33,16 +34,16 @@ QString failureTitle(LinkCommand command)
 
 } // namespace
 
-void AppState::wireCommandFailures(MacLink *link)
+void CommandFailures::wire(MacLink *link)
 {
     connect(link, &MacLink::commandFailed, this, [this](LinkCommand command, const QString &sentence) {
         if (m_endingQuietly)
             return;
-        setToolProblem(ToolProblem {failureTitle(command), sentence});
+        m_presentation.setToolProblem(Presentation::ToolProblem {failureTitle(command), sentence});
     });
 }
 
-void AppState::endSessionQuietly(MacLink *link, const QString &sessionId)
+void CommandFailures::endSessionQuietly(MacLink *link, const QString &sessionId)
 {
     if (!link)
         return;

@@ -1,7 +1,10 @@
 // The onboarding gate: whether the first-run walk-through is owed at launch, and the two
 // walk-through actions that act on the whole application.
 
-#include "App/AppState.h"
+#include "App/Runtime.h"
+
+#include "App/Links.h"
+#include "App/Presentation.h"
 
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
@@ -14,7 +17,7 @@
 
 namespace quorvel {
 
-void AppState::makeOnboarding()
+void Runtime::makeOnboarding()
 {
     if (m_onboarding || !OnboardingModel::needsOnboarding(SettingsStore::standard()))
         return;
@@ -23,7 +26,7 @@ void AppState::makeOnboarding()
     setOnboarding(model);
 }
 
-void AppState::setUpThisMac()
+void Runtime::setUpThisMac()
 {
     OnboardingModel *model = m_onboarding;
     if (!model)
@@ -32,7 +35,7 @@ void AppState::setUpThisMac()
     case Phase::Kind::failed: {
         settings::computerAllowed.set(true);
         setPhase(Phase::starting());
-        QPointer<AppState> self(this);
+        QPointer<Runtime> self(this);
         QMetaObject::invokeMethod(this, [self] {
             if (self)
                 self->connectLocalDaemon();
@@ -56,7 +59,7 @@ void AppState::setUpThisMac()
     }
 }
 
-void AppState::finishOnboarding()
+void Runtime::finishOnboarding()
 {
     if (m_onboarding && m_onboarding->isWalkThrough()) {
         setOnboarding(nullptr);
@@ -64,14 +67,14 @@ void AppState::finishOnboarding()
     }
     if (m_onboarding)
         settings::onboarded.set(true);
-    MacLink *link = m_links->shownLink();
+    MacLink *link = m_links.shownLink();
     const bool hasSessions = link && !link->sessions().empty();
     setOnboarding(nullptr);
     if (hasSessions)
-        startNewGroup();
+        m_presentation.startNewGroup();
 }
 
-void AppState::notifyPairingPause(const std::optional<PausedPairing::Status> &pause, const QDateTime &now)
+void Runtime::notifyPairingPause(const std::optional<PausedPairing::Status> &pause, const QDateTime &now)
 {
     if (!pause || !pause->lastStrike)
         return;
@@ -87,9 +90,9 @@ void AppState::notifyPairingPause(const std::optional<PausedPairing::Status> &pa
         announce = age < 600;
     }
     if (announce) {
-        const QString name = m_links->localLink() ? m_links->localLink()->daemon().name : QStringLiteral("this computer");
+        const QString name = m_links.localLink() ? m_links.localLink()->daemon().name : QStringLiteral("this computer");
         const QString route = strike.route == QLatin1String("relay") ? QStringLiteral("through the relay") : QStringLiteral("on the Wi\u2011Fi");
-        m_notifier->notifyPairingPaused(QStringLiteral("Pairing paused for ") + PausedPairing::pauseDurationText(strike.at, strike.pausedUntil),
+        m_notifier.notifyPairingPaused(QStringLiteral("Pairing paused for ") + PausedPairing::pauseDurationText(strike.at, strike.pausedUntil),
                                         QString::number(strike.tries) + QStringLiteral(" wrong codes were typed for ") + name + QStringLiteral(", ") + route
                                             + QStringLiteral(". If that wasn\u2019t you, nothing has been paired."));
     }

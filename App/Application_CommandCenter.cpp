@@ -1,10 +1,10 @@
 // The command center's wiring: the linked computers and the voice tools' folders for the
 // controller (the gallery's demo computer among them while it shows), dictation pausing a live
-// talk, the talk toggle, opening a session a row points at.
+// talk and the talk toggle.
 
 #include "App/AppCommandCenterHost.h"
-#include "App/AppState.h"
-#include "App/ComputersController.h"
+#include "App/Application.h"
+#include "App/Presentation.h"
 
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -16,9 +16,9 @@
 
 namespace quorvel {
 
-void AppState::wireCommandCenter()
+void Application::wireCommandCenter()
 {
-    QPointer<AppState> self(this);
+    QPointer<Application> self(this);
     VoiceToolRunner::Folders folders {m_folders};
     if (!m_commandCenterHost)
         m_commandCenterHost = new AppCommandCenterHost(this);
@@ -29,9 +29,9 @@ void AppState::wireCommandCenter()
     };
 }
 
-MacLink *AppState::galleryLink() const { return m_galleryLink; }
+MacLink *Application::galleryLink() const { return m_galleryLink; }
 
-void AppState::setGalleryLink(MacLink *link)
+void Application::setGalleryLink(MacLink *link)
 {
     if (m_galleryLink == link)
         return;
@@ -39,7 +39,7 @@ void AppState::setGalleryLink(MacLink *link)
         QObject::disconnect(m_galleryLink, &QObject::destroyed, this, nullptr);
     m_galleryLink = link;
     if (link) {
-        QPointer<AppState> self(this);
+        QPointer<Application> self(this);
         // The gallery ends its link when it hides or goes, the pointer already empty by then;
         // the wiring waits a turn, since the window may be coming apart around the gallery.
         QObject::connect(link, &QObject::destroyed, this, [self] {
@@ -56,7 +56,7 @@ void AppState::setGalleryLink(MacLink *link)
     wireCommandCenter();
 }
 
-void AppState::pauseTalkForDictation()
+void Application::pauseTalkForDictation()
 {
     CommandCenterController *center = m_commandCenter;
     if (!center->phase().isLive() || center->phase().kind == VoicePhaseKind::paused || center->isDemo())
@@ -64,7 +64,7 @@ void AppState::pauseTalkForDictation()
     center->pause(std::nullopt, center->environment().timings.pauseLimit);
 }
 
-void AppState::toggleTalk()
+void Application::toggleTalk()
 {
     CommandCenterController *center = m_commandCenter;
     if (center->phase().isLive()) {
@@ -76,10 +76,10 @@ void AppState::toggleTalk()
     if (center->hasKey())
         center->start();
     else
-        setCommandCenterSettingsOpen(true);
+        m_presentation->setCommandCenterSettingsOpen(true);
 }
 
-QString AppState::talkTitle() const
+QString Application::talkTitle() const
 {
     const CommandCenterController *center = m_commandCenter;
     if (center->phase().isLive())
@@ -91,17 +91,5 @@ QString AppState::talkTitle() const
     return center->hasKey() ? QStringLiteral("Start talking") : QStringLiteral("Set up voice");
 }
 
-void AppState::openCommandCenterSession(const QString &macId, const QString &sessionId)
-{
-    for (MacLink *link : m_links->allLinks()) {
-        if (!link || link->id() != macId)
-            continue;
-        if (!link->session(sessionId))
-            return;
-        m_computers->showComputer(macId);
-        setSelection(sessionId);
-        return;
-    }
-}
 
 } // namespace quorvel
