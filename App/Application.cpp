@@ -58,52 +58,57 @@ AppEnvironment AppEnvironment::standard()
 
 Application::Application(QObject *parent) : Application(Environment::standard(), parent) {}
 
-Application::Application(Environment environment, QObject *parent) : QObject(parent), m_environment(std::move(environment))
-{
-    SettingsStore *defaults = SettingsStore::standard();
-    const QString folder = m_environment.folder;
-    m_network = new QNetworkAccessManager(this);
+namespace {
 
-    // The stores first: nothing they hold depends on another part.
-    m_keymap = new KeymapSettings(KeymapCatalog::standard(), folder + QStringLiteral("/keymap.json"), this);
-    m_shelfSettings = new ShelfSettings(defaults, this);
-    m_shelf = new ShelfController(this);
-    m_shelfHotKey = new GlobalHotKey(this);
-    m_dropZones = new ToolDropZones(this);
-    m_dictation = new Dictation(makeSystemTranscriber(nullptr), this);
-    m_dictation->transcriber()->setParent(m_dictation);
+SettingsStore *defaults() { return SettingsStore::standard(); }
+
+Dictation *makeDictation(QObject *parent)
+{
+    auto *dictation = new Dictation(makeSystemTranscriber(nullptr), parent);
+    dictation->transcriber()->setParent(dictation);
+    return dictation;
+}
+
+CommandCenterController *makeCommandCenter(const QString &folder, QObject *parent)
+{
     CommandCenterController::Environment talk;
     talk.store = VoiceTranscriptStore {folder + QStringLiteral("/Talk")};
-    m_commandCenter = new CommandCenterController(std::move(talk), this);
-    m_keyHandover = new VoiceKeyHandover(VoiceKeyHandover::keyFiles(folder), this);
-    m_groupOrders = new GroupOrderStore(defaults, this);
-    m_notifier = new MacNotifier(this);
-    m_browsers = new BrowserStore(defaults, this);
-    m_browserHistory = new BrowserHistory(defaults, this);
-    m_promptHistory = new PromptHistory(defaults, settings::promptHistory.value(defaults), this);
-    m_folders = new RecentFolderStore(defaults, {}, {}, this);
-    m_pollTick = new PollTick(m_environment.watchPeriod, this);
+    return new CommandCenterController(std::move(talk), parent);
+}
 
-    // Then the parts the controllers share, each made from those before it.
-    m_links = new Links(this);
-    m_presentation = new Presentation(*m_links, this);
-    m_failures = new CommandFailures(*m_presentation, this);
-    m_selection = new Selection(*m_links, *m_presentation, *m_groupOrders, *m_failures, this);
-    m_livePages = new LivePages(this);
-    m_runtime = new Runtime(m_environment, *m_links, *m_presentation, *m_notifier, *m_pollTick, *m_network, this);
+} // namespace
 
-    // The controllers, each after what it uses.
-    m_comments = std::make_unique<CommentsController>(*this, *m_links);
-    m_changes = std::make_unique<ChangesController>(*this, *m_links);
-    m_terminals = std::make_unique<TerminalsController>(*this, *m_links);
-    m_plans = std::make_unique<PlansController>(*this, *m_links);
-    m_browser = std::make_unique<BrowserController>(*this, *m_links);
-    m_keyboard = std::make_unique<KeyboardController>(*this);
-    m_shelfApp = std::make_unique<ShelfCoordinator>(*this, *m_links);
-    m_computers = std::make_unique<ComputersController>(*this, *m_links, folder);
-    m_canvases = std::make_unique<CanvasController>(*this, *m_links);
-    m_toolbox = std::make_unique<ToolboxController>(*this, *m_links);
-
+Application::Application(Environment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)),
+      // The stores first: nothing they hold depends on another part.
+      m_network(new QNetworkAccessManager(this)),
+      m_keymap(new KeymapSettings(KeymapCatalog::standard(), m_environment.folder + QStringLiteral("/keymap.json"), this)),
+      m_shelfSettings(new ShelfSettings(defaults(), this)), m_shelf(new ShelfController(this)),
+      m_shelfHotKey(new GlobalHotKey(this)), m_dropZones(new ToolDropZones(this)), m_dictation(makeDictation(this)),
+      m_commandCenter(makeCommandCenter(m_environment.folder, this)),
+      m_keyHandover(new VoiceKeyHandover(VoiceKeyHandover::keyFiles(m_environment.folder), this)),
+      m_groupOrders(new GroupOrderStore(defaults(), this)), m_notifier(new MacNotifier(this)),
+      m_browsers(new BrowserStore(defaults(), this)), m_browserHistory(new BrowserHistory(defaults(), this)),
+      m_promptHistory(new PromptHistory(defaults(), settings::promptHistory.value(defaults()), this)),
+      m_folders(new RecentFolderStore(defaults(), {}, {}, this)), m_pollTick(new PollTick(m_environment.watchPeriod, this)),
+      // Then the parts the controllers share, each made from those before it.
+      m_links(new Links(this)), m_presentation(new Presentation(*m_links, this)),
+      m_failures(new CommandFailures(*m_presentation, this)),
+      m_selection(new Selection(*m_links, *m_presentation, *m_groupOrders, *m_failures, this)),
+      m_livePages(new LivePages(this)),
+      m_runtime(new Runtime(m_environment, *m_links, *m_presentation, *m_notifier, *m_pollTick, *m_network, this)),
+      // The controllers.
+      m_comments(*this, *m_links),
+      m_changes(*this, *m_links),
+      m_terminals(*this, *m_links),
+      m_plans(*this, *m_links),
+      m_browser(*this, *m_links),
+      m_keyboard(*this),
+      m_computers(*this, *m_links, m_environment.folder),
+      m_shelfApp(*this, *m_links),
+      m_canvases(*this, *m_links),
+      m_toolbox(*this, *m_links)
+{
     wireParts();
 }
 
@@ -115,7 +120,7 @@ Application::~Application()
     // views read these parts and their contexts, and a paint after them would find them gone.
     // They go without closing, so the stored layout keeps them for the next start.
     std::map<QString, QPointer<QWidget>> windows;
-    windows.swap(m_toolbox->toolWindows);
+    windows.swap(m_toolbox.toolWindows);
     for (const auto &[id, window] : windows)
         delete window.data();
     // The links go first, while the parts and controllers, which their reports reach, are
@@ -144,17 +149,17 @@ void Application::wireParts()
 
     connect(m_runtime, &Runtime::localLinkMade, this, &Application::wireLocalLink);
     connect(m_runtime, &Runtime::localLinkSet, this, &Application::wireCommandCenter);
-    connect(m_runtime, &Runtime::localLinkOpened, this, [this] { m_computers->loadComputers(); });
+    connect(m_runtime, &Runtime::localLinkOpened, this, [this] { m_computers.loadComputers(); });
 
     // A notice's click shows its session or comment thread, or the window.
     QPointer<Application> self(this);
     m_notifier->onOpen = [self](const QString &sessionId) {
         if (self)
-            self->m_computers->openSession(sessionId);
+            self->m_computers.openSession(sessionId);
     };
     m_notifier->onOpenComment = [self](const QString &token, const QString &thread) {
         if (self)
-            self->m_comments->openCommentThread(token, thread);
+            self->m_comments.openCommentThread(token, thread);
     };
     m_notifier->onBringForward = [] { showMainWindow(); };
 }
@@ -163,14 +168,15 @@ void Application::wireLocalLink(MacLink *link, MacLink *old)
 {
     if (old) {
         QObject::disconnect(old, nullptr, this, nullptr);
-        QObject::disconnect(old, nullptr, m_browser.get(), nullptr);
+        QObject::disconnect(old, nullptr, &m_browser, nullptr);
+        QObject::disconnect(old, nullptr, m_failures, nullptr);
     }
     connect(link, &MacLink::sessionsChangedFrom, this, [this, link](const std::vector<Session> &before) {
         sessionsChanged(link, before);
     });
-    m_browser->wireAgentBrowser(link);
+    m_browser.wireAgentBrowser(link);
     m_failures->wire(link);
-    connect(link, &MacLink::voiceChanged, this, [this, link] { m_computers->voiceKeysChanged(link); });
+    connect(link, &MacLink::voiceChanged, this, [this, link] { m_computers.voiceKeysChanged(link); });
 }
 
 void Application::sessionsChanged(MacLink *link, const std::vector<Session> &previous)
@@ -189,7 +195,7 @@ void Application::sessionsChanged(MacLink *link, const std::vector<Session> &pre
             m_presentation->setShowsEmptySidebar(false);
     }
     if (m_links->localLink() == link) {
-        m_canvases->noteFinishedDesignTurns(previous, current);
+        m_canvases.noteFinishedDesignTurns(previous, current);
         m_selection->finishDesktopHandoffs(current);
     }
     if (m_commandCenter->phase().isLive() && !m_commandCenter->isDemo())
@@ -203,16 +209,16 @@ void Application::start()
     if (MoveToApplications::offerIfNeeded())
         return; // moving and reopening: the new copy starts afresh
     m_runtime->observeActivation();
-    m_canvases->startDesignWatcher();
-    m_plans->startPlanWatcher();
-    m_terminals->startTerminalWatch();
-    m_changes->startChangesSweep();
-    m_comments->watchCommentNotifications();
-    m_keyboard->installInterruptMonitor();
+    m_canvases.startDesignWatcher();
+    m_plans.startPlanWatcher();
+    m_terminals.startTerminalWatch();
+    m_changes.startChangesSweep();
+    m_comments.watchCommentNotifications();
+    m_keyboard.installInterruptMonitor();
     QPointer<Application> self(this);
     Recovery *recovery = m_runtime->recovery();
     recovery->start([self] { return self ? self->currentScreenName() : QString(); });
-    m_shelfApp->registerShelfHotKey();
+    m_shelfApp.registerShelfHotKey();
     m_selection->trackWaitingSessions();
     if (recovery->incident())
         m_presentation->setShowsEmptySidebar(true);
@@ -268,7 +274,7 @@ void Application::updateDesignEscapeMonitor()
     if (on) {
         if (!QCoreApplication::instance())
             return; // no event delivery to watch; the next change tries again
-        m_designEscape = new DesignEscapeFilter(*m_selection, *m_toolbox);
+        m_designEscape = new DesignEscapeFilter(*m_selection, m_toolbox);
         QCoreApplication::instance()->installEventFilter(m_designEscape);
         return;
     }
@@ -308,7 +314,7 @@ QString Application::currentScreenName() const
     else if (m_presentation->isCommandCenterSettingsOpen())
         name.over = ScreenName::Over::commandCenterSettings;
     // A tool is in front only while the toolbox shows.
-    if (const auto tool = m_toolbox->frontTool()) {
+    if (const auto tool = m_toolbox.frontTool()) {
         static const char *const names[] = {"Browser", "Canvas", "Plan", "Terminal", "Changes"};
         name.tool = QString::fromLatin1(names[int(*tool)]);
         name.toolFullScreen = m_presentation->isBrowserFullScreen();

@@ -6,7 +6,7 @@
 // pick, revisions moved between canvases, and building a design in a session. Owned by
 // Application, which it reads for the links, the selection, the toolbox and the design group.
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "App/Runtime.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"
 #include "Features/Canvas/Model/DesignedCanvas.h"
@@ -34,6 +34,8 @@ class QMenu;
 class QWidget;
 
 namespace quorvel {
+
+class Application;
 
 class BrowserPage;
 class CanvasPage;

@@ -5,7 +5,7 @@
 // local network. Owned by Application; the computers' records and links are shared in `Links`,
 // which this controller writes.
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "App/Runtime.h"
 #include "Connection/DaemonDiscovery.h"
 #include "Features/Pairing/Model/ComputerStore.h"
@@ -25,6 +25,8 @@
 #include <vector>
 
 namespace quorvel {
+
+class Application;
 
 class MacLink;
 

@@ -3,7 +3,9 @@
 
 #include "App/Application.h"
 #include "App/Presentation.h"
+#include "App/LivePages.h"
 #include "App/Runtime.h"
+#include "App/Selection.h"
 #include "App/CanvasOverlays.h"
 #include "App/AppViews.h"
 #include "App/ShelfPanel.h"
@@ -48,7 +50,7 @@ namespace {
 // commands (the Add… menu, say) reach the window's own row, never a sample's.
 QWidget *still(Application *app, QWidget *view)
 {
-    for (QObject *sender : {static_cast<QObject *>(app), static_cast<QObject *>(&app->links())}) {
+    for (QObject *sender : std::initializer_list<QObject *> {app, &app->links(), &app->presentation(), &app->selection(), &app->runtime(), &app->livePages()}) {
         QObject::disconnect(sender, nullptr, view, nullptr);
         for (QObject *child : view->findChildren<QObject *>())
             QObject::disconnect(sender, nullptr, child, nullptr);

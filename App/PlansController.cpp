@@ -3,6 +3,8 @@
 // that starts planning.
 
 #include "App/PlansController.h"
+
+#include "App/Application.h"
 #include "App/CanvasController.h"
 #include "App/LinksWatch.h"
 #include "App/TakenSessionNames.h"

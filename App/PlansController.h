@@ -6,7 +6,7 @@
 // tab of every session that starts planning, as the sessions change. Owned by Application, which it reads for the links,
 // the toolbox and the canvases.
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "Protocol/Prompt.h"
 #include "Protocol/PlanRecords.h"
 
@@ -19,6 +19,8 @@
 #include <set>
 
 namespace quorvel {
+
+class Application;
 
 class LinksWatch;
 

@@ -3,6 +3,8 @@
 // once-a-second reconcile with the sessions the computers report.
 
 #include "App/TerminalsController.h"
+
+#include "App/Application.h"
 #include "App/CommandFailures.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"

@@ -6,7 +6,7 @@
 // Application, which it reads for the selection and the toolbox; it asks the links for the
 // computers and keeps their set of terminal sessions.
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 
 #include <QObject>
@@ -20,6 +20,8 @@
 #include <set>
 
 namespace quorvel {
+
+class Application;
 
 class MacLink;
 class LinksWatch;

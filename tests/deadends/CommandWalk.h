@@ -8,7 +8,11 @@
 
 #include "../shell/RunningApp.h"
 
+#include "App/LivePages.h"
 #include "App/Placeholder.h"
+#include "App/Presentation.h"
+#include "App/Runtime.h"
+#include "App/Selection.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -180,6 +184,10 @@ public:
     {
         m_watch = new EffectWatch;
         m_watch->watchSignals(m_running->state());
+        m_watch->watchSignals(&m_running->state()->presentation());
+        m_watch->watchSignals(&m_running->state()->selection());
+        m_watch->watchSignals(&m_running->state()->runtime());
+        m_watch->watchSignals(&m_running->state()->livePages());
         m_watch->watchSignals(m_running->app());
         m_watch->watchSettings(SettingsStore::standard());
         qApp->installEventFilter(m_watch);

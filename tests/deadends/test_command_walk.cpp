@@ -978,7 +978,7 @@ class TestCommandWalk : public QObject {
                 rows.emplace_back(command->id, command->title);
         QTest::keyClick(palette->field(), Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !state()->presentation().isSearching(); }, 3000));
-        const QSet<QString> closing {QStringLiteral("quorvel::Application::isSearchingChanged")};
+        const QSet<QString> closing {QStringLiteral("quorvel::Presentation::isSearchingChanged")};
         for (const auto &[id, title] : rows) {
             resetState();
             palette = openPalette();

@@ -6,7 +6,6 @@
 // coalesce it into one update per event-loop turn.
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
-#include "App/Selection.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
