@@ -142,6 +142,13 @@ QStringList checkControllers(const QString &root)
         QString text = QString::fromUtf8(file.readAll());
         text.remove(QRegularExpression(QStringLiteral(R"(/\*.*?\*/)"), QRegularExpression::DotMatchesEverythingOption));
         text.remove(QRegularExpression(QStringLiteral(R"(//[^\n]*)")));
+        // A controller is given the parts it uses; a reference or pointer to the whole root is
+        // the one room again.
+        QString code = text;
+        code.remove(QRegularExpression(QStringLiteral(R"re("(?:[^"\\\n]|\\.)*")re")));
+        static const QRegularExpression whole(QStringLiteral(R"(\bApplication\s*(?:&|\*)|<\s*Application\s*>)"));
+        if (whole.match(code).hasMatch())
+            problems << QStringLiteral("a controller takes the whole application: %1").arg(rel);
         for (auto m = include.globalMatch(text); m.hasNext();) {
             QString header = m.next().captured(1);
             if (!QFileInfo::exists(base.filePath(header)))

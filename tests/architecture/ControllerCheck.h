@@ -1,7 +1,10 @@
 #pragma once
 
 // A controller includes no window or view: it asks for one by a signal (as the toolbox's asks
-// for a tool window by `toolWindowRequested`), and the windows and views follow its state.
+// for a tool window by `toolWindowRequested`), and the windows and views follow its state. Nor
+// is it handed the whole application: the root gives it the parts, stores and controllers it
+// uses, and a reference, pointer or QPointer to `Application` in a controller is a finding (the
+// root's statics, such as `Application::showMainWindow()`, are not).
 //
 // The controllers are the application's feature controllers, App/*Controller.h and .cpp with
 // their parts (App/*Controller_*.cpp), and the shelf's coordinator, App/ShelfCoordinator.h and
@@ -17,7 +20,7 @@
 namespace quorvel::architecture {
 
 // Every include of a window or view by a controller under root, one line each: the file, the
-// header and the widgets it declares.
+// header and the widgets it declares; and every controller file that holds the application.
 QStringList checkControllers(const QString &root);
 
 } // namespace quorvel::architecture

@@ -1,8 +1,8 @@
 // The include check against the real tree and the libraries CMake declares, and against planted
 // includes: in a small tree of its own, and in a copy of the real one. The code check (no frame
 // built in a view, no mutable static std::function) against the real tree and planted code. The
-// controller check (a controller includes no window or view) against the real tree, a planted
-// fixture and plants in a copy of the real tree.
+// controller check (a controller includes no window or view, and is not handed the whole
+// application) against the real tree, a planted fixture and plants in a copy of the real tree.
 
 #include "CodeCheck.h"
 #include "ControllerCheck.h"
@@ -206,6 +206,10 @@ private slots:
         QTest::newRow("the keyboard's controller making the shortcut sheet")
             << QStringLiteral("App/KeyboardController.cpp") << QByteArray("#include \"Features/Keyboard/Views/ShortcutSheet.h\"\n")
             << QStringLiteral("a controller includes a window or view: App/KeyboardController.cpp includes Features/Keyboard/Views/ShortcutSheet.h (");
+        QTest::newRow("the changes' controller taking the whole application")
+            << QStringLiteral("App/ChangesController.h")
+            << QByteArray("namespace quorvel { class Application; void hold(Application &app); }\n")
+            << QStringLiteral("a controller takes the whole application: App/ChangesController.h");
         QTest::newRow("the shelf's coordinator showing the main window")
             << QStringLiteral("App/ShelfCoordinator.cpp") << QByteArray("#include \"App/MainWindow.h\"\n")
             << QStringLiteral("a controller includes a window or view: App/ShelfCoordinator.cpp includes App/MainWindow.h (MainWindow)");
@@ -348,6 +352,21 @@ private slots:
         QTest::newRow("the shelf's coordinator including a window")
             << QStringLiteral("App/ShelfCoordinator.h") << QByteArray("#pragma once\n#include \"App/MainWindow.h\"\n")
             << QStringLiteral("a controller includes a window or view: App/ShelfCoordinator.h includes App/MainWindow.h (MainWindow)");
+        // Controllers: the whole application, by reference, pointer or guarded pointer.
+        QTest::newRow("a controller built from the whole application")
+            << QStringLiteral("App/BoardController.h")
+            << QByteArray("#pragma once\nclass Application;\nclass BoardController {\npublic:\n    explicit BoardController(Application &app);\n};\n")
+            << QStringLiteral("a controller takes the whole application: App/BoardController.h");
+        QTest::newRow("a controller's part keeping the application by pointer")
+            << QStringLiteral("App/BoardController_Moves.cpp") << QByteArray("static Application *root = nullptr;\n")
+            << QStringLiteral("a controller takes the whole application: App/BoardController_Moves.cpp");
+        QTest::newRow("a controller guarding the application")
+            << QStringLiteral("App/BoardController.cpp") << QByteArray("QPointer<Application> self;\n")
+            << QStringLiteral("a controller takes the whole application: App/BoardController.cpp");
+        QTest::newRow("the application's statics, a comment and a string")
+            << QStringLiteral("App/BoardController.cpp")
+            << QByteArray("// Application &app\nconst char *s = \"Application *\";\nvoid f() { Application::showMainWindow(); QApplication *a = nullptr; }\n")
+            << QString();
         QTest::newRow("a window in a comment")
             << QStringLiteral("App/BoardController.cpp")
             << QByteArray("// #include \"App/MainWindow.h\"\n/*\n#include \"App/BoardRow.h\"\n*/\n") << QString();
