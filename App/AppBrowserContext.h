@@ -27,39 +27,40 @@ namespace quorvel {
 
 class AppBrowserContext final : public BrowserContext {
 public:
-    explicit AppBrowserContext(Application *app) : BrowserContext(app), m_app(app)
+    explicit AppBrowserContext(Application *app)
+        : BrowserContext(app), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
+          m_livePages(app->livePages()), m_keymap(app->keymap()), m_browsers(app->browsers()),
+          m_history(app->browserHistory()), m_browser(*app->browser()), m_canvases(*app->canvases()), m_toolbox(*app->toolbox())
     {
-        connect(app->browser(), &BrowserController::agentBrowsersChanged, this, &BrowserContext::changed);
+        connect(&m_browser, &BrowserController::agentBrowsersChanged, this, &BrowserContext::changed);
         for (auto signal : {&Presentation::isBrowserFocusedChanged, &Presentation::isSearchingChanged, &Presentation::isShowingShortcutsChanged})
-            connect(&app->presentation(), signal, this, &BrowserContext::changed);
-        connect(&app->selection(), &Selection::designGroupChanged, this, &BrowserContext::changed);
-        connect(&app->livePages(), &LivePages::livePagesChanged, this, &BrowserContext::changed);
-        connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &BrowserContext::changed);
-        connect(&app->links(), &Links::localLinkChanged, this, [this] { watchLocalLink(); });
-        connect(&app->livePages(), &LivePages::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
-        connect(&app->presentation(), &Presentation::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
-        connect(app->browserHistory(), &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
-        connect(app->browsers(), &BrowserStore::statesChanged, this, &BrowserContext::changed);
+            connect(&m_presentation, signal, this, &BrowserContext::changed);
+        connect(&m_selection, &Selection::designGroupChanged, this, &BrowserContext::changed);
+        connect(&m_livePages, &LivePages::livePagesChanged, this, &BrowserContext::changed);
+        connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, this, &BrowserContext::changed);
+        connect(&m_links, &Links::localLinkChanged, this, [this] { watchLocalLink(); });
+        connect(&m_livePages, &LivePages::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
+        connect(&m_presentation, &Presentation::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
+        connect(m_history, &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
+        connect(m_browsers, &BrowserStore::statesChanged, this, &BrowserContext::changed);
         connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &BrowserContext::changed);
-        if (app->keymap())
-            connect(app->keymap(), &KeymapSettings::keymapChanged, this, &BrowserContext::changed);
+        if (m_keymap)
+            connect(m_keymap, &KeymapSettings::keymapChanged, this, &BrowserContext::changed);
         watchLocalLink();
     }
 
-    Application *app() const { return m_app; }
-
-    BrowserPage *page(const QString &group, const ToolTab &tab) override { return m_app->browser()->browserPage(group, tab); }
-    BrowserHistory *history() const override { return m_app->browserHistory(); }
-    BrowserStore *browsers() const override { return m_app->browsers(); }
+    BrowserPage *page(const QString &group, const ToolTab &tab) override { return m_browser.browserPage(group, tab); }
+    BrowserHistory *history() const override { return m_history; }
+    BrowserStore *browsers() const override { return m_browsers; }
 
     std::optional<QUuid> pageHost(const QString &key) const override
     {
-        const auto it = m_app->livePages().pageHosts().find(key);
-        return it == m_app->livePages().pageHosts().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_livePages.pageHosts().find(key);
+        return it == m_livePages.pageHosts().end() ? std::nullopt : std::optional(it->second);
     }
     void setPageHost(const QString &key, const std::optional<QUuid> &host) override
     {
-        m_app->livePages().changePageHosts([&](std::map<QString, QUuid> &hosts) {
+        m_livePages.changePageHosts([&](std::map<QString, QUuid> &hosts) {
             if (host)
                 hosts[key] = *host;
             else
@@ -69,53 +70,53 @@ public:
 
     std::optional<Driver> drivingSession(const QString &group, const ToolTab &tab) const override
     {
-        const auto session = m_app->browser()->agentSession(group, tab);
+        const auto session = m_browser.agentSession(group, tab);
         if (!session)
             return std::nullopt;
         return Driver {session->id, session->agent.displayName(), session->title.value_or(session->name)};
     }
-    void takeControl(const QString &group, const ToolTab &tab) override { m_app->browser()->takeControl(group, tab); }
+    void takeControl(const QString &group, const ToolTab &tab) override { m_browser.takeControl(group, tab); }
 
-    bool isBrowserFocused() const override { return m_app->presentation().isBrowserFocused(); }
-    void setBrowserFocused(bool focused) override { m_app->presentation().setBrowserFocused(focused); }
-    int addressBarRequest() const override { return m_app->presentation().addressBarRequest(); }
-    int addressBarAnswered() const override { return m_app->presentation().addressBarAnswered; }
-    void setAddressBarAnswered(int value) override { m_app->presentation().addressBarAnswered = value; }
+    bool isBrowserFocused() const override { return m_presentation.isBrowserFocused(); }
+    void setBrowserFocused(bool focused) override { m_presentation.setBrowserFocused(focused); }
+    int addressBarRequest() const override { return m_presentation.addressBarRequest(); }
+    int addressBarAnswered() const override { return m_presentation.addressBarAnswered; }
+    void setAddressBarAnswered(int value) override { m_presentation.addressBarAnswered = value; }
 
-    void openInBrowser(const QUrl &url) override { m_app->browser()->openInBrowser(url); }
+    void openInBrowser(const QUrl &url) override { m_browser.openInBrowser(url); }
     // The desktop's own browser.
     void openExternally(const QUrl &url) override { QDesktopServices::openUrl(url); }
-    void toggleWebInspector() override { m_app->browser()->toggleWebInspector(); }
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
-    QString menuHint(const QString &action) const override { return m_app->keymap() ? m_app->keymap()->menuHint(action) : QString(); }
+    void toggleWebInspector() override { m_browser.toggleWebInspector(); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_toolbox.closeTab(tab, group); }
+    QString menuHint(const QString &action) const override { return m_keymap ? m_keymap->menuHint(action) : QString(); }
     bool appIsDark() const override { return ui::EffectiveAppearance::current() == ui::ColorScheme::dark; }
 
-    std::optional<QString> designGroup() const override { return m_app->selection().designGroup(); }
+    std::optional<QString> designGroup() const override { return m_selection.designGroup(); }
     bool isDesigningInKeyWindow() const override
     {
-        return m_app->selection().designGroup() && m_app->selection().designGroup() == m_app->toolbox()->focusedGroup();
+        return m_selection.designGroup() && m_selection.designGroup() == m_toolbox.focusedGroup();
     }
     void toggleDesign() override
     {
         if (isDesigningInKeyWindow()) {
-            m_app->selection().setDesignGroup(std::nullopt);
+            m_selection.setDesignGroup(std::nullopt);
             return;
         }
-        m_app->selection().setDesignGroup(m_app->toolbox()->focusedGroup());
+        m_selection.setDesignGroup(m_toolbox.focusedGroup());
     }
     // The picked element goes to the group's design session; the pick ends design mode.
-    void pickDesignElement(BrowserPage *page, const QString &group) override { m_app->canvases()->pickDesignElement(page, group); }
+    void pickDesignElement(BrowserPage *page, const QString &group) override { m_canvases.pickDesignElement(page, group); }
 
-    bool isToolDragging() const override { return m_app->toolbox()->toolDrag().has_value(); }
+    bool isToolDragging() const override { return m_toolbox.toolDrag().has_value(); }
     void startAddressDrag(const QString &group, const QUrl &url, const BoxRef &from, const QString &title) override
     {
-        m_app->toolbox()->startToolDrag(group, ToolDragPayload::ofAddress(url), from, title, Tool::browser);
+        m_toolbox.startToolDrag(group, ToolDragPayload::ofAddress(url), from, title, Tool::browser);
     }
-    void finishToolDrag() override { m_app->toolbox()->endToolDrag(); }
+    void finishToolDrag() override { m_toolbox.endToolDrag(); }
     bool coversContent(const QWidget *window) const override
     {
         // The root view's layers lie over the main window only.
-        return window && window->objectName() == QLatin1String("main") && (m_app->presentation().isSearching() || m_app->presentation().isShowingShortcuts());
+        return window && window->objectName() == QLatin1String("main") && (m_presentation.isSearching() || m_presentation.isShowingShortcuts());
     }
 
 private:
@@ -123,12 +124,21 @@ private:
     void watchLocalLink()
     {
         disconnect(m_linkWatch);
-        if (MacLink *link = m_app->links().localLink())
+        if (MacLink *link = m_links.localLink())
             m_linkWatch = connect(link, &MacLink::sessionsChanged, this, &BrowserContext::changed);
         Q_EMIT changed();
     }
 
-    QPointer<Application> m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    LivePages &m_livePages;
+    KeymapSettings *m_keymap;
+    BrowserStore *m_browsers;
+    BrowserHistory *m_history;
+    BrowserController &m_browser;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
     QMetaObject::Connection m_linkWatch;
 };
 

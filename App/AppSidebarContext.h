@@ -35,169 +35,186 @@ namespace quorvel {
 
 class AppSidebarContext final : public SidebarContext {
 public:
-    explicit AppSidebarContext(Application *app, QObject *parent = nullptr) : SidebarContext(parent), m_app(app)
+    explicit AppSidebarContext(Application *app, QObject *parent = nullptr)
+        : SidebarContext(parent), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
+          m_livePages(app->livePages()), m_runtime(app->runtime()), m_groupOrders(app->groupOrders()), m_keymap(app->keymap()),
+          m_browsers(app->browsers()), m_dropZones(app->dropZones()), m_commandCenter(app->commandCenter()),
+          m_comments(*app->comments()), m_plans(*app->plans()), m_computers(*app->computers()), m_canvases(*app->canvases()),
+          m_toolbox(*app->toolbox())
     {
         for (auto signal : {&Selection::selectionChanged, &Selection::previewingChanged})
-            connect(&app->selection(), signal, this, &SidebarContext::changed);
+            connect(&m_selection, signal, this, &SidebarContext::changed);
         for (auto signal : {&Presentation::isBrowserFocusedChanged, &Presentation::showsCommandCenterChanged, &Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged})
-            connect(&app->presentation(), signal, this, &SidebarContext::changed);
-        connect(&app->runtime(), &Runtime::phaseChanged, this, &SidebarContext::changed);
+            connect(&m_presentation, signal, this, &SidebarContext::changed);
+        connect(&m_runtime, &Runtime::phaseChanged, this, &SidebarContext::changed);
         for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::remoteComputersChanged,
                             &Links::shownComputerChanged})
-            connect(&app->links(), signal, this, &SidebarContext::changed);
+            connect(&m_links, signal, this, &SidebarContext::changed);
         for (auto signal : {&ToolboxController::keyToolWindowChanged, &ToolboxController::toolDragChanged})
-            connect(app->toolbox(), signal, this, &SidebarContext::changed);
+            connect(&m_toolbox, signal, this, &SidebarContext::changed);
         for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
                             &CanvasController::canvasNamesChanged, &CanvasController::canvasesDrawnOnChanged})
-            connect(app->canvases(), signal, this, &SidebarContext::changed);
-        if (app->commandCenter()) {
-            connect(app->commandCenter(), &CommandCenterController::phaseChanged, this, &SidebarContext::changed);
-            connect(app->commandCenter(), &CommandCenterController::mutedChanged, this, &SidebarContext::changed);
+            connect(&m_canvases, signal, this, &SidebarContext::changed);
+        if (m_commandCenter) {
+            connect(m_commandCenter, &CommandCenterController::phaseChanged, this, &SidebarContext::changed);
+            connect(m_commandCenter, &CommandCenterController::mutedChanged, this, &SidebarContext::changed);
         }
-        if (app->browsers())
-            connect(app->browsers(), &BrowserStore::statesChanged, this, &SidebarContext::changed);
+        if (m_browsers)
+            connect(m_browsers, &BrowserStore::statesChanged, this, &SidebarContext::changed);
         connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &SidebarContext::changed);
     }
 
-    Application *app() const { return m_app; }
-
-    MacLink *shownLink() const override { return m_app->links().shownLink(); }
-    MacLink *localLink() const override { return m_app->links().localLink(); }
-    std::optional<QString> selection() const override { return m_app->selection().selection(); }
-    std::optional<QString> previewing() const override { return m_app->selection().previewing(); }
-    std::optional<QString> selectedGroup() const override { return m_app->selection().selectedGroup(); }
+    MacLink *shownLink() const override { return m_links.shownLink(); }
+    MacLink *localLink() const override { return m_links.localLink(); }
+    std::optional<QString> selection() const override { return m_selection.selection(); }
+    std::optional<QString> previewing() const override { return m_selection.previewing(); }
+    std::optional<QString> selectedGroup() const override { return m_selection.selectedGroup(); }
     bool isToolFocused(const QString &group) const override
     {
-        return m_app->presentation().isBrowserFocused() && !m_app->toolbox()->keyToolWindow() && m_app->selection().selectedGroup() == group;
+        return m_presentation.isBrowserFocused() && !m_toolbox.keyToolWindow() && m_selection.selectedGroup() == group;
     }
-    GroupOrderStore *groupOrders() const override { return m_app->groupOrders(); }
-    KeymapSettings *keymap() const override { return m_app->keymap(); }
+    GroupOrderStore *groupOrders() const override { return m_groupOrders; }
+    KeymapSettings *keymap() const override { return m_keymap; }
     std::vector<Session> withoutTerminalSessions(const std::vector<Session> &sessions) const override
     {
-        return m_app->links().withoutTerminalSessions(sessions);
+        return m_links.withoutTerminalSessions(sessions);
     }
-    bool showsCommandCenter() const override { return m_app->presentation().showsCommandCenter(); }
+    bool showsCommandCenter() const override { return m_presentation.showsCommandCenter(); }
     VoicePhase commandCenterPhase() const override
     {
-        return m_app->commandCenter() ? m_app->commandCenter()->phase() : VoicePhase {};
+        return m_commandCenter ? m_commandCenter->phase() : VoicePhase {};
     }
     QString computerName(const QString &computerId) const override
     {
-        for (const RemoteComputer &c : m_app->links().remoteComputers())
+        for (const RemoteComputer &c : m_links.remoteComputers())
             if (c.daemon.id == computerId && c.nickname && !c.nickname->isEmpty())
                 return *c.nickname;
-        for (MacLink *link : m_app->links().allLinks())
+        for (MacLink *link : m_links.allLinks())
             if (link->id() == computerId)
                 return link->daemon().name;
         return QStringLiteral("Computer");
     }
-    std::optional<QString> designWord(const Session &session) const override { return m_app->canvases()->designWord(session); }
-    bool isReady() const override { return m_app->runtime().phase().isReady(); }
-    bool isSidebarShown() const override { return !m_app->presentation().looksSidebarCollapsed(); }
+    std::optional<QString> designWord(const Session &session) const override { return m_canvases.designWord(session); }
+    bool isReady() const override { return m_runtime.phase().isReady(); }
+    bool isSidebarShown() const override { return !m_presentation.looksSidebarCollapsed(); }
 
-    bool isCommandCenterMuted() const override { return m_app->commandCenter() && m_app->commandCenter()->isMuted(); }
+    bool isCommandCenterMuted() const override { return m_commandCenter && m_commandCenter->isMuted(); }
     double commandCenterCostToday() const override
     {
-        return m_app->commandCenter() ? CommandCenterPageWords::todayDollars(m_app->commandCenter()->transcript(), QDateTime::currentDateTime())
+        return m_commandCenter ? CommandCenterPageWords::todayDollars(m_commandCenter->transcript(), QDateTime::currentDateTime())
                                       : 0;
     }
 
     // ---- toolboxes ----------------------------------------------------------------------------
-    BrowserStore *browsers() const override { return m_app->browsers(); }
+    BrowserStore *browsers() const override { return m_browsers; }
     std::optional<std::pair<QString, ToolTab>> frontToolTab() const
     {
-        const auto front = m_app->toolbox()->frontToolTab();
+        const auto front = m_toolbox.frontToolTab();
         return front ? std::optional(std::pair {front->group, front->tab}) : std::nullopt;
     }
     bool isToolRowSelected(const QString &group, const ToolTab &tab) const override
     {
-        if (!m_app->presentation().isBrowserFocused())
+        if (!m_presentation.isBrowserFocused())
             return false;
-        const auto inFocus = m_app->toolbox()->keyToolWindow() ? std::optional(m_app->toolbox()->keyToolWindow()->group) : m_app->selection().selectedGroup();
+        const auto inFocus = m_toolbox.keyToolWindow() ? std::optional(m_toolbox.keyToolWindow()->group) : m_selection.selectedGroup();
         const auto front = frontToolTab();
         return inFocus == group && front && front->second == tab;
     }
     std::optional<QString> livePageTitle(const QString &key) const override
     {
-        const auto it = m_app->livePages().pages.find(key);
-        if (it == m_app->livePages().pages.end() || !it->second)
+        const auto it = m_livePages.pages.find(key);
+        if (it == m_livePages.pages.end() || !it->second)
             return std::nullopt;
         return it->second->property("title").toString();
     }
-    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->toolbox()->canvasName(group, tab); }
+    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_toolbox.canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
     {
-        const auto it = m_app->canvases()->canvasBoardCounts().find(key);
-        return it == m_app->canvases()->canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_canvases.canvasBoardCounts().find(key);
+        return it == m_canvases.canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
     }
-    bool isCanvasBusy(const QString &key) const override { return m_app->canvases()->canvasBusy().count(key) > 0; }
+    bool isCanvasBusy(const QString &key) const override { return m_canvases.canvasBusy().count(key) > 0; }
     std::optional<QString> canvasFolder(const QString &group, const ToolTab &tab) const override
     {
-        return m_app->toolbox()->canvasFolder(tab, group);
+        return m_toolbox.canvasFolder(tab, group);
     }
     std::optional<QUrl> publishedLink(const QString &group, const ToolTab &tab) const override
     {
-        const auto published = m_app->comments()->publishedLink(tab, group);
+        const auto published = m_comments.publishedLink(tab, group);
         return published ? std::optional(published->second.url) : std::nullopt;
     }
     int unreadCommentCount(const QString &group, const ToolTab &tab) const override
     {
-        return int(std::min<qint64>(m_app->comments()->commentCount(tab, group), std::numeric_limits<int>::max()));
+        return int(std::min<qint64>(m_comments.commentCount(tab, group), std::numeric_limits<int>::max()));
     }
     std::optional<Session> sessionNamed(const QString &id) const override
     {
-        for (MacLink *link : m_app->links().allLinks())
+        for (MacLink *link : m_links.allLinks())
             if (auto s = link->session(id))
                 return s;
         return std::nullopt;
     }
     // The plan's own heading where its file is known, as the tab and the plan bar say it.
-    QString planTitle(const ToolTab &tab) const override { return m_app->plans()->planTitle(tab); }
-    std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_app->plans()->planFile(tab); }
+    QString planTitle(const ToolTab &tab) const override { return m_plans.planTitle(tab); }
+    std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_plans.planFile(tab); }
     std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const override
     {
-        return m_app->toolbox()->moveRefusal(tab, from);
+        return m_toolbox.moveRefusal(tab, from);
     }
-    bool canOpenToolWindows() const override { return m_app->toolbox()->canOpenToolWindows(); }
+    bool canOpenToolWindows() const override { return m_toolbox.canOpenToolWindows(); }
     std::optional<ToolDrag> toolDragOver(const QString &group) const override
     {
-        const auto drag = m_app->toolbox()->toolDrag();
+        const auto drag = m_toolbox.toolDrag();
         return drag && drag->overGroup == group ? drag : std::nullopt;
     }
 
     bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy) override
     {
-        return m_app->toolbox()->moveTool(tab, from, to, copy);
+        return m_toolbox.moveTool(tab, from, to, copy);
     }
-    void focusTool(const ToolTab &tab, const SessionGroup &group) override { m_app->toolbox()->focusTool(tab, group); }
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
-    void moveToolToNewWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToNewWindow(tab, group); }
-    void moveToolToMainWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToMainWindow(tab, group); }
+    void focusTool(const ToolTab &tab, const SessionGroup &group) override { m_toolbox.focusTool(tab, group); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_toolbox.closeTab(tab, group); }
+    void moveToolToNewWindow(const ToolTab &tab, const QString &group) override { m_toolbox.moveToNewWindow(tab, group); }
+    void moveToolToMainWindow(const ToolTab &tab, const QString &group) override { m_toolbox.moveToMainWindow(tab, group); }
     void registerToolDropZone(const QString &group, QWidget *block) override
     {
-        if (ToolDropZones *zones = m_app->dropZones())
+        if (ToolDropZones *zones = m_dropZones)
             zones->registerZone(block, ToolDropZones::Key::sidebarGroup(group));
     }
-    void setCommandCenterSettingsOpen(bool open) override { m_app->presentation().setCommandCenterSettingsOpen(open); }
+    void setCommandCenterSettingsOpen(bool open) override { m_presentation.setCommandCenterSettingsOpen(open); }
     void endConversation() override
     {
-        if (m_app->commandCenter())
-            m_app->commandCenter()->end();
+        if (m_commandCenter)
+            m_commandCenter->end();
     }
 
-    void setSelection(const std::optional<QString> &sessionId) override { m_app->selection().setSelection(sessionId); }
-    void setCreatingSession(bool creating) override { m_app->presentation().setCreatingSession(creating); }
-    void startNewGroup() override { m_app->presentation().startNewGroup(); }
-    void setShowsCommandCenter(bool shows) override { m_app->presentation().setShowsCommandCenter(shows); }
-    void setPairingPhone(bool pairing) override { m_app->presentation().setPairingPhone(pairing); }
-    void setAddingComputer(bool adding) override { m_app->presentation().setAddingComputer(adding); }
-    void setRestylingComputer(const std::optional<QString> &computerId) override { m_app->presentation().setRestylingComputer(computerId); }
-    void showComputer(const std::optional<QString> &computerId) override { m_app->computers()->showComputer(computerId); }
-    void setSidebarCollapsed(bool collapse) override { m_app->presentation().setSidebarCollapsedByPerson(collapse); }
-    void toggleSearch() override { m_app->runtime().toggleSearch(); }
+    void setSelection(const std::optional<QString> &sessionId) override { m_selection.setSelection(sessionId); }
+    void setCreatingSession(bool creating) override { m_presentation.setCreatingSession(creating); }
+    void startNewGroup() override { m_presentation.startNewGroup(); }
+    void setShowsCommandCenter(bool shows) override { m_presentation.setShowsCommandCenter(shows); }
+    void setPairingPhone(bool pairing) override { m_presentation.setPairingPhone(pairing); }
+    void setAddingComputer(bool adding) override { m_presentation.setAddingComputer(adding); }
+    void setRestylingComputer(const std::optional<QString> &computerId) override { m_presentation.setRestylingComputer(computerId); }
+    void showComputer(const std::optional<QString> &computerId) override { m_computers.showComputer(computerId); }
+    void setSidebarCollapsed(bool collapse) override { m_presentation.setSidebarCollapsedByPerson(collapse); }
+    void toggleSearch() override { m_runtime.toggleSearch(); }
 
 private:
-    QPointer<Application> m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    LivePages &m_livePages;
+    Runtime &m_runtime;
+    GroupOrderStore *m_groupOrders;
+    KeymapSettings *m_keymap;
+    BrowserStore *m_browsers;
+    ToolDropZones *m_dropZones;
+    CommandCenterController *m_commandCenter;
+    CommentsController &m_comments;
+    PlansController &m_plans;
+    ComputersController &m_computers;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
 };
 
 } // namespace quorvel

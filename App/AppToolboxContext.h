@@ -36,19 +36,22 @@ public:
     // The hosts it hands to each tool kind's panes, made before it (App/AppHosts.h).
     AppToolboxContext(Application *app, ChangesHost *changes, TerminalHost *terminal, BrowserContext *browser, PlanHost *plan,
                       views::CommentsContext *comments)
-        : ToolboxContext(app), m_app(app)
+        : ToolboxContext(app), m_app(app), m_links(app->links()), m_presentation(app->presentation()),
+          m_livePages(app->livePages()), m_keymap(app->keymap()), m_browsers(app->browsers()), m_dropZones(app->dropZones()),
+          m_comments(*app->comments()), m_terminals(*app->terminals()), m_plans(*app->plans()), m_canvases(*app->canvases()),
+          m_toolbox(*app->toolbox())
     {
         for (auto signal : {&Presentation::isBrowserFocusedChanged, &Presentation::isBrowserFullScreenChanged})
-            connect(&app->presentation(), signal, this, &ToolboxContext::changed);
-        connect(&app->livePages(), &LivePages::livePagesChanged, this, &ToolboxContext::changed);
+            connect(&m_presentation, signal, this, &ToolboxContext::changed);
+        connect(&m_livePages, &LivePages::livePagesChanged, this, &ToolboxContext::changed);
         for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
-            connect(&app->links(), signal, this, &ToolboxContext::changed);
+            connect(&m_links, signal, this, &ToolboxContext::changed);
         for (auto signal : {&ToolboxController::toolboxAddRequestChanged, &ToolboxController::keyToolWindowChanged})
-            connect(app->toolbox(), signal, this, &ToolboxContext::changed);
+            connect(&m_toolbox, signal, this, &ToolboxContext::changed);
         for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
                             &CanvasController::canvasNamesChanged})
-            connect(app->canvases(), signal, this, &ToolboxContext::changed);
-        connect(app->toolbox(), &ToolboxController::toolDragChanged, this, &ToolboxContext::toolDragChanged);
+            connect(&m_canvases, signal, this, &ToolboxContext::changed);
+        connect(&m_toolbox, &ToolboxController::toolDragChanged, this, &ToolboxContext::toolDragChanged);
         connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &ToolboxContext::changed);
         // Each tool kind's feature makes its panes.
         ToolMakers &tools = toolMakers();
@@ -70,110 +73,108 @@ public:
     }
 
 
-    Application *app() const { return m_app; }
-
-    BrowserStore *browsers() const override { return m_app->browsers(); }
-    ToolDropZones *dropZones() const override { return m_app->dropZones(); }
-    std::optional<ToolDrag> toolDrag() const override { return m_app->toolbox()->toolDrag(); }
-    bool isBrowserFocused() const override { return m_app->presentation().isBrowserFocused(); }
-    void setBrowserFocused(bool focused) override { m_app->presentation().setBrowserFocused(focused); }
-    bool isBrowserFullScreen() const override { return m_app->presentation().isBrowserFullScreen(); }
+    BrowserStore *browsers() const override { return m_browsers; }
+    ToolDropZones *dropZones() const override { return m_dropZones; }
+    std::optional<ToolDrag> toolDrag() const override { return m_toolbox.toolDrag(); }
+    bool isBrowserFocused() const override { return m_presentation.isBrowserFocused(); }
+    void setBrowserFocused(bool focused) override { m_presentation.setBrowserFocused(focused); }
+    bool isBrowserFullScreen() const override { return m_presentation.isBrowserFullScreen(); }
     bool showsThisComputer() const override
     {
-        return !m_app->links().shownComputer() || (m_app->links().localLink() && *m_app->links().shownComputer() == m_app->links().localLink()->id());
+        return !m_links.shownComputer() || (m_links.localLink() && *m_links.shownComputer() == m_links.localLink()->id());
     }
-    QString menuHint(const QString &action) const override { return m_app->keymap() ? m_app->keymap()->menuHint(action) : QString(); }
+    QString menuHint(const QString &action) const override { return m_keymap ? m_keymap->menuHint(action) : QString(); }
 
     std::optional<QString> livePageTitle(const QString &key) const override
     {
-        const auto it = m_app->livePages().pages.find(key);
-        if (it == m_app->livePages().pages.end() || !it->second)
+        const auto it = m_livePages.pages.find(key);
+        if (it == m_livePages.pages.end() || !it->second)
             return std::nullopt;
         const QVariant title = it->second->property("title");
         return title.isValid() ? std::optional(title.toString()) : std::nullopt;
     }
     bool isPageLoading(const QString &key) const override
     {
-        const auto it = m_app->livePages().pages.find(key);
-        return it != m_app->livePages().pages.end() && it->second && it->second->property("isLoading").toBool();
+        const auto it = m_livePages.pages.find(key);
+        return it != m_livePages.pages.end() && it->second && it->second->property("isLoading").toBool();
     }
-    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->toolbox()->canvasName(group, tab); }
+    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_toolbox.canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
     {
-        const auto it = m_app->canvases()->canvasBoardCounts().find(key);
-        return it == m_app->canvases()->canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_canvases.canvasBoardCounts().find(key);
+        return it == m_canvases.canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
     }
-    bool isCanvasBusy(const QString &key) const override { return m_app->canvases()->canvasBusy().count(key) > 0; }
+    bool isCanvasBusy(const QString &key) const override { return m_canvases.canvasBusy().count(key) > 0; }
     std::optional<Session> tabSession(const ToolTab &tab) const override
     {
         if (tab.tool == Tool::terminal)
-            return m_app->links().terminalSession(tab);
+            return m_links.terminalSession(tab);
         if (!tab.id)
             return std::nullopt;
-        if (MacLink *link = m_app->links().linkForSession(*tab.id))
+        if (MacLink *link = m_links.linkForSession(*tab.id))
             return link->session(*tab.id);
         return std::nullopt;
     }
-    QString planTitle(const ToolTab &tab) const override { return m_app->plans()->planTitle(tab); }
-    QString terminalTitle(const ToolTab &tab) const override { return m_app->links().terminalTitle(tab); }
+    QString planTitle(const ToolTab &tab) const override { return m_plans.planTitle(tab); }
+    QString terminalTitle(const ToolTab &tab) const override { return m_links.terminalTitle(tab); }
     // This computer's published canvases and any computer's published plans.
-    bool isPublished(const QString &group, const ToolTab &tab) const override { return m_app->comments()->publishedLink(tab, group).has_value(); }
+    bool isPublished(const QString &group, const ToolTab &tab) const override { return m_comments.publishedLink(tab, group).has_value(); }
     int commentCount(const QString &group, const ToolTab &tab) const override
     {
-        return int(std::min<qint64>(m_app->comments()->commentCount(tab, group), std::numeric_limits<int>::max()));
+        return int(std::min<qint64>(m_comments.commentCount(tab, group), std::numeric_limits<int>::max()));
     }
 
     std::vector<GroupChoice> toolMoveGroups(const QString &from) const override
     {
         std::vector<GroupChoice> out;
-        for (const SessionGroup &g : m_app->toolbox()->toolMoveGroups(from))
+        for (const SessionGroup &g : m_toolbox.toolMoveGroups(from))
             out.push_back({g.id, g.name()});
         return out;
     }
     std::optional<QString> moveRefusal(const ToolTab &tab, const QString &group) const override
     {
-        return m_app->toolbox()->moveRefusal(tab, group);
+        return m_toolbox.moveRefusal(tab, group);
     }
     std::vector<ClosedCanvas> closedCanvases(const QString &group) const override
     {
         std::vector<ClosedCanvas> out;
-        for (const ToolboxController::ClosedCanvas &c : m_app->toolbox()->closedCanvases(group))
+        for (const ToolboxController::ClosedCanvas &c : m_toolbox.closedCanvases(group))
             out.push_back({c.tab, c.name, c.boards});
         return out;
     }
-    bool canOpenTerminal(const QString &group) const override { return m_app->terminals()->canOpenTerminal(group); }
-    std::optional<ToolboxAddRequest> toolboxAddRequest() const override { return m_app->toolbox()->toolboxAddRequest(); }
-    void clearToolboxAddRequest() override { m_app->toolbox()->setToolboxAddRequest(std::nullopt); }
+    bool canOpenTerminal(const QString &group) const override { return m_terminals.canOpenTerminal(group); }
+    std::optional<ToolboxAddRequest> toolboxAddRequest() const override { return m_toolbox.toolboxAddRequest(); }
+    void clearToolboxAddRequest() override { m_toolbox.setToolboxAddRequest(std::nullopt); }
 
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
-    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToMainWindow(tab, group); }
-    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToNewWindow(tab, group); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_toolbox.closeTab(tab, group); }
+    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_toolbox.moveToMainWindow(tab, group); }
+    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_toolbox.moveToNewWindow(tab, group); }
     void moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy) override
     {
-        m_app->toolbox()->moveTool(tab, from, to, copy);
+        m_toolbox.moveTool(tab, from, to, copy);
     }
-    void newBrowser(const QString &group, const BoxRef &box) override { m_app->toolbox()->newBrowser(group, box); }
-    void addCanvas(const QString &group, const BoxRef &box) override { m_app->toolbox()->addCanvas(group, box); }
-    void newTerminal(const QString &group, const BoxRef &box) override { m_app->terminals()->newTerminal(group, box); }
+    void newBrowser(const QString &group, const BoxRef &box) override { m_toolbox.newBrowser(group, box); }
+    void addCanvas(const QString &group, const BoxRef &box) override { m_toolbox.addCanvas(group, box); }
+    void newTerminal(const QString &group, const BoxRef &box) override { m_terminals.newTerminal(group, box); }
     void toggleToolboxAnimated() override
     {
-        if (const auto key = m_app->toolbox()->keyToolWindow()) {
+        if (const auto key = m_toolbox.keyToolWindow()) {
             toggleWindowFullScreen(key->id);
             return;
         }
-        if (!m_app->presentation().isBrowserFullScreen() && !m_app->toolbox()->isMainToolboxOpen())
-            m_app->toolbox()->toggleToolbox();
-        if (!m_app->presentation().isBrowserFullScreen() && !m_app->toolbox()->isMainToolboxOpen())
+        if (!m_presentation.isBrowserFullScreen() && !m_toolbox.isMainToolboxOpen())
+            m_toolbox.toggleToolbox();
+        if (!m_presentation.isBrowserFullScreen() && !m_toolbox.isMainToolboxOpen())
             return;
-        const bool on = !m_app->presentation().isBrowserFullScreen();
-        m_app->presentation().setBrowserFullScreen(on);
+        const bool on = !m_presentation.isBrowserFullScreen();
+        m_presentation.setBrowserFullScreen(on);
         if (on)
-            m_app->presentation().setSidebarCollapsed(true);
+            m_presentation.setSidebarCollapsed(true);
     }
     void toggleWindowFullScreen(const QString &windowId) override
     {
-        const auto it = m_app->toolbox()->toolWindows.find(windowId);
-        if (it == m_app->toolbox()->toolWindows.end() || !it->second)
+        const auto it = m_toolbox.toolWindows.find(windowId);
+        if (it == m_toolbox.toolWindows.end() || !it->second)
             return;
         QWidget *w = it->second->window();
         w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
@@ -181,15 +182,27 @@ public:
 
     void beginTabDrag(const QString &group, const ToolTab &tab, const BoxRef &from, const QString &title) override
     {
-        m_app->toolbox()->startToolDrag(group, ToolDragPayload::ofTab(tab), from, title, tab.tool);
+        m_toolbox.startToolDrag(group, ToolDragPayload::ofTab(tab), from, title, tab.tool);
     }
-    void finishToolDrag() override { m_app->toolbox()->endToolDrag(); }
+    void finishToolDrag() override { m_toolbox.endToolDrag(); }
 
     QWidget *makeToolboxToggle(QWidget *parent) override { return new ToolboxToggleButton(m_app, parent); }
     QWidget *makeWindowDragArea(QWidget *parent) override { return new WindowDragArea(parent); }
 
 private:
+    // Handed on to the toolbox toggles it makes, which take the root.
     QPointer<Application> m_app;
+    Links &m_links;
+    Presentation &m_presentation;
+    LivePages &m_livePages;
+    KeymapSettings *m_keymap;
+    BrowserStore *m_browsers;
+    ToolDropZones *m_dropZones;
+    CommentsController &m_comments;
+    TerminalsController &m_terminals;
+    PlansController &m_plans;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
 };
 
 } // namespace quorvel

@@ -19,8 +19,8 @@ class PublishedMarksWatch final : public QObject {
     Q_OBJECT
 public:
     PublishedMarksWatch(Application *app, QObject *parent)
-        : QObject(parent), m_app(app), m_marks(new Watcher([this] { Q_EMIT changed(); }, this)),
-          m_links(new Watcher([this] {
+        : QObject(parent), m_links(&app->links()), m_marks(new Watcher([this] { Q_EMIT changed(); }, this)),
+          m_linkSet(new Watcher([this] {
               rearm();
               Q_EMIT changed();
           }, this))
@@ -34,16 +34,16 @@ Q_SIGNALS:
 private:
     void rearm()
     {
-        m_links->stop();
+        m_linkSet->stop();
         m_marks->stop();
-        if (!m_app)
+        if (!m_links)
             return;
-        m_links->watch(&m_app->links(), &Links::localLinkChanged);
-        m_links->watch(&m_app->links(), &Links::remoteLinksChanged);
-        for (MacLink *link : m_app->links().allLinks()) {
+        m_linkSet->watch(m_links.data(), &Links::localLinkChanged);
+        m_linkSet->watch(m_links.data(), &Links::remoteLinksChanged);
+        for (MacLink *link : m_links->allLinks()) {
             if (!link)
                 continue;
-            m_links->watch(link, &MacLink::clientsChanged);
+            m_linkSet->watch(link, &MacLink::clientsChanged);
             m_marks->watch(link, &MacLink::sessionsChanged);
             if (MacPublishing *p = link->client<MacPublishing>())
                 m_marks->watch(p, &MacPublishing::linksChanged);
@@ -54,9 +54,10 @@ private:
         }
     }
 
-    QPointer<Application> m_app;
+    QPointer<Links> m_links;
     Watcher *m_marks;
-    Watcher *m_links;
+    // Watches the set of computers and each one's clients; a change re-arms both watchers.
+    Watcher *m_linkSet;
 };
 
 } // namespace quorvel
