@@ -14,27 +14,32 @@ namespace quorvel {
 
 class AppChangesHost final : public ChangesHost {
 public:
-    explicit AppChangesHost(Application *app) : ChangesHost(app), m_app(app)
+    explicit AppChangesHost(Application *app)
+        : ChangesHost(app), m_links(app->links()), m_selection(app->selection()), m_runtime(app->runtime()),
+          m_changes(*app->changes())
     {
-        connect(&app->links(), &Links::localLinkChanged, this, &ChangesHost::linksChanged);
-        connect(&app->links(), &Links::remoteLinksChanged, this, &ChangesHost::linksChanged);
+        connect(&m_links, &Links::localLinkChanged, this, &ChangesHost::linksChanged);
+        connect(&m_links, &Links::remoteLinksChanged, this, &ChangesHost::linksChanged);
     }
-    std::optional<Session> changesSession(const ToolTab &tab) const override { return m_app->changes()->changesSession(tab); }
-    MacLink *linkHoldingSession(const QString &id) const override { return m_app->links().linkForSession(id); }
-    std::vector<MacLink *> links() const override { return m_app->links().allLinks(); }
+    std::optional<Session> changesSession(const ToolTab &tab) const override { return m_changes.changesSession(tab); }
+    MacLink *linkHoldingSession(const QString &id) const override { return m_links.linkForSession(id); }
+    std::vector<MacLink *> links() const override { return m_links.allLinks(); }
     std::optional<QString> composerDraft(const QString &id) const override
     {
-        const auto it = m_app->runtime().composerDrafts().find(id);
-        return it == m_app->runtime().composerDrafts().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_runtime.composerDrafts().find(id);
+        return it == m_runtime.composerDrafts().end() ? std::nullopt : std::optional(it->second);
     }
     void setComposerDraft(const QString &id, const QString &text) override
     {
-        m_app->runtime().changeComposerDrafts([&](auto &drafts) { drafts[id] = text; });
+        m_runtime.changeComposerDrafts([&](auto &drafts) { drafts[id] = text; });
     }
-    void select(const QString &id) override { m_app->selection().select(id); }
+    void select(const QString &id) override { m_selection.select(id); }
 
 private:
-    Application *m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Runtime &m_runtime;
+    ChangesController &m_changes;
 };
 
 } // namespace quorvel

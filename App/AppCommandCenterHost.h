@@ -20,26 +20,26 @@ namespace quorvel {
 
 class AppCommandCenterHost final : public QObject, public CommandCenterHost {
 public:
-    explicit AppCommandCenterHost(Application *app) : QObject(app), m_app(app) {}
+    explicit AppCommandCenterHost(Application *app) : QObject(app), m_app(app), m_links(app->links()) {}
 
     std::vector<MacLink *> links() const override
     {
         if (!m_app)
             return {};
-        std::vector<MacLink *> links = m_app->links().allLinks();
+        std::vector<MacLink *> links = m_links.allLinks();
         if (MacLink *gallery = m_app->galleryLink())
             links.push_back(gallery);
         return links;
     }
 
-    bool isThisComputer(const MacLink *link) const override { return m_app && link && link == m_app->links().localLink(); }
+    bool isThisComputer(const MacLink *link) const override { return m_app && link && link == m_links.localLink(); }
 
     std::vector<CommandCenterLine> typedLines() const override
     {
         std::vector<CommandCenterLine> lines;
         if (!m_app)
             return lines;
-        for (MacLink *link : m_app->links().allLinks())
+        for (MacLink *link : m_links.allLinks())
             if (link && link->client<MacCommandCenterThread>() && link->client<MacCommandCenterThread>()->isOffered())
                 for (auto &line : link->client<MacCommandCenterThread>()->lines())
                     lines.push_back(std::move(line));
@@ -49,7 +49,9 @@ public:
     }
 
 private:
+    // The guard against the application going first, and the gallery's demo computer.
     QPointer<Application> m_app;
+    Links &m_links;
 };
 
 } // namespace quorvel

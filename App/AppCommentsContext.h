@@ -19,7 +19,8 @@ namespace quorvel {
 class AppCommentsContext final : public views::CommentsContext {
 public:
     explicit AppCommentsContext(Application *app, QObject *parent = nullptr)
-        : views::CommentsContext(parent), m_app(app), m_watch(new Watcher([this] { rearm(); }, this))
+        : views::CommentsContext(parent), m_app(app), m_links(app->links()), m_selection(app->selection()),
+          m_comments(*app->comments()), m_watch(new Watcher([this] { rearm(); }, this))
     {
         rearm();
     }
@@ -30,32 +31,32 @@ public:
     {
         if (!m_app)
             return std::nullopt;
-        const auto found = m_app->comments()->publishedLink(tab, group);
+        const auto found = m_comments.publishedLink(tab, group);
         if (!found || !found->first)
             return std::nullopt;
         return views::CommentsLink {found->first, found->first->client<MacComments>(), found->second};
     }
     qint64 commentCount(const ToolTab &tab, const QString &group) const override
     {
-        return m_app ? m_app->comments()->commentCount(tab, group) : 0;
+        return m_app ? m_comments.commentCount(tab, group) : 0;
     }
-    bool columnShown(const QString &token) const override { return m_app && m_app->comments()->commentsColumnShown().count(token) > 0; }
+    bool columnShown(const QString &token) const override { return m_app && m_comments.commentsColumnShown().count(token) > 0; }
     void toggleColumn(const QString &token) override
     {
         if (m_app)
-            m_app->comments()->toggleCommentsColumn(token);
+            m_comments.toggleCommentsColumn(token);
     }
     void hideColumn(const QString &token) override
     {
-        if (m_app && m_app->comments()->commentsColumnShown().count(token))
-            m_app->comments()->changeCommentsColumnShown([&](std::set<QString> &s) { s.erase(token); });
+        if (m_app && m_comments.commentsColumnShown().count(token))
+            m_comments.changeCommentsColumnShown([&](std::set<QString> &s) { s.erase(token); });
     }
-    bool showsResolved(const QString &token) const override { return m_app && m_app->comments()->commentsShowResolved().count(token) > 0; }
+    bool showsResolved(const QString &token) const override { return m_app && m_comments.commentsShowResolved().count(token) > 0; }
     void setShowsResolved(const QString &token, bool resolved) override
     {
         if (!m_app || showsResolved(token) == resolved)
             return;
-        m_app->comments()->changeCommentsShowResolved([&](std::set<QString> &s) {
+        m_comments.changeCommentsShowResolved([&](std::set<QString> &s) {
             if (resolved)
                 s.insert(token);
             else
@@ -66,14 +67,14 @@ public:
     {
         if (!m_app)
             return std::nullopt;
-        const auto &active = m_app->comments()->activeCommentThread();
+        const auto &active = m_comments.activeCommentThread();
         const auto it = active.find(token);
         return it == active.end() ? std::nullopt : std::optional<QString>(it->second);
     }
     void showThread(const QString &thread, const QString &token, MacLink *link, const QString &group, const ToolTab &tab) override
     {
         if (m_app)
-            m_app->comments()->showCommentThread(thread, token, link, group, tab);
+            m_comments.showCommentThread(thread, token, link, group, tab);
     }
     void resolveThread(const QString &thread, const QString &token, MacLink *link, bool resolved) override
     {
@@ -83,25 +84,25 @@ public:
     }
     std::optional<Session> chatSession(const ToolTab &tab, const QString &group) const override
     {
-        return m_app ? m_app->comments()->chatSession(tab, group) : std::nullopt;
+        return m_app ? m_comments.chatSession(tab, group) : std::nullopt;
     }
     void sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group) override
     {
         if (m_app)
-            m_app->comments()->sendToChat(threads, tab, group);
+            m_comments.sendToChat(threads, tab, group);
     }
-    std::optional<QString> commentProblem() const override { return m_app ? m_app->comments()->commentProblem() : std::nullopt; }
+    std::optional<QString> commentProblem() const override { return m_app ? m_comments.commentProblem() : std::nullopt; }
     void setCommentProblem(const std::optional<QString> &sentence) override
     {
         if (m_app)
-            m_app->comments()->setCommentProblem(sentence);
+            m_comments.setCommentProblem(sentence);
     }
 
 private:
     QCoro::Task<> resolve(QString thread, QString token, QPointer<MacLink> link, bool resolved)
     {
         QPointer<AppCommentsContext> self(this);
-        const bool done = co_await m_app->comments()->resolveCommentThread(thread, token, link, resolved);
+        const bool done = co_await m_comments.resolveCommentThread(thread, token, link, resolved);
         if (self && !done && resolved)
             emit self->resolveRefused(token, thread);
     }
@@ -114,13 +115,13 @@ private:
         if (!m_app)
             return;
         for (auto signal : {&Selection::selectionChanged, &Selection::designGroupChanged})
-            m_watch->watch(&m_app.data()->selection(), signal);
+            m_watch->watch(&m_selection, signal);
         for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged})
-            m_watch->watch(&m_app->links(), signal);
+            m_watch->watch(&m_links, signal);
         for (auto signal : {&CommentsController::activeCommentThreadChanged, &CommentsController::commentsColumnShownChanged,
                             &CommentsController::commentsShowResolvedChanged, &CommentsController::commentProblemChanged})
-            m_watch->watch(m_app->comments(), signal);
-        for (MacLink *link : m_app->links().allLinks()) {
+            m_watch->watch(&m_comments, signal);
+        for (MacLink *link : m_links.allLinks()) {
             m_watch->watch(link, &MacLink::sessionsChanged);
             m_watch->watch(link, &MacLink::clientsChanged);
             if (MacPublishing *p = link->client<MacPublishing>())
@@ -133,7 +134,11 @@ private:
         emit changed();
     }
 
+    // The guard against the application going first, and the source of its comment times.
     QPointer<Application> m_app;
+    Links &m_links;
+    Selection &m_selection;
+    CommentsController &m_comments;
     Watcher *m_watch;
     std::vector<QCoro::Task<>> m_tasks;
 };

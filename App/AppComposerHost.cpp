@@ -31,36 +31,39 @@ QCoro::Task<QString> noAnnotations()
 
 } // namespace
 
-AppComposerHost::AppComposerHost(Application *app) : ComposerHost(app), m_app(app)
+AppComposerHost::AppComposerHost(Application *app)
+    : ComposerHost(app), m_links(app->links()), m_selection(app->selection()), m_runtime(app->runtime()),
+      m_dictation(*app->dictation()), m_keymap(*app->keymap()), m_comments(*app->comments()), m_plans(*app->plans()),
+      m_canvases(*app->canvases()), m_toolbox(*app->toolbox())
 {
-    connect(app->comments(), &CommentsController::queuedShareCommentsChanged, this, &ComposerHost::queuedShareCommentsChanged);
+    connect(&m_comments, &CommentsController::queuedShareCommentsChanged, this, &ComposerHost::queuedShareCommentsChanged);
 }
 
-Dictation *AppComposerHost::dictation() const { return m_app->dictation(); }
-KeymapSettings *AppComposerHost::keymap() const { return m_app->keymap(); }
-std::optional<QString> AppComposerHost::localDaemonVersion() const { return m_app->runtime().daemonVersion(); }
+Dictation *AppComposerHost::dictation() const { return &m_dictation; }
+KeymapSettings *AppComposerHost::keymap() const { return &m_keymap; }
+std::optional<QString> AppComposerHost::localDaemonVersion() const { return m_runtime.daemonVersion(); }
 
 bool AppComposerHost::sessionIsLocal(MacLink *link, const QString &) const
 {
-    return link && link == m_app->links().localLink();
+    return link && link == m_links.localLink();
 }
 
 void AppComposerHost::touchRecent(const QString &sessionId)
 {
-    m_app->selection().recentSessions.touch(sessionId);
+    m_selection.recentSessions.touch(sessionId);
 }
 
 bool AppComposerHost::showsPlan(MacLink *link, const QString &sessionId) const
 {
     const std::optional<Session> session = link ? link->session(sessionId) : std::nullopt;
-    return session && m_app->plans()->showsPlan(*session);
+    return session && m_plans.showsPlan(*session);
 }
 
 bool AppComposerHost::wantsPlanMode(const QString &text) const { return quorvel::wantsPlanMode(text); }
 
 bool AppComposerHost::sendPlanFeedback(const QString &sessionId, const QString &feedback)
 {
-    return m_app->plans()->sendPlanFeedback(feedback, sessionId);
+    return m_plans.sendPlanFeedback(feedback, sessionId);
 }
 
 bool AppComposerHost::isDesignRequest(const QString &text) const { return quorvel::isDesignRequest(text); }
@@ -68,7 +71,7 @@ bool AppComposerHost::isDesignRequest(const QString &text) const { return quorve
 bool AppComposerHost::isDesignSession(MacLink *link, const QString &sessionId) const
 {
     const auto group = groupOf(link, sessionId);
-    const auto design = group ? m_app->canvases()->designSession(*group) : std::nullopt;
+    const auto design = group ? m_canvases.designSession(*group) : std::nullopt;
     return design && design->id == sessionId;
 }
 
@@ -76,19 +79,19 @@ bool AppComposerHost::isDesignSession(MacLink *link, const QString &sessionId) c
 std::vector<CanvasAnnotate::Mark> AppComposerHost::canvasMarks(MacLink *link, const QString &sessionId) const
 {
     const auto group = groupOf(link, sessionId);
-    return group ? m_app->canvases()->canvasMarks(*group) : std::vector<CanvasAnnotate::Mark> {};
+    return group ? m_canvases.canvasMarks(*group) : std::vector<CanvasAnnotate::Mark> {};
 }
 
 void AppComposerHost::removeMark(MacLink *link, const QString &sessionId, const QString &markId)
 {
     if (const auto group = groupOf(link, sessionId))
-        m_app->canvases()->sendToCanvas(CanvasCommand {CanvasCommand::Remove {markId}}, *group);
+        m_canvases.sendToCanvas(CanvasCommand {CanvasCommand::Remove {markId}}, *group);
 }
 
 void AppComposerHost::clearMarks(MacLink *link, const QString &sessionId)
 {
     if (const auto group = groupOf(link, sessionId))
-        m_app->canvases()->sendToCanvas(CanvasCommand {CanvasCommand::Clear {}}, *group);
+        m_canvases.sendToCanvas(CanvasCommand {CanvasCommand::Clear {}}, *group);
 }
 
 std::optional<QString> AppComposerHost::canvasFolder(MacLink *link, const QString &sessionId) const
@@ -96,7 +99,7 @@ std::optional<QString> AppComposerHost::canvasFolder(MacLink *link, const QStrin
     const auto group = groupOf(link, sessionId);
     if (!group)
         return std::nullopt;
-    return m_app->toolbox()->canvasFolder(m_app->canvases()->canvasTab(*group).value_or(ToolTab {Tool::canvas, std::nullopt}), *group);
+    return m_toolbox.canvasFolder(m_canvases.canvasTab(*group).value_or(ToolTab {Tool::canvas, std::nullopt}), *group);
 }
 
 std::optional<QString> AppComposerHost::canvasTabName(MacLink *link, const QString &sessionId) const
@@ -104,14 +107,14 @@ std::optional<QString> AppComposerHost::canvasTabName(MacLink *link, const QStri
     const auto group = groupOf(link, sessionId);
     if (!group)
         return std::nullopt;
-    const auto tab = m_app->canvases()->canvasTab(*group);
-    return tab ? std::optional(m_app->toolbox()->canvasName(*group, *tab)) : std::nullopt;
+    const auto tab = m_canvases.canvasTab(*group);
+    return tab ? std::optional(m_toolbox.canvasName(*group, *tab)) : std::nullopt;
 }
 
 QString AppComposerHost::designBlock(MacLink *link, const QString &sessionId, bool startsNewCanvas, const QString &chipName)
 {
     const auto group = groupOf(link, sessionId);
-    return group ? m_app->canvases()->designCanvasBlockFor(*group, startsNewCanvas, chipName) : QString();
+    return group ? m_canvases.designCanvasBlockFor(*group, startsNewCanvas, chipName) : QString();
 }
 
 QCoro::Task<QString> AppComposerHost::annotationsBlock(MacLink *link, const QString &sessionId, QStringList markIds)
@@ -119,18 +122,18 @@ QCoro::Task<QString> AppComposerHost::annotationsBlock(MacLink *link, const QStr
     const auto group = groupOf(link, sessionId);
     if (!group)
         return noAnnotations();
-    return m_app->canvases()->annotationsBlock(*group, sessionId, link, std::move(markIds));
+    return m_canvases.annotationsBlock(*group, sessionId, link, std::move(markIds));
 }
 
 void AppComposerHost::markAnnotationsSent(MacLink *link, const QString &sessionId, const QStringList &markIds)
 {
     if (const auto group = groupOf(link, sessionId))
-        m_app->canvases()->markSent(std::vector<QString>(markIds.begin(), markIds.end()), *group);
+        m_canvases.markSent(std::vector<QString>(markIds.begin(), markIds.end()), *group);
 }
 
 std::vector<QueuedShareComment> AppComposerHost::queuedShareComments(const QString &sessionId) const
 {
-    const auto &all = m_app->comments()->queuedShareComments();
+    const auto &all = m_comments.queuedShareComments();
     const auto it = all.find(sessionId);
     return it == all.end() ? std::vector<QueuedShareComment> {} : it->second;
 }
@@ -141,32 +144,32 @@ std::optional<QString> AppComposerHost::shareCommentsText(const QString &session
     for (const QueuedShareComment &q : queuedShareComments(sessionId))
         if (threadIds.contains(q.thread.id))
             items.push_back(q);
-    return m_app->comments()->shareCommentsText(items);
+    return m_comments.shareCommentsText(items);
 }
 
 void AppComposerHost::takeComments(const QString &sessionId, const QStringList &threadIds)
 {
     if (qsizetype(queuedShareComments(sessionId).size()) <= threadIds.size()) {
-        m_app->comments()->takeQueuedShareComments(sessionId);
+        m_comments.takeQueuedShareComments(sessionId);
         return;
     }
     for (const QString &thread : threadIds)
-        m_app->comments()->unqueueShareComment(thread, sessionId);
+        m_comments.unqueueShareComment(thread, sessionId);
 }
 
 void AppComposerHost::unqueueComment(const QString &sessionId, const QString &threadId)
 {
-    m_app->comments()->unqueueShareComment(threadId, sessionId);
+    m_comments.unqueueShareComment(threadId, sessionId);
 }
 
 std::vector<PendingAttachment> AppComposerHost::takeAttachments(const QString &sessionId)
 {
-    return m_app->runtime().takeAttachments(sessionId);
+    return m_runtime.takeAttachments(sessionId);
 }
 
 void AppComposerHost::queueAttachment(const QString &sessionId, PendingAttachment item)
 {
-    m_app->runtime().queueAttachment(std::move(item), sessionId);
+    m_runtime.queueAttachment(std::move(item), sessionId);
 }
 
 } // namespace quorvel

@@ -8,6 +8,13 @@
 namespace quorvel {
 
 class Application;
+class CanvasController;
+class CommentsController;
+class Links;
+class PlansController;
+class Runtime;
+class Selection;
+class ToolboxController;
 
 class AppComposerHost final : public views::ComposerHost {
     Q_OBJECT
@@ -44,7 +51,15 @@ public:
     void queueAttachment(const QString &sessionId, PendingAttachment item) override;
 
 private:
-    Application *m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Runtime &m_runtime;
+    Dictation &m_dictation;
+    KeymapSettings &m_keymap;
+    CommentsController &m_comments;
+    PlansController &m_plans;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
 };
 
 } // namespace quorvel

@@ -7,6 +7,11 @@
 namespace quorvel {
 
 class Application;
+class ComputersController;
+class KeymapSettings;
+class Links;
+class Presentation;
+class Runtime;
 
 class AppComputersContext final : public ComputersContext {
     Q_OBJECT
@@ -38,7 +43,11 @@ public:
     void setRestylingComputer(const std::optional<QString> &computerId) override;
 
 private:
-    Application *m_app;
+    Links &m_links;
+    Presentation &m_presentation;
+    Runtime &m_runtime;
+    KeymapSettings &m_keymap;
+    ComputersController &m_computers;
 };
 
 } // namespace quorvel

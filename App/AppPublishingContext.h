@@ -13,24 +13,28 @@ namespace quorvel {
 
 class AppPublishingContext final : public PublishingContext {
 public:
-    explicit AppPublishingContext(Application *app, QObject *parent = nullptr) : PublishingContext(parent), m_app(app)
+    explicit AppPublishingContext(Application *app, QObject *parent = nullptr)
+        : PublishingContext(parent), m_app(app), m_links(app->links()), m_presentation(app->presentation())
     {
-        connect(&app->presentation(), &Presentation::publishPopoverGroupChanged, this, &PublishingContext::changed);
+        connect(&m_presentation, &Presentation::publishPopoverGroupChanged, this, &PublishingContext::changed);
         for (auto signal : {&Links::localLinkChanged, &Links::shownComputerChanged})
-            connect(&app->links(), signal, this, &PublishingContext::changed);
+            connect(&m_links, signal, this, &PublishingContext::changed);
     }
-    MacPublishing *publishing() const override { return m_app && m_app->links().localLink() ? m_app->links().localLink()->client<MacPublishing>() : nullptr; }
-    MacComments *comments() const override { return m_app && m_app->links().localLink() ? m_app->links().localLink()->client<MacComments>() : nullptr; }
-    bool showsOtherComputer() const override { return m_app && m_app->links().shownComputer().has_value(); }
-    std::optional<QString> popoverGroup() const override { return m_app ? m_app->presentation().publishPopoverGroup() : std::nullopt; }
+    MacPublishing *publishing() const override { return m_app && m_links.localLink() ? m_links.localLink()->client<MacPublishing>() : nullptr; }
+    MacComments *comments() const override { return m_app && m_links.localLink() ? m_links.localLink()->client<MacComments>() : nullptr; }
+    bool showsOtherComputer() const override { return m_app && m_links.shownComputer().has_value(); }
+    std::optional<QString> popoverGroup() const override { return m_app ? m_presentation.publishPopoverGroup() : std::nullopt; }
     void setPopoverGroup(const std::optional<QString> &group) override
     {
         if (m_app)
-            m_app->presentation().setPublishPopoverGroup(group);
+            m_presentation.setPublishPopoverGroup(group);
     }
 
 private:
+    // Only the guard against the application going first.
     QPointer<Application> m_app;
+    Links &m_links;
+    Presentation &m_presentation;
 };
 
 } // namespace quorvel

@@ -11,45 +11,45 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 
-#include <QPointer>
-
 #include <vector>
 
 namespace quorvel {
 
 class AppTerminalHost final : public TerminalHost {
 public:
-    explicit AppTerminalHost(Application *app) : TerminalHost(app), m_app(app)
+    explicit AppTerminalHost(Application *app)
+        : TerminalHost(app), m_links(app->links()), m_presentation(app->presentation()), m_browsers(*app->browsers()),
+          m_terminals(*app->terminals()), m_toolbox(*app->toolbox())
     {
-        connect(&app->links(), &Links::localLinkChanged, this, &AppTerminalHost::watchLinks);
-        connect(&app->links(), &Links::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
-        connect(&app->links(), &Links::shownComputerChanged, this, &TerminalHost::changed);
-        connect(app->browsers(), &BrowserStore::statesChanged, this, &TerminalHost::changed);
+        connect(&m_links, &Links::localLinkChanged, this, &AppTerminalHost::watchLinks);
+        connect(&m_links, &Links::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
+        connect(&m_links, &Links::shownComputerChanged, this, &TerminalHost::changed);
+        connect(&m_browsers, &BrowserStore::statesChanged, this, &TerminalHost::changed);
         watchLinks();
     }
 
-    MacLink *linkForSession(const QString &id) const override { return m_app->links().linkForSession(id); }
-    std::optional<Session> terminalSession(const ToolTab &tab) const override { return m_app->links().terminalSession(tab); }
-    QString terminalTitle(const ToolTab &tab) const override { return m_app->links().terminalTitle(tab); }
+    MacLink *linkForSession(const QString &id) const override { return m_links.linkForSession(id); }
+    std::optional<Session> terminalSession(const ToolTab &tab) const override { return m_links.terminalSession(tab); }
+    QString terminalTitle(const ToolTab &tab) const override { return m_links.terminalTitle(tab); }
     QStringList terminalSessions(const ToolTab &tab, const QString &group) const override
     {
-        return m_app->terminals()->terminalSessions(tab, group);
+        return m_terminals.terminalSessions(tab, group);
     }
-    std::map<QString, QString> &terminalFocus() override { return m_app->terminals()->terminalFocus; }
-    void setBrowserFocused(bool focused) override { m_app->presentation().setBrowserFocused(focused); }
-    ToolboxTerminalViews *registry() const override { return m_app->terminals()->toolboxTerminals(); }
+    std::map<QString, QString> &terminalFocus() override { return m_terminals.terminalFocus; }
+    void setBrowserFocused(bool focused) override { m_presentation.setBrowserFocused(focused); }
+    ToolboxTerminalViews *registry() const override { return m_terminals.toolboxTerminals(); }
     void splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside) override
     {
-        m_app->terminals()->splitTerminal(tab, group, beside);
+        m_terminals.splitTerminal(tab, group, beside);
     }
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_toolbox.closeTab(tab, group); }
     bool isInToolWindow(const ToolTab &tab, const QString &group) const override
     {
-        const auto ref = m_app->browsers()->state(group).layout().ref(tab);
+        const auto ref = m_browsers.state(group).layout().ref(tab);
         return ref && !ref->place.isMain();
     }
-    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToMainWindow(tab, group); }
-    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToNewWindow(tab, group); }
+    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_toolbox.moveToMainWindow(tab, group); }
+    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_toolbox.moveToNewWindow(tab, group); }
 
 private:
     void watchLinks()
@@ -57,13 +57,17 @@ private:
         for (const QMetaObject::Connection &c : m_linkConnections)
             disconnect(c);
         m_linkConnections.clear();
-        for (MacLink *link : m_app->links().allLinks())
+        for (MacLink *link : m_links.allLinks())
             for (auto signal : {&MacLink::sessionsChanged, &MacLink::streamsTerminalChanged, &MacLink::connectionChanged})
                 m_linkConnections.push_back(connect(link, signal, this, &TerminalHost::changed));
         Q_EMIT changed();
     }
 
-    QPointer<Application> m_app;
+    Links &m_links;
+    Presentation &m_presentation;
+    BrowserStore &m_browsers;
+    TerminalsController &m_terminals;
+    ToolboxController &m_toolbox;
     std::vector<QMetaObject::Connection> m_linkConnections;
 };
 
