@@ -12,6 +12,8 @@ class QMenu;
 
 namespace quorvel {
 
+class CanvasController;
+class Links;
 class ToolComboButton;
 
 class CanvasBuildButton : public QWidget {
@@ -27,7 +29,10 @@ public:
     void refresh();
 
 private:
+    // Only the guard against the root going first.
     QPointer<Application> m_app;
+    CanvasController &m_canvases;
+    Links &m_links;
     QString m_group;
     ToolTab m_tab;
     ToolComboButton *m_button;

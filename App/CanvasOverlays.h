@@ -20,6 +20,9 @@
 
 namespace quorvel {
 
+class BrowserStore;
+class CanvasController;
+
 // A rounded, shadowed bar of the canvas's floating controls.
 class CanvasFloatingBar : public QWidget {
     Q_OBJECT
@@ -40,7 +43,9 @@ public:
     void refresh();
 
 private:
+    // Only the guard against the root going first.
     QPointer<Application> m_app;
+    CanvasController &m_canvases;
     QString m_group;
     QToolButton *m_tools[4] {};
     QToolButton *m_inks[4] {};
@@ -63,7 +68,10 @@ public:
     void refresh();
 
 private:
+    // Only the guard against the root going first.
     QPointer<Application> m_app;
+    CanvasController &m_canvases;
+    BrowserStore &m_browsers;
     QString m_group;
     ToolTab m_tab;
     QToolButton *m_out;
