@@ -1,4 +1,5 @@
 #include "App/CanvasBuildButton.h"
+#include "App/Application.h"
 #include "App/Selection.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/CanvasController.h"

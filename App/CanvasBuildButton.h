@@ -3,7 +3,7 @@
 // The Build split button on a canvas tab's header: builds the canvas's newest revision with the
 // group's design session, or in a new session beside it, or carries the design on there.
 
-#include "App/Application.h"
+#include "Features/Toolbox/Model/ToolboxRefs.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +12,7 @@ class QMenu;
 
 namespace quorvel {
 
+class Application;
 class CanvasController;
 class Links;
 class ToolComboButton;

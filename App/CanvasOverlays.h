@@ -5,7 +5,7 @@
 // over the canvas while an agent draws on it. The bars read and write the application state
 // only; the pane's watch brings a stored zoom to the page.
 
-#include "App/Application.h"
+#include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"
 
 #include <QDateTime>
@@ -20,6 +20,7 @@
 
 namespace quorvel {
 
+class Application;
 class BrowserStore;
 class CanvasController;
 

@@ -1,4 +1,5 @@
 #include "App/CanvasPane.h"
+#include "App/Application.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "Features/Toolbox/Model/ToolMoves.h"

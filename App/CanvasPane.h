@@ -9,7 +9,6 @@
 // whenever the page says it is ready again it gets the theme, the tool and ink and the boards
 // anew.
 
-#include "App/Application.h"
 #include "App/CanvasOverlays.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Canvas/Model/Canvas.h"
@@ -24,6 +23,8 @@
 #include <functional>
 
 namespace quorvel {
+
+class Application;
 
 namespace ui {
 class ElidedLabel;
