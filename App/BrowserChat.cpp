@@ -52,7 +52,7 @@ constexpr int shadowRoom = 16;
 
 BrowserChat::BrowserChat(Application *app, views::ComposerHost *composer, MacLink *link, const QString &sessionId, QWidget *parent,
                          LinkClock *clock)
-    : QWidget(parent), m_app(app), m_link(link), m_sessionId(sessionId), m_clock(clock ? clock : LinkClock::system())
+    : QWidget(parent), m_app(app), m_presentation(app->presentation()), m_toolbox(*app->toolbox()), m_link(link), m_sessionId(sessionId), m_clock(clock ? clock : LinkClock::system())
 {
     setObjectName(QStringLiteral("BrowserChat"));
     ui::tagComponent(this, QStringLiteral("BrowserChat"));
@@ -98,7 +98,7 @@ BrowserChat::BrowserChat(Application *app, views::ComposerHost *composer, MacLin
     connect(&app->runtime(), &Runtime::attachmentInboxRevisionChanged, m_composer, &views::PaneComposer::takeInbox);
     // After the session panes' composers, which sit hidden under the full-screen toolbox: the
     // strip's composer is the one in sight.
-    connect(&app->presentation(), &Presentation::composerFocusRequestChanged, this, [this] {
+    connect(&m_presentation, &Presentation::composerFocusRequestChanged, this, [this] {
         QTimer::singleShot(0, m_composer, [this] {
             if (m_panel->isVisibleTo(this))
                 m_composer->focusRequested();
@@ -157,7 +157,7 @@ bool BrowserChat::planning() const
 
 int BrowserChat::bottomInset() const
 {
-    return m_app && m_app->toolbox()->frontTool() == Tool::canvas ? canvasInset : 0;
+    return m_app && m_toolbox.frontTool() == Tool::canvas ? canvasInset : 0;
 }
 
 BrowserChat::Rest BrowserChat::rest() const
@@ -218,7 +218,7 @@ void BrowserChat::wake(bool focus)
     ++m_wakes;
     restartRestTask();
     if (focus && m_app)
-        m_app->presentation().bumpComposerFocusRequest();
+        m_presentation.bumpComposerFocusRequest();
 }
 
 void BrowserChat::restartRestTask()

@@ -19,7 +19,9 @@ namespace quorvel {
 class Application;
 class LinkClock;
 class MacLink;
+class Presentation;
 class StatusPill;
+class ToolboxController;
 class Watcher;
 namespace views {
 class ComposerHost;
@@ -94,7 +96,10 @@ private:
     void tuck();
     void layoutChildren();
 
+    // Only the guard against the root going first.
     QPointer<Application> m_app;
+    Presentation &m_presentation;
+    ToolboxController &m_toolbox;
     QPointer<MacLink> m_link;
     QString m_sessionId;
     LinkClock *m_clock;

@@ -25,13 +25,14 @@ namespace quorvel {
 
 BrowserColumn::BrowserColumn(Application *app, ToolboxContext *toolbox, views::ComposerHost *composer, SidebarContext *sidebar,
                              QWidget *content, QWidget *parent)
-    : QWidget(parent), m_app(app), m_toolboxContext(toolbox), m_composer(composer), m_sidebar(sidebar), m_content(content)
+    : QWidget(parent), m_app(app), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
+      m_browsers(app->browsers()), m_toolboxController(*app->toolbox()), m_toolboxContext(toolbox), m_composer(composer), m_sidebar(sidebar), m_content(content)
 {
     setObjectName(QStringLiteral("BrowserColumn"));
     // The toolbox's commands are enabled now that a toolbox view shows what they do; full
     // screen is the toolbox views' to switch.
-    app->toolbox()->setReady();
-    connect(app->toolbox(), &ToolboxController::fullScreenToggleRequested, this,
+    m_toolboxController.setReady();
+    connect(&m_toolboxController, &ToolboxController::fullScreenToggleRequested, this,
             [toolbox] { toolbox->toggleToolboxAnimated(); });
     m_content->setParent(this);
     // The edge is the boxes' divider: a lit line reacting 4 points beyond it on either side.
@@ -40,14 +41,14 @@ BrowserColumn::BrowserColumn(Application *app, ToolboxContext *toolbox, views::C
     connect(m_edge, &BoxDivider::moved, this, [this](qreal moved) { dragEdge(moved); });
     connect(m_edge, &BoxDivider::dragEnded, this, [this] { endEdgeDrag(); });
     m_watcher = new Watcher([this] { refresh(); }, this);
-    m_watcher->watch(&app->selection(), &Selection::selectionChanged);
+    m_watcher->watch(&m_selection, &Selection::selectionChanged);
     for (auto signal : {&Presentation::isBrowserFullScreenChanged, &Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged})
-        m_watcher->watch(&app->presentation(), signal);
+        m_watcher->watch(&m_presentation, signal);
     for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged})
-        m_watcher->watch(&app->links(), signal);
-    m_watcher->watch(&app->links(), &Links::remoteLinksChanged);
-    if (app->browsers())
-        m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
+        m_watcher->watch(&m_links, signal);
+    m_watcher->watch(&m_links, &Links::remoteLinksChanged);
+    if (m_browsers)
+        m_watcher->watch(m_browsers, &BrowserStore::statesChanged);
     refresh();
 }
 
@@ -58,7 +59,7 @@ double BrowserColumn::maxBrowserWidth(double room)
 
 double BrowserColumn::preferredWidth(const QString &group) const
 {
-    const BrowserStore::State state = m_app->browsers()->state(group);
+    const BrowserStore::State state = m_browsers->state(group);
     const ToolboxLayout layout = state.layout();
     const size_t n = layout.axis(ToolPlace::main()) == BoxAxis::row ? layout.main.size() : 1;
     const double minimum = double(std::max<size_t>(n, 1)) * minimumBoxWidth + double(n > 0 ? n - 1 : 0);
@@ -73,8 +74,8 @@ int BrowserColumn::columnWidth() const
 
 void BrowserColumn::refresh()
 {
-    const std::optional<QString> group = m_app->toolbox()->isMainToolboxOpen() ? m_app->selection().selectedGroup() : std::nullopt;
-    m_full = group && m_app->presentation().isBrowserFullScreen();
+    const std::optional<QString> group = m_toolboxController.isMainToolboxOpen() ? m_selection.selectedGroup() : std::nullopt;
+    m_full = group && m_presentation.isBrowserFullScreen();
     if (group != m_group || (group && !m_toolbox)) {
         // Another group gets a toolbox view of its own.
         delete m_toolbox.data();
@@ -96,7 +97,7 @@ void BrowserColumn::refresh()
 
     // In full screen the window's buttons stand over the strip while the sidebar is hidden.
     const bool buttons = m_full
-        && (m_app->presentation().isSidebarCollapsed() || (m_app->links().isShownComputerEmpty() && !m_app->presentation().showsEmptySidebar()));
+        && (m_presentation.isSidebarCollapsed() || (m_links.isShownComputerEmpty() && !m_presentation.showsEmptySidebar()));
     if (m_toolbox)
         m_toolbox->setStripLead(buttons ? windowButtonsInset : 0);
     if (buttons && !m_leadButtons && m_toolbox && m_sidebar) {
@@ -110,14 +111,14 @@ void BrowserColumn::refresh()
     // In full screen the selected session's conversation docks over the toolbox; a strip for
     // another session (or computer) starts afresh.
     // The selected session's strip comes and goes with the session itself.
-    if (m_sessionsLink != m_app->links().shownLink()) {
+    if (m_sessionsLink != m_links.shownLink()) {
         disconnect(m_sessionsWatch);
-        m_sessionsLink = m_app->links().shownLink();
+        m_sessionsLink = m_links.shownLink();
         if (m_sessionsLink)
             m_sessionsWatch = connect(m_sessionsLink, &MacLink::sessionsChanged, this, &BrowserColumn::refresh, Qt::QueuedConnection);
     }
-    MacLink *link = m_full ? m_app->links().shownLink() : nullptr;
-    const std::optional<Session> session = link ? m_app->selection().selectedSession() : std::nullopt;
+    MacLink *link = m_full ? m_links.shownLink() : nullptr;
+    const std::optional<Session> session = link ? m_selection.selectedSession() : std::nullopt;
     if (m_chat && (!session || m_chat->sessionId() != session->id || m_chat->link() != link))
         delete m_chat.data();
     if (session && !m_chat && m_toolbox) {
@@ -153,7 +154,7 @@ void BrowserColumn::endEdgeDrag()
 {
     m_edge->setDragging(false);
     if (m_dragWidth && m_group)
-        m_app->browsers()->setWidth(*m_dragWidth, *m_group);
+        m_browsers->setWidth(*m_dragWidth, *m_group);
     m_dragWidth.reset();
     m_dragStart.reset();
     layoutChildren();

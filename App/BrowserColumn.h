@@ -18,7 +18,12 @@
 namespace quorvel {
 
 class Application;
+class BrowserStore;
+class Links;
+class Presentation;
+class Selection;
 class ToolboxContext;
+class ToolboxController;
 namespace views {
 class ComposerHost;
 }
@@ -72,7 +77,13 @@ protected:
 private:
     void layoutChildren();
 
+    // Handed on to the chat strip it makes.
     Application *m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    BrowserStore *m_browsers;
+    ToolboxController &m_toolboxController;
     ToolboxContext *m_toolboxContext;
     views::ComposerHost *m_composer;
     SidebarContext *m_sidebar;

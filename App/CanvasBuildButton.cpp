@@ -1,4 +1,5 @@
 #include "App/CanvasBuildButton.h"
+#include "App/Application.h"
 #include "App/Selection.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/CanvasController.h"
@@ -14,7 +15,7 @@
 namespace quorvel {
 
 CanvasBuildButton::CanvasBuildButton(Application *app, QString group, ToolTab tab, QWidget *parent)
-    : QWidget(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
+    : QWidget(parent), m_app(app), m_canvases(*app->canvases()), m_links(app->links()), m_group(std::move(group)), m_tab(std::move(tab))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -23,7 +24,7 @@ CanvasBuildButton::CanvasBuildButton(Application *app, QString group, ToolTab ta
         QStringLiteral("Build"), {}, false, false, QStringLiteral("Other ways to build or carry on"),
         [self] {
             if (self && self->m_app)
-                self->m_app->canvases()->buildCanvas(self->m_tab, self->m_group);
+                self->m_canvases.buildCanvas(self->m_tab, self->m_group);
         },
         [self](QMenu *menu) {
             if (self)
@@ -33,22 +34,22 @@ CanvasBuildButton::CanvasBuildButton(Application *app, QString group, ToolTab ta
     m_button->setObjectName(QStringLiteral("CanvasBuildButton"));
     ui::tagComponent(m_button, QStringLiteral("CanvasBuildButton"), ui::ComponentTagPlace::below, Qt::RightEdge);
     row->addWidget(m_button);
-    connect(app->canvases(), &CanvasController::canvasBoardCountsChanged, this, &CanvasBuildButton::refresh);
+    connect(&m_canvases, &CanvasController::canvasBoardCountsChanged, this, &CanvasBuildButton::refresh);
     connect(&app->selection(), &Selection::selectionChanged, this, &CanvasBuildButton::refresh);
     auto follow = [this](MacLink *link) {
         if (link)
             connect(link, &MacLink::sessionsChanged, this, &CanvasBuildButton::refresh, Qt::UniqueConnection);
     };
-    for (MacLink *link : app->links().allLinks())
+    for (MacLink *link : m_links.allLinks())
         follow(link);
     auto relink = [this, follow] {
         if (m_app)
-            for (MacLink *link : m_app->links().allLinks())
+            for (MacLink *link : m_links.allLinks())
                 follow(link);
         refresh();
     };
-    connect(&app->links(), &Links::localLinkChanged, this, relink);
-    connect(&app->links(), &Links::remoteLinksChanged, this, relink);
+    connect(&m_links, &Links::localLinkChanged, this, relink);
+    connect(&m_links, &Links::remoteLinksChanged, this, relink);
     refresh();
 }
 
@@ -56,8 +57,8 @@ void CanvasBuildButton::refresh()
 {
     if (!m_app)
         return;
-    const std::optional<Session> target = m_app->canvases()->canvasBuildSession(m_group);
-    const auto &counts = m_app->canvases()->canvasBoardCounts();
+    const std::optional<Session> target = m_canvases.canvasBuildSession(m_group);
+    const auto &counts = m_canvases.canvasBoardCounts();
     const auto it = counts.find(toolMoves::pageKey(m_group, m_tab));
     const bool hasBoards = it != counts.end() && it->second >= 1;
     m_idle = target && target->status != SessionStatus::working;
@@ -81,23 +82,24 @@ void CanvasBuildButton::fillMenu(QMenu *menu)
 {
     refresh();
     QPointer<Application> app = m_app;
+    CanvasController *canvases = &m_canvases;
     const QString group = m_group;
     const ToolTab tab = m_tab;
-    menu->addAction(QStringLiteral("Continue in a New Session"), this, [app, tab, group] {
+    menu->addAction(QStringLiteral("Continue in a New Session"), this, [app, canvases, tab, group] {
         if (app)
-            app->canvases()->continueCanvasInNewSession(tab, group);
+            canvases->continueCanvasInNewSession(tab, group);
     });
     menu->addSeparator();
     addPrototypeMenuItems(menu);
     menu->addSeparator();
-    QAction *build = menu->addAction(QStringLiteral("Build"), this, [app, tab, group] {
+    QAction *build = menu->addAction(QStringLiteral("Build"), this, [app, canvases, tab, group] {
         if (app)
-            app->canvases()->buildCanvas(tab, group);
+            canvases->buildCanvas(tab, group);
     });
     build->setEnabled(m_idle);
-    menu->addAction(QStringLiteral("Build in a New Session"), this, [app, tab, group] {
+    menu->addAction(QStringLiteral("Build in a New Session"), this, [app, canvases, tab, group] {
         if (app)
-            app->canvases()->buildCanvasInNewSession(tab, group);
+            canvases->buildCanvasInNewSession(tab, group);
     });
 }
 

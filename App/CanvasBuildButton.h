@@ -3,7 +3,7 @@
 // The Build split button on a canvas tab's header: builds the canvas's newest revision with the
 // group's design session, or in a new session beside it, or carries the design on there.
 
-#include "App/Application.h"
+#include "Features/Toolbox/Model/ToolboxRefs.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +12,9 @@ class QMenu;
 
 namespace quorvel {
 
+class Application;
+class CanvasController;
+class Links;
 class ToolComboButton;
 
 class CanvasBuildButton : public QWidget {
@@ -27,7 +30,10 @@ public:
     void refresh();
 
 private:
+    // Only the guard against the root going first.
     QPointer<Application> m_app;
+    CanvasController &m_canvases;
+    Links &m_links;
     QString m_group;
     ToolTab m_tab;
     ToolComboButton *m_button;

@@ -1,4 +1,5 @@
 #include "App/CanvasOverlays.h"
+#include "App/Application.h"
 #include "App/Selection.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/CanvasController.h"
@@ -99,7 +100,7 @@ void CanvasFloatingBar::paintEvent(QPaintEvent *)
 // ---- the annotate toolbar -------------------------------------------------------------------
 
 AnnotateToolbar::AnnotateToolbar(Application *app, QString group, QWidget *parent)
-    : CanvasFloatingBar(parent), m_app(app), m_group(std::move(group))
+    : CanvasFloatingBar(parent), m_app(app), m_canvases(*app->canvases()), m_group(std::move(group))
 {
     setAccessibleName(QStringLiteral("Annotate"));
     ui::tagComponent(this, QStringLiteral("AnnotateToolbar"), ui::ComponentTagPlace::inside);
@@ -108,7 +109,7 @@ AnnotateToolbar::AnnotateToolbar(Application *app, QString group, QWidget *paren
     row->setSpacing(2);
     for (ATool tool : CanvasAnnotate::allTools) {
         const auto isChosen = [this, tool](const PaintedButton *) {
-            return m_app && AnnotateChoices::chosen(m_app->canvases()->isCanvasFront(m_group), m_app->canvases()->annotateTool(m_group)) == tool;
+            return m_app && AnnotateChoices::chosen(m_canvases.isCanvasFront(m_group), m_canvases.annotateTool(m_group)) == tool;
         };
         auto *b = iconButton(this, iconOf(tool), QSize(34, 30),
                              [isChosen](const PaintedButton *self) { return isChosen(self) ? ui::Palette::ink.current() : ui::Palette::inkSecondary.current(); },
@@ -118,7 +119,7 @@ AnnotateToolbar::AnnotateToolbar(Application *app, QString group, QWidget *paren
         b->setCheckable(false);
         connect(b, &QToolButton::clicked, this, [this, tool] {
             if (m_app)
-                m_app->canvases()->setAnnotateTool(tool, m_group);
+                m_canvases.setAnnotateTool(tool, m_group);
         });
         m_tools[int(tool)] = b;
         row->addWidget(b);
@@ -134,7 +135,7 @@ AnnotateToolbar::AnnotateToolbar(Application *app, QString group, QWidget *paren
             p.setPen(QPen(ui::Palette::inkMuted.current(), 1));
             p.setBrush(CanvasAnnotate::color(ink));
             p.drawEllipse(c, 7, 7);
-            if (m_app && m_app->canvases()->annotateInk() == ink) {
+            if (m_app && m_canvases.annotateInk() == ink) {
                 p.setBrush(Qt::NoBrush);
                 p.setPen(QPen(ui::Palette::ink.current(), 1.5));
                 p.drawEllipse(c, 9.25, 9.25);
@@ -144,7 +145,7 @@ AnnotateToolbar::AnnotateToolbar(Application *app, QString group, QWidget *paren
         b->setAccessibleName(AnnotateChoices::inkName(ink));
         connect(b, &QToolButton::clicked, this, [this, ink] {
             if (m_app)
-                m_app->canvases()->setAnnotateInk(ink);
+                m_canvases.setAnnotateInk(ink);
         });
         m_inks[int(ink)] = b;
         row->addWidget(b);
@@ -155,12 +156,12 @@ AnnotateToolbar::AnnotateToolbar(Application *app, QString group, QWidget *paren
     m_undo->setAccessibleName(QStringLiteral("Undo"));
     connect(m_undo, &QToolButton::clicked, this, [this] {
         if (m_app)
-            m_app->canvases()->sendToCanvas(CanvasCommand {CanvasCommand::Undo {}}, m_group);
+            m_canvases.sendToCanvas(CanvasCommand {CanvasCommand::Undo {}}, m_group);
     });
     row->addWidget(m_undo);
     connect(&app->selection(), &Selection::designGroupChanged, this, &AnnotateToolbar::refresh);
     for (auto signal : {&CanvasController::annotateToolsChanged, &CanvasController::annotateInkChanged})
-        connect(app->canvases(), signal, this, &AnnotateToolbar::refresh);
+        connect(&m_canvases, signal, this, &AnnotateToolbar::refresh);
     connect(app->browsers(), &BrowserStore::statesChanged, this, &AnnotateToolbar::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &AnnotateToolbar::refresh);
     setFixedWidth(sizeHint().width());
@@ -178,7 +179,7 @@ void AnnotateToolbar::refresh()
 // ---- the zoom bar ---------------------------------------------------------------------------
 
 CanvasZoomBar::CanvasZoomBar(Application *app, QString group, ToolTab tab, QWidget *parent)
-    : CanvasFloatingBar(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
+    : CanvasFloatingBar(parent), m_app(app), m_canvases(*app->canvases()), m_browsers(*app->browsers()), m_group(std::move(group)), m_tab(std::move(tab))
 {
     setAccessibleName(QStringLiteral("Zoom"));
     ui::tagComponent(this, QStringLiteral("CanvasZoom"), ui::ComponentTagPlace::above);
@@ -211,8 +212,8 @@ CanvasZoomBar::CanvasZoomBar(Application *app, QString group, ToolTab tab, QWidg
     connect(m_out, &QToolButton::clicked, this, &CanvasZoomBar::zoomOut);
     connect(m_in, &QToolButton::clicked, this, &CanvasZoomBar::zoomIn);
     connect(m_fit, &QToolButton::clicked, this, &CanvasZoomBar::fit);
-    connect(app->canvases(), &CanvasController::canvasZoomShownChanged, this, &CanvasZoomBar::refresh);
-    connect(app->browsers(), &BrowserStore::statesChanged, this, &CanvasZoomBar::refresh);
+    connect(&m_canvases, &CanvasController::canvasZoomShownChanged, this, &CanvasZoomBar::refresh);
+    connect(&m_browsers, &BrowserStore::statesChanged, this, &CanvasZoomBar::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasZoomBar::refresh);
     refresh();
     m_percent->setText(QStringLiteral("200%"));
@@ -224,26 +225,26 @@ double CanvasZoomBar::shownZoom() const
 {
     if (!m_app)
         return CanvasZoomSteps::unreported;
-    const auto it = m_app->canvases()->canvasZoomShown().find(toolMoves::pageKey(m_group, m_tab));
-    return it != m_app->canvases()->canvasZoomShown().end() ? it->second : CanvasZoomSteps::unreported;
+    const auto it = m_canvases.canvasZoomShown().find(toolMoves::pageKey(m_group, m_tab));
+    return it != m_canvases.canvasZoomShown().end() ? it->second : CanvasZoomSteps::unreported;
 }
 
 void CanvasZoomBar::zoomOut()
 {
     if (m_app)
-        m_app->browsers()->setCanvasZoom(CanvasZoomSteps::zoomedOut(shownZoom()), m_tab.id, m_group);
+        m_browsers.setCanvasZoom(CanvasZoomSteps::zoomedOut(shownZoom()), m_tab.id, m_group);
 }
 
 void CanvasZoomBar::zoomIn()
 {
     if (m_app)
-        m_app->browsers()->setCanvasZoom(CanvasZoomSteps::zoomedIn(shownZoom()), m_tab.id, m_group);
+        m_browsers.setCanvasZoom(CanvasZoomSteps::zoomedIn(shownZoom()), m_tab.id, m_group);
 }
 
 void CanvasZoomBar::fit()
 {
     if (m_app)
-        m_app->browsers()->setCanvasZoom(std::nullopt, m_tab.id, m_group);
+        m_browsers.setCanvasZoom(std::nullopt, m_tab.id, m_group);
 }
 
 void CanvasZoomBar::refresh()
@@ -254,7 +255,7 @@ void CanvasZoomBar::refresh()
     m_percent->setText(QString::number(percent) + QLatin1Char('%'));
     m_percent->setAccessibleName(QStringLiteral("Zoom ") + QString::number(percent) + QStringLiteral(" percent"));
     m_percent->setStyleSheet(QStringLiteral("color: %1").arg(ui::Palette::ink.current().name()));
-    const bool fitted = !m_app->browsers()->canvasZoom(m_tab.id, m_group);
+    const bool fitted = !m_browsers.canvasZoom(m_tab.id, m_group);
     m_fit->setEnabled(!fitted);
     m_fit->setStyleSheet(QStringLiteral("QToolButton { color: %1; padding: 0 8px; border: none; background: transparent; }")
                              .arg((fitted ? ui::Palette::inkMuted : ui::Palette::inkSecondary).current().name()));

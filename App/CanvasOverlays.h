@@ -5,7 +5,7 @@
 // over the canvas while an agent draws on it. The bars read and write the application state
 // only; the pane's watch brings a stored zoom to the page.
 
-#include "App/Application.h"
+#include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"
 
 #include <QDateTime>
@@ -19,6 +19,10 @@
 #include <functional>
 
 namespace quorvel {
+
+class Application;
+class BrowserStore;
+class CanvasController;
 
 // A rounded, shadowed bar of the canvas's floating controls.
 class CanvasFloatingBar : public QWidget {
@@ -40,7 +44,9 @@ public:
     void refresh();
 
 private:
+    // Only the guard against the root going first.
     QPointer<Application> m_app;
+    CanvasController &m_canvases;
     QString m_group;
     QToolButton *m_tools[4] {};
     QToolButton *m_inks[4] {};
@@ -63,7 +69,10 @@ public:
     void refresh();
 
 private:
+    // Only the guard against the root going first.
     QPointer<Application> m_app;
+    CanvasController &m_canvases;
+    BrowserStore &m_browsers;
     QString m_group;
     ToolTab m_tab;
     QToolButton *m_out;

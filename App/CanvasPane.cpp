@@ -1,4 +1,5 @@
 #include "App/CanvasPane.h"
+#include "App/Application.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
@@ -59,7 +60,8 @@ namespace quorvel {
 // ---- tool controls ------------------------------------------------------------------------------
 
 CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QString group, ToolTab tab, QWidget *parent)
-    : QWidget(parent), m_app(app), m_page(page), m_group(std::move(group)), m_tab(std::move(tab))
+    : QWidget(parent), m_app(app), m_browsers(*app->browsers()), m_canvases(*app->canvases()), m_toolbox(*app->toolbox()),
+      m_browser(*app->browser()), m_page(page), m_group(std::move(group)), m_tab(std::move(tab))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -88,20 +90,20 @@ CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QStri
     connect(m_scheme, &QAbstractButton::clicked, this, [this] {
         if (!m_app)
             return;
-        m_app->browsers()->setCanvasScheme(pageScheme::next(shownDark()), m_tab.id, m_group);
+        m_browsers.setCanvasScheme(pageScheme::next(shownDark()), m_tab.id, m_group);
         refresh();
     });
     connect(m_comment, &QAbstractButton::clicked, this, [this] {
         if (m_app)
-            m_app->canvases()->setAnnotateTool(CanvasAnnotate::Tool::comment, m_group);
+            m_canvases.setAnnotateTool(CanvasAnnotate::Tool::comment, m_group);
         refresh();
     });
     connect(m_menu, &QMenu::aboutToShow, this, &CanvasToolControls::refresh);
     connect(&app->selection(), &Selection::designGroupChanged, this, &CanvasToolControls::refresh);
-    connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &CanvasToolControls::refresh);
-    connect(app->canvases(), &CanvasController::annotateToolsChanged, this, &CanvasToolControls::refresh);
+    connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, this, &CanvasToolControls::refresh);
+    connect(&m_canvases, &CanvasController::annotateToolsChanged, this, &CanvasToolControls::refresh);
     // The scheme can also be flipped from the Toolbox menu, and follows the appearance.
-    connect(app->browsers(), &BrowserStore::statesChanged, this, &CanvasToolControls::refresh);
+    connect(&m_browsers, &BrowserStore::statesChanged, this, &CanvasToolControls::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasToolControls::refresh);
     if (page)
         connect(page, &WebPage::urlChanged, this, &CanvasToolControls::refresh);
@@ -114,7 +116,7 @@ CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QStri
 bool CanvasToolControls::shownDark() const
 {
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
-    return m_app && pageScheme::shownDark(m_app->browsers()->canvasScheme(m_tab.id, m_group), appDark);
+    return m_app && pageScheme::shownDark(m_browsers.canvasScheme(m_tab.id, m_group), appDark);
 }
 
 void CanvasToolControls::refresh()
@@ -128,7 +130,7 @@ void CanvasToolControls::refresh()
     m_scheme->setToolTip(dark ? QStringLiteral("Page shown dark \u00B7 Click for light") : QStringLiteral("Page shown light \u00B7 Click for dark"));
     m_scheme->setAccessibleDescription(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
     m_scheme->update();
-    const bool commenting = m_app->canvases()->isCanvasFront(m_group) && m_app->canvases()->annotateTool(m_group) == CanvasAnnotate::Tool::comment;
+    const bool commenting = m_canvases.isCanvasFront(m_group) && m_canvases.annotateTool(m_group) == CanvasAnnotate::Tool::comment;
     const bool hasAddress = m_page && !m_page->url().isEmpty();
     m_comment->setChecked(commenting);
     m_comment->setEnabled(hasAddress);
@@ -137,26 +139,28 @@ void CanvasToolControls::refresh()
 
     m_menu->clear();
     QPointer<Application> app = m_app;
+    ToolboxController *toolbox = &m_toolbox;
+    BrowserController *browser = &m_browser;
     const QString group = m_group;
     const ToolTab tab = m_tab;
     // A paired computer's folder is not on this disk: no frame shows it.
-    if (!m_app->canvases()->remoteCanvasLink(m_group))
-        m_menu->addAction(QStringLiteral("Show in Files"), this, [app, tab, group] {
+    if (!m_canvases.remoteCanvasLink(m_group))
+        m_menu->addAction(QStringLiteral("Show in Files"), this, [app, toolbox, tab, group] {
             if (app)
-                if (const auto folder = app->toolbox()->canvasFolder(tab, group))
+                if (const auto folder = toolbox->canvasFolder(tab, group))
                     revealInFiles(*folder);
         });
-    QAction *inspector = m_menu->addAction(QStringLiteral("Show Web Inspector"), this, [app] {
+    QAction *inspector = m_menu->addAction(QStringLiteral("Show Web Inspector"), this, [app, browser] {
         if (app)
-            app->browser()->toggleWebInspector();
+            browser->toggleWebInspector();
     });
     inspector->setEnabled(hasAddress);
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("Close Canvas"), this, [app, tab, group] {
+    m_menu->addAction(QStringLiteral("Close Canvas"), this, [app, toolbox, tab, group] {
         // After the menu is done: closing the tab takes this pane and its menu away.
-        QMetaObject::invokeMethod(app, [app, tab, group] {
+        QMetaObject::invokeMethod(app, [app, toolbox, tab, group] {
             if (app)
-                app->toolbox()->closeTab(tab, group);
+                toolbox->closeTab(tab, group);
         }, Qt::QueuedConnection);
     });
 }
@@ -165,12 +169,13 @@ void CanvasToolControls::refresh()
 
 CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, BrowserContext *browser, QString group, ToolTab tab,
                        QWidget *parent)
-    : QWidget(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
+    : QWidget(parent), m_app(app), m_presentation(app->presentation()), m_browsers(*app->browsers()), m_canvases(*app->canvases()),
+      m_toolbox(*app->toolbox()), m_comments(*app->comments()), m_group(std::move(group)), m_tab(std::move(tab))
 {
     ui::tagComponent(this, QStringLiteral("CanvasPane"));
     setAccessibleName(QStringLiteral("Canvas"));
     m_clock = app->environment().canvasClock;
-    m_page = app->canvases()->canvasPage(m_group, m_tab);
+    m_page = m_canvases.canvasPage(m_group, m_tab);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -203,7 +208,7 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
     titleBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(titleBox, 1);
     row->addSpacing(8);
-    const auto folder = app->toolbox()->canvasFolder(m_tab, m_group);
+    const auto folder = m_toolbox.canvasFolder(m_tab, m_group);
     // Only this computer's service publishes, so the button works on its canvas folder.
     if (folder) {
         m_publish = new PublishButton(new AppPublishingContext(app, header), m_group, m_tab.id, *folder, header);
@@ -217,8 +222,8 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
     row->addWidget(m_controls);
     // A paired computer's canvas lies in its project there; the folder is shown as it names it.
     QString shownFolder = folder.value_or(QString());
-    if (!folder && app->canvases()->remoteCanvasLink(m_group))
-        shownFolder = Canvas::canvasFolder(app->canvases()->remoteCanvasRef(m_group, m_tab).cwd + QStringLiteral("/.quorvel/canvas"), m_group,
+    if (!folder && m_canvases.remoteCanvasLink(m_group))
+        shownFolder = Canvas::canvasFolder(m_canvases.remoteCanvasRef(m_group, m_tab).cwd + QStringLiteral("/.quorvel/canvas"), m_group,
                                            m_tab.canvasId().value_or(Canvas::sharedId))
                           .value_or(QString());
     m_folderLine->setText(folder ? ProjectChoices::displayPath(shownFolder, QDir::homePath()) : shownFolder);
@@ -240,7 +245,7 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
     m_web->installEventFilter(this);
     // The page's own drawing widget comes and goes with the page: presses are seen on their way.
     qApp->installEventFilter(this);
-    connect(app->canvases(), &CanvasController::canvasesDrawnOnChanged, this, &CanvasPane::followDesigning);
+    connect(&m_canvases, &CanvasController::canvasesDrawnOnChanged, this, &CanvasPane::followDesigning);
 
     // No page when the web engine cannot start: the view says so in its place.
     PluginBridge *bridge = m_page ? m_page->bridge() : nullptr;
@@ -249,25 +254,25 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasPane::sendTheme);
     connect(&app->selection(), &Selection::designGroupChanged, this, &CanvasPane::sendTool);
     for (auto signal : {&CanvasController::annotateToolsChanged, &CanvasController::annotateInkChanged})
-        connect(app->canvases(), signal, this, &CanvasPane::sendTool);
-    connect(app->browsers(), &BrowserStore::statesChanged, this, [this] {
+        connect(&m_canvases, signal, this, &CanvasPane::sendTool);
+    connect(&m_browsers, &BrowserStore::statesChanged, this, [this] {
         sendTheme();
         sendTool();
     });
-    connect(app->comments(), &CommentsController::activeCommentThreadChanged, this, &CanvasPane::sendBubbles);
+    connect(&m_comments, &CommentsController::activeCommentThreadChanged, this, &CanvasPane::sendBubbles);
     for (MacLink *link : app->links().allLinks()) {
         if (link->client<MacComments>())
             connect(link->client<MacComments>(), &MacComments::threadsChanged, this, &CanvasPane::sendBubbles);
         if (link->client<MacPublishing>())
             connect(link->client<MacPublishing>(), &MacPublishing::linksChanged, this, &CanvasPane::sendBubbles);
     }
-    connect(app->canvases(), &CanvasController::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->toolbox()->canvasName(m_group, m_tab) : QString()); });
-    m_title->setText(app->toolbox()->canvasName(m_group, m_tab));
+    connect(&m_canvases, &CanvasController::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_toolbox.canvasName(m_group, m_tab) : QString()); });
+    m_title->setText(m_toolbox.canvasName(m_group, m_tab));
     sendTheme();
-    if (MacLink *remote = app->canvases()->remoteCanvasLink(m_group)) {
+    if (MacLink *remote = m_canvases.remoteCanvasLink(m_group)) {
         // A paired computer's canvas is followed through its service; each listing renders.
         m_remote = remote->client<MacCanvas>();
-        m_ref = app->canvases()->remoteCanvasRef(m_group, m_tab);
+        m_ref = m_canvases.remoteCanvasRef(m_group, m_tab);
         m_remote->follow(*m_ref);
         connect(m_remote, &MacCanvas::listsChanged, this, [this] { relist(); });
     }
@@ -278,8 +283,8 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
         connect(m_folder, &FolderWatch::changed, this, [this] { relist(); });
         m_folder->setFolders({m_page->folder()});
     }
-    connect(app->browsers(), &BrowserStore::statesChanged, this, [this] { relist(); });
-    connect(app->canvases(), &CanvasController::canvasZoomShownChanged, this, [this] { relist(); });
+    connect(&m_browsers, &BrowserStore::statesChanged, this, [this] { relist(); });
+    connect(&m_canvases, &CanvasController::canvasZoomShownChanged, this, [this] { relist(); });
     // Whether a session designs on it follows the sessions and their activity.
     m_designing = new LinksWatch(&app->links(), [this] { followDesigning(); }, this);
     m_designing->alsoWatchLinks(&MacLink::activityChanged);
@@ -295,9 +300,9 @@ CanvasPane::~CanvasPane()
     // The busy mark goes with the pane; after the views that read it have finished taking
     // this pane away.
     if (m_app && m_busyUntil)
-        QMetaObject::invokeMethod(m_app, [app = m_app, key = toolMoves::pageKey(m_group, m_tab)] {
-            if (app && app->canvases()->canvasBusy().count(key))
-                app->canvases()->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
+        QMetaObject::invokeMethod(m_app, [app = m_app, canvases = &m_canvases, key = toolMoves::pageKey(m_group, m_tab)] {
+            if (app && canvases->canvasBusy().count(key))
+                canvases->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
         }, Qt::QueuedConnection);
     // Unfollowing drops the listing and tells its watchers: this pane, half gone, is not one.
     if (m_remote && m_ref) {
@@ -353,10 +358,10 @@ void CanvasPane::relist(bool always)
 void CanvasPane::decide(std::vector<CanvasBoard> listing)
 {
     const QString key = toolMoves::pageKey(m_group, m_tab);
-    const auto stored = m_app->browsers()->canvasZoom(m_tab.id, m_group);
-    const auto shownZoom = m_app->canvases()->canvasZoomShown().find(key);
+    const auto stored = m_browsers.canvasZoom(m_tab.id, m_group);
+    const auto shownZoom = m_canvases.canvasZoomShown().find(key);
     const WatchStep step = watchStep(m_shown, listing, stored, m_lastZoom,
-                                     shownZoom != m_app->canvases()->canvasZoomShown().end() ? std::optional(shownZoom->second) : std::nullopt);
+                                     shownZoom != m_canvases.canvasZoomShown().end() ? std::optional(shownZoom->second) : std::nullopt);
     if (step.adoptStoredZoom)
         m_lastZoom = stored;
     if (step.send == WatchStep::Send::nothing)
@@ -364,20 +369,20 @@ void CanvasPane::decide(std::vector<CanvasBoard> listing)
     if (step.busy) {
         m_busyUntil = m_clock() + busyFor.count();
         m_busyEnd.start(busyFor);
-        if (!m_app->canvases()->canvasBusy().count(key))
-            m_app->canvases()->changeCanvasBusy([&](auto &busy) { busy.insert(key); });
+        if (!m_canvases.canvasBusy().count(key))
+            m_canvases.changeCanvasBusy([&](auto &busy) { busy.insert(key); });
     }
     if (step.send == WatchStep::Send::render)
         m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Render {canvasBoardBase(), listing, step.zoom}}.message());
     else
         m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::SetZoom {step.zoom}}.message());
-    const auto count = m_app->canvases()->canvasBoardCounts().find(key);
-    if (count == m_app->canvases()->canvasBoardCounts().end() || count->second != int(listing.size()))
-        m_app->canvases()->changeCanvasBoardCounts([&](auto &m) { m[key] = int(listing.size()); });
+    const auto count = m_canvases.canvasBoardCounts().find(key);
+    if (count == m_canvases.canvasBoardCounts().end() || count->second != int(listing.size()))
+        m_canvases.changeCanvasBoardCounts([&](auto &m) { m[key] = int(listing.size()); });
     const QString name = Canvas::displayName(m_tab.id.value_or(Canvas::sharedId), m_page->folder(), listing);
-    const auto known = m_app->canvases()->canvasNames().find(key);
-    if (known == m_app->canvases()->canvasNames().end() || known->second != name)
-        m_app->canvases()->changeCanvasNames([&](auto &m) { m[key] = name; });
+    const auto known = m_canvases.canvasNames().find(key);
+    if (known == m_canvases.canvasNames().end() || known->second != name)
+        m_canvases.changeCanvasNames([&](auto &m) { m[key] = name; });
     m_boards = listing;
     m_shown = std::move(listing);
     m_lastZoom = stored;
@@ -394,8 +399,8 @@ void CanvasPane::expireBusy()
     }
     m_busyUntil.reset();
     const QString key = toolMoves::pageKey(m_group, m_tab);
-    if (m_app && m_app->canvases()->canvasBusy().count(key))
-        m_app->canvases()->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
+    if (m_app && m_canvases.canvasBusy().count(key))
+        m_canvases.changeCanvasBusy([&](auto &busy) { busy.erase(key); });
 }
 
 void CanvasPane::resizeEvent(QResizeEvent *event)
@@ -429,7 +434,7 @@ bool CanvasPane::eventFilter(QObject *watched, QEvent *event)
     // the press goes on to whatever it was for.
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_app
         && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))))
-        m_app->presentation().setBrowserFocused(true);
+        m_presentation.setBrowserFocused(true);
     if (watched == m_web && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
         placeOverlays();
     // The column took or gave up its width (a link published, the column opened or closed).
@@ -478,7 +483,7 @@ void CanvasPane::sendCover()
 void CanvasPane::followDesigning()
 {
     if (m_app && m_page && m_shimmer)
-        m_shimmer->setOn(m_app->canvases()->isDesigningOn(m_tab, m_group, m_page->folder()));
+        m_shimmer->setOn(m_canvases.isDesigningOn(m_tab, m_group, m_page->folder()));
 }
 
 void CanvasPane::pageReady()
@@ -495,13 +500,13 @@ void CanvasPane::sendBubbles()
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
     std::vector<CommentBubble> bubbles;
-    if (const auto published = m_app->canvases()->canvasPublishedLink(m_group, m_tab); published && published->first->client<MacComments>()) {
+    if (const auto published = m_canvases.canvasPublishedLink(m_group, m_tab); published && published->first->client<MacComments>()) {
         const QString &token = published->second.token;
         const auto &all = published->first->client<MacComments>()->threads();
         const auto threads = all.find(token);
-        const auto active = m_app->comments()->activeCommentThread().find(token);
+        const auto active = m_comments.activeCommentThread().find(token);
         if (threads != all.end())
-            bubbles = CommentBubble::bubbles(threads->second, active != m_app->comments()->activeCommentThread().end() ? std::optional(active->second) : std::nullopt);
+            bubbles = CommentBubble::bubbles(threads->second, active != m_comments.activeCommentThread().end() ? std::optional(active->second) : std::nullopt);
     }
     m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Comments {std::move(bubbles), true}}.message());
 }
@@ -520,14 +525,14 @@ void CanvasPane::sendTheme()
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
-    const bool dark = pageScheme::shownDark(m_app->browsers()->canvasScheme(m_tab.id, m_group), appDark);
+    const bool dark = pageScheme::shownDark(m_browsers.canvasScheme(m_tab.id, m_group), appDark);
     m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Theme {dark}}.message());
 }
 
 void CanvasPane::sendTool()
 {
     if (m_app && m_page && m_page->bridge()->readyCount() > 0)
-        m_app->canvases()->syncAnnotateTool(m_group);
+        m_canvases.syncAnnotateTool(m_group);
 }
 
 void CanvasPane::paintEvent(QPaintEvent *)

@@ -9,7 +9,6 @@
 // whenever the page says it is ready again it gets the theme, the tool and ink and the boards
 // anew.
 
-#include "App/Application.h"
 #include "App/CanvasOverlays.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Canvas/Model/Canvas.h"
@@ -25,6 +24,8 @@
 
 namespace quorvel {
 
+class Application;
+
 namespace ui {
 class ElidedLabel;
 }
@@ -34,10 +35,16 @@ class CommentsButton;
 class CommentsColumnSlot;
 } // namespace views
 class BrowserContext;
+class BrowserController;
+class BrowserStore;
 class CanvasBuildButton;
+class CanvasController;
+class CommentsController;
 class FolderWatch;
 class LinksWatch;
+class Presentation;
 class PublishButton;
+class ToolboxController;
 
 class CanvasToolControls : public QWidget {
     Q_OBJECT
@@ -50,7 +57,12 @@ public:
     void refresh();
 
 private:
+    // Only the guard against the root going first.
     QPointer<Application> m_app;
+    BrowserStore &m_browsers;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
+    BrowserController &m_browser;
     QPointer<CanvasPage> m_page;
     QString m_group;
     ToolTab m_tab;
@@ -108,7 +120,13 @@ private:
     void sendCover();
     void followDesigning();
 
+    // Only the guard against the root going first.
     QPointer<Application> m_app;
+    Presentation &m_presentation;
+    BrowserStore &m_browsers;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
+    CommentsController &m_comments;
     QString m_group;
     ToolTab m_tab;
     QPointer<CanvasPage> m_page;

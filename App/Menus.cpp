@@ -174,13 +174,13 @@ void perform(Application &app)
 
 } // namespace CloseCommand
 
-CloseKeyMonitor::CloseKeyMonitor(Application *app, QObject *parent) : QObject(parent), m_app(app) {}
+CloseKeyMonitor::CloseKeyMonitor(Application *app, QObject *parent) : QObject(parent), m_app(app), m_keymap(app->keymap()) {}
 
 bool CloseKeyMonitor::matches(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text, QWidget *window) const
 {
-    if (!m_app->keymap())
+    if (!m_keymap)
         return false;
-    const auto binding = m_app->keymap()->combo(QStringLiteral("close"));
+    const auto binding = m_keymap->combo(QStringLiteral("close"));
     if (!binding)
         return false;
     const auto pressed = KeyCombo::fromEvent(qtKey, modifiers, text);
@@ -302,7 +302,10 @@ void nextRecentSession(Application &app)
 // ---- menus ---------------------------------------------------------------------------------
 
 AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent)
-    : QObject(parent), m_application(application), m_app(application->state()), m_bar(bar)
+    : QObject(parent), m_application(application), m_app(application->state()), m_links(m_app->links()), m_selection(m_app->selection()),
+      m_presentation(m_app->presentation()), m_livePages(m_app->livePages()), m_runtime(m_app->runtime()), m_keymap(m_app->keymap()),
+      m_shelfSettings(m_app->shelfSettings()), m_browsers(m_app->browsers()), m_commandCenter(m_app->commandCenter()),
+      m_computers(*m_app->computers()), m_shelfApp(*m_app->shelfApp()), m_tools(*m_app->toolbox()), m_bar(bar)
 {
     m_appMenu = bar->addMenu(QStringLiteral("Quorvel"));
     m_file = bar->addMenu(QStringLiteral("File"));
@@ -311,36 +314,36 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
     m_toolbox = bar->addMenu(QStringLiteral("Toolbox"));
 
     m_watcher = new Watcher([this] { rebuild(); }, this);
-    m_watcher->watch(&m_app->runtime(), &Runtime::phaseChanged);
+    m_watcher->watch(&m_runtime, &Runtime::phaseChanged);
     for (auto signal : {&Selection::selectionChanged, &Selection::previewingChanged, &Selection::designGroupChanged})
-        m_watcher->watch(&m_app->selection(), signal);
+        m_watcher->watch(&m_selection, signal);
     for (auto signal : {&Presentation::showsGalleryChanged, &Presentation::isBrowserFocusedChanged, &Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged, &Presentation::isDebugModeChanged, &Presentation::isShowingShortcutsChanged, &Presentation::isBrowserFullScreenChanged})
-        m_watcher->watch(&m_app->presentation(), signal);
-    m_watcher->watch(&m_app->livePages(), &LivePages::livePagesChanged);
+        m_watcher->watch(&m_presentation, signal);
+    m_watcher->watch(&m_livePages, &LivePages::livePagesChanged);
     for (auto signal : {&Links::remoteComputersChanged, &Links::remoteLinksChanged, &Links::localLinkChanged,
                         &Links::shownComputerChanged})
-        m_watcher->watch(&m_app->links(), signal);
-    m_watcher->watch(m_app->toolbox(), &ToolboxController::keyToolWindowChanged);
+        m_watcher->watch(&m_links, signal);
+    m_watcher->watch(&m_tools, &ToolboxController::keyToolWindowChanged);
     // The toolbox items' titles and keys follow the tabs, as their keys act without a menu open.
-    if (m_app->browsers())
-        m_watcher->watch(m_app->browsers(), &BrowserStore::statesChanged);
-    if (m_app->keymap())
-        m_watcher->watch(m_app->keymap(), &KeymapSettings::keymapChanged);
+    if (m_browsers)
+        m_watcher->watch(m_browsers, &BrowserStore::statesChanged);
+    if (m_keymap)
+        m_watcher->watch(m_keymap, &KeymapSettings::keymapChanged);
     // The talk item's title follows the conversation and the key's reach.
     for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::hasKeyChanged})
-        m_watcher->watch(m_app->commandCenter(), signal);
+        m_watcher->watch(m_commandCenter, signal);
     m_watcher->watch(application, &QuorvelApp::appearanceChanged);
     // The shelf's switch, flipped here, on its settings page or from its own menu.
-    if (m_app->shelfSettings())
-        m_watcher->watch(m_app->shelfSettings(), &ShelfSettings::isOnChanged);
+    if (m_shelfSettings)
+        m_watcher->watch(m_shelfSettings, &ShelfSettings::isOnChanged);
     // What Close Window closes follows the active window.
     m_watcher->watch(qApp, &QApplication::focusChanged);
     // What a menu shows can also follow values without a signal of their own (the links'
     // sessions, focus); it is brought up to date whenever a menu opens.
     for (QMenu *menu : {m_file, m_view, m_help, m_toolbox})
         connect(menu, &QMenu::aboutToShow, this, [this] { rebuild(); });
-    connect(&m_app->links(), &Links::localLinkChanged, this, [this] {
-        if (MacLink *link = m_app->links().localLink())
+    connect(&m_links, &Links::localLinkChanged, this, [this] {
+        if (MacLink *link = m_links.localLink())
             m_watcher->watch(link, &MacLink::sessionsChanged);
     });
     rebuild();
@@ -356,8 +359,8 @@ QAction *AppCommands::addItem(QMenu *menu, const QString &title, const QString &
     a->setEnabled(enabled);
     if (!actionId.isEmpty()) {
         a->setProperty("actionId", actionId);
-        if (m_app->keymap())
-            if (const auto s = m_app->keymap()->shortcut(actionId))
+        if (m_keymap)
+            if (const auto s = m_keymap->shortcut(actionId))
                 a->setShortcut(*s);
     }
     if (run)
@@ -429,41 +432,40 @@ void AppCommands::buildApplication()
 void AppCommands::buildFile()
 {
     m_file->clear();
-    const bool ready = m_app->runtime().phase().isReady();
-    Application *app = m_app;
-    addItem(m_file, QStringLiteral("New Group\u2026"), QStringLiteral("group.new"), ready, [app] { app->presentation().startNewGroup(); });
+    const bool ready = m_runtime.phase().isReady();
+    addItem(m_file, QStringLiteral("New Group\u2026"), QStringLiteral("group.new"), ready, [this] { m_presentation.startNewGroup(); });
     addItem(m_file, QStringLiteral("New Session\u2026"), QStringLiteral("session.new"), ready,
-            [app] { app->presentation().setCreatingSession(true); });
+            [this] { m_presentation.setCreatingSession(true); });
     addItem(m_file, QStringLiteral("Pair a Phone or Computer\u2026"), QStringLiteral("phone.pair"),
-            ready, [app] { app->presentation().setPairingPhone(true); });
+            ready, [this] { m_presentation.setPairingPhone(true); });
     addItem(m_file, QStringLiteral("Published Links\u2026"), QStringLiteral("publish.links"),
-            ready, [app] { app->presentation().setShowingPublishedLinks(true); });
+            ready, [this] { m_presentation.setShowingPublishedLinks(true); });
     addItem(m_file, QStringLiteral("Add Computer\u2026"), QStringLiteral("computer.add"), ready,
-            [app] { app->presentation().setAddingComputer(true); });
+            [this] { m_presentation.setAddingComputer(true); });
     // Beside a selected session it starts one in the same folder at once; without one it
     // opens the launcher.
-    addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), ready, [app] {
+    addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), ready, [this] {
         // A focused toolbox terminal splits instead.
-        if (app->toolbox()->ready() && app->toolbox()->splitFocusedTerminal())
+        if (m_tools.ready() && m_tools.splitFocusedTerminal())
             return;
-        app->selection().newSessionHere();
+        m_selection.newSessionHere();
     });
-    const bool toolboxAdds = app->toolbox()->ready() && app->toolbox()->isMainToolboxOpen();
-    addItem(m_file, QStringLiteral("Add\u2026"), QStringLiteral("add.menu"), ready && (toolboxAdds || AddMenu::offersAny(addMenuHost(app))),
-            [app] {
-        if (app->toolbox()->ready() && app->toolbox()->isMainToolboxOpen())
-            app->toolbox()->addToToolbox();
+    const bool toolboxAdds = m_tools.ready() && m_tools.isMainToolboxOpen();
+    addItem(m_file, QStringLiteral("Add\u2026"), QStringLiteral("add.menu"), ready && (toolboxAdds || AddMenu::offersAny(addMenuHost(m_app))),
+            [this] {
+        if (m_tools.ready() && m_tools.isMainToolboxOpen())
+            m_tools.addToToolbox();
         else
-            app->presentation().bumpAddMenuRequest();
+            m_presentation.bumpAddMenuRequest();
     });
     m_file->addSeparator();
     // Disabled when it would close nothing (the main window stays open); the close key
     // does not go through the item.
-    const CloseTarget target = CloseCommand::target(*app);
+    const CloseTarget target = CloseCommand::target(*m_app);
     // Run in whichever window has the keyboard, it acts on that window (CloseCommand::target):
     // the settings window or the shelf's panel closes, and no session ends from there.
-    QAction *close = addItem(m_file, CloseCommand::title(target), QStringLiteral("close"), CloseCommand::canPerform(*app, target),
-                             [app] { CloseCommand::perform(*app); });
+    QAction *close = addItem(m_file, CloseCommand::title(target), QStringLiteral("close"), CloseCommand::canPerform(*m_app, target),
+                             [this] { CloseCommand::perform(*m_app); });
     close->setObjectName(QStringLiteral("closeCommand"));
     // Close also reaches the settings window and other windows of the application, and closes them.
     close->setShortcutContext(Qt::ApplicationShortcut);
@@ -472,48 +474,47 @@ void AppCommands::buildFile()
 void AppCommands::buildView()
 {
     m_view->clear();
-    Application *app = m_app;
-    const bool ready = app->runtime().phase().isReady();
-    const auto ids = sessionsInSidebarOrder(*app);
+    const bool ready = m_runtime.phase().isReady();
+    const auto ids = sessionsInSidebarOrder(*m_app);
 
-    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready, [app] { app->runtime().toggleSearch(); });
+    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready, [this] { m_runtime.toggleSearch(); });
     bool hides = true;
-    if (app->presentation().isSidebarCollapsed())
+    if (m_presentation.isSidebarCollapsed())
         hides = false;
-    else if (app->links().isShownComputerEmpty())
-        hides = app->presentation().showsEmptySidebar();
+    else if (m_links.isShownComputerEmpty())
+        hides = m_presentation.showsEmptySidebar();
     addItem(m_view, hides ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"),
-            QStringLiteral("sidebar.toggle"), true, [app, hides] { app->presentation().setSidebarCollapsedByPerson(hides); });
+            QStringLiteral("sidebar.toggle"), true, [this, hides] { m_presentation.setSidebarCollapsedByPerson(hides); });
     m_view->addSeparator();
     for (int step : {1, -1}) {
         addItem(m_view, step > 0 ? QStringLiteral("Next Session") : QStringLiteral("Previous Session"),
                 step > 0 ? QStringLiteral("session.next") : QStringLiteral("session.previous"), ready && !ids.empty(),
-                [app, step] {
-                    if (const auto id = steppedId(app->selection().selection(), step, sessionsInSidebarOrder(*app)))
-                        app->selection().setSelection(*id);
+                [this, step] {
+                    if (const auto id = steppedId(m_selection.selection(), step, sessionsInSidebarOrder(*m_app)))
+                        m_selection.setSelection(*id);
                 });
     }
     addItem(m_view, QStringLiteral("Next Recent Session"), QStringLiteral("session.nextWaiting"),
-            ready && hasNextRecentSession(*app), [app] { nextRecentSession(*app); });
+            ready && hasNextRecentSession(*m_app), [this] { nextRecentSession(*m_app); });
     m_view->addSeparator();
-    addItem(m_view, app->talkTitle(), QStringLiteral("talk.toggle"), ready,
-            [app] { app->toggleTalk(); });
+    addItem(m_view, m_app->talkTitle(), QStringLiteral("talk.toggle"), ready,
+            [this] { m_app->toggleTalk(); });
 
     // The computers, keep-awake, shelf and debug items.
-    if (!app->links().remoteComputers().empty()) {
+    if (!m_links.remoteComputers().empty()) {
         m_view->addSeparator();
-        const auto computers = app->links().computerIds();
-        MacLink *shown = app->links().shownLink();
+        const auto computers = m_links.computerIds();
+        MacLink *shown = m_links.shownLink();
         for (int i = 0; i < int(computers.size()) && i < 9; ++i) {
             const QString id = computers[size_t(i)];
             // The name the person gave, else the computer's own, as plain text: no mnemonic.
-            QString name = app->computers()->computerName(id);
+            QString name = m_computers.computerName(id);
             name.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            QAction *a = addItem(m_view, name, {}, true, [app, id] { app->computers()->showComputer(id); });
+            QAction *a = addItem(m_view, name, {}, true, [this, id] { m_computers.showComputer(id); });
             a->setCheckable(true);
             a->setChecked(shown && shown->id() == id);
-            if (app->keymap())
-                if (const auto s = app->keymap()->computerKeySequence(i))
+            if (m_keymap)
+                if (const auto s = m_keymap->computerKeySequence(i))
                     a->setShortcut(*s);
         }
         m_view->addSeparator();
@@ -527,7 +528,7 @@ void AppCommands::buildView()
     awake->setCheckable(true);
     awake->setChecked(keepAwake && keepAwake->isOn());
     // Stores the switch the settings window's shelf page shows too; the shelf follows it.
-    ShelfSettings *shelfSettings = app->shelfSettings();
+    ShelfSettings *shelfSettings = m_shelfSettings;
     QAction *shelf = addItem(m_view, QStringLiteral("Show Session Shelf"), {}, shelfSettings != nullptr,
                              [shelfSettings = QPointer<ShelfSettings>(shelfSettings)] {
                                  if (shelfSettings)
@@ -536,19 +537,19 @@ void AppCommands::buildView()
     shelf->setCheckable(true);
     shelf->setChecked(shelfSettings && shelfSettings->isOn());
     addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), ready,
-            [app] { app->shelfApp()->showShelf(); });
-    if (app->presentation().hasDebugFeatures) {
+            [this] { m_shelfApp.showShelf(); });
+    if (m_presentation.hasDebugFeatures) {
         m_view->addSeparator();
         QAction *debug = addItem(m_view, QStringLiteral("Debug Mode"), QStringLiteral("debug.mode"), true,
-                                 [app] { app->presentation().setDebugMode(!app->presentation().isDebugMode()); });
+                                 [this] { m_presentation.setDebugMode(!m_presentation.isDebugMode()); });
         debug->setCheckable(true);
-        debug->setChecked(app->presentation().isDebugMode());
+        debug->setChecked(m_presentation.isDebugMode());
         debug->setIcon(ui::icons::icon(ui::Iconoir::bug, 16));
         QAction *gallery = addItem(m_view, QStringLiteral("Component Gallery"), QStringLiteral("debug.gallery"),
                                    ready,
-                                   [app] { app->presentation().toggleGallery(); });
+                                   [this] { m_presentation.toggleGallery(); });
         gallery->setCheckable(true);
-        gallery->setChecked(app->presentation().showsGallery());
+        gallery->setChecked(m_presentation.showsGallery());
         gallery->setIcon(ui::icons::icon(ui::Iconoir::viewGrid, 16));
     }
 
@@ -568,37 +569,35 @@ void AppCommands::buildView()
 void AppCommands::buildHelp()
 {
     m_help->clear();
-    Application *app = m_app;
     addItem(m_help, QStringLiteral("Quorvel Guide"), {}, true, [] {
         const QUrl url(QString::fromLatin1(guideAddress), QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty())
             QDesktopServices::openUrl(url);
     });
     addItem(m_help, QStringLiteral("Keyboard Shortcuts"), QStringLiteral("shortcuts.sheet"),
-            app->runtime().phase().isReady(),
-            [app] { app->presentation().setShowingShortcuts(!app->presentation().isShowingShortcuts()); });
+            m_runtime.phase().isReady(),
+            [this] { m_presentation.setShowingShortcuts(!m_presentation.isShowingShortcuts()); });
     m_help->addSeparator();
     // Both sheets hang on the recovery's flags; the root view presents them.
-    addItem(m_help, QStringLiteral("Report a Problem\u2026"), {}, app->runtime().recovery(),
-            [app] { app->runtime().recovery()->setReporting(true); });
-    addItem(m_help, QStringLiteral("Reset Settings\u2026"), {}, app->runtime().recovery(),
-            [app] { app->runtime().recovery()->setResetting(true); });
+    addItem(m_help, QStringLiteral("Report a Problem\u2026"), {}, m_runtime.recovery(),
+            [this] { m_runtime.recovery()->setReporting(true); });
+    addItem(m_help, QStringLiteral("Reset Settings\u2026"), {}, m_runtime.recovery(),
+            [this] { m_runtime.recovery()->setResetting(true); });
 }
 
 void AppCommands::buildToolbox()
 {
     m_toolbox->clear();
-    Application *app = m_app;
-    ToolboxController *tools = app->toolbox();
+    ToolboxController *tools = &m_tools;
     // Every item works through the toolbox; none is enabled before a toolbox view shows it.
     const bool toolbox = tools->ready();
-    const bool ready = app->runtime().phase().isReady();
-    const bool keyWindow = app->toolbox()->keyToolWindow().has_value();
-    const std::optional<QString> group = keyWindow ? std::optional<QString>(app->toolbox()->keyToolWindow()->group) : app->selection().selectedGroup();
-    const bool noTarget = !(ready && (keyWindow || app->selection().selectedGroup()));
-    const std::optional<Tool> front = app->toolbox()->frontTool();
-    const bool shown = toolbox ? app->toolbox()->isToolboxShown() : keyWindow;
-    const bool designing = app->selection().designGroup() && app->selection().designGroup() == group;
+    const bool ready = m_runtime.phase().isReady();
+    const bool keyWindow = m_tools.keyToolWindow().has_value();
+    const std::optional<QString> group = keyWindow ? std::optional<QString>(m_tools.keyToolWindow()->group) : m_selection.selectedGroup();
+    const bool noTarget = !(ready && (keyWindow || m_selection.selectedGroup()));
+    const std::optional<Tool> front = m_tools.frontTool();
+    const bool shown = toolbox ? m_tools.isToolboxShown() : keyWindow;
+    const bool designing = m_selection.designGroup() && m_selection.designGroup() == group;
 
     using Operation = void (ToolboxController::*)();
     auto item = [&](const QString &title, const char *id, bool enabled, Operation op) {
@@ -619,24 +618,24 @@ void AppCommands::buildToolbox()
     item(QStringLiteral("New Browser Tab"), "browser.newTab", !noTarget, &ToolboxController::newBrowserTab);
     item(QStringLiteral("New Terminal"), nullptr, !noTarget && tools->canNewTerminal(), &ToolboxController::newTerminal);
     item(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, &ToolboxController::splitFrontTerminal);
-    item(app->presentation().isBrowserFullScreen() && shown ? QStringLiteral("Exit Full Screen Toolbox") : QStringLiteral("Full Screen Toolbox"),
+    item(m_presentation.isBrowserFullScreen() && shown ? QStringLiteral("Exit Full Screen Toolbox") : QStringLiteral("Full Screen Toolbox"),
          "toolbox.fullScreen", !(noTarget && !keyWindow), &ToolboxController::toggleFullScreen);
     item(QStringLiteral("Show Next Tool"), "tool.next", shown, &ToolboxController::nextTool);
     item(QStringLiteral("Show Previous Tool"), "tool.previous", shown, &ToolboxController::previousTool);
-    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", app->toolbox()->hasNeighbourTab(-1), &ToolboxController::moveTabLeft);
-    item(QStringLiteral("Move Tab Right"), "tab.moveRight", app->toolbox()->hasNeighbourTab(1), &ToolboxController::moveTabRight);
+    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", m_tools.hasNeighbourTab(-1), &ToolboxController::moveTabLeft);
+    item(QStringLiteral("Move Tab Right"), "tab.moveRight", m_tools.hasNeighbourTab(1), &ToolboxController::moveTabRight);
     // Present only with a front tab of the focused group; the second only while that tab lies in
     // a tool window. Each moves the front tab as it is when chosen.
-    if (const auto frontTab = app->toolbox()->frontToolTab(); frontTab && group) {
-        addItem(m_toolbox, QStringLiteral("Move Tab to New Window"), {}, true, [app] {
-            if (const auto now = app->toolbox()->frontToolTab())
-                app->toolbox()->moveToNewWindow(now->tab, now->group);
+    if (const auto frontTab = m_tools.frontToolTab(); frontTab && group) {
+        addItem(m_toolbox, QStringLiteral("Move Tab to New Window"), {}, true, [this] {
+            if (const auto now = m_tools.frontToolTab())
+                m_tools.moveToNewWindow(now->tab, now->group);
         });
-        const auto ref = app->browsers()->state(frontTab->group).layout().ref(frontTab->tab);
+        const auto ref = m_browsers->state(frontTab->group).layout().ref(frontTab->tab);
         if (ref && !ref->place.isMain())
-            addItem(m_toolbox, QStringLiteral("Move Tab to Main Window"), {}, true, [app] {
-                if (const auto now = app->toolbox()->frontToolTab())
-                    app->toolbox()->moveToMainWindow(now->tab, now->group);
+            addItem(m_toolbox, QStringLiteral("Move Tab to Main Window"), {}, true, [this] {
+                if (const auto now = m_tools.frontToolTab())
+                    m_tools.moveToMainWindow(now->tab, now->group);
             });
     }
     // Merging looks at the selected group only, never at the key tool window.

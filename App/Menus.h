@@ -25,8 +25,19 @@ namespace quorvel {
 
 class AppCommands;
 class Application;
+class BrowserStore;
+class CommandCenterController;
+class ComputersController;
 class KeymapSettings;
+class Links;
+class LivePages;
+class Presentation;
 class QuorvelApp;
+class Runtime;
+class Selection;
+class ShelfCoordinator;
+class ShelfSettings;
+class ToolboxController;
 class Watcher;
 
 // What Close acts on.
@@ -72,7 +83,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Handed to Close, which acts on the whole application.
     Application *m_app;
+    KeymapSettings *m_keymap;
 };
 
 // A terminal with the keyboard keeps Ctrl with a key and without Shift for its shell; there the
@@ -130,7 +143,20 @@ private:
     void buildToolbox();
 
     QuorvelApp *m_application;
+    // For the root's own talk item and for Close and the session steps, which read it whole.
     Application *m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    LivePages &m_livePages;
+    Runtime &m_runtime;
+    KeymapSettings *m_keymap;
+    ShelfSettings *m_shelfSettings;
+    BrowserStore *m_browsers;
+    CommandCenterController *m_commandCenter;
+    ComputersController &m_computers;
+    ShelfCoordinator &m_shelfApp;
+    ToolboxController &m_tools;
     QMenuBar *m_bar;
     QMenu *m_appMenu;
     QMenu *m_file;

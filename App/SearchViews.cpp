@@ -44,29 +44,31 @@ QString icon(ui::Iconoir which) { return ui::icons::rawValue(which); }
 
 class AppSearchHost final : public SearchHost {
 public:
-    AppSearchHost(Application *app, QObject *parent) : SearchHost(parent), m_app(app)
+    AppSearchHost(Application *app, QObject *parent)
+        : SearchHost(parent), m_app(app), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
+          m_runtime(app->runtime()), m_keymap(app->keymap()), m_canvases(*app->canvases()), m_toolbox(*app->toolbox())
     {
-        connect(&app->selection(), &Selection::selectionChanged, this, &SearchHost::changed);
+        connect(&m_selection, &Selection::selectionChanged, this, &SearchHost::changed);
         for (auto signal : {&Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged})
-            connect(&app->presentation(), signal, this, &SearchHost::changed);
+            connect(&m_presentation, signal, this, &SearchHost::changed);
         for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
-            connect(&app->links(), signal, this, &SearchHost::changed);
-        connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &SearchHost::changed);
+            connect(&m_links, signal, this, &SearchHost::changed);
+        connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, this, &SearchHost::changed);
     }
 
-    MacLink *shownLink() const override { return m_app->links().shownLink(); }
+    MacLink *shownLink() const override { return m_links.shownLink(); }
     std::vector<Session> listedSessions(const std::vector<Session> &sessions) const override
     {
-        return m_app->links().withoutTerminalSessions(sessions);
+        return m_links.withoutTerminalSessions(sessions);
     }
-    bool isOpen() const override { return m_app->presentation().isSearching(); }
-    std::optional<QString> designWord(const Session &session) const override { return m_app->canvases()->designWord(session); }
-    void close() override { m_app->presentation().setSearching(false); }
+    bool isOpen() const override { return m_presentation.isSearching(); }
+    std::optional<QString> designWord(const Session &session) const override { return m_canvases.designWord(session); }
+    void close() override { m_presentation.setSearching(false); }
 
     std::vector<Command> actions() const override
     {
         auto keys = [this](const char *id) -> std::optional<QString> {
-            const std::optional<KeyCombo> combo = m_app->keymap() ? m_app->keymap()->combo(QString::fromLatin1(id)) : std::nullopt;
+            const std::optional<KeyCombo> combo = m_keymap ? m_keymap->combo(QString::fromLatin1(id)) : std::nullopt;
             if (!combo)
                 return std::nullopt;
             return combo->displayText();
@@ -75,19 +77,19 @@ public:
         out.push_back({u"newSession"_s, u"New Session\u2026"_s, keys("session.new"), icon(ui::Iconoir::plus)});
         out.push_back({u"newTab"_s, u"New Session Here"_s, keys("session.newHere"), icon(ui::Iconoir::multiplePagesPlus)});
         out.push_back({u"newGroup"_s, u"New Group\u2026"_s, keys("group.new"), icon(ui::Iconoir::plusSquare)});
-        if (m_app->toolbox()->keyToolWindow() || m_app->selection().selectedGroup()) {
-            const bool shown = m_app->toolbox()->isToolboxShown();
-            const std::optional<Tool> front = m_app->toolbox()->frontTool();
+        if (m_toolbox.keyToolWindow() || m_selection.selectedGroup()) {
+            const bool shown = m_toolbox.isToolboxShown();
+            const std::optional<Tool> front = m_toolbox.frontTool();
             out.push_back({u"toolbox"_s, shown ? u"Hide Toolbox"_s : u"Show Toolbox"_s, keys("toolbox.toggle"),
                 shown ? icon(ui::Iconoir::sidebarExpand) : icon(ui::Iconoir::tools)});
             out.push_back({u"browser"_s, front == Tool::browser ? u"Close Browser"_s : u"Open Browser"_s, keys("tool.browser"), icon(ui::Iconoir::globe)});
             out.push_back({u"canvas"_s, front == Tool::canvas ? u"Close Canvas"_s : u"Open Canvas"_s, keys("tool.canvas"), icon(ui::Iconoir::viewGrid)});
         }
-        if (m_app->selection().selectedGroupOffersActivity()) {
+        if (m_selection.selectedGroupOffersActivity()) {
             const bool activity = sessionViewMode::read() == SessionViewMode::activity;
             out.push_back({u"viewMode"_s, activity ? u"Show Terminal"_s : u"Show Activity"_s, std::nullopt, icon(ui::Iconoir::terminal)});
         }
-        out.push_back({u"sidebar"_s, m_app->presentation().looksSidebarCollapsed() ? u"Show Sidebar"_s : u"Hide Sidebar"_s, keys("sidebar.toggle"),
+        out.push_back({u"sidebar"_s, m_presentation.looksSidebarCollapsed() ? u"Show Sidebar"_s : u"Hide Sidebar"_s, keys("sidebar.toggle"),
             icon(ui::Iconoir::sidebarCollapse)});
         out.push_back({u"pairPhone"_s, u"Pair a Phone or Computer\u2026"_s, keys("phone.pair"), icon(ui::Iconoir::smartphone)});
         // Only a build with an update feed checks for updates, as with the menu item.
@@ -100,51 +102,59 @@ public:
     {
         const QString &id = command.id;
         if (id == u"newSession")
-            m_app->presentation().setCreatingSession(true);
+            m_presentation.setCreatingSession(true);
         else if (id == u"newTab")
-            m_app->selection().newSessionHere();
+            m_selection.newSessionHere();
         else if (id == u"newGroup")
-            m_app->presentation().startNewGroup();
+            m_presentation.startNewGroup();
         else if (id == u"toolbox")
-            m_app->toolbox()->toggleToolbox();
+            m_toolbox.toggleToolbox();
         else if (id == u"browser")
-            m_app->toolbox()->toggleTool(Tool::browser);
+            m_toolbox.toggleTool(Tool::browser);
         else if (id == u"canvas")
-            m_app->toolbox()->toggleTool(Tool::canvas);
+            m_toolbox.toggleTool(Tool::canvas);
         else if (id == u"viewMode")
             sessionViewMode::write(sessionViewMode::read() == SessionViewMode::activity ? SessionViewMode::terminal : SessionViewMode::activity);
         else if (id == u"sidebar")
-            m_app->presentation().setSidebarCollapsedByPerson(!m_app->presentation().looksSidebarCollapsed());
+            m_presentation.setSidebarCollapsedByPerson(!m_presentation.looksSidebarCollapsed());
         else if (id == u"pairPhone")
-            m_app->presentation().setPairingPhone(true);
+            m_presentation.setPairingPhone(true);
         else if (id == u"updates" && updateController())
-            runUpdateCheck(m_app->runtime().appUpdater(), Application::mainWindow());
+            runUpdateCheck(m_runtime.appUpdater(), Application::mainWindow());
     }
 
     void openItem(const SearchResults::Item &item, bool resume) override
     {
-        MacLink *link = m_app->links().shownLink();
+        MacLink *link = m_links.shownLink();
         if (!link)
             return;
         // The selection is stored directly: no request for the composer's focus.
         if (const auto *s = item.session()) {
-            m_app->selection().setSelection(s->session->id);
+            m_selection.setSelection(s->session->id);
         } else if (const Conversation *c = item.conversation()) {
             if (const std::optional<QString> live = c->liveSessionId(link->sessions()))
-                m_app->selection().setSelection(*live);
+                m_selection.setSelection(*live);
             else if (resume)
                 resumeSayingWhyNot(m_app, *c);
             else
-                m_app->selection().setPreviewing(c->id);
+                m_selection.setPreviewing(c->id);
         } else if (const auto *f = item.folder()) {
             startSessionInFolder(m_app, f->path);
         }
     }
 
 private:
-    AppUpdater::Controller *updateController() const { return m_app->runtime().appUpdater() ? m_app->runtime().appUpdater()->controller() : nullptr; }
+    AppUpdater::Controller *updateController() const { return m_runtime.appUpdater() ? m_runtime.appUpdater()->controller() : nullptr; }
 
+    // Handed on to what starts or resumes a session.
     Application *m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    Runtime &m_runtime;
+    KeymapSettings *m_keymap;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
 };
 
 } // namespace

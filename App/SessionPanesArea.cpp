@@ -35,42 +35,45 @@ struct FocusGate {
 } // namespace
 
 AppPaneHost::AppPaneHost(Application *app, views::ComposerHost *composer, QObject *parent)
-    : PaneHost(parent), m_app(app), m_composer(composer)
+    : PaneHost(parent), m_app(app), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
+      m_runtime(app->runtime()), m_browsers(*app->browsers()), m_promptHistory(app->promptHistory()), m_changes(*app->changes()),
+      m_plans(*app->plans()), m_computers(*app->computers()), m_canvases(*app->canvases()), m_toolbox(*app->toolbox()),
+      m_composer(composer)
 {
-    connect(&app->selection(), &Selection::selectionChanged, this, &PaneHost::selectionChanged);
-    connect(&app->selection(), &Selection::expandedPaneChanged, this, &PaneHost::expandedPaneChanged);
-    connect(&app->selection(), &Selection::paneWeightsChanged, this, &PaneHost::paneWeightsChanged);
-    connect(&app->runtime(), &Runtime::isActiveChanged, this, &PaneHost::changed);
+    connect(&m_selection, &Selection::selectionChanged, this, &PaneHost::selectionChanged);
+    connect(&m_selection, &Selection::expandedPaneChanged, this, &PaneHost::expandedPaneChanged);
+    connect(&m_selection, &Selection::paneWeightsChanged, this, &PaneHost::paneWeightsChanged);
+    connect(&m_runtime, &Runtime::isActiveChanged, this, &PaneHost::changed);
     for (auto signal : {&Presentation::isBrowserFullScreenChanged, &Presentation::isSearchingChanged})
-        connect(&app->presentation(), signal, this, &PaneHost::changed);
+        connect(&m_presentation, signal, this, &PaneHost::changed);
     for (auto signal : {&Links::localLinkChanged, &Links::shownComputerChanged, &Links::remoteLinksChanged})
-        connect(&app->links(), signal, this, &PaneHost::changed);
-    connect(app->canvases(), &CanvasController::canvasesDrawnOnChanged, this, &PaneHost::changed);
-    connect(&app->presentation(), &Presentation::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
+        connect(&m_links, signal, this, &PaneHost::changed);
+    connect(&m_canvases, &CanvasController::canvasesDrawnOnChanged, this, &PaneHost::changed);
+    connect(&m_presentation, &Presentation::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
     // Whether a session's changes show follows the toolbox layouts and the focused group.
-    connect(app->browsers(), &BrowserStore::statesChanged, this, &PaneHost::changed);
-    connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &PaneHost::changed);
+    connect(&m_browsers, &BrowserStore::statesChanged, this, &PaneHost::changed);
+    connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, this, &PaneHost::changed);
 }
 
-std::optional<QString> AppPaneHost::selection() const { return m_app->selection().selection(); }
-void AppPaneHost::setSelection(const std::optional<QString> &id) { m_app->selection().setSelection(id); }
-void AppPaneHost::select(const std::optional<QString> &id) { m_app->selection().select(id); }
-std::optional<QString> AppPaneHost::expandedPane() const { return m_app->selection().expandedPane(); }
-void AppPaneHost::setExpandedPane(const std::optional<QString> &id) { m_app->selection().setExpandedPane(id); }
-const std::map<QString, double> &AppPaneHost::paneWeights() const { return m_app->selection().paneWeights(); }
-void AppPaneHost::setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &ids) { m_app->selection().setPaneWeights(weights, ids); }
-void AppPaneHost::resetPaneWeights(const std::vector<QString> &ids) { m_app->selection().resetPaneWeights(ids); }
-bool AppPaneHost::isActive() const { return m_app->runtime().isActive(); }
-bool AppPaneHost::isBrowserFullScreen() const { return m_app->presentation().isBrowserFullScreen(); }
-bool AppPaneHost::isToolboxShown() const { return m_app->toolbox()->isToolboxShown(); }
-bool AppPaneHost::isSearching() const { return m_app->presentation().isSearching(); }
-MacLink *AppPaneHost::localLink() const { return m_app->links().localLink(); }
-QString AppPaneHost::computerName(const QString &computerId) const { return m_app->computers()->computerName(computerId); }
-MacLink *AppPaneHost::shownLink() const { return m_app->links().shownLink(); }
-void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->selection().openInClaudeDesktop(session, link); }
-bool AppPaneHost::showsChanges(const Session &session) const { return m_app->changes()->showsChanges(session); }
-void AppPaneHost::toggleChanges(const Session &session) { m_app->changes()->toggleChanges(session); }
-TurnKind AppPaneHost::designState(const Session &session) const { return m_app->canvases()->designState(session); }
+std::optional<QString> AppPaneHost::selection() const { return m_selection.selection(); }
+void AppPaneHost::setSelection(const std::optional<QString> &id) { m_selection.setSelection(id); }
+void AppPaneHost::select(const std::optional<QString> &id) { m_selection.select(id); }
+std::optional<QString> AppPaneHost::expandedPane() const { return m_selection.expandedPane(); }
+void AppPaneHost::setExpandedPane(const std::optional<QString> &id) { m_selection.setExpandedPane(id); }
+const std::map<QString, double> &AppPaneHost::paneWeights() const { return m_selection.paneWeights(); }
+void AppPaneHost::setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &ids) { m_selection.setPaneWeights(weights, ids); }
+void AppPaneHost::resetPaneWeights(const std::vector<QString> &ids) { m_selection.resetPaneWeights(ids); }
+bool AppPaneHost::isActive() const { return m_runtime.isActive(); }
+bool AppPaneHost::isBrowserFullScreen() const { return m_presentation.isBrowserFullScreen(); }
+bool AppPaneHost::isToolboxShown() const { return m_toolbox.isToolboxShown(); }
+bool AppPaneHost::isSearching() const { return m_presentation.isSearching(); }
+MacLink *AppPaneHost::localLink() const { return m_links.localLink(); }
+QString AppPaneHost::computerName(const QString &computerId) const { return m_computers.computerName(computerId); }
+MacLink *AppPaneHost::shownLink() const { return m_links.shownLink(); }
+void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_selection.openInClaudeDesktop(session, link); }
+bool AppPaneHost::showsChanges(const Session &session) const { return m_changes.showsChanges(session); }
+void AppPaneHost::toggleChanges(const Session &session) { m_changes.toggleChanges(session); }
+TurnKind AppPaneHost::designState(const Session &session) const { return m_canvases.designState(session); }
 
 void AppPaneHost::paneMade(PaneView *pane)
 {
@@ -79,13 +82,15 @@ void AppPaneHost::paneMade(PaneView *pane)
     QPointer<Application> app(m_app);
     // The prompt card, the composer and the drop zone over the pane. A plan card's viewer is
     // the session's plan tab.
-    auto openPlan = [app, link, id] {
+    PlansController *plans = &m_plans;
+    Selection *selection = &m_selection;
+    auto openPlan = [app, plans, link, id] {
         if (!app || !link)
             return;
         if (const std::optional<Session> session = link->session(id))
-            app->plans()->openPlan(*session);
+            plans->openPlan(*session);
     };
-    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), m_composer, true);
+    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_promptHistory, m_composer, true);
     if (made.card)
         connect(made.card, &views::PanePromptSlot::openPlanRequested, made.card, openPlan);
     views::PaneComposer *composer = made.composer;
@@ -98,24 +103,24 @@ void AppPaneHost::paneMade(PaneView *pane)
     // it was selected a moment ago, nor one that Qt hands on while panes are taken away.
     auto gate = std::make_shared<FocusGate>();
     QPointer<AppPaneHost> self(this);
-    connect(composer, &views::PaneComposer::fieldFocused, composer, [self, app, id, gate](Qt::FocusReason reason) {
-        if (!app || !self || self->m_reshaping || app->selection().selection() == id)
+    connect(composer, &views::PaneComposer::fieldFocused, composer, [self, app, selection, id, gate](Qt::FocusReason reason) {
+        if (!app || !self || self->m_reshaping || selection->selection() == id)
             return;
         if (reason == Qt::OtherFocusReason && !gate->handingOver)
             return;
         // Tab moves the keyboard from field to field; it never changes the selection.
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             return;
-        app->selection().setSelection(id);
+        selection->setSelection(id);
     });
 
     // The composer of the selected pane looks selected and takes the keyboard focus when its
     // pane becomes the selected one, and again on each focus request.
-    composer->setSelected(m_app->selection().selection() == id);
-    connect(&m_app->selection(), &Selection::selectionChanged, composer, [app, composer, id] {
+    composer->setSelected(m_selection.selection() == id);
+    connect(&m_selection, &Selection::selectionChanged, composer, [app, selection, composer, id] {
         if (!app)
             return;
-        const bool selected = app->selection().selection() == id;
+        const bool selected = selection->selection() == id;
         composer->setSelected(selected);
         // The keyboard stays with the selected pane: a composer left holding it would take the
         // selection back when its window is next activated.
@@ -126,54 +131,55 @@ void AppPaneHost::paneMade(PaneView *pane)
     connect(this, &PaneHost::composerFocusRequested, composer, &views::PaneComposer::focusRequested);
     // While the toolbox fills the window the pane's composer is out of sight: what is dropped
     // for the session waits in the inbox for a composer that is on screen.
-    auto takes = [app, composer] {
+    auto takes = [app, presentation = &m_presentation, toolbox = &m_toolbox, composer] {
         if (app)
-            composer->setTakesAttachments(!(app->presentation().isBrowserFullScreen() && app->toolbox()->isToolboxShown()));
+            composer->setTakesAttachments(!(presentation->isBrowserFullScreen() && toolbox->isToolboxShown()));
     };
     takes();
-    connect(&m_app->presentation(), &Presentation::isBrowserFullScreenChanged, composer, takes);
-    connect(&m_app->selection(), &Selection::selectionChanged, composer, takes);
-    connect(m_app->toolbox(), &ToolboxController::keyToolWindowChanged, composer, takes);
-    connect(m_app->browsers(), &BrowserStore::statesChanged, composer, takes);
-    connect(&m_app->runtime(), &Runtime::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
-    connect(m_app->canvases(), &CanvasController::canvasMarksChanged, composer, &views::PaneComposer::refresh);
+    connect(&m_presentation, &Presentation::isBrowserFullScreenChanged, composer, takes);
+    connect(&m_selection, &Selection::selectionChanged, composer, takes);
+    connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, composer, takes);
+    connect(&m_browsers, &BrowserStore::statesChanged, composer, takes);
+    connect(&m_runtime, &Runtime::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
+    connect(&m_canvases, &CanvasController::canvasMarksChanged, composer, &views::PaneComposer::refresh);
     // The plan chip shows while the session's plan tab is the focused group's front tab.
-    connect(&m_app->selection(), &Selection::selectionChanged, composer, &views::PaneComposer::refresh);
-    connect(m_app->toolbox(), &ToolboxController::keyToolWindowChanged, composer, &views::PaneComposer::refresh);
-    connect(m_app->browsers(), &BrowserStore::statesChanged, composer, &views::PaneComposer::refresh);
+    connect(&m_selection, &Selection::selectionChanged, composer, &views::PaneComposer::refresh);
+    connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, composer, &views::PaneComposer::refresh);
+    connect(&m_browsers, &BrowserStore::statesChanged, composer, &views::PaneComposer::refresh);
 
     // Text that another view hands to the session's composer: the first composer to see it
     // takes it out of the hand-over.
-    auto takeDraft = [app, composer, id, gate] {
+    auto takeDraft = [app, runtime = &m_runtime, composer, id, gate] {
         if (!app)
             return;
-        const auto it = app->runtime().composerDrafts().find(id);
-        if (it == app->runtime().composerDrafts().end())
+        const auto it = runtime->composerDrafts().find(id);
+        if (it == runtime->composerDrafts().end())
             return;
         const QString handed = it->second;
-        app->runtime().changeComposerDrafts([&](auto &drafts) { drafts.erase(id); });
+        runtime->changeComposerDrafts([&](auto &drafts) { drafts.erase(id); });
         const QScopedValueRollback handing(gate->handingOver, true);
         composer->appendHandedDraft(handed);
     };
-    connect(&m_app->runtime(), &Runtime::composerDraftsChanged, composer, takeDraft);
+    connect(&m_runtime, &Runtime::composerDraftsChanged, composer, takeDraft);
     takeDraft();
 }
 
-SessionPanesArea::SessionPanesArea(Application *app, views::ComposerHost *composer, QWidget *parent) : QWidget(parent), m_app(app)
+SessionPanesArea::SessionPanesArea(Application *app, views::ComposerHost *composer, QWidget *parent)
+    : QWidget(parent), m_links(app->links()), m_selection(app->selection())
 {
     setObjectName(QStringLiteral("GroupPanesView"));
     setAccessibleName(QStringLiteral("GroupPanesView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_host = new AppPaneHost(app, composer, this);
     m_watcher = new Watcher([this] { refresh(); }, this);
-    m_watcher->watch(&app->selection(), &Selection::selectionChanged);
+    m_watcher->watch(&m_selection, &Selection::selectionChanged);
     for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
-        m_watcher->watch(&app->links(), signal);
+        m_watcher->watch(&m_links, signal);
     // A replaced link is deleted later in this same turn: its panes go at once, not on the
     // next refresh, so that none of them reads a link that is gone.
     for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged, &Links::remoteLinksChanged})
-        connect(&app->links(), signal, this, [this] {
-            if (m_panes && m_panesLink != m_app->links().shownLink())
+        connect(&m_links, signal, this, [this] {
+            if (m_panes && m_panesLink != m_links.shownLink())
                 dropPanes();
         });
 }
@@ -188,13 +194,13 @@ void SessionPanesArea::dropPanes()
 
 void SessionPanesArea::refresh()
 {
-    MacLink *link = m_app->links().shownLink();
+    MacLink *link = m_links.shownLink();
     if (link != m_watchedLink) {
         m_watchedLink = link;
         if (link)
             m_watcher->watch(link, &MacLink::sessionsChanged);
     }
-    std::vector<Session> members = link ? m_app->selection().selectedGroupSessions() : std::vector<Session> {};
+    std::vector<Session> members = link ? m_selection.selectedGroupSessions() : std::vector<Session> {};
     const QScopedValueRollback reshaping(m_host->m_reshaping, true);
     if (!link || !isVisible()) {
         dropPanes();

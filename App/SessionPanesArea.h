@@ -12,8 +12,18 @@
 namespace quorvel {
 
 class Application;
+class BrowserStore;
+class CanvasController;
+class ChangesController;
+class ComputersController;
 class GroupPanesView;
+class Links;
 class MacLink;
+class PlansController;
+class Presentation;
+class PromptHistory;
+class Runtime;
+class ToolboxController;
 class Watcher;
 namespace views {
 class ComposerHost;
@@ -49,7 +59,19 @@ public:
 
 private:
     friend class SessionPanesArea;
+    // Only the guard, in what the panes keep, against the root going first.
     Application *m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    Runtime &m_runtime;
+    BrowserStore &m_browsers;
+    PromptHistory *m_promptHistory;
+    ChangesController &m_changes;
+    PlansController &m_plans;
+    ComputersController &m_computers;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
     views::ComposerHost *m_composer;
     // True while the sessions area makes and takes away panes.
     bool m_reshaping = false;
@@ -70,7 +92,8 @@ protected:
 private:
     void dropPanes();
 
-    Application *m_app;
+    Links &m_links;
+    Selection &m_selection;
     AppPaneHost *m_host;
     GroupPanesView *m_panes = nullptr;
     // The link the panes show.

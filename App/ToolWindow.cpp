@@ -114,7 +114,8 @@ void ToolWindow::reopenAll(Application *app, ToolboxContext *toolbox)
 }
 
 ToolWindow::ToolWindow(Application *app, ToolboxContext *toolbox, const ToolWindowRef &ref)
-    : QWidget(nullptr, Qt::Window), m_app(app), m_toolbox(toolbox), m_ref(ref)
+    : QWidget(nullptr, Qt::Window), m_app(app), m_links(app->links()), m_browsers(app->browsers()), m_toolboxController(*app->toolbox()),
+      m_toolbox(toolbox), m_ref(ref)
 {
     setObjectName(QStringLiteral("ToolWindowView"));
     ui::tagComponent(this, QStringLiteral("ToolWindowView"));
@@ -141,7 +142,7 @@ ToolWindow::ToolWindow(Application *app, ToolboxContext *toolbox, const ToolWind
     column->addWidget(m_body, 1);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (m_app)
-            m_app->toolbox()->backToMain(m_ref);
+            m_toolboxController.backToMain(m_ref);
     });
 
     m_settle.setSingleShot(true);
@@ -149,10 +150,10 @@ ToolWindow::ToolWindow(Application *app, ToolboxContext *toolbox, const ToolWind
     connect(&m_settle, &QTimer::timeout, this, &ToolWindow::saveFrame);
 
     m_watcher = new Watcher([this] { refresh(); }, this);
-    if (app->browsers())
-        m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
+    if (m_browsers)
+        m_watcher->watch(m_browsers, &BrowserStore::statesChanged);
     for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged})
-        m_watcher->watch(&app->links(), signal);
+        m_watcher->watch(&m_links, signal);
     m_watcher->watch(app->canvases(), &CanvasController::canvasNamesChanged);
     refresh();
 }
@@ -166,9 +167,9 @@ ToolboxView *ToolWindow::content() const
 
 bool ToolWindow::isListed() const
 {
-    if (!m_app || !m_app->browsers())
+    if (!m_app || !m_browsers)
         return false;
-    const ToolboxLayout layout = m_app->browsers()->state(m_ref.group).layout();
+    const ToolboxLayout layout = m_browsers->state(m_ref.group).layout();
     return std::any_of(layout.windows.begin(), layout.windows.end(),
                        [&](const ToolWindowState &w) { return w.id == m_ref.id; });
 }
@@ -178,13 +179,13 @@ QString ToolWindow::titleText() const
     if (!m_app)
         return {};
     std::vector<Session> members;
-    for (MacLink *link : m_app->links().allLinks())
+    for (MacLink *link : m_links.allLinks())
         for (const Session &s : link->sessions())
             if (s.group.value_or(s.id) == m_ref.group)
                 members.push_back(s);
     const std::vector<SessionGroup> groups = SessionGroup::groups(members);
     const QString name = groups.empty() ? m_ref.group.section(QLatin1Char('/'), -1) : groups.front().name();
-    const auto tab = m_app->browsers() ? m_app->browsers()->state(m_ref.group).layout().activeTab(m_ref.id) : std::nullopt;
+    const auto tab = m_browsers ? m_browsers->state(m_ref.group).layout().activeTab(m_ref.id) : std::nullopt;
     if (!tab)
         return name;
     const AppSidebarContext context(m_app);
@@ -195,7 +196,7 @@ void ToolWindow::refresh()
 {
     // The title names the group by its sessions, on whichever computer lists them.
     if (m_app)
-        for (MacLink *link : m_app->links().allLinks())
+        for (MacLink *link : m_links.allLinks())
             if (m_watchedLinks.insert(link).second)
                 m_watcher->watch(link, &MacLink::sessionsChanged);
     const bool listed = isListed();
@@ -229,10 +230,10 @@ void ToolWindow::showEvent(QShowEvent *event)
 
 void ToolWindow::restoreFrame()
 {
-    if (m_restored || !m_app || !m_app->browsers())
+    if (m_restored || !m_app || !m_browsers)
         return;
     m_restored = true;
-    const ToolboxLayout layout = m_app->browsers()->state(m_ref.group).layout();
+    const ToolboxLayout layout = m_browsers->state(m_ref.group).layout();
     for (const ToolWindowState &w : layout.windows)
         if (w.id == m_ref.id && w.frame)
             if (const auto frame = screenFrames::fromStored(*w.frame)) {
@@ -245,10 +246,10 @@ void ToolWindow::restoreFrame()
 
 void ToolWindow::saveFrame()
 {
-    if (!m_restored || !m_app || !m_app->browsers() || !isListed())
+    if (!m_restored || !m_app || !m_browsers || !isListed())
         return;
     const std::vector<double> f = screenFrames::toStored(frameGeometry());
-    m_app->browsers()->setFrame(QRectF(f[0], f[1], f[2], f[3]), m_ref.id, m_ref.group);
+    m_browsers->setFrame(QRectF(f[0], f[1], f[2], f[3]), m_ref.id, m_ref.group);
 }
 
 void ToolWindow::moveEvent(QMoveEvent *event)
@@ -271,9 +272,9 @@ void ToolWindow::changeEvent(QEvent *event)
     if (event->type() != QEvent::ActivationChange || !m_app || m_closing)
         return;
     if (isActiveWindow())
-        m_app->toolbox()->toolWindowBecameKey(m_ref);
+        m_toolboxController.toolWindowBecameKey(m_ref);
     else
-        m_app->toolbox()->toolWindowResignedKey(m_ref);
+        m_toolboxController.toolWindowResignedKey(m_ref);
 }
 
 void ToolWindow::closeEvent(QCloseEvent *event)
@@ -287,7 +288,7 @@ void ToolWindow::closeEvent(QCloseEvent *event)
         // A frame moved just before quitting is kept.
         if (ToolboxController::isTerminating())
             saveFrame();
-        m_app->toolbox()->toolWindowWillClose(m_ref);
+        m_toolboxController.toolWindowWillClose(m_ref);
     }
 }
 

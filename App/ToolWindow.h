@@ -22,8 +22,11 @@ class QAbstractButton;
 namespace quorvel {
 
 class Application;
+class BrowserStore;
+class Links;
 class MacLink;
 class ToolboxContext;
+class ToolboxController;
 class ToolboxView;
 class Watcher;
 
@@ -70,7 +73,11 @@ private:
     void refresh();
     void restoreFrame();
 
+    // The guard against the root going first (the window may outlive it), and what names a tab.
     QPointer<Application> m_app;
+    Links &m_links;
+    BrowserStore *m_browsers;
+    ToolboxController &m_toolboxController;
     QPointer<ToolboxContext> m_toolbox;
     ToolWindowRef m_ref;
     QAbstractButton *m_back = nullptr;
