@@ -19,46 +19,52 @@ namespace {
 
 class AppLauncherHost final : public LauncherHost {
 public:
-    explicit AppLauncherHost(Application *app) : LauncherHost(app), m_app(app)
+    explicit AppLauncherHost(Application *app)
+        : LauncherHost(app), m_links(app->links()), m_selection(app->selection()),
+          m_presentation(app->presentation()), m_runtime(app->runtime()), m_folders(app->folders())
     {
         for (auto signal : {&Selection::selectionChanged, &Selection::previewingChanged})
-            connect(&app->selection(), signal, this, &LauncherHost::changed);
+            connect(&m_selection, signal, this, &LauncherHost::changed);
         for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged})
-            connect(&app->links(), signal, this, &LauncherHost::changed);
+            connect(&m_links, signal, this, &LauncherHost::changed);
     }
 
-    MacLink *shownLink() const override { return m_app->links().shownLink(); }
-    MacLink *localLink() const override { return m_app->links().localLink(); }
-    RecentFolderStore *folders() const override { return m_app->folders(); }
+    MacLink *shownLink() const override { return m_links.shownLink(); }
+    MacLink *localLink() const override { return m_links.localLink(); }
+    RecentFolderStore *folders() const override { return m_folders; }
     SettingsStore *settings() const override { return SettingsStore::standard(); }
     // The service the application started against, on whatever ports its environment gives.
-    LocalDaemon localDaemon() const override { return m_app->runtime().daemon(); }
-    std::optional<QString> selection() const override { return m_app->selection().selection(); }
-    void select(const QString &sessionId) override { m_app->selection().setSelection(sessionId); }
-    std::optional<QString> previewing() const override { return m_app->selection().previewing(); }
-    void setPreviewing(const std::optional<QString> &id) override { m_app->selection().setPreviewing(id); }
+    LocalDaemon localDaemon() const override { return m_runtime.daemon(); }
+    std::optional<QString> selection() const override { return m_selection.selection(); }
+    void select(const QString &sessionId) override { m_selection.setSelection(sessionId); }
+    std::optional<QString> previewing() const override { return m_selection.previewing(); }
+    void setPreviewing(const std::optional<QString> &id) override { m_selection.setPreviewing(id); }
     QCoro::Task<std::optional<QString>> resumeConversation(Conversation conversation) override
     {
-        return m_app->selection().resumeConversation(std::move(conversation));
+        return m_selection.resumeConversation(std::move(conversation));
     }
     std::optional<Session> joiningSession() const override
     {
-        if (m_app->presentation().isCreatingGroup())
+        if (m_presentation.isCreatingGroup())
             return std::nullopt;
-        for (const Session &s : m_app->selection().selectedGroupSessions())
+        for (const Session &s : m_selection.selectedGroupSessions())
             if (s.status != SessionStatus::gone)
                 return s;
         return std::nullopt;
     }
-    bool startsGroup() const override { return m_app->presentation().isCreatingGroup(); }
+    bool startsGroup() const override { return m_presentation.isCreatingGroup(); }
     void closeNewSession() override
     {
-        m_app->presentation().setCreatingSession(false);
-        m_app->presentation().setCreatingGroup(false);
+        m_presentation.setCreatingSession(false);
+        m_presentation.setCreatingGroup(false);
     }
 
 private:
-    Application *m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    Runtime &m_runtime;
+    RecentFolderStore *m_folders;
 };
 
 } // namespace

@@ -83,7 +83,7 @@ std::optional<QString> aboutVersionText(const std::optional<QVariantMap> &info)
 
 // ---- main window ---------------------------------------------------------------------------
 
-MainWindow::MainWindow(Application *app, const AppHosts &hosts, QWidget *parent) : QMainWindow(parent), m_app(app)
+MainWindow::MainWindow(Application *app, const AppHosts &hosts, QWidget *parent) : QMainWindow(parent), m_runtime(app->runtime())
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Quorvel"));
@@ -93,12 +93,12 @@ MainWindow::MainWindow(Application *app, const AppHosts &hosts, QWidget *parent)
     webEngine::prepareWindow(this);
     resize(1440, 900);
     updateMinimumSize();
-    connect(&app->runtime(), &Runtime::onboardingChanged, this, &MainWindow::updateMinimumSize);
+    connect(&m_runtime, &Runtime::onboardingChanged, this, &MainWindow::updateMinimumSize);
 }
 
 void MainWindow::updateMinimumSize()
 {
-    setMinimumSize(980, m_app->runtime().onboarding() ? 780 : 620);
+    setMinimumSize(980, m_runtime.onboarding() ? 780 : 620);
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)
@@ -112,7 +112,7 @@ void MainWindow::paintEvent(QPaintEvent *event)
 
 // ---- application object ----------------------------------------------------------------------
 
-QuorvelApp::QuorvelApp(Application *app, QObject *parent) : QObject(parent), m_app(app), m_hosts(app)
+QuorvelApp::QuorvelApp(Application *app, QObject *parent) : QObject(parent), m_app(app), m_runtime(app->runtime()), m_hosts(app)
 {
     // Normally done before the state was made; here again for a window made over a state alone.
     installApplicationParts();
@@ -180,11 +180,11 @@ void QuorvelApp::showAbout()
     QMessageBox::about(m_main, QStringLiteral("About Quorvel"), text);
 }
 
-bool QuorvelApp::hasUpdateController() const { return m_app->runtime().appUpdater() && m_app->runtime().appUpdater()->controller(); }
+bool QuorvelApp::hasUpdateController() const { return m_runtime.appUpdater() && m_runtime.appUpdater()->controller(); }
 
 void QuorvelApp::checkForUpdates()
 {
-    AppUpdater *updater = m_app->runtime().appUpdater();
+    AppUpdater *updater = m_runtime.appUpdater();
     if (!updater || !updater->controller())
         return;
     runUpdateCheck(updater, m_main);

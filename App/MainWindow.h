@@ -20,6 +20,7 @@ namespace quorvel {
 class AppCommands;
 class Application;
 class RootView;
+class Runtime;
 
 enum class Appearance { system, light, dark };
 
@@ -51,7 +52,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    Application *m_app;
+    Runtime &m_runtime;
     RootView *m_root;
     bool m_painted = false;
 };
@@ -92,6 +93,7 @@ signals:
 
 private:
     Application *m_app;
+    Runtime &m_runtime;
     AppHosts m_hosts;
     MainWindow *m_main;
     AppCommands *m_commands;

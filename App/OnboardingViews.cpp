@@ -57,7 +57,8 @@ QStringList chooseFolders(QWidget *parent)
 
 // ---- walk-through --------------------------------------------------------------------------
 
-OnboardingView::OnboardingView(Application *app, OnboardingModel *model, QWidget *parent) : QWidget(parent), m_app(app), m_model(model)
+OnboardingView::OnboardingView(Application *app, OnboardingModel *model, QWidget *parent)
+    : QWidget(parent), m_app(app), m_runtime(app->runtime()), m_links(app->links()), m_folders(app->folders()), m_model(model)
 {
     setObjectName(QStringLiteral("OnboardingView"));
     ui::tagComponent(this, QStringLiteral("OnboardingView"));
@@ -89,7 +90,7 @@ OnboardingView::OnboardingView(Application *app, OnboardingModel *model, QWidget
     for (auto signal : {&OnboardingModel::agentsChanged, &OnboardingModel::agentsUncheckedChanged})
         connect(model, signal, this, &OnboardingView::refreshFooter);
     connect(model->installer(), &HelperInstaller::stateChanged, this, &OnboardingView::refreshFooter);
-    connect(&app->runtime(), &Runtime::phaseChanged, this, &OnboardingView::refreshFooter);
+    connect(&m_runtime, &Runtime::phaseChanged, this, &OnboardingView::refreshFooter);
     auto *ret = new QShortcut(QKeySequence(Qt::Key_Return), this);
     auto *enter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
     for (QShortcut *s : {ret, enter}) {
@@ -155,9 +156,9 @@ void OnboardingView::refreshFooter()
     if (m_model->isWalkThrough()) {
         auto *end = new OnboardingTextButton(QStringLiteral("End Walk-Through"), footer);
         end->setObjectName(QStringLiteral("EndWalkThrough"));
-        connect(end, &QAbstractButton::clicked, this, [app = m_app] {
-            if (app->runtime().onboarding() && app->runtime().onboarding()->isWalkThrough())
-                app->runtime().setOnboarding(nullptr);
+        connect(end, &QAbstractButton::clicked, this, [runtime = &m_runtime] {
+            if (runtime->onboarding() && runtime->onboarding()->isWalkThrough())
+                runtime->setOnboarding(nullptr);
         });
         key(QKeySequence(Qt::Key_Escape), end);
         m_footer->addWidget(end);
@@ -196,7 +197,7 @@ void OnboardingView::refreshFooter()
     switch (step) {
     case OnboardingStep::welcome: label = QStringLiteral("Get Started"); break;
     case OnboardingStep::setUp: {
-        const auto b = SetUpProgress::button(m_app->runtime().phase(), m_model->installer()->state());
+        const auto b = SetUpProgress::button(m_runtime.phase(), m_model->installer()->state());
         label = b.label();
         enabled = b.kind != SetUpProgress::Button::Kind::busy;
         break;
@@ -219,11 +220,11 @@ void OnboardingView::mainAction()
         return;
     switch (m_model->step()) {
     case OnboardingStep::setUp: {
-        const auto b = SetUpProgress::button(m_app->runtime().phase(), m_model->installer()->state());
+        const auto b = SetUpProgress::button(m_runtime.phase(), m_model->installer()->state());
         if (b.kind == SetUpProgress::Button::Kind::proceed)
             m_model->next();
         else if (b.kind != SetUpProgress::Button::Kind::busy)
-            m_app->runtime().setUpThisMac();
+            m_runtime.setUpThisMac();
         break;
     }
     case OnboardingStep::projects:
@@ -233,9 +234,9 @@ void OnboardingView::mainAction()
     case OnboardingStep::ready: {
         // The view goes with the model; the call runs once this click has returned.
         QPointer<Application> app(m_app);
-        QMetaObject::invokeMethod(m_app, [app] {
+        QMetaObject::invokeMethod(m_app, [app, runtime = &m_runtime] {
             if (app)
-                app->runtime().finishOnboarding();
+                runtime->finishOnboarding();
         }, Qt::QueuedConnection);
         break;
     }
@@ -245,23 +246,23 @@ void OnboardingView::mainAction()
 
 void OnboardingView::pinChosenFolders()
 {
-    MacLink *link = m_app->links().shownLink();
+    MacLink *link = m_links.shownLink();
     if (!link || m_model->isWalkThrough())
         return;
     const QString id = link->id();
     QSet<QString> pinned;
-    for (const QString &p : m_app->folders()->pinned(id))
+    for (const QString &p : m_folders->pinned(id))
         pinned.insert(ProjectChoices::folderKey(p));
     for (const QString &path : m_model->chosenPaths())
         if (!pinned.contains(ProjectChoices::folderKey(path))) {
-            m_app->folders()->setPinned(true, path, id);
+            m_folders->setPinned(true, path, id);
             pinned.insert(ProjectChoices::folderKey(path));
         }
 }
 
 // ---- set-up screen -------------------------------------------------------------------------
 
-SetupView::SetupView(Application *app, QWidget *parent) : QWidget(parent), m_app(app)
+SetupView::SetupView(Application *app, QWidget *parent) : QWidget(parent), m_app(app), m_runtime(app->runtime())
 {
     setObjectName(QStringLiteral("SetupView"));
     ui::tagComponent(this, QStringLiteral("SetupView"));
@@ -276,14 +277,14 @@ SetupView::SetupView(Application *app, QWidget *parent) : QWidget(parent), m_app
     icon->setScaledContents(true);
     col->addWidget(icon, 0, Qt::AlignHCenter);
     col->addStretch(1);
-    connect(&app->runtime(), &Runtime::phaseChanged, this, &SetupView::refresh);
+    connect(&m_runtime, &Runtime::phaseChanged, this, &SetupView::refresh);
     refresh();
 }
 
 void SetupView::refresh()
 {
     using K = Runtime::Phase::Kind;
-    const auto phase = m_app->runtime().phase();
+    const auto phase = m_runtime.phase();
     auto *col = static_cast<QVBoxLayout *>(layout());
     // Only a change of words rebuilds the content (the spinner keeps turning otherwise).
     const int shown = int(phase.kind) * 1 + (phase.kind == K::failed || phase.kind == K::needsUpdate ? int(qHash(phase.text) % 100000) * 16 : 0);
@@ -322,6 +323,7 @@ void SetupView::refresh()
         c->addWidget(new ui::MiniSpinner(16, 1.5, m_content), 0, Qt::AlignHCenter);
     };
     QPointer<Application> app(m_app);
+    Runtime *runtime = &m_runtime;
     switch (phase.kind) {
     case K::needsConsent: {
         title(QStringLiteral("Your agents, on this computer"));
@@ -331,9 +333,9 @@ void SetupView::refresh()
         auto *allow = new ui::CapsuleButton(QStringLiteral("Allow"), {Kind::primary, false}, m_content);
         allow->setObjectName(QStringLiteral("Allow"));
         allow->setDefault(true);
-        connect(allow, &QAbstractButton::clicked, this, [app] {
+        connect(allow, &QAbstractButton::clicked, this, [app, runtime] {
             if (app)
-                app->runtime().grantConsent();
+                runtime->grantConsent();
         });
         c->addWidget(allow, 0, Qt::AlignHCenter);
         break;
@@ -355,11 +357,11 @@ void SetupView::refresh()
         auto *again = new ui::CapsuleButton(QStringLiteral("Try Again"), {Kind::secondary, false}, m_content);
         again->setObjectName(QStringLiteral("TryAgain"));
         again->setDefault(true);
-        connect(again, &QAbstractButton::clicked, this, [app] {
+        connect(again, &QAbstractButton::clicked, this, [app, runtime] {
             if (!app)
                 return;
-            app->runtime().setPhase(Runtime::Phase::starting());
-            app->runtime().connectLocalDaemon();
+            runtime->setPhase(Runtime::Phase::starting());
+            runtime->connectLocalDaemon();
         });
         c->addWidget(again, 0, Qt::AlignHCenter);
         break;

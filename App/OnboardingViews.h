@@ -16,7 +16,10 @@ class QVBoxLayout;
 namespace quorvel {
 
 class Application;
+class Links;
 class OnboardingModel;
+class RecentFolderStore;
+class Runtime;
 enum class OnboardingStep;
 
 namespace onboarding {
@@ -48,7 +51,11 @@ private:
     void mainAction();
     void pinChosenFolders();
 
+    // Handed on to each step's page; also the guard of the queued end of the walk-through.
     Application *m_app;
+    Runtime &m_runtime;
+    Links &m_links;
+    RecentFolderStore *m_folders;
     QPointer<OnboardingModel> m_model;
     onboarding::OnboardingStepBar *m_bar;
     QVBoxLayout *m_pageHolder;
@@ -70,7 +77,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // Only a guard: the screen's buttons do nothing once the root has gone.
     Application *m_app;
+    Runtime &m_runtime;
     QWidget *m_content = nullptr;
     int m_shownKind = -1;
 };

@@ -143,7 +143,7 @@ QWidget *helperPicture()
 
 class SetUpStep : public QWidget {
 public:
-    SetUpStep(Application *app, OnboardingModel *model) : m_app(app), m_model(model)
+    SetUpStep(Application *app, OnboardingModel *model) : m_runtime(app->runtime()), m_model(model)
     {
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -162,8 +162,8 @@ public:
                                         m_ask, learn, this);
         ui::tagComponent(page, QStringLiteral("SetUpStep"));
         l->addWidget(page);
-        connect(&app->runtime(), &Runtime::phaseChanged, this, [this] { rebuild(); });
-        connect(&app->runtime(), &Runtime::daemonVersionChanged, this, [this] { rebuild(); });
+        connect(&m_runtime, &Runtime::phaseChanged, this, [this] { rebuild(); });
+        connect(&m_runtime, &Runtime::daemonVersionChanged, this, [this] { rebuild(); });
         connect(model->installer(), &HelperInstaller::stateChanged, this, [this] { rebuild(); });
         rebuild();
     }
@@ -173,9 +173,9 @@ private:
     {
         if (!m_model)
             return;
-        const auto phase = m_app->runtime().phase();
+        const auto phase = m_runtime.phase();
         const auto installer = m_model->installer()->state();
-        const auto rows = SetUpProgress::rows(phase, installer, m_app->runtime().daemonVersion());
+        const auto rows = SetUpProgress::rows(phase, installer, m_runtime.daemonVersion());
         const auto command = SetUpProgress::command(phase, installer);
         if (rows == m_rows && command == m_command && m_built)
             return;
@@ -222,7 +222,7 @@ private:
             l->addWidget(m_commandBlock);
     }
 
-    Application *m_app;
+    Runtime &m_runtime;
     QPointer<OnboardingModel> m_model;
     QWidget *m_ask;
     QWidget *m_commandBlock = nullptr;
@@ -351,7 +351,7 @@ private:
 
 class ProjectsStep : public QWidget {
 public:
-    ProjectsStep(Application *app, OnboardingModel *model) : m_app(app), m_model(model)
+    ProjectsStep(Application *app, OnboardingModel *model) : m_environment(app->environment()), m_links(app->links()), m_model(model)
     {
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -361,7 +361,7 @@ public:
         auto *choose = new ui::CapsuleButton(QStringLiteral("Choose Folder\u2026"), {Kind::secondary, false});
         choose->setObjectName(QStringLiteral("ChooseFolder"));
         connect(choose, &QAbstractButton::clicked, this, [this] {
-            const QStringList paths = m_app->environment().chooseFolders(window());
+            const QStringList paths = m_environment.chooseFolders(window());
             for (const QString &p : paths)
                 if (m_model)
                     m_model->pick(p);
@@ -404,7 +404,7 @@ public:
 protected:
     void showEvent(QShowEvent *) override
     {
-        MacLink *link = m_app->links().shownLink();
+        MacLink *link = m_links.shownLink();
         if (m_link)
             disconnect(m_link, nullptr, this, nullptr);
         m_link = link;
@@ -445,7 +445,7 @@ private:
         caption->setContentsMargins(0, 4, 0, 0);
         l->addWidget(caption);
         const QDateTime now = QDateTime::currentDateTime();
-        MacLink *link = m_app->links().shownLink();
+        MacLink *link = m_links.shownLink();
         for (const auto &choice : projects) {
             const bool ticked = m_model->ticked().contains(choice.id());
             const QString agent = link ? link->agents().name(choice.agent) : choice.agent.displayName();
@@ -470,7 +470,8 @@ private:
         }
     }
 
-    Application *m_app;
+    const AppEnvironment &m_environment;
+    Links &m_links;
     QPointer<OnboardingModel> m_model;
     QPointer<MacLink> m_link;
     QWidget *m_area;
@@ -480,7 +481,7 @@ private:
 
 class VoiceStep : public QWidget {
 public:
-    VoiceStep(Application *app, OnboardingModel *model) : m_app(app), m_model(model)
+    VoiceStep(Application *app, OnboardingModel *model) : m_app(app), m_links(app->links()), m_model(model)
     {
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -537,7 +538,7 @@ public:
         // The key area follows the computers: this computer's link is made again when it pairs,
         // and a key kept or a connection made changes what the area offers.
         for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged})
-            connect(&app->links(), signal, this, [this] {
+            connect(&m_links, signal, this, [this] {
                 followLinks();
                 rebuildKeyArea();
             });
@@ -552,7 +553,7 @@ private:
             disconnect(c);
         m_followed.clear();
         // Queued: the area's own buttons may be what set the change going.
-        for (MacLink *link : m_app->links().allLinks()) {
+        for (MacLink *link : m_links.allLinks()) {
             m_followed.push_back(connect(link, &MacLink::connectionStateChanged, this, [this] { rebuildKeyArea(); }, Qt::QueuedConnection));
             // A new voice client of the link is followed in its place.
             m_followed.push_back(connect(link, &MacLink::clientsChanged, this, [this] {
@@ -573,10 +574,11 @@ private:
     {
         const QString id = provider == VoiceProvider::gemini ? QStringLiteral("gemini") : QStringLiteral("openai");
         QPointer<Application> app(m_app);
-        return {id, voiceKeyCompany(id), [app] {
+        Links *known = &m_links;
+        return {id, voiceKeyCompany(id), [app, known] {
                     std::vector<VoiceKeyLink> links;
                     if (app)
-                        for (MacLink *link : app->links().allLinks())
+                        for (MacLink *link : known->allLinks())
                             links.push_back({link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()});
                     return links;
                 }};
@@ -697,7 +699,9 @@ private:
         rebuildKeyArea();
     }
 
+    // Only a guard for the key slots' link lists, which may outlive the root.
     Application *m_app;
+    Links &m_links;
     QPointer<OnboardingModel> m_model;
     std::vector<QMetaObject::Connection> m_followed;
     ui::SegmentSwitch *m_switch;
@@ -713,7 +717,7 @@ private:
 
 class ReadyStep : public QWidget {
 public:
-    ReadyStep(Application *app, OnboardingModel *model) : m_app(app), m_model(model)
+    ReadyStep(Application *app, OnboardingModel *model) : m_links(app->links()), m_model(model)
     {
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -773,7 +777,7 @@ public:
         rebuild();
     }
 
-    static QStringList summary(Application *app, OnboardingModel *model)
+    static QStringList summary(const Links &links, OnboardingModel *model)
     {
         QStringList rows {QStringLiteral("The Quorvel CLI is running in the background on this computer")};
         const auto agents = model->agents().value_or(std::vector<AgentSetup> {});
@@ -796,7 +800,7 @@ public:
         QStringList parts;
         const auto provider = storedVoiceConfig().provider;
         if (provider)
-            if (MacLink *link = app->links().shownLink(); link && link->client<MacVoiceKeys>()) {
+            if (MacLink *link = links.shownLink(); link && link->client<MacVoiceKeys>()) {
                 const QString id = *provider == VoiceProvider::gemini ? QStringLiteral("gemini") : QStringLiteral("openai");
                 if (const auto info = link->client<MacVoiceKeys>()->provider(id); info && info->key)
                     parts << QStringLiteral("Talk it through with ") + (*provider == VoiceProvider::gemini ? QStringLiteral("Gemini") : QStringLiteral("OpenAI"));
@@ -831,7 +835,7 @@ private:
             return;
         auto *l = static_cast<QVBoxLayout *>(m_summary->layout());
         clearNow(l);
-        for (const QString &row : summary(m_app, m_model)) {
+        for (const QString &row : summary(m_links, m_model)) {
             auto *w = new QWidget;
             auto *h = new QHBoxLayout(w);
             h->setContentsMargins(0, 0, 0, 0);
@@ -854,7 +858,7 @@ private:
         m_relayError->setVisible(m_model->relayError().has_value());
     }
 
-    Application *m_app;
+    Links &m_links;
     QPointer<OnboardingModel> m_model;
     QWidget *m_summary;
     ui::MacSwitchToggle *m_switch;

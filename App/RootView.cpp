@@ -53,19 +53,21 @@ RootView::Cover RootView::chooseCover(const Application &app)
     return Cover::none;
 }
 
-RootView::RootView(Application *app, const AppHosts &hosts, QWidget *parent) : QWidget(parent), m_app(app), m_hosts(hosts)
+RootView::RootView(Application *app, const AppHosts &hosts, QWidget *parent)
+    : QWidget(parent), m_app(app), m_runtime(app->runtime()), m_presentation(app->presentation()), m_toolbox(*app->toolbox()),
+      m_hosts(hosts)
 {
     setObjectName(QStringLiteral("RootView"));
     m_workspace = new WorkspaceView(app, hosts, this);
     m_watcher = new Watcher([this] { refresh(); }, this);
     for (auto signal : {&Runtime::phaseChanged, &Runtime::onboardingChanged})
-        m_watcher->watch(&app->runtime(), signal);
+        m_watcher->watch(&m_runtime, signal);
     for (auto signal : {&Presentation::isSearchingChanged, &Presentation::isShowingShortcutsChanged, &Presentation::isDebugModeChanged})
-        m_watcher->watch(&app->presentation(), signal);
-    if (app->runtime().recovery()) {
-        m_watcher->watch(app->runtime().recovery(), &Recovery::screenChanged);
-        m_watcher->watch(app->runtime().recovery(), &Recovery::isReportingChanged);
-        m_watcher->watch(app->runtime().recovery(), &Recovery::isResettingChanged);
+        m_watcher->watch(&m_presentation, signal);
+    if (m_runtime.recovery()) {
+        m_watcher->watch(m_runtime.recovery(), &Recovery::screenChanged);
+        m_watcher->watch(m_runtime.recovery(), &Recovery::isReportingChanged);
+        m_watcher->watch(m_runtime.recovery(), &Recovery::isResettingChanged);
     }
     refresh();
 }
@@ -75,16 +77,16 @@ void RootView::showEvent(QShowEvent *)
     // A sheet asked for before the window showed comes up with it.
     QTimer::singleShot(0, this, &RootView::refreshSheets);
     // The main window's first task: the tool's updater hands every pause to the notice.
-    if (CLIUpdater *cli = m_app->runtime().cliUpdater(); cli && !cli->isStarted()) {
+    if (CLIUpdater *cli = m_runtime.cliUpdater(); cli && !cli->isStarted()) {
         QPointer<Application> app(m_app);
-        cli->onPairingPause = [app](const std::optional<PausedPairing::Status> &pause) {
+        cli->onPairingPause = [app, runtime = &m_runtime](const std::optional<PausedPairing::Status> &pause) {
             if (app)
-                app->runtime().notifyPairingPause(pause, QDateTime::currentDateTime());
+                runtime->notifyPairingPause(pause, QDateTime::currentDateTime());
         };
         cli->start();
     }
     // The first appearance installs the one way to open tool windows.
-    if (m_app->toolbox()->canOpenToolWindows())
+    if (m_toolbox.canOpenToolWindows())
         return;
     ToolWindow::answerRequests(m_app, m_hosts.toolbox);
     // The tool windows open at the last quit are opened again, at their stored frames.
@@ -197,7 +199,7 @@ void RootView::refresh()
         }
     }
     const Cover cover = chooseCover(*m_app);
-    QObject *model = m_app->runtime().onboarding();
+    QObject *model = m_runtime.onboarding();
     if (cover != m_cover || (cover == Cover::onboarding && m_coverModel != model)) {
         m_coverModel = cover == Cover::onboarding ? model : nullptr;
         if (m_coverWidget)
@@ -224,13 +226,13 @@ void RootView::refresh()
             });
         }
     }
-    ui::setShowsComponents(this, m_app->presentation().isDebugMode());
+    ui::setShowsComponents(this, m_presentation.isDebugMode());
     refreshSheets();
 }
 
 void RootView::refreshSheets()
 {
-    Recovery *recovery = m_app->runtime().recovery();
+    Recovery *recovery = m_runtime.recovery();
     if (!recovery || !isVisible())
         return;
     QPointer<Recovery> r(recovery);

@@ -21,6 +21,9 @@ namespace quorvel {
 
 class Application;
 struct AppHosts;
+class Presentation;
+class Runtime;
+class ToolboxController;
 class Watcher;
 class WorkspaceView;
 
@@ -59,7 +62,11 @@ private:
     void presentSheet(QPointer<QDialog> &slot, bool shown, const MakeView &make,
                       const QString &name, std::function<void()> dismiss);
 
+    // Handed on to the palettes, covers, sheets and tool windows it makes.
     Application *m_app;
+    Runtime &m_runtime;
+    Presentation &m_presentation;
+    ToolboxController &m_toolbox;
     const AppHosts &m_hosts;
     WorkspaceView *m_workspace;
     QWidget *m_paletteWidget = nullptr;

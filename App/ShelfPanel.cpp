@@ -146,11 +146,11 @@ QLabel *addGroupAndTitle(QVBoxLayout *texts, const std::optional<QString> &group
 
 // ---- reach --------------------------------------------------------------------------------
 
-ShelfHead::Reach ShelfHead::reach(const Application *app, const QString &computerId)
+ShelfHead::Reach ShelfHead::reach(const Links &links, const QString &computerId)
 {
-    if (app->links().localLink() && app->links().localLink()->id() == computerId)
+    if (links.localLink() && links.localLink()->id() == computerId)
         return Reach::thisMac;
-    for (MacLink *link : app->links().allLinks())
+    for (MacLink *link : links.allLinks())
         if (link->id() == computerId)
             return link->route() == ConnectionRoute::Kind::relay ? Reach::relay : Reach::network;
     return Reach::network;
@@ -233,7 +233,8 @@ void ShelfFoldedTile::paintEvent(QPaintEvent *)
 
 // ---- head ---------------------------------------------------------------------------------
 
-ShelfHeadView::ShelfHeadView(Application *app, QWidget *parent) : QWidget(parent), m_app(app)
+ShelfHeadView::ShelfHeadView(Application *app, QWidget *parent)
+    : QWidget(parent), m_links(app->links()), m_keymap(app->keymap()), m_computersController(*app->computers())
 {
     ui::tagComponent(this, QStringLiteral("ShelfHead"));
     setObjectName(QStringLiteral("ShelfHead"));
@@ -296,12 +297,12 @@ QString ShelfHeadView::describedName() const
 QString ShelfHeadView::describedSummary() const
 {
     const DockComputer &c = described();
-    return ShelfController::summary(c, ShelfHead::reach(m_app, c.id));
+    return ShelfController::summary(c, ShelfHead::reach(m_links, c.id));
 }
 
 std::optional<QString> ShelfHeadView::keyHint() const
 {
-    if (const auto combo = m_app->keymap()->combo(QStringLiteral("computer.show")))
+    if (const auto combo = m_keymap->combo(QStringLiteral("computer.show")))
         return combo->displayText();
     return std::nullopt;
 }
@@ -321,7 +322,7 @@ void ShelfHeadView::build()
     auto *row = static_cast<QHBoxLayout *>(layout());
     delete m_tiles;
     if (!m_open) {
-        auto *tile = new ShelfFoldedTile(m_chosen.name, m_app->computers()->ink(m_chosen.id), m_chosen.isConnected,
+        auto *tile = new ShelfFoldedTile(m_chosen.name, m_computersController.ink(m_chosen.id), m_chosen.isConnected,
                                          ShelfController::needsYouElsewhere(m_chosen.id, m_computers), this);
         connect(tile, &QAbstractButton::clicked, this, [this] { emit openRequested(true); });
         m_tiles = tile;
@@ -332,8 +333,8 @@ void ShelfHeadView::build()
         tiles->setContentsMargins(2, 2, 2, 2);
         tiles->setSpacing(6);
         for (const DockComputer &c : m_computers) {
-            auto *tile = new ShelfTile(c.name, m_app->computers()->ink(c.id), ShelfController::mark(c), c.id == m_chosen.id, tray);
-            tile->setAccessibleName(c.name + QStringLiteral(", ") + ShelfController::summary(c, ShelfHead::reach(m_app, c.id)));
+            auto *tile = new ShelfTile(c.name, m_computersController.ink(c.id), ShelfController::mark(c), c.id == m_chosen.id, tray);
+            tile->setAccessibleName(c.name + QStringLiteral(", ") + ShelfController::summary(c, ShelfHead::reach(m_links, c.id)));
             tile->setAccessibleDescription(QStringLiteral("Shows this computer on the shelf"));
             const QString id = c.id;
             connect(tile, &ShelfTile::hovered, this, [this, id](bool inside) {
@@ -513,7 +514,8 @@ void ShelfPromptCard::update(const Session &, const std::optional<QString> &, Ma
 
 // ---- panel --------------------------------------------------------------------------------
 
-ShelfPanel::ShelfPanel(Application *app, QWidget *parent) : QWidget(parent), m_app(app)
+ShelfPanel::ShelfPanel(Application *app, QWidget *parent)
+    : QWidget(parent), m_links(app->links()), m_shelfApp(*app->shelfApp()), m_keymap(app->keymap())
 {
     ui::tagComponent(this, QStringLiteral("ShelfPanel"));
     setObjectName(QStringLiteral("ShelfPanel"));
@@ -570,17 +572,17 @@ ShelfPanel::ShelfPanel(Application *app, QWidget *parent) : QWidget(parent), m_a
     m_foot->setObjectName(QStringLiteral("shelf-foot"));
     stack->addWidget(m_foot);
 
-    connect(&app->links(), &Links::localLinkChanged, this, &ShelfPanel::watchLinks);
-    connect(&app->links(), &Links::remoteLinksChanged, this, &ShelfPanel::watchLinks);
-    connect(&app->links(), &Links::remoteComputersChanged, this, &ShelfPanel::scheduleRebuild);
-    connect(app->shelfApp(), &ShelfCoordinator::shelfComputerChanged, this, &ShelfPanel::scheduleRebuild);
-    connect(app->keymap(), &KeymapSettings::keymapChanged, this, &ShelfPanel::scheduleRebuild);
+    connect(&m_links, &Links::localLinkChanged, this, &ShelfPanel::watchLinks);
+    connect(&m_links, &Links::remoteLinksChanged, this, &ShelfPanel::watchLinks);
+    connect(&m_links, &Links::remoteComputersChanged, this, &ShelfPanel::scheduleRebuild);
+    connect(&m_shelfApp, &ShelfCoordinator::shelfComputerChanged, this, &ShelfPanel::scheduleRebuild);
+    connect(m_keymap, &KeymapSettings::keymapChanged, this, &ShelfPanel::scheduleRebuild);
     // Rows, tiles and the frame are painted in the tones of the appearance of the moment.
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] {
         scheduleRebuild();
         update();
     });
-    connect(app->shelfApp(), &ShelfCoordinator::shelfOpeningsChanged, this, [this] {
+    connect(&m_shelfApp, &ShelfCoordinator::shelfOpeningsChanged, this, [this] {
         m_headOpen = false;
         rebuildNow();
     });
@@ -604,7 +606,7 @@ QString ShelfPanel::footText(const std::optional<QString> &glyphs)
 
 void ShelfPanel::choose(const QString &computerId)
 {
-    m_app->shelfApp()->setShelfComputer(computerId);
+    m_shelfApp.setShelfComputer(computerId);
     setHeadOpen(false);
 }
 
@@ -666,7 +668,7 @@ void ShelfPanel::watchLinks()
     for (const auto &c : std::as_const(m_linkWatch))
         disconnect(c);
     m_linkWatch.clear();
-    for (MacLink *link : m_app->links().allLinks())
+    for (MacLink *link : m_links.allLinks())
         m_linkWatch << connect(link, &MacLink::sessionsChanged, this, &ShelfPanel::scheduleRebuild)
                     << connect(link, &MacLink::promptsChanged, this, &ShelfPanel::scheduleRebuild)
                     << connect(link, &MacLink::answeringChanged, this, &ShelfPanel::scheduleRebuild)
@@ -693,10 +695,10 @@ void ShelfPanel::scheduleRebuild()
 void ShelfPanel::rebuildNow()
 {
     m_rebuildQueued = false;
-    const std::vector<DockComputer> computers = m_app->shelfApp()->dockComputers();
-    m_shown = ShelfController::chosenComputer(m_app->shelfApp()->shelfComputer(), computers);
+    const std::vector<DockComputer> computers = m_shelfApp.dockComputers();
+    m_shown = ShelfController::chosenComputer(m_shelfApp.shelfComputer(), computers);
 
-    const auto toggle = m_app->keymap()->combo(QStringLiteral("shelf.toggle"));
+    const auto toggle = m_keymap->combo(QStringLiteral("shelf.toggle"));
     // Named as this desktop writes shortcuts, as the shelf's notice does.
     m_foot->setText(footText(toggle ? std::optional(toggle->displayText()) : std::nullopt));
 
@@ -712,12 +714,12 @@ void ShelfPanel::rebuildNow()
     MacLink *link = nullptr;
     bool isThisComputer = false;
     if (m_shown) {
-        for (MacLink *l : m_app->links().allLinks())
+        for (MacLink *l : m_links.allLinks())
             if (l->id() == m_shown->id) {
                 link = l;
                 break;
             }
-        isThisComputer = m_app->links().localLink() && m_app->links().localLink()->id() == m_shown->id;
+        isThisComputer = m_links.localLink() && m_links.localLink()->id() == m_shown->id;
     }
     m_field->setVisible(link != nullptr);
     if (link)
@@ -821,7 +823,7 @@ bool ShelfPanel::handleKey(QKeyEvent *event)
     // Ctrl stands in for the command key; only Ctrl alone with a digit picks a computer.
     if (event->modifiers() == Qt::ControlModifier && event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) {
         const int n = event->key() - Qt::Key_0;
-        const std::vector<DockComputer> computers = m_app->shelfApp()->dockComputers();
+        const std::vector<DockComputer> computers = m_shelfApp.dockComputers();
         if (n >= 1 && n <= int(computers.size()))
             choose(computers[size_t(n - 1)].id);
         return true;

@@ -23,8 +23,12 @@ class QVBoxLayout;
 namespace quorvel {
 
 class Application;
+class ComputersController;
 class FrameCoalescer;
+class KeymapSettings;
+class Links;
 class MacLink;
+class ShelfCoordinator;
 class ShelfTalkField;
 struct Prompt;
 
@@ -35,7 +39,7 @@ class ToneLabel;
 
 namespace ShelfHead {
 // How the computer is reached: this computer, over the relay, or on the network.
-Reach reach(const Application *app, const QString &computerId);
+Reach reach(const Links &links, const QString &computerId);
 } // namespace ShelfHead
 
 // A computer's tile: its letters on its ink, its mark in the corner, a ring when shown.
@@ -108,7 +112,9 @@ private:
     void build();
     void describe();
 
-    Application *m_app;
+    Links &m_links;
+    KeymapSettings *m_keymap;
+    ComputersController &m_computersController;
     std::vector<DockComputer> m_computers;
     DockComputer m_chosen;
     bool m_open = false;
@@ -218,7 +224,9 @@ private:
     void watchLinks();
     void fitHeight();
 
-    Application *m_app;
+    Links &m_links;
+    ShelfCoordinator &m_shelfApp;
+    KeymapSettings *m_keymap;
     bool m_headOpen = false;
     bool m_rebuildQueued = false;
     FrameCoalescer *m_frame = nullptr;

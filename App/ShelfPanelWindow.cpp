@@ -23,7 +23,7 @@
 namespace quorvel {
 
 ShelfPanelWindow::ShelfPanelWindow(Application *app, QWidget *parent)
-    : QWidget(parent), m_app(app)
+    : QWidget(parent), m_app(app), m_shelf(app->shelf()), m_shelfApp(*app->shelfApp()), m_presentation(app->presentation())
 {
     setObjectName(QStringLiteral("ShelfPanelWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -34,13 +34,12 @@ ShelfPanelWindow::ShelfPanelWindow(Application *app, QWidget *parent)
     layout->addWidget(m_panel);
     ShelfWindow::apply(this, ShelfWindow::Kind::panel);
 
-    ShelfController *shelf = app->shelf();
-    connect(m_panel, &ShelfPanel::closeRequested, shelf, &ShelfController::closePanel);
-    connect(shelf, &ShelfController::changed, this, &ShelfPanelWindow::follow);
+    connect(m_panel, &ShelfPanel::closeRequested, m_shelf, &ShelfController::closePanel);
+    connect(m_shelf, &ShelfController::changed, this, &ShelfPanelWindow::follow);
     m_foreign = new ForeignActivationWatch(this);
     connect(m_foreign, &ForeignActivationWatch::otherApplicationActivated, this, [this] {
         if (m_app && isVisible())
-            m_app->shelf()->closePanel();
+            m_shelf->closePanel();
     });
     qApp->installEventFilter(this);
     follow();
@@ -55,14 +54,14 @@ void ShelfPanelWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     if (m_app)
-        m_app->shelf()->closePanel();
+        m_shelf->closePanel();
 }
 
 void ShelfPanelWindow::follow()
 {
     if (!m_app)
         return;
-    const bool open = m_app->shelf()->isPanelOpen();
+    const bool open = m_shelf->isPanelOpen();
     if (open == isVisible()) {
         if (open)
             place();
@@ -73,7 +72,7 @@ void ShelfPanelWindow::follow()
         return;
     }
     // The outline follows debug mode as it is when the panel's content is made, at each opening.
-    ui::setShowsComponents(m_panel, m_app->presentation().isDebugMode());
+    ui::setShowsComponents(m_panel, m_presentation.isDebugMode());
     m_panel->rebuildNow();
     adjustSize();
     place();
@@ -87,14 +86,14 @@ void ShelfPanelWindow::follow()
     if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
         QApplication::setActiveWindow(this);
     // The hot key's press time when it opened the panel, else the time given; 0 is "now".
-    const std::uint32_t time = m_app->shelfApp()->shelfOpeningTime() ? m_app->shelfApp()->shelfOpeningTime() : std::exchange(m_openingTime, 0);
+    const std::uint32_t time = m_shelfApp.shelfOpeningTime() ? m_shelfApp.shelfOpeningTime() : std::exchange(m_openingTime, 0);
     ShelfWindow::takeKeyboard(this, time);
     m_panel->talkField()->focusField();
 }
 
 void ShelfPanelWindow::place()
 {
-    if (const auto frame = m_app->shelf()->panelFrame(size()))
+    if (const auto frame = m_shelf->panelFrame(size()))
         ShelfWindow::setFrame(this, *frame);
 }
 
@@ -158,7 +157,7 @@ bool ShelfPanelWindow::eventFilter(QObject *watched, QEvent *event)
             while (top->parentWidget())
                 top = top->parentWidget()->window();
             if (top != this && !popup && !(m_isToggler && m_isToggler(top)))
-                m_app->shelf()->closePanel();
+                m_shelf->closePanel();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -16,6 +16,9 @@ namespace quorvel {
 
 class Application;
 class ForeignActivationWatch;
+class Presentation;
+class ShelfController;
+class ShelfCoordinator;
 class ShelfPanel;
 
 class ShelfPanelWindow : public QWidget {
@@ -49,7 +52,11 @@ private:
     // Placed again once the window system has delivered what it is delivering now.
     void placeLater();
 
+    // Only a guard: the root may go first, and nothing is asked of it once it has.
     QPointer<Application> m_app;
+    ShelfController *m_shelf;
+    ShelfCoordinator &m_shelfApp;
+    Presentation &m_presentation;
     ShelfPanel *m_panel;
     ForeignActivationWatch *m_foreign;
     std::uint32_t m_openingTime = 0;

@@ -118,7 +118,9 @@ ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, const std::funct
     }
 }
 
-ShelfTalkField::ShelfTalkField(Application *app, QWidget *parent) : QWidget(parent), m_app(app)
+ShelfTalkField::ShelfTalkField(Application *app, QWidget *parent)
+    : QWidget(parent), m_app(app), m_presentation(app ? &app->presentation() : nullptr), m_shelf(app ? app->shelf() : nullptr),
+      m_shelfApp(app ? app->shelfApp() : nullptr)
 {
     ui::tagComponent(this, QStringLiteral("ShelfTalkField"));
     setObjectName(QStringLiteral("ShelfTalkField"));
@@ -139,8 +141,8 @@ ShelfTalkField::ShelfTalkField(Application *app, QWidget *parent) : QWidget(pare
     connect(setUp, &QPushButton::clicked, this, [this] {
         if (!m_app)
             return;
-        m_app->presentation().setCommandCenterSettingsOpen(true);
-        m_app->shelf()->closePanel();
+        m_presentation->setCommandCenterSettingsOpen(true);
+        m_shelf->closePanel();
         Q_EMIT mainWindowRequested();
     });
     m_setUp = setUp;
@@ -149,10 +151,10 @@ ShelfTalkField::ShelfTalkField(Application *app, QWidget *parent) : QWidget(pare
     connect(m_typed, &CommandCenterTypedField::textChanged, this, &ShelfTalkField::textChanged);
     if (dictation)
         connect(dictation, &Dictation::messageChanged, this, &ShelfTalkField::refresh);
-    if (app) {
-        connect(app->shelfApp(), &ShelfCoordinator::shelfSayIdChanged, this, &ShelfTalkField::refreshLine);
+    if (m_shelfApp) {
+        connect(m_shelfApp, &ShelfCoordinator::shelfSayIdChanged, this, &ShelfTalkField::refreshLine);
         // Every opening focuses the field once the opening's own changes are done.
-        connect(app->shelfApp(), &ShelfCoordinator::shelfOpeningsChanged, this, [this] { QTimer::singleShot(0, this, &ShelfTalkField::focusField); });
+        connect(m_shelfApp, &ShelfCoordinator::shelfOpeningsChanged, this, [this] { QTimer::singleShot(0, this, &ShelfTalkField::focusField); });
     }
     refresh();
 }
@@ -249,7 +251,7 @@ void ShelfTalkField::send(const QString &words)
     if (!taken)
         return;
     m_lastSaid = words;
-    m_app->shelfApp()->setShelfSayId(*taken);
+    m_shelfApp->setShelfSayId(*taken);
     setText(QString());
     focusField();
 }
@@ -301,7 +303,7 @@ void ShelfTalkField::refreshLine()
     MacCommandCenterThread *thread = m_link ? m_link->client<MacCommandCenterThread>() : nullptr;
     std::optional<ShelfStatus::Line> line;
     if (m_form == Form::ready && thread && m_app)
-        line = ShelfStatus::line(thread->entries(), m_app->shelfApp()->shelfSayId());
+        line = ShelfStatus::line(thread->entries(), m_shelfApp->shelfSayId());
     if (line == m_line && (m_status != nullptr) == line.has_value())
         return;
     const bool changed = line != m_line;
@@ -316,8 +318,8 @@ void ShelfTalkField::refreshLine()
         connect(m_status, &ShelfStatusLine::commandCenterRequested, this, [this] {
             if (!m_app)
                 return;
-            m_app->shelf()->closePanel();
-            m_app->presentation().setShowsCommandCenter(true);
+            m_shelf->closePanel();
+            m_presentation->setShowsCommandCenter(true);
             Q_EMIT mainWindowRequested();
         });
         m_stack->addWidget(m_status);

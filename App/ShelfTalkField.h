@@ -21,6 +21,9 @@ namespace quorvel {
 class Application;
 class CommandCenterTypedField;
 class MacLink;
+class Presentation;
+class ShelfController;
+class ShelfCoordinator;
 
 namespace views {
 class ComposerSendButton;
@@ -91,7 +94,11 @@ private:
     void refresh();
     void refreshLine();
 
+    // Only a guard: the field may be made without a root, and the root may go first.
     QPointer<Application> m_app;
+    Presentation *m_presentation = nullptr;
+    ShelfController *m_shelf = nullptr;
+    ShelfCoordinator *m_shelfApp = nullptr;
     QPointer<MacLink> m_link;
     QString m_computerId;
     QString m_computerName;

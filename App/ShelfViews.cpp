@@ -23,39 +23,46 @@ namespace {
 // What the shelf's menus ask of the application: the panel's state and the toggle's shortcut.
 class AppShelfMenuHost final : public QObject, public ShelfMenuHost {
 public:
-    explicit AppShelfMenuHost(Application *app) : m_app(app) {}
-    bool shelfPanelIsOpen() const override { return m_app && m_app->shelf()->isPanelOpen(); }
+    explicit AppShelfMenuHost(Application *app) : m_app(app), m_shelf(app->shelf()), m_keymap(app->keymap()) {}
+    bool shelfPanelIsOpen() const override { return m_app && m_shelf->isPanelOpen(); }
     std::optional<QKeySequence> shelfToggleShortcut() const override
     {
-        return m_app && m_app->keymap() ? m_app->keymap()->shortcut(QStringLiteral("shelf.toggle")) : std::nullopt;
+        return m_app && m_keymap ? m_keymap->shortcut(QStringLiteral("shelf.toggle")) : std::nullopt;
     }
 
 private:
+    // Only a guard: the menus may outlive the root.
     QPointer<Application> m_app;
+    ShelfController *m_shelf;
+    KeymapSettings *m_keymap;
 };
 
 } // namespace
 
 QObject *makeShelfWindows(Application *app, QObject *parent)
 {
+    // The guard: the windows may outlive the root, and nothing is asked of it once it has gone.
     QPointer<Application> state(app);
+    ShelfController *shelf = app->shelf();
+    ShelfSettings *settings = app->shelfSettings();
+    ShelfCoordinator *coordinator = app->shelfApp();
     auto *host = new AppShelfMenuHost(app);
-    auto *windows = new ShelfWindows(app->shelf(), host, parent);
+    auto *windows = new ShelfWindows(shelf, host, parent);
     // Gone with the windows, after them.
     host->setParent(windows);
-    QObject::connect(windows, &ShelfWindows::hideRequested, windows, [state] {
+    QObject::connect(windows, &ShelfWindows::hideRequested, windows, [state, coordinator] {
         if (state)
-            state->shelfApp()->hideShelfUntilNeeded();
+            coordinator->hideShelfUntilNeeded();
     });
-    QObject::connect(windows, &ShelfWindows::turnOffRequested, windows, [state] {
+    QObject::connect(windows, &ShelfWindows::turnOffRequested, windows, [state, coordinator] {
         if (state)
-            state->shelfApp()->turnOffShelf();
+            coordinator->turnOffShelf();
     });
-    QObject::connect(windows, &ShelfWindows::moveRequested, windows, [state] {
+    QObject::connect(windows, &ShelfWindows::moveRequested, windows, [state, shelf, settings] {
         if (!state)
             return;
-        state->shelf()->closePanel();
-        state->shelfSettings()->setInMenuBar(!state->shelfSettings()->inMenuBar());
+        shelf->closePanel();
+        settings->setInMenuBar(!settings->inMenuBar());
     });
     QObject::connect(windows, &ShelfWindows::settingsRequested, windows, [] {
         // The application comes forward with its settings window.
@@ -69,9 +76,9 @@ QObject *makeShelfWindows(Application *app, QObject *parent)
     });
     // The panel's window lives as long as the strip's; it follows the controller's panel flag.
     auto *panel = new ShelfPanelWindow(app);
-    QObject::connect(panel->panel(), &ShelfPanel::sessionOpenRequested, panel, [state](const QString &sessionId) {
+    QObject::connect(panel->panel(), &ShelfPanel::sessionOpenRequested, panel, [state, coordinator](const QString &sessionId) {
         if (state)
-            state->shelfApp()->openShelfSession(sessionId);
+            coordinator->openShelfSession(sessionId);
         Application::showMainWindow();
     });
     QObject::connect(panel->panel(), &ShelfPanel::mainWindowRequested, panel, &Application::showMainWindow);

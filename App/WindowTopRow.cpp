@@ -191,18 +191,19 @@ void TopRowCluster::paintEvent(QPaintEvent *)
 
 // ---- toolbox toggle ------------------------------------------------------------------------
 
-ToolboxToggleButton::ToolboxToggleButton(Application *app, QWidget *parent) : TopRowButton(parent), m_app(app)
+ToolboxToggleButton::ToolboxToggleButton(Application *app, QWidget *parent)
+    : TopRowButton(parent), m_toolbox(*app->toolbox()), m_keymap(app->keymap())
 {
     setObjectName(QStringLiteral("ToolboxToggleButton"));
     ui::tagComponent(this, QStringLiteral("ToolboxToggleButton"));
     connect(this, &QAbstractButton::clicked, this, [this] {
         // Hiding also leaves full screen, the toolbox's focus and design mode (Application::toggleToolbox).
-        if (m_app->toolbox()->ready())
-            m_app->toolbox()->toggleToolbox();
+        if (m_toolbox.ready())
+            m_toolbox.toggleToolbox();
         refresh();
     });
-    if (m_app->keymap())
-        connect(m_app->keymap(), &KeymapSettings::keymapChanged, this, &ToolboxToggleButton::refresh);
+    if (m_keymap)
+        connect(m_keymap, &KeymapSettings::keymapChanged, this, &ToolboxToggleButton::refresh);
     // Its icons are drawn in the ink of the moment.
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &ToolboxToggleButton::refresh);
     refresh();
@@ -210,8 +211,8 @@ ToolboxToggleButton::ToolboxToggleButton(Application *app, QWidget *parent) : To
 
 void ToolboxToggleButton::refresh()
 {
-    const bool shown = m_app->toolbox()->ready() && m_app->toolbox()->isMainToolboxOpen();
-    const QString hint = m_app->keymap() ? m_app->keymap()->menuHint(MenuCommand::toolboxToggle) : QString();
+    const bool shown = m_toolbox.ready() && m_toolbox.isMainToolboxOpen();
+    const QString hint = m_keymap ? m_keymap->menuHint(MenuCommand::toolboxToggle) : QString();
     if (shown) {
         QIcon base = icons::icon(Iconoir::sidebarCollapse, 16);
         // The collapse artwork mirrored about its centre.
@@ -347,7 +348,9 @@ WindowLeadButtons::WindowLeadButtons(bool togglesOnly, SidebarContext *context, 
 }
 
 SessionsTopRow::SessionsTopRow(Application *app, QWidget *parent)
-    : QWidget(parent), m_app(app), m_sidebarContext(new AppSidebarContext(app, this))
+    : QWidget(parent), m_app(app), m_runtime(app->runtime()), m_presentation(app->presentation()), m_selection(app->selection()),
+      m_links(app->links()), m_toolbox(*app->toolbox()), m_keymap(app->keymap()), m_commandCenter(app->commandCenter()),
+      m_sidebarContext(new AppSidebarContext(app, this))
 {
     setObjectName(QStringLiteral("SessionsTopRow"));
     ui::tagComponent(this, QStringLiteral("SessionsTopRow"));
@@ -388,13 +391,13 @@ SessionsTopRow::SessionsTopRow(Application *app, QWidget *parent)
     recolour();
     connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, recolour);
 
-    connect(&app->runtime(), &Runtime::phaseChanged, this, &SessionsTopRow::refresh);
+    connect(&m_runtime, &Runtime::phaseChanged, this, &SessionsTopRow::refresh);
     for (auto signal : {&Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged})
-        connect(&app->presentation(), signal, this, &SessionsTopRow::refresh);
-    connect(&app->selection(), &Selection::selectionChanged, this, &SessionsTopRow::refresh);
+        connect(&m_presentation, signal, this, &SessionsTopRow::refresh);
+    connect(&m_selection, &Selection::selectionChanged, this, &SessionsTopRow::refresh);
     for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged, &Links::shownComputerChanged})
-        connect(&app->links(), signal, this, &SessionsTopRow::refresh);
-    if (CommandCenterController *talk = app->commandCenter())
+        connect(&m_links, signal, this, &SessionsTopRow::refresh);
+    if (CommandCenterController *talk = m_commandCenter)
         for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::hasKeyChanged})
             connect(talk, signal, this, &SessionsTopRow::refresh);
     refresh();
@@ -422,10 +425,10 @@ void SessionsTopRow::refresh()
     }
     m_lead = nullptr;
 
-    const bool ready = m_app->runtime().phase().isReady();
-    const bool toolboxOpen = m_app->toolbox()->ready() && m_app->toolbox()->isMainToolboxOpen();
+    const bool ready = m_runtime.phase().isReady();
+    const bool toolboxOpen = m_toolbox.ready() && m_toolbox.isMainToolboxOpen();
     // Exactly the cases in which the workspace hides the sidebar column.
-    const bool lead = m_app->presentation().isSidebarCollapsed() || (m_app->links().isShownComputerEmpty() && !m_app->presentation().showsEmptySidebar());
+    const bool lead = m_presentation.isSidebarCollapsed() || (m_links.isShownComputerEmpty() && !m_presentation.showsEmptySidebar());
 
     if (lead) {
         m_lead = new WindowLeadButtons(false, m_sidebarContext, this);
@@ -436,7 +439,7 @@ void SessionsTopRow::refresh()
     m_layout->addWidget(new WindowDragArea(this), 1);
 
     // The talk button while any computer has a voice key, or while a talk is live.
-    CommandCenterController *talk = m_app->commandCenter();
+    CommandCenterController *talk = m_commandCenter;
     if (talk && (talk->anyVoiceKey() || talk->phase().isLive())) {
         if (!m_talk) {
             m_talk = new TopRowCluster(false, this);
@@ -458,7 +461,7 @@ void SessionsTopRow::refresh()
         m_layout->addWidget(awake, 0, Qt::AlignVCenter);
     }
 
-    if (m_app->selection().selectedGroupOffersActivity()) {
+    if (m_selection.selectedGroupOffersActivity()) {
         auto *slot = new ViewModeSwitch(this);
         m_layout->addWidget(slot, 0, Qt::AlignVCenter);
     }
@@ -476,13 +479,13 @@ void SessionsTopRow::refresh()
         add->setMinimumSize(toprow::buttonMinWidth, toprow::buttonMinHeight);
         add->setFocusPolicy(Qt::NoFocus);
         add->setEnabled(offers);
-        if (KeymapSettings *keymap = m_app->keymap())
+        if (KeymapSettings *keymap = m_keymap)
             add->setKeyHint(keymap->menuHint(MenuCommand::addMenu));
         // The Add… command asks for the menu by counting up.
-        connect(&m_app->presentation(), &Presentation::addMenuRequestChanged, add, [add] { add->open(); });
+        connect(&m_presentation, &Presentation::addMenuRequestChanged, add, [add] { add->open(); });
         tools->add(add);
         auto *toggle = new ToolboxToggleButton(m_app, tools);
-        toggle->setEnabled(ready && m_app->toolbox()->ready());
+        toggle->setEnabled(ready && m_toolbox.ready());
         tools->add(toggle);
         m_layout->addWidget(tools, 0, Qt::AlignVCenter);
     }

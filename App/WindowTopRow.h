@@ -20,8 +20,15 @@ class QHBoxLayout;
 namespace quorvel {
 
 class Application;
+class CommandCenterController;
 class KeepAwake;
+class KeymapSettings;
+class Links;
+class Presentation;
+class Runtime;
+class Selection;
 class SidebarContext;
+class ToolboxController;
 
 namespace toprow {
 inline constexpr int height = 44;
@@ -112,7 +119,8 @@ public:
     void refresh();
 
 private:
-    Application *m_app;
+    ToolboxController &m_toolbox;
+    KeymapSettings *m_keymap;
 };
 
 // The sidebar's toggle, search and new-group buttons read and act through the sidebar's
@@ -147,7 +155,15 @@ public:
     int titleInset() const;
 
 private:
+    // Handed on to the row's talk button, Add menu and toolbox toggle, made afresh at each refresh.
     Application *m_app;
+    Runtime &m_runtime;
+    Presentation &m_presentation;
+    Selection &m_selection;
+    Links &m_links;
+    ToolboxController &m_toolbox;
+    KeymapSettings *m_keymap;
+    CommandCenterController *m_commandCenter;
     SidebarContext *m_sidebarContext;
     QHBoxLayout *m_layout;
     ui::ElidedLabel *m_title;

@@ -84,7 +84,7 @@ protected:
 class EmptyWorkspace : public Background {
 public:
     EmptyWorkspace(Application *app, LauncherHost *launcher, QWidget *parent)
-        : Background(QStringLiteral("EmptyWorkspace"), parent), m_app(app)
+        : Background(QStringLiteral("EmptyWorkspace"), parent), m_links(app->links())
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -92,10 +92,10 @@ public:
         layout->addWidget(m_start);
         refresh();
     }
-    void refresh() { m_start->setVisible(m_app->links().shownLink() != nullptr); }
+    void refresh() { m_start->setVisible(m_links.shownLink() != nullptr); }
 
 private:
-    Application *m_app;
+    Links &m_links;
     QWidget *m_start;
 };
 
@@ -150,7 +150,9 @@ int WorkspaceView::clampSidebarWidth(double stored, int available)
     return int(CustomSidebarLayout::clamp(stored, available));
 }
 
-WorkspaceView::WorkspaceView(Application *app, const AppHosts &hosts, QWidget *parent) : QWidget(parent), m_app(app), m_hosts(hosts)
+WorkspaceView::WorkspaceView(Application *app, const AppHosts &hosts, QWidget *parent)
+    : QWidget(parent), m_app(app), m_links(app->links()), m_presentation(app->presentation()), m_toolbox(*app->toolbox()),
+      m_hosts(hosts)
 {
     setObjectName(QStringLiteral("WorkspaceView"));
     auto *outer = new QHBoxLayout(this);
@@ -212,14 +214,14 @@ WorkspaceView::WorkspaceView(Application *app, const AppHosts &hosts, QWidget *p
 
     m_watcher = new Watcher([this] { refresh(); }, this);
     for (auto signal : {&Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged, &Presentation::showsGalleryChanged, &Presentation::showsCommandCenterChanged, &Presentation::isCreatingSessionChanged, &Presentation::isCreatingGroupChanged, &Presentation::isShowingPublishedLinksChanged, &Presentation::toolProblemChanged, &Presentation::isPairingPhoneChanged, &Presentation::isCommandCenterSettingsOpenChanged, &Presentation::isShowingKeyboardDemoChanged, &Presentation::isAddingComputerChanged, &Presentation::restylingComputerChanged})
-        m_watcher->watch(&app->presentation(), signal);
+        m_watcher->watch(&m_presentation, signal);
     for (auto signal : {&Selection::previewingChanged, &Selection::selectionChanged})
         m_watcher->watch(&app->selection(), signal);
     m_watcher->watch(&app->runtime(), &Runtime::phaseChanged);
     for (auto signal : {&Links::remoteComputersChanged, &Links::localLinkChanged, &Links::remoteLinksChanged,
                         &Links::shownComputerChanged})
-        m_watcher->watch(&app->links(), signal);
-    m_watcher->watch(app->toolbox(), &ToolboxController::toolMoveProblemChanged);
+        m_watcher->watch(&m_links, signal);
+    m_watcher->watch(&m_toolbox, &ToolboxController::toolMoveProblemChanged);
     // The command center's subtitle is the talk's status word.
     for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::mutedChanged})
         m_watcher->watch(app->commandCenter(), signal);
@@ -228,14 +230,14 @@ WorkspaceView::WorkspaceView(Application *app, const AppHosts &hosts, QWidget *p
     m_linkWatcher = new Watcher([this] { refresh(); }, this);
     auto watchLinks = [this] {
         m_linkWatcher->stop();
-        for (MacLink *link : m_app->links().allLinks()) {
+        for (MacLink *link : m_links.allLinks()) {
             m_linkWatcher->watch(link, &MacLink::sessionsChanged);
             m_linkWatcher->watch(link, &MacLink::connectionStateChanged);
             m_linkWatcher->watch(link, &MacLink::conversationsChanged);
         }
     };
-    connect(&app->links(), &Links::localLinkChanged, this, watchLinks);
-    connect(&app->links(), &Links::remoteLinksChanged, this, watchLinks);
+    connect(&m_links, &Links::localLinkChanged, this, watchLinks);
+    connect(&m_links, &Links::remoteLinksChanged, this, watchLinks);
     watchLinks();
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this,
             [this] { update(); });
@@ -260,7 +262,7 @@ void WorkspaceView::refresh()
     // The first layout places the sidebar at once; later changes slide it.
     m_split->setSidebarHidden(hidesSidebar(*m_app), m_laidOut && isVisible());
     m_laidOut = true;
-    m_rail->setVisible(!m_app->links().remoteComputers().empty());
+    m_rail->setVisible(!m_links.remoteComputers().empty());
     const AreaChoice choice = chooseArea(*m_app);
     m_shown = choice.area;
     m_areas->setCurrentIndex(int(choice.area));
@@ -285,7 +287,8 @@ void WorkspaceView::refreshSheets()
 {
     if (!isVisible())
         return;
-    Application *app = m_app;
+    Presentation *presentation = &m_presentation;
+    ToolboxController *toolbox = &m_toolbox;
     LauncherHost *launcher = m_hosts.launcher;
     ComputersContext *computers = m_hosts.computerSheets;
     const MakeView makeNewSessionSheet = [launcher](Application *, QWidget *parent) { return quorvel::makeNewSessionSheet(launcher, parent); };
@@ -293,61 +296,61 @@ void WorkspaceView::refreshSheets()
     const MakeView makeComputerRestyleSheet = [computers](Application *app, QWidget *parent) {
         return quorvel::makeComputerRestyleSheet(app, computers, parent);
     };
-    sheet(QStringLiteral("NewSessionSheet"), makeNewSessionSheet, app->presentation().isCreatingSession(), [app] {
-        app->presentation().setCreatingSession(false);
-        app->presentation().setCreatingGroup(false);
+    sheet(QStringLiteral("NewSessionSheet"), makeNewSessionSheet, presentation->isCreatingSession(), [presentation] {
+        presentation->setCreatingSession(false);
+        presentation->setCreatingGroup(false);
     }, m_newSession);
-    sheet(QStringLiteral("PublishedLinksSheet"), makePublishedLinksSheet, app->presentation().isShowingPublishedLinks(),
-          [app] { app->presentation().setShowingPublishedLinks(false); }, m_publishedLinks);
-    sheet(QStringLiteral("PairPhoneSheet"), makePairPhoneSheet, app->presentation().isPairingPhone(), [app] { app->presentation().setPairingPhone(false); }, m_pairPhone);
-    sheet(QStringLiteral("CommandCenterSettingsSheet"), makeCommandCenterSettingsSheet, app->presentation().isCommandCenterSettingsOpen(),
-          [app] { app->presentation().setCommandCenterSettingsOpen(false); }, m_commandCenterSettings);
-    sheet(QStringLiteral("AddComputerSheet"), makeAddComputerSheet, app->presentation().isAddingComputer(), [app] { app->presentation().setAddingComputer(false); },
+    sheet(QStringLiteral("PublishedLinksSheet"), makePublishedLinksSheet, presentation->isShowingPublishedLinks(),
+          [presentation] { presentation->setShowingPublishedLinks(false); }, m_publishedLinks);
+    sheet(QStringLiteral("PairPhoneSheet"), makePairPhoneSheet, presentation->isPairingPhone(), [presentation] { presentation->setPairingPhone(false); }, m_pairPhone);
+    sheet(QStringLiteral("CommandCenterSettingsSheet"), makeCommandCenterSettingsSheet, presentation->isCommandCenterSettingsOpen(),
+          [presentation] { presentation->setCommandCenterSettingsOpen(false); }, m_commandCenterSettings);
+    sheet(QStringLiteral("AddComputerSheet"), makeAddComputerSheet, presentation->isAddingComputer(), [presentation] { presentation->setAddingComputer(false); },
           m_addComputer);
-    sheet(QStringLiteral("RestyleComputerSheet"), makeComputerRestyleSheet, app->presentation().restylingComputer().has_value(),
-          [app] { app->presentation().setRestylingComputer(std::nullopt); }, m_restyle);
+    sheet(QStringLiteral("RestyleComputerSheet"), makeComputerRestyleSheet, presentation->restylingComputer().has_value(),
+          [presentation] { presentation->setRestylingComputer(std::nullopt); }, m_restyle);
     // The keyboard settings page over the main window, on the same keymap as the settings window.
     const bool demoOpening = !m_keyboardDemo;
-    if (QDialog *demo = sheet(QStringLiteral("KeyboardDemoSheet"), makeKeyboardSettings, app->presentation().isShowingKeyboardDemo(),
-                              [app] { app->presentation().setShowingKeyboardDemo(false); }, m_keyboardDemo);
+    if (QDialog *demo = sheet(QStringLiteral("KeyboardDemoSheet"), makeKeyboardSettings, presentation->isShowingKeyboardDemo(),
+                              [presentation] { presentation->setShowingKeyboardDemo(false); }, m_keyboardDemo);
         demo && demoOpening)
         demo->resize(720, 560);
 
-    if (app->toolbox()->toolMoveProblem() && !m_moveProblem) {
-        QMessageBox *box = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it"), *app->toolbox()->toolMoveProblem(),
+    if (toolbox->toolMoveProblem() && !m_moveProblem) {
+        QMessageBox *box = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it"), *toolbox->toolMoveProblem(),
                                                QMessageBox::NoButton, window());
         box->setObjectName(QStringLiteral("ToolMoveProblemAlert"));
         box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         box->setWindowModality(Qt::WindowModal);
-        connect(box, &QDialog::finished, this, [app] { app->toolbox()->setToolMoveProblem(std::nullopt); });
+        connect(box, &QDialog::finished, this, [toolbox] { toolbox->setToolMoveProblem(std::nullopt); });
         m_moveProblem = box;
         box->open();
-    } else if (!app->toolbox()->toolMoveProblem() && m_moveProblem) {
+    } else if (!toolbox->toolMoveProblem() && m_moveProblem) {
         m_moveProblem->hide();
         m_moveProblem->deleteLater();
     }
 
-    if (app->presentation().toolProblem() && !m_toolProblem) {
+    if (presentation->toolProblem() && !m_toolProblem) {
         // Over the window the person is in: one of the tool windows, else this one.
         QWidget *over = window();
         if (auto *tools = qobject_cast<ToolWindow *>(QApplication::activeWindow()))
             over = tools;
-        const Presentation::ToolProblem shown = *app->presentation().toolProblem();
+        const Presentation::ToolProblem shown = *presentation->toolProblem();
         // The text may be a service's error message: plain, and no link in it opens.
         QMessageBox *box = ui::plainMessageBox(QMessageBox::NoIcon, shown.title, shown.text, QMessageBox::NoButton, over);
         box->setObjectName(QStringLiteral("ToolProblemAlert"));
         box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         box->setWindowModality(Qt::WindowModal);
         // A later problem that came while this one showed is shown next.
-        connect(box, &QDialog::finished, this, [app, shown] {
-            if (app->presentation().toolProblem() == shown)
-                app->presentation().setToolProblem(std::nullopt);
+        connect(box, &QDialog::finished, this, [presentation, shown] {
+            if (presentation->toolProblem() == shown)
+                presentation->setToolProblem(std::nullopt);
         });
         connect(box, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { refreshSheets(); }, Qt::QueuedConnection); });
         m_toolProblem = box;
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
-    } else if (!app->presentation().toolProblem() && m_toolProblem) {
+    } else if (!presentation->toolProblem() && m_toolProblem) {
         m_toolProblem->hide();
         m_toolProblem->deleteLater();
     }

@@ -22,10 +22,13 @@ class Application;
 struct AppHosts;
 class BrowserColumn;
 class CustomSidebarSplit;
+class Links;
+class Presentation;
 class SidebarContext;
 class SidebarView;
 class SessionsTopRow;
 class SidebarTopRow;
+class ToolboxController;
 class Watcher;
 
 class WorkspaceView : public QWidget {
@@ -70,7 +73,11 @@ private:
     QDialog *sheet(const QString &viewName, const MakeView &make, bool shown, std::function<void()> dismiss,
                    QPointer<QDialog> &slot);
 
+    // Read whole by the area's and the sidebar's choice, and handed on to the sheets.
     Application *m_app;
+    Links &m_links;
+    Presentation &m_presentation;
+    ToolboxController &m_toolbox;
     const AppHosts &m_hosts;
     SidebarContext *m_sidebarContext;
     CustomSidebarSplit *m_split;
