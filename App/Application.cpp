@@ -98,14 +98,14 @@ Application::Application(Environment environment, QObject *parent)
       m_livePages(new LivePages(this)),
       m_runtime(new Runtime(m_environment, *m_links, *m_presentation, *m_notifier, *m_pollTick, *m_network, this)),
       // The controllers.
-      m_comments(*this, *m_links),
+      m_comments(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, *m_notifier, m_plans, m_computers, m_canvases, m_toolbox),
       m_changes(*this, *m_links),
       m_terminals(*this, *m_links),
-      m_plans(*this, *m_links),
+      m_plans(*m_links, *m_browsers, m_canvases, m_toolbox),
       m_browser(*this, *m_links),
       m_keyboard(*this),
-      m_computers(*this, *m_links, m_environment.folder),
-      m_shelfApp(*this, *m_links),
+      m_computers(*m_links, *m_selection, *m_presentation, *m_failures, *m_commandCenter, *m_keyHandover, *m_pollTick, *m_network, m_environment.folder),
+      m_shelfApp(*m_links, *m_runtime, *m_keymap, *m_shelfSettings, *m_shelf, *m_shelfHotKey, m_computers),
       m_canvases(*this, *m_links),
       m_toolbox(*this, *m_links)
 {
@@ -150,6 +150,7 @@ void Application::wireParts()
     connect(m_runtime, &Runtime::localLinkMade, this, &Application::wireLocalLink);
     connect(m_runtime, &Runtime::localLinkSet, this, &Application::wireCommandCenter);
     connect(m_runtime, &Runtime::localLinkOpened, this, [this] { m_computers.loadComputers(); });
+    connect(&m_computers, &ComputersController::sessionsChangedOn, this, &Application::sessionsChanged);
 
     // A notice's click shows its session or comment thread, or the window.
     QPointer<Application> self(this);

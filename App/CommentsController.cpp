@@ -1,6 +1,6 @@
 #include "App/CommentsController.h"
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "App/Presentation.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
@@ -30,7 +30,11 @@
 
 namespace quorvel {
 
-CommentsController::CommentsController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links)
+CommentsController::CommentsController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime,
+                                       BrowserStore &browsers, MacNotifier &notifier, PlansController &plans,
+                                       ComputersController &computers, CanvasController &canvases, ToolboxController &toolbox)
+    : m_links(links), m_selection(selection), m_presentation(presentation), m_runtime(runtime), m_browsers(browsers),
+      m_notifier(notifier), m_plans(plans), m_computers(computers), m_canvases(canvases), m_toolbox(toolbox)
 {
     commentsWatchedSince = QDateTime::currentDateTimeUtc();
 }
@@ -41,9 +45,9 @@ std::optional<std::pair<MacLink *, PublishedLink>> CommentsController::published
         // Only this computer's own published canvases carry threads a canvas tab shows.
         MacLink *local = m_links.localLink();
         // A paired computer's canvas is not this computer's, whatever folder this one has there.
-        if (!local || !local->client<MacPublishing>() || m_app.canvases()->remoteCanvasLink(group))
+        if (!local || !local->client<MacPublishing>() || m_canvases.remoteCanvasLink(group))
             return std::nullopt;
-        const auto folder = m_app.toolbox()->canvasFolder(tab, group);
+        const auto folder = m_toolbox.canvasFolder(tab, group);
         if (!folder)
             return std::nullopt;
         if (auto record = local->client<MacPublishing>()->link(*folder))
@@ -106,7 +110,7 @@ void CommentsController::showCommentThread(const QString &thread, const QString 
     if (link && link->client<MacComments>())
         link->client<MacComments>()->markSeen(token, thread);
     if (group && tab && tab->tool == Tool::canvas)
-        m_app.canvases()->sendToCanvas(CanvasCommand {CanvasCommand::RevealComment {thread}}, *group);
+        m_canvases.sendToCanvas(CanvasCommand {CanvasCommand::RevealComment {thread}}, *group);
 }
 
 QCoro::Task<bool> CommentsController::resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved)
@@ -136,7 +140,7 @@ QCoro::Task<bool> CommentsController::resolveCommentThread(QString thread, QStri
 std::optional<Session> CommentsController::chatSession(const ToolTab &tab, const QString &group) const
 {
     if (tab.tool == Tool::plan && tab.id) {
-        if (auto session = m_app.plans()->planSession(tab))
+        if (auto session = m_plans.planSession(tab))
             return session;
         if (MacLink *shown = m_links.shownLink())
             for (const Session &s : shown->sessions())
@@ -144,7 +148,7 @@ std::optional<Session> CommentsController::chatSession(const ToolTab &tab, const
                     return s;
         return std::nullopt;
     }
-    return m_app.canvases()->designSession(group);
+    return m_canvases.designSession(group);
 }
 
 void CommentsController::sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group)
@@ -162,13 +166,13 @@ void CommentsController::sendToChat(const std::vector<CommentThread> &threads, c
     std::optional<QString> planPath;
     std::optional<QString> folder;
     if (tab.tool == Tool::plan) {
-        title = m_app.plans()->planTitle(tab);
-        if (const auto file = m_app.plans()->planFile(tab))
+        title = m_plans.planTitle(tab);
+        if (const auto file = m_plans.planFile(tab))
             planPath = QDir(file->folder).filePath(file->file);
     } else {
-        title = m_app.toolbox()->canvasName(group, tab);
+        title = m_toolbox.canvasName(group, tab);
         if (tab.tool == Tool::canvas)
-            folder = m_app.toolbox()->canvasFolder(tab, group);
+            folder = m_toolbox.canvasFolder(tab, group);
     }
     const PublishedLink &record = published->second;
     MacComments *comments = published->first->client<MacComments>();
@@ -185,10 +189,10 @@ void CommentsController::sendToChat(const std::vector<CommentThread> &threads, c
     }
     changeQueuedShareComments([&](auto &m) { m[session->id] = std::move(list); });
     // Selected without select(): the composer is asked for the focus once, below.
-    m_app.selection().setSelection(session->id);
-    if (m_app.presentation().isBrowserFocused())
-        m_app.presentation().setBrowserFocused(false);
-    m_app.presentation().bumpComposerFocusRequest();
+    m_selection.setSelection(session->id);
+    if (m_presentation.isBrowserFocused())
+        m_presentation.setBrowserFocused(false);
+    m_presentation.bumpComposerFocusRequest();
 }
 
 void CommentsController::unqueueShareComment(const QString &thread, const QString &session)
@@ -305,9 +309,9 @@ std::optional<std::pair<QString, ToolTab>> CommentsController::commentTarget(con
         const QString group = groupKey(s);
         if (!seen.insert(group).second)
             continue;
-        if (!m_app.browsers()->state(group).canvasFolder)
+        if (!m_browsers.state(group).canvasFolder)
             continue;
-        const auto root = m_app.canvases()->canvasRootPath(group);
+        const auto root = m_canvases.canvasRootPath(group);
         if (root && strip(*root) == strip(record.folder))
             return std::pair {group, ToolTab {Tool::canvas, std::nullopt}};
     }
@@ -367,13 +371,13 @@ void CommentsController::watchCommentNotifications()
                         continue;
                     // Considered once in the application's life, notified or not.
                     commentsTold.insert(comment.id);
-                    if (!(comment.at > commentsWatchedSince) || thread.unread < 1 || m_app.runtime().isActive())
+                    if (!(comment.at > commentsWatchedSince) || thread.unread < 1 || m_runtime.isActive())
                         continue;
                     const auto [title, body] = commentNotificationText(comment, thread, record, comment.id == thread.id);
-                    const std::optional<QString> subtitle = m_links.remoteLinks().empty() ? std::nullopt : std::optional(m_app.computers()->computerName(link->id()));
-                    if (m_app.notifier() && m_app.notifier()->isLive)
-                        m_app.notifier()->postComment(QStringLiteral("comment-") + thread.id, title, body, record.token, thread.id,
-                                                m_app.runtime().isActive(), subtitle);
+                    const std::optional<QString> subtitle = m_links.remoteLinks().empty() ? std::nullopt : std::optional(m_computers.computerName(link->id()));
+                    if (m_notifier.isLive)
+                        m_notifier.postComment(QStringLiteral("comment-") + thread.id, title, body, record.token, thread.id,
+                                               m_runtime.isActive(), subtitle);
                 }
             }
         }
@@ -402,14 +406,14 @@ void CommentsController::openCommentThread(const QString &token, const QString &
     if (!target)
         return;
     const auto &[group, tab] = *target;
-    m_app.computers()->showComputer(m_links.localLink() && holder->id() == m_links.localLink()->id() ? std::nullopt : std::optional(holder->id()));
+    m_computers.showComputer(m_links.localLink() && holder->id() == m_links.localLink()->id() ? std::nullopt : std::optional(holder->id()));
     for (const Session &s : holder->sessions())
         if (groupKey(s) == group) {
-            m_app.selection().setSelection(s.id);
+            m_selection.setSelection(s.id);
             break;
         }
-    m_app.browsers()->show(tab, group);
-    m_app.toolbox()->reveal(tab, group);
+    m_browsers.show(tab, group);
+    m_toolbox.reveal(tab, group);
     if (!m_commentsColumnShown.count(token))
         changeCommentsColumnShown([&](auto &s) { s.insert(token); });
     if (!thread.isEmpty())

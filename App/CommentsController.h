@@ -2,8 +2,9 @@
 
 // The application side of share-link comments: which link's column is open and at which
 // thread, the threads queued for a session's composer, the last failed comment action, and
-// the watch that posts a notice for each new reviewer comment. Owned by Application, which it
-// reads for the links, the selection and the toolbox.
+// the watch that posts a notice for each new reviewer comment. It reads the links, the
+// selection, the focus, whether the application is active, the browser store, the notifier,
+// and the plans, computers, canvases and toolbox.
 
 #include "Features/Comments/Model/QueuedShareComment.h"
 #include "Protocol/Observation.h"
@@ -28,15 +29,27 @@
 
 namespace quorvel {
 
-class Application;
+class BrowserStore;
+class CanvasController;
+class ComputersController;
 class Links;
 class MacLink;
+class MacNotifier;
+class PlansController;
+class Presentation;
+class Runtime;
+class Selection;
+class ToolboxController;
 
 class CommentsController final : public QObject {
     Q_OBJECT
 
 public:
-    CommentsController(Application &app, Links &links);
+    // The plans, computers, canvases and toolbox are made after this one: kept here, used once
+    // the root is whole.
+    CommentsController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime, BrowserStore &browsers,
+                       MacNotifier &notifier, PlansController &plans, ComputersController &computers,
+                       CanvasController &canvases, ToolboxController &toolbox);
 
     const std::map<QString, QString> &activeCommentThread() const { return m_activeCommentThread; }
     void setActiveCommentThread(const std::map<QString, QString> &value) { setIfChanged(m_activeCommentThread, value, this, &CommentsController::activeCommentThreadChanged); }
@@ -104,8 +117,16 @@ Q_SIGNALS:
 private:
     // The text of the plan record whose file is at `planPath`, on any computer.
     std::optional<QString> planText(const QString &planPath) const;
-    Application &m_app;
     Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    Runtime &m_runtime;
+    BrowserStore &m_browsers;
+    MacNotifier &m_notifier;
+    PlansController &m_plans;
+    ComputersController &m_computers;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
     std::map<QString, QString> m_activeCommentThread;
     std::set<QString> m_commentsColumnShown;
     std::set<QString> m_commentsShowResolved;

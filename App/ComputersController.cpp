@@ -3,7 +3,6 @@
 
 #include "App/ComputersController.h"
 
-#include "App/Application.h"
 #include "App/CommandFailures.h"
 #include "App/Presentation.h"
 #include "App/Runtime.h"
@@ -41,8 +40,11 @@ bool sameKey(const std::optional<QString> &a, const std::optional<QString> &b)
 
 } // namespace
 
-ComputersController::ComputersController(Application &app, Links &links, const QString &folder)
-    : QObject(&app), m_app(app), m_links(links),
+ComputersController::ComputersController(Links &links, Selection &selection, Presentation &presentation, CommandFailures &failures,
+                                         CommandCenterController &commandCenter, VoiceKeyHandover &keyHandover, PollTick &pollTick,
+                                         QNetworkAccessManager &network, const QString &folder)
+    : m_links(links), m_selection(selection), m_presentation(presentation), m_failures(failures), m_commandCenter(commandCenter),
+      m_keyHandover(keyHandover), m_pollTick(pollTick), m_network(network),
       m_computerStore(ComputerStore {folder + QStringLiteral("/computers.json")}), m_discovery(new DaemonDiscovery(this))
 {
 }
@@ -86,13 +88,13 @@ void ComputersController::saveComputers() { m_computerStore.save(m_links.remoteC
 MacLink *ComputersController::makeRemoteLink(const PairedDaemon &record, bool connectNow)
 {
     auto *link = makeLink(record);
-    link->setNetwork(m_app.network());
+    link->setNetwork(&m_network);
     connect(link, &MacLink::sessionsChangedFrom, this, [this, link](const std::vector<Session> &before) {
-        m_app.sessionsChanged(link, before);
+        Q_EMIT sessionsChangedOn(link, before);
     });
     connect(link, &MacLink::unauthorized, this, [this, link] { dropComputer(link->id()); });
     connect(link, &MacLink::daemonAdopted, this, [this, link] { replaceDaemon(link->daemon()); });
-    m_app.failures().wire(link);
+    m_failures.wire(link);
     // A key file beside the pairing record may go to a paired computer's service too, when
     // that one keeps keys and this computer's does not.
     connect(link, &MacLink::voiceChanged, this, [this, link] { voiceKeysChanged(link); });
@@ -250,13 +252,13 @@ void ComputersController::dropComputer(const QString &computerId)
         if (computer.daemon.id != computerId)
             computers.push_back(computer);
     m_links.setRemoteComputers(computers);
-    m_app.selection().selections.erase(computerId);
+    m_selection.selections.erase(computerId);
     // What the person allowed that computer goes with it: a computer paired again later under
     // the same id asks anew.
     settings::terminalClipboardAllowed[computerId].remove();
     saveComputers();
-    if (m_app.commandCenter()->phase().isLive() && !m_app.commandCenter()->isDemo())
-        m_app.commandCenter()->sessionsChanged();
+    if (m_commandCenter.phase().isLive() && !m_commandCenter.isDemo())
+        m_commandCenter.sessionsChanged();
     if (m_links.remoteComputers().empty())
         stopComputerWatch();
 }
@@ -287,33 +289,33 @@ void ComputersController::showComputer(const std::optional<QString> &computerId)
         return;
     if (target && !remoteLink(*target))
         return;
-    if (MacLink *leaving = m_links.shownLink(); leaving && m_app.selection().selection())
-        m_app.selection().selections[leaving->id()] = *m_app.selection().selection();
-    m_app.selection().setPreviewing(std::nullopt);
-    m_app.selection().setDesignGroup(std::nullopt);
-    m_app.presentation().setBrowserFullScreen(false);
+    if (MacLink *leaving = m_links.shownLink(); leaving && m_selection.selection())
+        m_selection.selections[leaving->id()] = *m_selection.selection();
+    m_selection.setPreviewing(std::nullopt);
+    m_selection.setDesignGroup(std::nullopt);
+    m_presentation.setBrowserFullScreen(false);
     m_links.setShownComputer(target);
     MacLink *shown = m_links.shownLink();
     if (!shown)
         return;
-    if (const auto it = m_app.selection().selections.find(shown->id()); it != m_app.selection().selections.end())
+    if (const auto it = m_selection.selections.find(shown->id()); it != m_selection.selections.end())
         for (const Session &session : shown->sessions())
             if (session.id == it->second) {
-                m_app.selection().setSelection(it->second);
+                m_selection.setSelection(it->second);
                 return;
             }
-    m_app.selection().setSelection(std::nullopt);
-    m_app.selection().reconcileSelection(shown->sessions(), {});
+    m_selection.setSelection(std::nullopt);
+    m_selection.reconcileSelection(shown->sessions(), {});
 }
 
 void ComputersController::refreshCommandCenterKey()
 {
-    m_app.commandCenter()->refreshHasKey();
+    m_commandCenter.refreshHasKey();
 }
 
 void ComputersController::voiceKeysChanged(MacLink *link)
 {
-    m_app.keyHandover()->handOver({{link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()}});
+    m_keyHandover.handOver({{link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()}});
     refreshCommandCenterKey();
 }
 
@@ -334,7 +336,7 @@ void ComputersController::stopComputerWatch()
     if (discoveryWatcher)
         discoveryWatcher->cancel();
     discoveryWatcher.reset();
-    if (!m_app.presentation().isAddingComputer())
+    if (!m_presentation.isAddingComputer())
         m_discovery->stop();
 }
 
@@ -343,7 +345,7 @@ QCoro::Task<> ComputersController::computerWatch(Runtime::TaskHandle handle)
     QPointer<ComputersController> self(this);
     while (true) {
         // On the one tick of the loops that poll (App/PollTick.h).
-        const QFuture<void> tick = self->m_app.pollTick()->next();
+        const QFuture<void> tick = self->m_pollTick.next();
         co_await tick;
         if (!self)
             co_return;
@@ -398,7 +400,7 @@ void ComputersController::openSession(const QString &sessionId)
 {
     if (MacLink *holder = m_links.linkForSession(sessionId))
         showComputer(holder->id());
-    m_app.selection().setSelection(sessionId);
+    m_selection.setSelection(sessionId);
 }
 
 void ComputersController::openCommandCenterSession(const QString &macId, const QString &sessionId)
@@ -409,7 +411,7 @@ void ComputersController::openCommandCenterSession(const QString &macId, const Q
         if (!link->session(sessionId))
             return;
         showComputer(macId);
-        m_app.selection().setSelection(sessionId);
+        m_selection.setSelection(sessionId);
         return;
     }
 }

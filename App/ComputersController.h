@@ -2,8 +2,8 @@
 
 // The application side of paired computers: their names and inks, adding, restyling, moving
 // and removing them, which one is shown, their store and the watch that follows them on the
-// local network. Owned by Application; the computers' records and links are shared in `Links`,
-// which this controller writes.
+// local network. The computers' records and links are shared in `Links`, which this controller
+// writes.
 
 #include "App/Links.h"
 #include "App/Runtime.h"
@@ -12,6 +12,7 @@
 #include "Features/Pairing/Model/ComputerTile.h"
 #include "Protocol/Observation.h"
 #include "Protocol/PairingRecords.h"
+#include "Protocol/Session.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,17 +25,25 @@
 #include <optional>
 #include <vector>
 
+class QNetworkAccessManager;
+
 namespace quorvel {
 
-class Application;
-
+class CommandCenterController;
+class CommandFailures;
 class MacLink;
+class PollTick;
+class Presentation;
+class Selection;
+class VoiceKeyHandover;
 
 class ComputersController final : public QObject {
     Q_OBJECT
 
 public:
-    ComputersController(Application &app, Links &links, const QString &folder);
+    ComputersController(Links &links, Selection &selection, Presentation &presentation, CommandFailures &failures,
+                        CommandCenterController &commandCenter, VoiceKeyHandover &keyHandover, PollTick &pollTick,
+                        QNetworkAccessManager &network, const QString &folder);
 
     // The watch's task while it runs, and when each relayed link last tried the local network.
     std::optional<Runtime::TaskHandle> discoveryWatcher;
@@ -88,14 +97,24 @@ public:
     // an advert whose key is the stored key's bytes may move or rename a computer.
     void computerWatchPass(const QList<DiscoveredDaemon> &found, const QDateTime &now);
 
+Q_SIGNALS:
+    // A paired computer's sessions changed from `previous`; the root follows with the group
+    // orders, notices, selection and talk.
+    void sessionsChangedOn(MacLink *link, const std::vector<Session> &previous);
+
 private:
     QCoro::Task<> computerWatch(Runtime::TaskHandle handle);
     QCoro::Task<> readComputerTokens(std::vector<QString> ids);
     void saveComputers();
 
-    Application &m_app;
-
     Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    CommandFailures &m_failures;
+    CommandCenterController &m_commandCenter;
+    VoiceKeyHandover &m_keyHandover;
+    PollTick &m_pollTick;
+    QNetworkAccessManager &m_network;
     ComputerStore m_computerStore;
     DaemonDiscovery *m_discovery = nullptr;
 };

@@ -4,7 +4,6 @@
 
 #include "App/PlansController.h"
 
-#include "App/Application.h"
 #include "App/CanvasController.h"
 #include "App/LinksWatch.h"
 #include "App/TakenSessionNames.h"
@@ -40,7 +39,10 @@ std::optional<QString> planTabSession(const ToolTab &tab)
 
 } // namespace
 
-PlansController::PlansController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+PlansController::PlansController(Links &links, BrowserStore &browsers, CanvasController &canvases, ToolboxController &toolbox)
+    : m_links(links), m_browsers(browsers), m_canvases(canvases), m_toolbox(toolbox)
+{
+}
 
 std::optional<Session> PlansController::planSession(const ToolTab &tab) const
 {
@@ -85,10 +87,10 @@ std::optional<Prompt> PlansController::planPrompt(const QString &sessionId) cons
 
 bool PlansController::showsPlan(const Session &session) const
 {
-    const std::optional<QString> focused = m_app.toolbox()->focusedGroup();
+    const std::optional<QString> focused = m_toolbox.focusedGroup();
     if (!focused || *focused != groupKey(session))
         return false;
-    const auto front = m_app.toolbox()->frontToolTab();
+    const auto front = m_toolbox.frontToolTab();
     return front && front->tab.tool == Tool::plan && front->tab.id == session.id;
 }
 
@@ -107,8 +109,8 @@ void PlansController::openPlan(const Session &session)
 {
     const QString group = groupKey(session);
     const ToolTab tab {Tool::plan, session.id};
-    m_app.browsers()->show(tab, group);
-    m_app.toolbox()->reveal(tab, group);
+    m_browsers.show(tab, group);
+    m_toolbox.reveal(tab, group);
 }
 
 void PlansController::buildPlan(const QString &sessionId, PlanBuild build)
@@ -150,15 +152,15 @@ void PlansController::handPlanToNewSession(const QString &sessionId, bool design
         + QStringLiteral(" It is in ") + planLocation(*file) + QStringLiteral(":") + QStringLiteral("\n\n") + file->text;
     if (design) {
         const QString group = groupKey(*session);
-        m_app.canvases()->showOrAddCanvas(group);
-        prompt += QStringLiteral("\n\n") + m_app.canvases()->groupCanvasBlock(group);
+        m_canvases.showOrAddCanvas(group);
+        prompt += QStringLiteral("\n\n") + m_canvases.groupCanvasBlock(group);
     }
     const QString feedback = design ? QStringLiteral("I'm designing this plan in a new session, so stop here and don't build it.")
                                     : QStringLiteral("I'm building this plan in a new session, so stop here and don't build it.");
     // The old prompt is refused only once the new session exists, so that a failed creation
     // leaves the agent's question open.
     QPointer<PlansController> self(this);
-    m_app.canvases()->startCanvasBuild(*session, l, prompt, [self, sessionId, feedback](bool created) {
+    m_canvases.startCanvasBuild(*session, l, prompt, [self, sessionId, feedback](bool created) {
         if (!self || !created)
             return;
         MacLink *holder = self->m_links.linkForSession(sessionId);
@@ -175,9 +177,9 @@ void PlansController::designPlan(const QString &sessionId)
     if (!prompt || !session)
         return;
     const QString group = groupKey(*session);
-    m_app.canvases()->showOrAddCanvas(group);
+    m_canvases.showOrAddCanvas(group);
     // Named after the canvas is shown, so a canvas made just now is the one the note names.
-    l->answer(*prompt, true, std::nullopt, std::nullopt, std::nullopt, designNote + m_app.canvases()->groupCanvasBlock(group));
+    l->answer(*prompt, true, std::nullopt, std::nullopt, std::nullopt, designNote + m_canvases.groupCanvasBlock(group));
 }
 
 bool PlansController::sendPlanFeedback(const QString &text, const QString &sessionId)
@@ -200,7 +202,7 @@ void PlansController::startPlanWatcher()
     if (!m_openPlansWatch) {
         // Tabs come and go with the store; a tab's session is found once its computer lists it.
         m_openPlansWatch = new LinksWatch(&m_links, [this] { followOpenPlans(); }, this);
-        m_openPlansWatch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
+        m_openPlansWatch->alsoWatch(&m_browsers, &BrowserStore::statesChanged);
     }
     followOpenPlans();
 }
@@ -208,7 +210,7 @@ void PlansController::startPlanWatcher()
 void PlansController::followOpenPlans()
 {
     std::map<QString, MacLink *> wanted;
-    for (const auto &[group, state] : m_app.browsers()->states())
+    for (const auto &[group, state] : m_browsers.states())
         for (const ToolTab &tab : state.layout().allTabs())
             if (tab.tool == Tool::plan && tab.id)
                 if (MacLink *l = m_links.linkForSession(*tab.id); l && l->client<MacPlans>())
@@ -244,7 +246,7 @@ void PlansController::showNewPlans()
                 continue;
             plansShown.insert(key);
             const ToolTab tab {Tool::plan, s.id};
-            const std::vector<ToolTab> tabs = m_app.browsers()->state(groupKey(s)).layout().allTabs();
+            const std::vector<ToolTab> tabs = m_browsers.state(groupKey(s)).layout().allTabs();
             if (std::find(tabs.begin(), tabs.end(), tab) != tabs.end())
                 continue;
             openPlan(s);

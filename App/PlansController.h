@@ -3,8 +3,8 @@
 // The application side of plans: the lookups behind a plan tab, opening it, answering the
 // agent's plan prompt (build, design, hand over to a new session, feedback), which plans show
 // their markdown and which one's publish popover is open, and the watcher that opens the plan
-// tab of every session that starts planning, as the sessions change. Owned by Application, which it reads for the links,
-// the toolbox and the canvases.
+// tab of every session that starts planning, as the sessions change. It reads the links, the
+// browser store, the toolbox and the canvases.
 
 #include "App/Links.h"
 #include "Protocol/Prompt.h"
@@ -20,15 +20,17 @@
 
 namespace quorvel {
 
-class Application;
-
+class BrowserStore;
+class CanvasController;
 class LinksWatch;
+class ToolboxController;
 
 class PlansController final : public QObject {
     Q_OBJECT
 
 public:
-    PlansController(Application &app, Links &links);
+    // The canvases and the toolbox are made after this one: kept here, used once the root is whole.
+    PlansController(Links &links, BrowserStore &browsers, CanvasController &canvases, ToolboxController &toolbox);
 
     const std::set<QString> &plansShownAsMarkdown() const { return m_plansShownAsMarkdown; }
     void setPlansShownAsMarkdown(const std::set<QString> &value) { setIfChanged(m_plansShownAsMarkdown, value, this, &PlansController::plansShownAsMarkdownChanged); }
@@ -77,9 +79,10 @@ Q_SIGNALS:
 private:
     void handPlanToNewSession(const QString &sessionId, bool design);
 
-    Application &m_app;
-
     Links &m_links;
+    BrowserStore &m_browsers;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
     LinksWatch *m_planWatch = nullptr;
     // The plans followed for their tabs, by session, with the link that holds each.
     std::map<QString, QPointer<MacLink>> m_followedPlans;

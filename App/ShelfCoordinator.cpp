@@ -4,7 +4,7 @@
 
 #include "App/ShelfCoordinator.h"
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "App/Runtime.h"
 #include "App/ComputersController.h"
 
@@ -26,11 +26,11 @@ namespace {
 
 // `withGroups` false leaves the group labels out: the counts do not read them, and on a long
 // list they cost most of a refresh.
-DockComputer dockComputerOf(const Application &state, MacLink *link, bool withGroups)
+DockComputer dockComputerOf(const ComputersController &computers, MacLink *link, bool withGroups)
 {
     DockComputer computer;
     computer.id = link->id();
-    computer.name = state.computers()->computerName(computer.id);
+    computer.name = computers.computerName(computer.id);
     computer.sessions = link->sessions();
     for (const Session &session : computer.sessions)
         if (link->prompts().prompt(session.id))
@@ -48,9 +48,14 @@ DockComputer dockComputerOf(const Application &state, MacLink *link, bool withGr
 
 } // namespace
 
-ShelfCoordinator::ShelfCoordinator(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+ShelfCoordinator::ShelfCoordinator(Links &links, Runtime &runtime, KeymapSettings &keymap, ShelfSettings &shelfSettings,
+                                   ShelfController &shelf, GlobalHotKey &shelfHotKey, ComputersController &computers)
+    : m_links(links), m_runtime(runtime), m_keymap(keymap), m_shelfSettings(shelfSettings), m_shelf(shelf),
+      m_shelfHotKey(shelfHotKey), m_computers(computers)
+{
+}
 
-DockComputer ShelfCoordinator::dockComputer(MacLink *link) const { return dockComputerOf(m_app, link, true); }
+DockComputer ShelfCoordinator::dockComputer(MacLink *link) const { return dockComputerOf(m_computers, link, true); }
 
 std::vector<DockComputer> ShelfCoordinator::dockComputers() const
 {
@@ -74,10 +79,10 @@ void ShelfCoordinator::trackShelf()
         // many signals it fired.
         m_shelfWatcher = new Watcher([this] { trackShelf(); }, this);
         QPointer<ShelfCoordinator> self(this);
-        m_app.shelf()->setActions({
+        m_shelf.setActions({
             [self] { if (self) self->shelfOpened(); },
             [self](const ShelfPlacement::Settings &placement) { if (self) self->applyShelfPlacement(placement); },
-            [self] { return self ? self->m_app.shelfSettings()->placement() : ShelfPlacement::Settings {}; },
+            [self] { return self ? self->m_shelfSettings.placement() : ShelfPlacement::Settings {}; },
         });
     }
     Watcher *w = m_shelfWatcher;
@@ -85,13 +90,13 @@ void ShelfCoordinator::trackShelf()
     w->watch(&m_links, &Links::localLinkChanged);
     w->watch(&m_links, &Links::remoteLinksChanged);
     w->watch(&m_links, &Links::remoteComputersChanged);
-    w->watch(&m_app.runtime(), &Runtime::phaseChanged);
+    w->watch(&m_runtime, &Runtime::phaseChanged);
     w->watch(this, &ShelfCoordinator::shelfHideChanged);
-    w->watch(m_app.shelfSettings(), &ShelfSettings::isOnChanged);
-    w->watch(m_app.shelfSettings(), &ShelfSettings::inMenuBarChanged);
-    w->watch(m_app.shelfSettings(), &ShelfSettings::positionChanged);
-    w->watch(m_app.shelfSettings(), &ShelfSettings::sideChanged);
-    w->watch(m_app.shelfSettings(), &ShelfSettings::alongChanged);
+    w->watch(&m_shelfSettings, &ShelfSettings::isOnChanged);
+    w->watch(&m_shelfSettings, &ShelfSettings::inMenuBarChanged);
+    w->watch(&m_shelfSettings, &ShelfSettings::positionChanged);
+    w->watch(&m_shelfSettings, &ShelfSettings::sideChanged);
+    w->watch(&m_shelfSettings, &ShelfSettings::alongChanged);
     for (MacLink *link : m_links.allLinks()) {
         w->watch(link, &MacLink::sessionsChanged);
         w->watch(link, &MacLink::promptsChanged);
@@ -115,45 +120,45 @@ void ShelfCoordinator::refreshShelf()
     // The counts need no group labels, which cost most of a refresh on a long list.
     std::vector<DockComputer> computers;
     for (MacLink *link : m_links.allLinks())
-        computers.push_back(dockComputerOf(m_app, link, false));
+        computers.push_back(dockComputerOf(m_computers, link, false));
     const DockCounts counts(computers);
     if (m_shelfHide && m_shelfHide->endsWith(counts.needsYou))
         setShelfHide(std::nullopt);
     // The dock tile shows the same counts while the shelf is on and the start-up is done; a
     // hidden shelf keeps its ring.
     if (m_dockTile)
-        m_dockTile(m_app.runtime().phase().isReady() && m_app.shelfSettings()->isOn() ? counts : DockCounts {});
+        m_dockTile(m_runtime.phase().isReady() && m_shelfSettings.isOn() ? counts : DockCounts {});
     // A tray choice on a desktop without a tray would leave the dots nowhere: the strip stands in.
-    const bool inTray = m_app.shelfSettings()->inMenuBar() && desktopHasTray();
+    const bool inTray = m_shelfSettings.inMenuBar() && desktopHasTray();
     const bool visible = ShelfVisibility::visible(inTray, counts);
-    const bool shows = ShelfVisibility::shows(m_app.shelfSettings()->isOn(), m_shelfHide.has_value(), m_app.runtime().phase().isReady());
-    m_app.shelf()->update(counts, m_app.shelfSettings()->placement(), inTray, shows && visible);
+    const bool shows = ShelfVisibility::shows(m_shelfSettings.isOn(), m_shelfHide.has_value(), m_runtime.phase().isReady());
+    m_shelf.update(counts, m_shelfSettings.placement(), inTray, shows && visible);
 }
 
 void ShelfCoordinator::showShelf()
 {
-    if (m_app.shelfSettings()->isOn() && !m_shelfHide) {
-        m_app.shelf()->toggle();
+    if (m_shelfSettings.isOn() && !m_shelfHide) {
+        m_shelf.toggle();
         return;
     }
-    m_app.shelfSettings()->setOn(true);
+    m_shelfSettings.setOn(true);
     setShelfHide(std::nullopt);
     refreshShelf(); // the strip or the item is back before the panel opens
-    m_app.shelf()->toggle();
+    m_shelf.toggle();
 }
 
 void ShelfCoordinator::openShelfSession(const QString &sessionId)
 {
-    m_app.shelf()->closePanel();
-    m_app.computers()->openSession(sessionId);
+    m_shelf.closePanel();
+    m_computers.openSession(sessionId);
 }
 
 namespace {
 
 // The key that brings the shelf back, as this desktop writes shortcuts; none when unbound.
-std::optional<QString> shelfKeyText(KeymapSettings *keys)
+std::optional<QString> shelfKeyText(const KeymapSettings &keys)
 {
-    const auto combo = keys ? keys->combo(QStringLiteral("shelf.toggle")) : std::nullopt;
+    const auto combo = keys.combo(QStringLiteral("shelf.toggle"));
     if (!combo)
         return std::nullopt;
     return combo->displayText();
@@ -163,14 +168,14 @@ std::optional<QString> shelfKeyText(KeymapSettings *keys)
 
 void ShelfCoordinator::hideShelfUntilNeeded()
 {
-    m_app.shelf()->showNotice({QStringLiteral("Shelf hidden · back when a session needs you"), shelfKeyText(m_app.keymap()), QStringLiteral("any time")});
+    m_shelf.showNotice({QStringLiteral("Shelf hidden · back when a session needs you"), shelfKeyText(m_keymap), QStringLiteral("any time")});
     setShelfHide(ShelfHide {DockCounts(dockComputers()).needsYou});
 }
 
 void ShelfCoordinator::turnOffShelf()
 {
-    m_app.shelf()->showNotice({QStringLiteral("Shelf off"), shelfKeyText(m_app.keymap()), QStringLiteral("turns it on again")});
-    m_app.shelfSettings()->setOn(false);
+    m_shelf.showNotice({QStringLiteral("Shelf off"), shelfKeyText(m_keymap), QStringLiteral("turns it on again")});
+    m_shelfSettings.setOn(false);
 }
 
 void ShelfCoordinator::shelfOpened()
@@ -185,9 +190,9 @@ void ShelfCoordinator::shelfOpened()
 
 void ShelfCoordinator::applyShelfPlacement(const ShelfPlacement::Settings &placement)
 {
-    m_app.shelfSettings()->setPosition(placement.position);
-    m_app.shelfSettings()->setSide(placement.side);
-    m_app.shelfSettings()->setAlong(placement.along);
+    m_shelfSettings.setPosition(placement.position);
+    m_shelfSettings.setSide(placement.side);
+    m_shelfSettings.setAlong(placement.along);
     refreshShelf();
 }
 
@@ -195,19 +200,17 @@ void ShelfCoordinator::registerShelfHotKey()
 {
     // The shelf's model follows the state whether or not its key is grabbed yet.
     trackShelf();
-    if (!m_app.keymap())
-        return;
     QPointer<ShelfCoordinator> self(this);
-    m_app.shelfHotKey()->pressed = [self] {
+    m_shelfHotKey.pressed = [self] {
         if (!self)
             return;
         // The panel opens within this call and takes the keyboard with the press's time.
-        self->m_shelfOpeningTime = self->m_app.shelfHotKey()->pressTime();
+        self->m_shelfOpeningTime = self->m_shelfHotKey.pressTime();
         self->showShelf();
         if (self)
             self->m_shelfOpeningTime = 0;
     };
-    m_app.shelfHotKey()->follow(m_app.keymap(), QStringLiteral("shelf.toggle"));
+    m_shelfHotKey.follow(&m_keymap, QStringLiteral("shelf.toggle"));
 }
 
 } // namespace quorvel

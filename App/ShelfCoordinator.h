@@ -4,8 +4,8 @@
 // pending request its talk field follows, the hide until a session needs the person, the
 // refresh that keeps the shelf's model in step with every observed change and with the
 // screens, the dock tile's counts, the hot key, and the person's shelf commands (show, hide
-// until needed, turn off). Owned by Application, which it reads for the links, the phase, the
-// keymap and the shelf's model and settings.
+// until needed, turn off). It reads the links, the phase, the keymap, the shelf's model and
+// settings, and the computers' names.
 
 #include "Features/Shelf/Model/ShelfHide.h"
 #include "Features/Shelf/Model/ShelfPlacement.h"
@@ -21,9 +21,14 @@
 
 namespace quorvel {
 
-class Application;
+class ComputersController;
+class GlobalHotKey;
+class KeymapSettings;
 class Links;
 class MacLink;
+class Runtime;
+class ShelfController;
+class ShelfSettings;
 struct DockComputer;
 struct DockCounts;
 
@@ -31,7 +36,8 @@ class ShelfCoordinator final : public QObject {
     Q_OBJECT
 
 public:
-    ShelfCoordinator(Application &app, Links &links);
+    ShelfCoordinator(Links &links, Runtime &runtime, KeymapSettings &keymap, ShelfSettings &shelfSettings, ShelfController &shelf,
+                     GlobalHotKey &shelfHotKey, ComputersController &computers);
 
     const std::optional<QString> &shelfComputer() const { return m_shelfComputer; }
     void setShelfComputer(const std::optional<QString> &value) { setIfChanged(m_shelfComputer, value, this, &ShelfCoordinator::shelfComputerChanged); }
@@ -73,8 +79,13 @@ Q_SIGNALS:
     void shelfHideChanged();
 
 private:
-    Application &m_app;
     Links &m_links;
+    Runtime &m_runtime;
+    KeymapSettings &m_keymap;
+    ShelfSettings &m_shelfSettings;
+    ShelfController &m_shelf;
+    GlobalHotKey &m_shelfHotKey;
+    ComputersController &m_computers;
     std::optional<QString> m_shelfComputer;
     int m_shelfOpenings = 0;
     std::optional<QString> m_shelfSayId;
