@@ -106,7 +106,7 @@ Application::Application(Environment environment, QObject *parent)
       m_keyboard(*this),
       m_computers(*this, *m_links, m_environment.folder),
       m_shelfApp(*this, *m_links),
-      m_canvases(*this, *m_links),
+      m_canvases(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, m_comments, m_toolbox),
       m_toolbox(*this, *m_links)
 {
     wireParts();
