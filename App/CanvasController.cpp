@@ -3,7 +3,6 @@
 
 #include "App/CanvasController.h"
 
-#include "App/Application.h"
 #include "App/Selection.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/BrowserController.h"
@@ -30,11 +29,16 @@
 
 namespace quorvel {
 
-CanvasController::CanvasController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+CanvasController::CanvasController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime,
+                                   BrowserStore &browsers, CommentsController &comments, ToolboxController &toolbox)
+    : m_links(links), m_selection(selection), m_presentation(presentation), m_runtime(runtime), m_browsers(browsers),
+      m_comments(comments), m_toolbox(toolbox)
+{
+}
 
 std::optional<ToolTab> CanvasController::canvasTab(const QString &group) const
 {
-    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
+    const ToolboxLayout layout = m_browsers.state(group).layout();
     if (const auto front = layout.activeTab(layout.lastWindowId()); front && front->tool == Tool::canvas)
         return front;
     for (const ToolTab &tab : layout.allTabs())
@@ -49,12 +53,12 @@ bool CanvasController::ensureCanvasFolder(const QString &folder, const QString &
     if (remoteCanvasLink(group))
         return true;
     // The project is the folder that holds the root's two last components (".quorvel/canvas").
-    const QString project = QFileInfo(QFileInfo(QDir::cleanPath(m_app.toolbox()->canvasRoot(group))).path()).path();
+    const QString project = QFileInfo(QFileInfo(QDir::cleanPath(m_toolbox.canvasRoot(group))).path()).path();
     if (!QFileInfo::exists(project))
         return true;
     // Nothing is made outside the canvas root, symbolic links resolved.
     bool made = true;
-    if (Canvas::isInside(m_app.toolbox()->canvasRoot(group), folder))
+    if (Canvas::isInside(m_toolbox.canvasRoot(group), folder))
         made = QDir().mkpath(folder);
     Canvas::keepOutOfGit(project);
     return made;
@@ -117,8 +121,8 @@ CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &ta
     if (MacLink *remote = remoteCanvasLink(group)) {
         page = new CanvasPage(remoteBoards(remote->client<MacCanvas>(), remoteCanvasRef(group, tab)), this);
     } else {
-        m_app.toolbox()->canvasRoot(group);
-        const QString folder = m_app.toolbox()->canvasFolder(tab, group).value_or(QString());
+        m_toolbox.canvasRoot(group);
+        const QString folder = m_toolbox.canvasFolder(tab, group).value_or(QString());
         if (!folder.isEmpty())
             ensureCanvasFolder(folder, group);
         page = new CanvasPage(folder, this);
@@ -161,7 +165,7 @@ std::vector<CanvasAnnotate::Mark> CanvasController::canvasMarks(const QString &g
 std::optional<std::pair<MacLink *, PublishedLink>> CanvasController::canvasPublishedLink(const QString &group, const ToolTab &tab) const
 {
     // Only a published canvas has threads; its link is the one of the canvas folder.
-    const auto folder = m_app.toolbox()->canvasFolder(tab, group);
+    const auto folder = m_toolbox.canvasFolder(tab, group);
     if (!folder)
         return std::nullopt;
     for (MacLink *link : m_links.allLinks())
@@ -173,8 +177,8 @@ std::optional<std::pair<MacLink *, PublishedLink>> CanvasController::canvasPubli
 
 bool CanvasController::isKeyCanvas(const QString &group) const
 {
-    const std::optional<QString> key = m_app.toolbox()->keyToolWindow() ? std::optional(m_app.toolbox()->keyToolWindow()->group) : m_app.selection().selectedGroup();
-    return key && *key == group && m_app.toolbox()->frontTool() == Tool::canvas;
+    const std::optional<QString> key = m_toolbox.keyToolWindow() ? std::optional(m_toolbox.keyToolWindow()->group) : m_selection.selectedGroup();
+    return key && *key == group && m_toolbox.frontTool() == Tool::canvas;
 }
 
 void CanvasController::forgetCanvasPage(const QString &key)
@@ -209,18 +213,18 @@ void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString
         showZoom(e->zoom);
     } else if (const auto *e = event.as<CanvasEvent::Zoomed>()) {
         showZoom(e->zoom);
-        m_app.browsers()->setCanvasZoom(e->zoom, tab.id, group);
+        m_browsers.setCanvasZoom(e->zoom, tab.id, group);
     } else if (const auto *e = event.as<CanvasEvent::Fitted>()) {
         showZoom(e->zoom);
-        m_app.browsers()->setCanvasZoom(std::nullopt, tab.id, group);
+        m_browsers.setCanvasZoom(std::nullopt, tab.id, group);
     } else if (const auto *e = event.as<CanvasEvent::Marks>()) {
         if (const auto it = m_canvasMarks.find(key); it != m_canvasMarks.end() && it->second == e->marks)
             return;
         changeCanvasMarks([&](auto &m) { m[key] = e->marks; });
     } else if (const auto *e = event.as<CanvasEvent::ToolChosen>()) {
         if (e->tool == CanvasAnnotate::Tool::hand) {
-            if (m_app.selection().designGroup() == group)
-                m_app.selection().setDesignGroup(std::nullopt);
+            if (m_selection.designGroup() == group)
+                m_selection.setDesignGroup(std::nullopt);
             return;
         }
         if (isCanvasFront(group) && annotateTool(group) == e->tool)
@@ -228,16 +232,16 @@ void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString
         auto tools = m_annotateTools;
         tools[group] = e->tool;
         setAnnotateTools(tools);
-        m_app.selection().setDesignGroup(group);
+        m_selection.setDesignGroup(group);
     } else if (event.as<CanvasEvent::Escape>()) {
-        if (m_app.selection().designGroup() == group)
-            m_app.selection().setDesignGroup(std::nullopt);
+        if (m_selection.designGroup() == group)
+            m_selection.setDesignGroup(std::nullopt);
     } else if (const auto *e = event.as<CanvasEvent::OpenComment>()) {
         const auto published = canvasPublishedLink(group, tab);
         if (!published)
             return;
         // The page asked for it: nothing is revealed on it again.
-        m_app.comments()->showCommentThread(e->id, published->second.token, published->first);
+        m_comments.showCommentThread(e->id, published->second.token, published->first);
     } else if (const auto *e = event.as<CanvasEvent::RevisionMenu>()) {
         // A paired computer's revisions travel in no frame: no menu for them.
         if (!remoteCanvasLink(group))
@@ -248,9 +252,9 @@ void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString
 
 bool CanvasController::isCanvasFront(const QString &group) const
 {
-    if (m_app.selection().designGroup() != group)
+    if (m_selection.designGroup() != group)
         return false;
-    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
+    const ToolboxLayout layout = m_browsers.state(group).layout();
     const auto front = layout.activeTab(layout.lastWindowId());
     return front && front->tool == Tool::canvas;
 }
@@ -267,21 +271,21 @@ void CanvasController::setAnnotateTool(CanvasAnnotate::Tool tool, const QString 
 {
     using CanvasAnnotate::Tool;
     if (tool == Tool::hand || tool == Tool::note) {
-        if (m_app.selection().designGroup() == group)
-            m_app.selection().setDesignGroup(std::nullopt);
+        if (m_selection.designGroup() == group)
+            m_selection.setDesignGroup(std::nullopt);
         if (tool == Tool::note)
             sendToCanvas(CanvasCommand {CanvasCommand::AddNote {m_annotateInk}}, group);
         return;
     }
     if (isCanvasFront(group) && annotateTool(group) == tool) {
-        if (m_app.selection().designGroup() == group)
-            m_app.selection().setDesignGroup(std::nullopt);
+        if (m_selection.designGroup() == group)
+            m_selection.setDesignGroup(std::nullopt);
         return;
     }
     auto tools = m_annotateTools;
     tools[group] = tool;
     setAnnotateTools(tools);
-    m_app.selection().setDesignGroup(group);
+    m_selection.setDesignGroup(group);
 }
 
 QCoro::Task<> CanvasController::syncAnnotateTool(QString group)
@@ -308,10 +312,10 @@ void CanvasController::markSent(const std::vector<QString> &ids, const QString &
 
 QCoro::Task<std::optional<QByteArray>> CanvasController::boardPicture(QString group, QString file)
 {
-    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
+    const ToolboxLayout layout = m_browsers.state(group).layout();
     const auto front = layout.activeTab(layout.lastWindowId());
-    const std::optional<QString> looked = m_app.toolbox()->keyToolWindow() ? std::optional(m_app.toolbox()->keyToolWindow()->group) : m_app.selection().selectedGroup();
-    if (!front || front->tool != Tool::canvas || !m_app.toolbox()->isToolboxShown() || looked != group)
+    const std::optional<QString> looked = m_toolbox.keyToolWindow() ? std::optional(m_toolbox.keyToolWindow()->group) : m_selection.selectedGroup();
+    if (!front || front->tool != Tool::canvas || !m_toolbox.isToolboxShown() || looked != group)
         co_return std::nullopt;
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
     QPointer<CanvasPage> page = canvasPage(group, tab);

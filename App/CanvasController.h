@@ -3,8 +3,8 @@
 // The application side of canvases: each canvas tab's live page and bridge and what its page
 // reports (zoom, boards, names, marks, busy), the annotation tools and ink, the design watcher
 // that learns which canvas each working session draws on, design mode's session and element
-// pick, revisions moved between canvases, and building a design in a session. Owned by
-// Application, which it reads for the links, the selection, the toolbox and the design group.
+// pick, revisions moved between canvases, and building a design in a session. Owned by the
+// composition root, which hands it the parts, stores and controllers it reads.
 
 #include "App/Links.h"
 #include "App/Runtime.h"
@@ -35,14 +35,17 @@ class QWidget;
 
 namespace quorvel {
 
-class Application;
-
 class BrowserPage;
+class BrowserStore;
 class CanvasPage;
+class CommentsController;
 class FolderWatch;
 class LinksWatch;
 class MacLink;
 class PluginBridge;
+class Presentation;
+class Selection;
+class ToolboxController;
 struct CanvasBoard;
 struct CanvasCommand;
 struct CanvasEvent;
@@ -55,7 +58,9 @@ class CanvasController final : public QObject {
 public:
     using TaskHandle = Runtime::TaskHandle;
 
-    CanvasController(Application &app, Links &links);
+    // The toolbox is made after this controller: kept, not used while constructing.
+    CanvasController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime, BrowserStore &browsers,
+                     CommentsController &comments, ToolboxController &toolbox);
 
     const std::set<QString> &canvasBusy() const { return m_canvasBusy; }
     void setCanvasBusy(const std::set<QString> &value) { setIfChanged(m_canvasBusy, value, this, &CanvasController::canvasBusyChanged); }
@@ -247,8 +252,13 @@ Q_SIGNALS:
     void canvasRevisionMenuAsked(int revision, const QString &group, const ToolTab &tab);
 
 private:
-    Application &m_app;
     Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    Runtime &m_runtime;
+    BrowserStore &m_browsers;
+    CommentsController &m_comments;
+    ToolboxController &m_toolbox;
     std::set<QString> m_canvasBusy;
     std::map<QString, int> m_canvasBoardCounts;
     std::map<QString, QString> m_canvasNames;

@@ -2,7 +2,6 @@
 
 #include "App/CanvasController.h"
 
-#include "App/Application.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "App/TakenSessionNames.h"
@@ -40,12 +39,12 @@ using BuildWith = std::function<void(const QString &path, const std::vector<Canv
 
 } // namespace
 
-static std::optional<BuildStart> buildStart(Application &app, const QString &group)
+static std::optional<BuildStart> buildStart(Links &links, const CanvasController &canvases, const QString &group)
 {
-    MacLink *link = app.links().shownLink();
+    MacLink *link = links.shownLink();
     if (!link)
         return std::nullopt;
-    const auto session = app.canvases()->canvasBuildSession(group);
+    const auto session = canvases.canvasBuildSession(group);
     if (!session)
         return std::nullopt;
     return BuildStart {link, *session};
@@ -53,31 +52,32 @@ static std::optional<BuildStart> buildStart(Application &app, const QString &gro
 
 // This computer's canvas is read from its folder; a paired computer's from its service's
 // listing (the one the pane follows, else asked for now), never from this disk.
-static void withBuildCanvas(Application &app, const ToolTab &tab, const QString &group, const BuildWith &build)
+static void withBuildCanvas(const CanvasController &canvases, Presentation &presentation, ToolboxController &toolbox,
+                            const ToolTab &tab, const QString &group, const BuildWith &build)
 {
-    if (MacLink *remote = app.canvases()->remoteCanvasLink(group)) {
+    if (MacLink *remote = canvases.remoteCanvasLink(group)) {
         MacCanvas *canvas = remote->client<MacCanvas>();
         if (!canvas)
             return;
-        const CanvasRef ref = app.canvases()->remoteCanvasRef(group, tab);
+        const CanvasRef ref = canvases.remoteCanvasRef(group, tab);
         if (const auto listing = canvas->listing(ref)) {
             build(listing->folder, newestBoards(MacCanvas::boards(*listing)));
             return;
         }
-        QPointer<Application> self(&app);
-        canvas->list(ref).then(&app, [self, build](const FeatureResult<CanvasList> &result) {
+        QPointer<Presentation> self(&presentation);
+        canvas->list(ref).then(&presentation, [self, build](const FeatureResult<CanvasList> &result) {
             if (!self)
                 return;
             if (!result.ok()) {
-                self->presentation().setToolProblem(Presentation::ToolProblem {QStringLiteral("Couldn\u2019t build the canvas"), result.sentence()});
+                self->setToolProblem(Presentation::ToolProblem {QStringLiteral("Couldn\u2019t build the canvas"), result.sentence()});
                 return;
             }
             build(result.value()->folder, newestBoards(MacCanvas::boards(*result.value())));
         });
         return;
     }
-    app.toolbox()->canvasRoot(group);
-    const auto folder = app.toolbox()->canvasFolder(tab, group);
+    toolbox.canvasRoot(group);
+    const auto folder = toolbox.canvasFolder(tab, group);
     if (!folder)
         return;
     build(*folder, newestBoards(Canvas::boards(*folder)));
@@ -85,14 +85,14 @@ static void withBuildCanvas(Application &app, const ToolTab &tab, const QString 
 
 void CanvasController::buildCanvas(const ToolTab &tab, const QString &group)
 {
-    const auto start = buildStart(m_app, group);
+    const auto start = buildStart(m_links, *this, group);
     if (!start)
         return;
     QPointer<CanvasController> self(this);
-    withBuildCanvas(m_app, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
+    withBuildCanvas(*this, m_presentation, m_toolbox, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
         if (!self || !start.link)
             return;
-        self->m_app.selection().setSelection(start.session.id);
+        self->m_selection.setSelection(start.session.id);
         start.link->enqueue(start.session.id, canvasBuildPrompt(path, newest));
     });
 }
@@ -100,14 +100,14 @@ void CanvasController::buildCanvas(const ToolTab &tab, const QString &group)
 namespace {
 
 // A new session like the group's, given the canvas's build prompt (`prompt`) once the canvas is read.
-void buildInNewSession(CanvasController *canvases, Application &app, const ToolTab &tab, const QString &group,
-                       QString (*prompt)(const QString &, const std::vector<CanvasBoard> &))
+void buildInNewSession(CanvasController *canvases, Links &links, Presentation &presentation, ToolboxController &toolbox,
+                       const ToolTab &tab, const QString &group, QString (*prompt)(const QString &, const std::vector<CanvasBoard> &))
 {
-    const auto start = buildStart(app, group);
+    const auto start = buildStart(links, *canvases, group);
     if (!start)
         return;
     QPointer<CanvasController> self(canvases);
-    withBuildCanvas(app, tab, group, [self, start = *start, prompt](const QString &path, const std::vector<CanvasBoard> &newest) {
+    withBuildCanvas(*canvases, presentation, toolbox, tab, group, [self, start = *start, prompt](const QString &path, const std::vector<CanvasBoard> &newest) {
         if (self && start.link)
             self->startCanvasBuild(start.session, start.link, prompt(path, newest));
     });
@@ -117,38 +117,38 @@ void buildInNewSession(CanvasController *canvases, Application &app, const ToolT
 
 void CanvasController::buildCanvasInNewSession(const ToolTab &tab, const QString &group)
 {
-    buildInNewSession(this, m_app, tab, group, canvasBuildPrompt);
+    buildInNewSession(this, m_links, m_presentation, m_toolbox, tab, group, canvasBuildPrompt);
 }
 
 void CanvasController::continueCanvasInNewSession(const ToolTab &tab, const QString &group)
 {
-    buildInNewSession(this, m_app, tab, group, canvasCarryOnPrompt);
+    buildInNewSession(this, m_links, m_presentation, m_toolbox, tab, group, canvasCarryOnPrompt);
 }
 
 void CanvasController::showOrAddCanvas(const QString &group)
 {
     if (const auto tab = canvasTab(group)) {
-        m_app.browsers()->show(*tab, group);
-        m_app.toolbox()->reveal(*tab, group);
+        m_browsers.show(*tab, group);
+        m_toolbox.reveal(*tab, group);
     } else if (remoteCanvasLink(group)) {
         // A paired computer names a new canvas only once asked: the design goes to the
         // project's own canvas there, shown now.
         const ToolTab shared {Tool::canvas, std::nullopt};
-        m_app.browsers()->show(shared, group);
-        m_app.toolbox()->reveal(shared, group);
+        m_browsers.show(shared, group);
+        m_toolbox.reveal(shared, group);
     } else {
-        m_app.toolbox()->addCanvas(group);
+        m_toolbox.addCanvas(group);
     }
 }
 
 QString CanvasController::groupCanvasBlock(const QString &group)
 {
     const auto tab = canvasTab(group);
-    const auto folder = m_app.toolbox()->canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
+    const auto folder = m_toolbox.canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
     if (!folder)
         return QString();
     return designCanvasBlock(*folder, nextRevision(canvasBoards(group, tab.value_or(ToolTab {Tool::canvas, std::nullopt}))),
-                             tab ? std::optional(m_app.toolbox()->canvasName(group, *tab)) : std::nullopt);
+                             tab ? std::optional(m_toolbox.canvasName(group, *tab)) : std::nullopt);
 }
 
 void CanvasController::startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done)
@@ -163,11 +163,11 @@ void CanvasController::startCanvasBuild(const Session &session, MacLink *link, c
         const MacLink::CreateResult result = co_await on->createSession(name, like.cwd, like.agent, like.group, std::nullopt);
         const bool created = result.kind == MacLink::CreateResult::Kind::created;
         if (self && on && created) {
-            self->m_app.selection().setSelection(result.text);
+            self->m_selection.setSelection(result.text);
             on->enqueue(result.text, prompt);
         } else if (self && !created) {
             // The plan or canvas stays as it was; the window says why nothing started.
-            self->m_app.presentation().setToolProblem(Presentation::ToolProblem {QStringLiteral("Couldn\u2019t start the new session"), result.text});
+            self->m_presentation.setToolProblem(Presentation::ToolProblem {QStringLiteral("Couldn\u2019t start the new session"), result.text});
         }
         if (done)
             done(created && self && on);

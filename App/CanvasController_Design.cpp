@@ -3,7 +3,6 @@
 
 #include "App/CanvasController.h"
 
-#include "App/Application.h"
 #include "App/Presentation.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
@@ -40,7 +39,7 @@ std::optional<Session> CanvasController::designSession(const QString &group) con
             members.push_back(session);
     const auto isShell = [](const Session &s) { return s.agent == AgentKind::shell(); };
     for (const Session &s : members)
-        if (m_app.selection().selection() && s.id == *m_app.selection().selection() && !isShell(s))
+        if (m_selection.selection() && s.id == *m_selection.selection() && !isShell(s))
             return s;
     const auto newest = [&](bool skipShells) -> std::optional<Session> {
         std::optional<Session> best;
@@ -64,7 +63,7 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
     // address, loading. Once any of them changed the pick was cancelled and changes nothing.
     const QUrl address = page->url();
     const auto cancelled = [&] {
-        return !self || !page || self->m_app.selection().designGroup() != group || page->url() != address || page->isLoading();
+        return !self || !page || self->m_selection.designGroup() != group || page->url() != address || page->isLoading();
     };
     const QString script = InspectScripts::inspectPickScript(InspectScripts::ink(), InspectScripts::wash(), InspectScripts::onInk(), texts.pick);
     for (;;) {
@@ -75,7 +74,7 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
             co_return;
         // A page that ends its pick with nothing (or cannot run it) ends design mode.
         if (!picked.ok || picked.value.isNull() || picked.value.isUndefined()) {
-            m_app.selection().setDesignGroup(std::nullopt);
+            m_selection.setDesignGroup(std::nullopt);
             co_return;
         }
         const QJsonObject answer = picked.value.toObject();
@@ -99,8 +98,8 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
             if (!tab)
                 tab = ToolTab {Tool::canvas, std::nullopt};
             element->source = std::nullopt;
-            m_app.toolbox()->canvasRoot(group);
-            if (const auto folder = m_app.toolbox()->canvasFolder(*tab, group)) {
+            m_toolbox.canvasRoot(group);
+            if (const auto folder = m_toolbox.canvasFolder(*tab, group)) {
                 // The board is an agent's file: read off the main thread.
                 auto finding = QtConcurrent::run([folder = *folder, picked = *element] {
                     return pickedBoardSource(folder, *picked.boardFile, picked);
@@ -128,11 +127,11 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
         }
         if (!self)
             co_return;
-        m_app.selection().setSelection(target->id);
-        m_app.runtime().queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), target->id);
-        if (m_app.selection().designGroup() == group)
-            m_app.selection().setDesignGroup(std::nullopt);
-        m_app.presentation().bumpComposerFocusRequest();
+        m_selection.setSelection(target->id);
+        m_runtime.queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), target->id);
+        if (m_selection.designGroup() == group)
+            m_selection.setDesignGroup(std::nullopt);
+        m_presentation.bumpComposerFocusRequest();
         co_return;
     }
 }

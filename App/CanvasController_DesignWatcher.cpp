@@ -5,7 +5,6 @@
 
 #include "App/CanvasController.h"
 
-#include "App/Application.h"
 #include "App/LinksWatch.h"
 #include "App/ToolboxController.h"
 
@@ -90,7 +89,7 @@ bool CanvasController::isDesigningOn(const ToolTab &tab, const QString &group, c
 
 std::optional<QString> CanvasController::canvasRootPath(const QString &group) const
 {
-    if (const auto stored = m_app.browsers()->state(group).canvasFolder)
+    if (const auto stored = m_browsers.state(group).canvasFolder)
         return *stored;
     std::vector<Session> members;
     if (m_links.localLink())
@@ -113,7 +112,7 @@ std::optional<DesignedCanvas::Check> CanvasController::designCheck(const Session
     if (!base)
         return std::nullopt;
     QStringList known;
-    for (const ToolTab &tab : m_app.browsers()->state(group).layout().allTabs())
+    for (const ToolTab &tab : m_browsers.state(group).layout().allTabs())
         if (const auto id = tab.canvasId())
             known << *id;
     return DesignedCanvas::Check {session.id, group, *base, known, session.statusSince};
@@ -170,7 +169,7 @@ void CanvasController::startDesignWatcher()
     });
     // The working sessions and their groups' canvas roots and tabs; the folders' own changes.
     m_designWatch = new LinksWatch(&m_links, [this] { passDesignWatch(); }, this);
-    m_designWatch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
+    m_designWatch->alsoWatch(&m_browsers, &BrowserStore::statesChanged);
 }
 
 void CanvasController::passDesignWatch()
@@ -232,8 +231,8 @@ void CanvasController::noteFinishedDesignTurns(const std::vector<Session> &previ
 void CanvasController::showCanvas(const QString &canvasId, const QString &group)
 {
     const ToolTab tab {Tool::canvas, canvasId == Canvas::sharedId ? std::nullopt : std::optional(canvasId)};
-    m_app.browsers()->show(tab, group);
-    m_app.toolbox()->reveal(tab, group);
+    m_browsers.show(tab, group);
+    m_toolbox.reveal(tab, group);
 }
 
 } // namespace quorvel
@@ -246,14 +245,14 @@ QString CanvasController::designCanvasBlockFor(const QString &group, bool starts
     // paired computer names its new canvases only once asked: the design goes to the group's
     // canvas there, which is on screen now.
     const bool newCanvas = startsNewCanvas && !remoteCanvasLink(group);
-    std::optional<ToolTab> tab = newCanvas ? m_app.toolbox()->showBlankCanvas(group) : canvasTab(group);
+    std::optional<ToolTab> tab = newCanvas ? m_toolbox.showBlankCanvas(group) : canvasTab(group);
     if (!tab)
         tab = ToolTab {Tool::canvas, std::nullopt};
     // The design is drawn where the person sees it.
     if (!newCanvas)
         showCanvas(tab->id.value_or(Canvas::sharedId), group);
-    m_app.toolbox()->canvasRoot(group);
-    const auto folder = m_app.toolbox()->canvasFolder(*tab, group);
+    m_toolbox.canvasRoot(group);
+    const auto folder = m_toolbox.canvasFolder(*tab, group);
     if (!folder)
         return QString();
     ensureCanvasFolder(*folder, group);

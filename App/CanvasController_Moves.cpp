@@ -3,7 +3,6 @@
 
 #include "App/CanvasController.h"
 
-#include "App/Application.h"
 #include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasFiles.h"
@@ -65,10 +64,10 @@ bool CanvasController::isDrawingOn(const QString &group, const ToolTab &tab) con
 QStringList CanvasController::usedCanvasIds(const QString &group)
 {
     QStringList ids;
-    for (const ToolTab &t : m_app.browsers()->state(group).layout().allTabs())
+    for (const ToolTab &t : m_browsers.state(group).layout().allTabs())
         if (t.tool == Tool::canvas && t.id)
             ids << *t.id;
-    ids << Canvas::canvasIds(m_app.toolbox()->canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group));
+    ids << Canvas::canvasIds(m_toolbox.canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group));
     ids.removeDuplicates();
     return ids;
 }
@@ -81,13 +80,13 @@ void CanvasController::followPublishedLink(const QString &oldFolder, const QStri
     const auto published = local->client<MacPublishing>()->link(oldFolder);
     if (!published)
         return;
-    const QString cwd = projectOfRoot(m_app.toolbox()->canvasRoot(to));
+    const QString cwd = projectOfRoot(m_toolbox.canvasRoot(to));
     QPointer<CanvasController> self(this);
     QFuture<FeatureResult<MacPublishing::Links>> asked =
         local->client<MacPublishing>()->publishCanvas(cwd, to, tab.canvasId(), published->scope, std::nullopt, false, published->token);
     asked.then(this, [self](const FeatureResult<MacPublishing::Links> &result) {
         if (self && !result.ok())
-            self->m_app.toolbox()->setToolMoveProblem(QStringLiteral("The canvas moved, but its published link did not follow: ") + result.sentence());
+            self->m_toolbox.setToolMoveProblem(QStringLiteral("The canvas moved, but its published link did not follow: ") + result.sentence());
     });
 }
 

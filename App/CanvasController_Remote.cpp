@@ -3,7 +3,6 @@
 
 #include "App/CanvasController.h"
 
-#include "App/Application.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
@@ -26,12 +25,12 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
 {
     MacCanvas *canvas = link ? link->client<MacCanvas>() : nullptr;
     if (!canvas) {
-        m_app.presentation().setToolProblem(Presentation::ToolProblem {kNotAdded, FeatureFailure::notConnected(link ? link->daemon().name : lostComputerName()).sentence()});
+        m_presentation.setToolProblem(Presentation::ToolProblem {kNotAdded, FeatureFailure::notConnected(link ? link->daemon().name : lostComputerName()).sentence()});
         return;
     }
     // A service that keeps only the project's own canvas has no numbered ones to add to.
     if (canvas->isConnected() && canvas->isOffered() && !canvas->offersSeveral()) {
-        m_app.presentation().setToolProblem(Presentation::ToolProblem {kNotAdded, FeatureFailure::needsUpdate(canvas->mac()).sentence()});
+        m_presentation.setToolProblem(Presentation::ToolProblem {kNotAdded, FeatureFailure::needsUpdate(canvas->mac()).sentence()});
         return;
     }
     const QString cwd = remoteCanvasRef(group, ToolTab {Tool::canvas, std::nullopt}).cwd;
@@ -41,33 +40,33 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
         if (!self)
             return;
         if (!result.ok()) {
-            self->m_app.presentation().setToolProblem(Presentation::ToolProblem {kNotAdded, result.sentence()});
+            self->m_presentation.setToolProblem(Presentation::ToolProblem {kNotAdded, result.sentence()});
             return;
         }
         // The group may have gone to another computer's view meanwhile: its tabs stay as they are.
         if (!asked || self->remoteCanvasLink(group) != asked)
             return;
-        const ToolboxLayout layout = self->m_app.browsers()->state(group).layout();
+        const ToolboxLayout layout = self->m_browsers.state(group).layout();
         QStringList taken;
         for (const ToolTab &t : layout.allTabs())
             if (t.tool == Tool::canvas && t.id)
                 taken << *t.id;
         const QString id = MacCanvas::nextCanvasId(*result.value(), taken);
         if (!Canvas::isCanvasId(id)) {
-            self->m_app.presentation().setToolProblem(Presentation::ToolProblem {kNotAdded, QStringLiteral("The group has no canvas number left.")});
+            self->m_presentation.setToolProblem(Presentation::ToolProblem {kNotAdded, QStringLiteral("The group has no canvas number left.")});
             return;
         }
         const ToolTab tab {Tool::canvas, id};
         if (box) {
             const ToolBox *b = layout.box(*box);
-            self->m_app.browsers()->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+            self->m_browsers.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
         } else {
-            self->m_app.browsers()->show(tab, group);
+            self->m_browsers.show(tab, group);
         }
-        if (self->m_app.selection().designGroup() == group)
-            self->m_app.selection().setDesignGroup(std::nullopt);
+        if (self->m_selection.designGroup() == group)
+            self->m_selection.setDesignGroup(std::nullopt);
         // It came later than the gesture that asked for it: brought forward, where it is.
-        self->m_app.toolbox()->reveal(tab, group);
+        self->m_toolbox.reveal(tab, group);
     });
 }
 
@@ -79,8 +78,8 @@ std::vector<CanvasBoard> CanvasController::canvasBoards(const QString &group, co
                 return MacCanvas::boards(*listing);
         return {};
     }
-    m_app.toolbox()->canvasRoot(group);
-    const auto folder = m_app.toolbox()->canvasFolder(tab, group);
+    m_toolbox.canvasRoot(group);
+    const auto folder = m_toolbox.canvasFolder(tab, group);
     return folder ? Canvas::boards(*folder) : std::vector<CanvasBoard> {};
 }
 

@@ -3,7 +3,6 @@
 
 #include "App/CanvasController.h"
 
-#include "App/Application.h"
 #include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasRevisions.h"
@@ -48,9 +47,9 @@ std::vector<CanvasController::DestinationEntry> CanvasController::canvasDestinat
     });
     std::vector<ToolTab> tabs;
     const ToolTab own {Tool::canvas, std::nullopt};
-    const auto all = m_app.browsers()->state(group).layout().allTabs();
-    m_app.toolbox()->canvasRoot(group);
-    const auto ownFolder = m_app.toolbox()->canvasFolder(own, group);
+    const auto all = m_browsers.state(group).layout().allTabs();
+    m_toolbox.canvasRoot(group);
+    const auto ownFolder = m_toolbox.canvasFolder(own, group);
     if (std::find(all.begin(), all.end(), own) != all.end() || (ownFolder && !Canvas::boards(*ownFolder).empty()))
         tabs.push_back(own);
     for (const QString &id : ids) {
@@ -60,7 +59,7 @@ std::vector<CanvasController::DestinationEntry> CanvasController::canvasDestinat
     }
     std::vector<DestinationEntry> out;
     for (const ToolTab &t : tabs) {
-        const auto folder = m_app.toolbox()->canvasFolder(t, group);
+        const auto folder = m_toolbox.canvasFolder(t, group);
         if (!folder)
             continue;
         const auto boards = Canvas::boards(*folder);
@@ -81,7 +80,7 @@ std::vector<CanvasController::DestinationSection> CanvasController::revisionDest
             here.push_back(e);
     if (!here.empty())
         out.push_back({QStringLiteral("In this group"), here});
-    for (const SessionGroup &g : m_app.toolbox()->toolMoveGroups(from.group)) {
+    for (const SessionGroup &g : m_toolbox.toolMoveGroups(from.group)) {
         auto entries = canvasDestinations(g.id);
         if (!entries.empty())
             out.push_back({g.name(), std::move(entries)});
@@ -93,8 +92,8 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
 {
     if (!copy && isCanvasDesignedOn(group, tab))
         return;
-    m_app.toolbox()->canvasRoot(group);
-    const auto source = m_app.toolbox()->canvasFolder(tab, group);
+    m_toolbox.canvasRoot(group);
+    const auto source = m_toolbox.canvasFolder(tab, group);
     if (!source)
         return;
     const QStringList boards = revisionBoards(n, boardNames(*source));
@@ -104,13 +103,13 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
     if (to) {
         destination = *to;
     } else {
-        const auto made = m_app.toolbox()->addCanvas(group);
+        const auto made = m_toolbox.addCanvas(group);
         if (!made)
             return;
         destination = {group, *made};
     }
-    m_app.toolbox()->canvasRoot(destination.group);
-    const auto target = m_app.toolbox()->canvasFolder(destination.tab, destination.group);
+    m_toolbox.canvasRoot(destination.group);
+    const auto target = m_toolbox.canvasFolder(destination.tab, destination.group);
     if (!target || *target == *source)
         return;
     ensureCanvasFolder(*target, destination.group);
@@ -119,15 +118,15 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
     if (!copy)
         removeRevision(n, copied, *source);
     if (to) {
-        m_app.browsers()->show(destination.tab, destination.group);
-        m_app.toolbox()->reveal(destination.tab, destination.group);
+        m_browsers.show(destination.tab, destination.group);
+        m_toolbox.reveal(destination.tab, destination.group);
     }
 }
 
 QMenu *CanvasController::revisionMenu(int n, const QString &group, const ToolTab &tab, QWidget *parent)
 {
-    m_app.toolbox()->canvasRoot(group);
-    const auto folder = m_app.toolbox()->canvasFolder(tab, group);
+    m_toolbox.canvasRoot(group);
+    const auto folder = m_toolbox.canvasFolder(tab, group);
     if (!folder)
         return nullptr;
     const QStringList boards = revisionBoards(n, boardNames(*folder));
@@ -196,8 +195,8 @@ void CanvasController::showRevisionMenu(int n, const QString &group, const ToolT
 
 void CanvasController::confirmDeleteRevision(int n, const QString &group, const ToolTab &tab)
 {
-    m_app.toolbox()->canvasRoot(group);
-    const auto folder = m_app.toolbox()->canvasFolder(tab, group);
+    m_toolbox.canvasRoot(group);
+    const auto folder = m_toolbox.canvasFolder(tab, group);
     if (!folder)
         return;
     const QStringList boards = revisionBoards(n, boardNames(*folder));
