@@ -5,7 +5,6 @@
 
 #include "App/BrowserController.h"
 
-#include "App/Application.h"
 #include "App/LivePages.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
@@ -71,14 +70,20 @@ struct LoadEnd {
 
 } // namespace
 
-BrowserController::BrowserController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+BrowserController::BrowserController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
+                                     BrowserStore &browsers, CanvasController &canvases, ToolboxController &toolbox,
+                                     QObject *parent)
+    : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_livePages(livePages),
+      m_browsers(browsers), m_canvases(canvases), m_toolbox(toolbox)
+{
+}
 
 // ---- pages --------------------------------------------------------------------------------------
 
 BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab &tab)
 {
     const QString key = toolMoves::pageKey(group, tab);
-    if (const auto it = m_app.livePages().pages.find(key); it != m_app.livePages().pages.end())
+    if (const auto it = m_livePages.pages.find(key); it != m_livePages.pages.end())
         if (auto *page = qobject_cast<BrowserPage *>(it->second.data()))
             return page;
     // A web engine that cannot start would end the process with the first page.
@@ -89,15 +94,15 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
     const bool agents = (tab.id && m_openedByAgents.count(*tab.id))
         || std::any_of(m_agentBrowsers.begin(), m_agentBrowsers.end(),
                        [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
-    auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), &m_app);
+    auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), parent());
     connect(page, &BrowserPage::newWindowAsked, this, [this, tab, group](const QUrl &url) { openInNewTab(url, tab, group); });
-    connect(page, &WebPage::titleChanged, &m_app.livePages(), &LivePages::livePagesChanged);
-    connect(page, &WebPage::urlChanged, &m_app.livePages(), &LivePages::livePagesChanged);
-    connect(page, &BrowserPage::loadingChanged, &m_app.livePages(), &LivePages::livePagesChanged);
-    m_app.livePages().pages[key] = page;
-    if (const auto stored = m_app.browsers()->url(tab.id, group))
+    connect(page, &WebPage::titleChanged, &m_livePages, &LivePages::livePagesChanged);
+    connect(page, &WebPage::urlChanged, &m_livePages, &LivePages::livePagesChanged);
+    connect(page, &BrowserPage::loadingChanged, &m_livePages, &LivePages::livePagesChanged);
+    m_livePages.pages[key] = page;
+    if (const auto stored = m_browsers.url(tab.id, group))
         page->load(*stored);
-    Q_EMIT m_app.livePages().livePagesChanged();
+    Q_EMIT m_livePages.livePagesChanged();
     return page;
 }
 
@@ -110,59 +115,59 @@ void BrowserController::disposeBrowserPage(QObject *page)
 void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const QString &group)
 {
     const ToolTab tab = freshBrowserTab();
-    if (const auto it = m_app.livePages().pages.find(toolMoves::pageKey(group, from)); it != m_app.livePages().pages.end())
+    if (const auto it = m_livePages.pages.find(toolMoves::pageKey(group, from)); it != m_livePages.pages.end())
         if (auto *opener = qobject_cast<BrowserPage *>(it->second.data()); opener && opener->profile() == BrowserPage::agentProfile())
             m_openedByAgents.insert(*tab.id);
-    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
+    const ToolboxLayout layout = m_browsers.state(group).layout();
     const auto ref = layout.ref(from);
     const ToolBox *box = ref ? layout.box(*ref) : nullptr;
     const auto at = box ? std::find(box->tabs.begin(), box->tabs.end(), from) : std::vector<ToolTab>::const_iterator();
     if (box && at != box->tabs.end())
-        m_app.browsers()->drop(tab, ToolDropTarget::strip(*ref, (at - box->tabs.begin()) + 1), group,
+        m_browsers.drop(tab, ToolDropTarget::strip(*ref, (at - box->tabs.begin()) + 1), group,
                          ref->place.isMain() ? QString() : *ref->place.window);
     else
-        m_app.browsers()->show(tab, group);
-    if (holds(m_app.browsers()->state(group).layout().allTabs(), tab))
-        m_app.browsers()->setURL(url, tab.id, group);
-    if (m_app.selection().designGroup() == group)
-        m_app.selection().setDesignGroup(std::nullopt);
-    m_app.presentation().setBrowserFocused(true);
+        m_browsers.show(tab, group);
+    if (holds(m_browsers.state(group).layout().allTabs(), tab))
+        m_browsers.setURL(url, tab.id, group);
+    if (m_selection.designGroup() == group)
+        m_selection.setDesignGroup(std::nullopt);
+    m_presentation.setBrowserFocused(true);
 }
 
 void BrowserController::openInBrowser(const QUrl &url)
 {
-    const auto group = m_app.toolbox()->focusedGroup();
+    const auto group = m_toolbox.focusedGroup();
     if (!group)
         return;
-    auto front = m_app.toolbox()->frontToolTab();
+    auto front = m_toolbox.frontToolTab();
     if (!front || front->tab.tool != Tool::browser) {
         // The group's first browser tab comes to the front, or a new one.
-        const auto tabs = m_app.browsers()->state(*group).layout().allTabs();
+        const auto tabs = m_browsers.state(*group).layout().allTabs();
         const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
         const ToolTab tab = first != tabs.end() ? *first : freshBrowserTab();
-        m_app.browsers()->show(tab, *group);
+        m_browsers.show(tab, *group);
         if (first != tabs.end())
-            m_app.toolbox()->reveal(tab, *group);
-        m_app.presentation().bumpAddressBarRequest();
-        m_app.presentation().setBrowserFocused(true);
-        const ToolboxLayout layout = m_app.browsers()->state(*group).layout();
+            m_toolbox.reveal(tab, *group);
+        m_presentation.bumpAddressBarRequest();
+        m_presentation.setBrowserFocused(true);
+        const ToolboxLayout layout = m_browsers.state(*group).layout();
         const auto active = layout.activeTab(layout.lastWindowId());
         if (!active || active->tool != Tool::browser)
             return;
         front = ToolboxController::FrontToolTab {*group, *active};
     }
     const ToolTab tab = front->tab;
-    if (!tab.id || holds(m_app.browsers()->state(front->group).layout().allTabs(), tab))
-        m_app.browsers()->setURL(url, tab.id, front->group);
+    if (!tab.id || holds(m_browsers.state(front->group).layout().allTabs(), tab))
+        m_browsers.setURL(url, tab.id, front->group);
     if (BrowserPage *page = browserPage(front->group, tab))
         page->load(url);
 }
 
 BrowserPage *BrowserController::frontBrowserPage()
 {
-    if (!m_app.toolbox()->isToolboxShown())
+    if (!m_toolbox.isToolboxShown())
         return nullptr;
-    const auto front = m_app.toolbox()->frontToolTab();
+    const auto front = m_toolbox.frontToolTab();
     if (!front || front->tab.tool != Tool::browser)
         return nullptr;
     return browserPage(front->group, front->tab);
@@ -170,13 +175,13 @@ BrowserPage *BrowserController::frontBrowserPage()
 
 WebPage *BrowserController::frontPage()
 {
-    const auto front = m_app.toolbox()->frontToolTab();
+    const auto front = m_toolbox.frontToolTab();
     if (!front)
         return nullptr;
     if (front->tab.tool == Tool::browser)
         return browserPage(front->group, front->tab);
     if (front->tab.tool == Tool::canvas)
-        if (const auto it = m_app.canvases()->canvasPages.find(toolMoves::pageKey(front->group, front->tab)); it != m_app.canvases()->canvasPages.end())
+        if (const auto it = m_canvases.canvasPages.find(toolMoves::pageKey(front->group, front->tab)); it != m_canvases.canvasPages.end())
             return qobject_cast<WebPage *>(it->second.data());
     return nullptr;
 }
@@ -204,9 +209,9 @@ void BrowserController::toggleWebInspector()
 
 bool BrowserController::isBrowserKeyFocused() const
 {
-    if (!m_app.toolbox()->isToolboxShown())
+    if (!m_toolbox.isToolboxShown())
         return false;
-    if (m_app.presentation().isBrowserFocused())
+    if (m_presentation.isBrowserFocused())
         return true;
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (w->inherits("QWebEngineView"))
@@ -262,8 +267,8 @@ void BrowserController::takeControl(const QString &group, const ToolTab &tab)
             if (entry.tab == tab && entry.group == group)
                 entry.taken = true;
     });
-    m_app.browsers()->show(tab, group);
-    m_app.presentation().setBrowserFocused(true);
+    m_browsers.show(tab, group);
+    m_presentation.setBrowserFocused(true);
 }
 
 QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLink> link, BrowserCommand command)
@@ -286,20 +291,20 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
         ToolTab tab;
         const auto existing = m_agentBrowsers.find(session->id);
         if (existing != m_agentBrowsers.end() && !existing->second.taken && existing->second.group == group
-            && holds(m_app.browsers()->state(group).layout().allTabs(), existing->second.tab)) {
+            && holds(m_browsers.state(group).layout().allTabs(), existing->second.tab)) {
             tab = existing->second.tab;
-            m_app.browsers()->show(tab, group);
+            m_browsers.show(tab, group);
         } else {
             tab = freshBrowserTab();
             // Noted as the agent's before it is shown, so that its page is made in the agent's profile.
             const QString sessionId = session->id;
             changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries[sessionId] = AgentBrowser {group, tab, false}; });
-            m_app.browsers()->show(tab, group);
+            m_browsers.show(tab, group);
         }
-        m_app.toolbox()->reveal(tab, group);
-        if (holds(m_app.browsers()->state(group).layout().allTabs(), tab))
-            m_app.browsers()->setURL(url, tab.id, group);
-        const bool existed = m_app.livePages().pages.count(toolMoves::pageKey(group, tab)) && m_app.livePages().pages[toolMoves::pageKey(group, tab)];
+        m_toolbox.reveal(tab, group);
+        if (holds(m_browsers.state(group).layout().allTabs(), tab))
+            m_browsers.setURL(url, tab.id, group);
+        const bool existed = m_livePages.pages.count(toolMoves::pageKey(group, tab)) && m_livePages.pages[toolMoves::pageKey(group, tab)];
         QPointer<BrowserPage> page = browserPage(group, tab);
         if (!page)
             co_return failure(id, *webEngine::problem());
@@ -356,7 +361,7 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
     const AgentBrowser entry = entryIt->second;
     if (entry.taken)
         co_return failure(id, QStringLiteral("The person took control of the browser. Ask them before using it again; quorvel browser open starts a new tab."));
-    if (!holds(m_app.browsers()->state(entry.group).layout().allTabs(), entry.tab)) {
+    if (!holds(m_browsers.state(entry.group).layout().allTabs(), entry.tab)) {
         const QString sessionId = session->id;
         changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries.erase(sessionId); });
         co_return failure(id, QStringLiteral("The person closed the browser tab. quorvel browser open starts a new one."));
@@ -399,7 +404,7 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
     if (command.action == QLatin1String("close")) {
         const QString sessionId = session->id;
         changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries.erase(sessionId); });
-        m_app.toolbox()->closeTab(entry.tab, entry.group);
+        m_toolbox.closeTab(entry.tab, entry.group);
         co_return done;
     }
     co_return failure(id, BrowserCommand::unknownActionMessage(command.action));

@@ -2,8 +2,8 @@
 
 // The application side of browser tabs and the agent browser: the tabs' pages, new-window
 // requests turned into tabs, loading an address in the front tab, the web inspector, and the
-// commands this computer's sessions send to drive a tab of their own group. Owned by
-// Application, which it reads for the links, the toolbox and the live pages.
+// commands this computer's sessions send to drive a tab of their own group. It reads the links,
+// the selection, the live pages, the toolboxes' store, the toolbox and the canvases' pages.
 
 #include "Features/Browser/Model/AgentBrowser.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
@@ -28,17 +28,25 @@ class QWidget;
 
 namespace quorvel {
 
-class Application;
-class Links;
 class BrowserPage;
+class BrowserStore;
+class CanvasController;
+class Links;
+class LivePages;
 class MacLink;
+class Presentation;
+class Selection;
+class ToolboxController;
 class WebPage;
 
 class BrowserController final : public QObject {
     Q_OBJECT
 
 public:
-    BrowserController(Application &app, Links &links);
+    // The canvases and the toolbox are made after this controller: they are kept, and used only
+    // once the owner is whole. The tabs' pages are the parent's children.
+    BrowserController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
+                      BrowserStore &browsers, CanvasController &canvases, ToolboxController &toolbox, QObject *parent);
 
     // The agent browser's tab of each session that opened one, by session id.
     const std::map<QString, AgentBrowser> &agentBrowsers() const { return m_agentBrowsers; }
@@ -92,8 +100,13 @@ Q_SIGNALS:
     void agentBrowsersChanged();
 
 private:
-    Application &m_app;
     Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    LivePages &m_livePages;
+    BrowserStore &m_browsers;
+    CanvasController &m_canvases;
+    ToolboxController &m_toolbox;
     std::map<QString, AgentBrowser> m_agentBrowsers;
     // Ids of the tabs an agent's page opened, whose pages take the agents' profile.
     std::set<QString> m_openedByAgents;

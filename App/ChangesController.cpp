@@ -1,6 +1,5 @@
 #include "App/ChangesController.h"
 
-#include "App/Application.h"
 #include "App/Selection.h"
 #include "App/LinksWatch.h"
 #include "App/ToolboxController.h"
@@ -26,7 +25,11 @@ const Session *listed(MacLink *link, const QString &sessionId)
 
 } // namespace
 
-ChangesController::ChangesController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+ChangesController::ChangesController(Links &links, Selection &selection, BrowserStore &browsers, ToolboxController &toolbox,
+                                     QObject *parent)
+    : QObject(parent), m_links(links), m_selection(selection), m_browsers(browsers), m_toolbox(toolbox)
+{
+}
 
 std::optional<Session> ChangesController::changesSession(const ToolTab &tab) const
 {
@@ -43,7 +46,7 @@ std::optional<Session> ChangesController::changesSession(const ToolTab &tab) con
 bool ChangesController::showsChanges(const Session &session) const
 {
     const QString group = groupKey(session);
-    const BrowserStore::State state = m_app.browsers()->state(group);
+    const BrowserStore::State state = m_browsers.state(group);
     const ToolboxLayout layout = state.layout();
     const ToolTab tab = changesTab(session);
     // Main boxes first, then each tool window's.
@@ -64,7 +67,7 @@ bool ChangesController::showsChanges(const Session &session) const
         return false;
     if (!ref->place.isMain())
         return true;
-    const std::optional<QString> focused = m_app.toolbox()->keyToolWindow() ? std::optional<QString>(m_app.toolbox()->keyToolWindow()->group) : m_app.selection().selectedGroup();
+    const std::optional<QString> focused = m_toolbox.keyToolWindow() ? std::optional<QString>(m_toolbox.keyToolWindow()->group) : m_selection.selectedGroup();
     if (!focused || *focused != group)
         return false;
     return state.isOpen;
@@ -72,22 +75,22 @@ bool ChangesController::showsChanges(const Session &session) const
 
 void ChangesController::toggleChanges(const Session &session)
 {
-    m_app.selection().setSelection(session.id);
+    m_selection.setSelection(session.id);
     const ToolTab tab = changesTab(session);
     const QString group = groupKey(session);
     if (showsChanges(session)) {
-        m_app.toolbox()->closeTab(tab, group);
+        m_toolbox.closeTab(tab, group);
         return;
     }
-    m_app.browsers()->show(tab, group);
-    m_app.toolbox()->reveal(tab, group);
+    m_browsers.show(tab, group);
+    m_toolbox.reveal(tab, group);
 }
 
 void ChangesController::closeEndedChangesTabs()
 {
     std::vector<std::pair<ToolTab, QString>> closing;
-    for (const auto &[group, stored] : m_app.browsers()->states()) {
-        for (const ToolTab &tab : m_app.browsers()->state(group).layout().allTabs()) {
+    for (const auto &[group, stored] : m_browsers.states()) {
+        for (const ToolTab &tab : m_browsers.state(group).layout().allTabs()) {
             if (tab.tool != Tool::changes)
                 continue;
             if (tab.id) {
@@ -112,7 +115,7 @@ void ChangesController::closeEndedChangesTabs()
         }
     }
     for (const auto &[tab, group] : closing)
-        m_app.toolbox()->closeTab(tab, group);
+        m_toolbox.closeTab(tab, group);
 }
 
 void ChangesController::startChangesSweep()
@@ -120,7 +123,7 @@ void ChangesController::startChangesSweep()
     if (m_sweep)
         return;
     m_sweep = new LinksWatch(&m_links, [this] { closeEndedChangesTabs(); }, this);
-    m_sweep->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
+    m_sweep->alsoWatch(&m_browsers, &BrowserStore::statesChanged);
 }
 
 } // namespace quorvel

@@ -2,7 +2,8 @@
 
 // The application side of the git changes tabs: the session a changes tab shows, whether the
 // person can see a session's changes, the header's toggle, and the sweep that closes the tabs
-// of sessions that ended. Owned by Application, which it reads for the links and the toolbox.
+// of sessions that ended. It reads the links, the selection, the toolboxes' store and the
+// toolbox controller.
 
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/Session.h"
@@ -13,15 +14,18 @@
 
 namespace quorvel {
 
-class Application;
+class BrowserStore;
 class Links;
 class LinksWatch;
+class Selection;
+class ToolboxController;
 
 class ChangesController final : public QObject {
     Q_OBJECT
 
 public:
-    ChangesController(Application &app, Links &links);
+    // The toolbox is made after this controller: it is kept, and used only once the owner is whole.
+    ChangesController(Links &links, Selection &selection, BrowserStore &browsers, ToolboxController &toolbox, QObject *parent);
 
     // The session behind a changes tab; none for any other tab.
     std::optional<Session> changesSession(const ToolTab &tab) const;
@@ -36,8 +40,10 @@ public:
     void startChangesSweep();
 
 private:
-    Application &m_app;
     Links &m_links;
+    Selection &m_selection;
+    BrowserStore &m_browsers;
+    ToolboxController &m_toolbox;
     LinksWatch *m_sweep = nullptr;
 };
 

@@ -2,7 +2,7 @@
 
 #include "App/KeyboardController.h"
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "App/Presentation.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
@@ -46,14 +46,15 @@ struct Interrupt {
 };
 
 // What the interrupt key would do now: nothing, or a stop key for the selected session.
-std::optional<Interrupt> interruptFor(const Application &app)
+std::optional<Interrupt> interruptFor(const Links &links, const Selection &selection, const Presentation &presentation,
+                                      const Runtime &runtime)
 {
-    if (!app.runtime().phase().isReady() || app.presentation().isSearching() || app.presentation().showsCommandCenter() || app.selection().previewing())
+    if (!runtime.phase().isReady() || presentation.isSearching() || presentation.showsCommandCenter() || selection.previewing())
         return std::nullopt;
     if (keysBelongElsewhere())
         return std::nullopt;
-    MacLink *link = app.links().shownLink();
-    const std::optional<Session> session = link ? app.selection().selectedSession() : std::nullopt;
+    MacLink *link = links.shownLink();
+    const std::optional<Session> session = link ? selection.selectedSession() : std::nullopt;
     if (!session)
         return std::nullopt;
     const auto key = PaneState::interruptKey(*session);
@@ -65,7 +66,10 @@ std::optional<Interrupt> interruptFor(const Application &app)
 class InterruptMonitor : public QObject {
 public:
     static constexpr const char *name = "quorvel.interruptMonitor";
-    InterruptMonitor(KeyboardController *keyboard, Application *app) : QObject(keyboard), m_keyboard(keyboard), m_app(app)
+    InterruptMonitor(KeyboardController *keyboard, Links &links, Selection &selection, Presentation &presentation,
+                     Runtime &runtime)
+        : QObject(keyboard), m_keyboard(keyboard), m_links(&links), m_selection(&selection), m_presentation(&presentation),
+          m_runtime(&runtime)
     {
         setObjectName(QLatin1String(name));
     }
@@ -76,7 +80,7 @@ protected:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
         Q_ASSERT(QThread::currentThread() == thread());
-        if (!m_keyboard || !m_app)
+        if (!m_keyboard || !m_links || !m_selection || !m_presentation || !m_runtime)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if (!m_keyboard->matchesInterruptKey(*key))
@@ -84,7 +88,7 @@ protected:
         if (event->type() == QEvent::ShortcutOverride) {
             // A menu item on the same key would fire before the press arrives: claim the press
             // when it will interrupt, and act on the press itself.
-            if (!interruptFor(*m_app))
+            if (!interruptFor(*m_links, *m_selection, *m_presentation, *m_runtime))
                 return false;
             event->accept();
             return true;
@@ -94,24 +98,32 @@ protected:
 
 private:
     QPointer<KeyboardController> m_keyboard;
-    QPointer<Application> m_app;
+    // The parts the key reads; the filter stands down once any of them is gone.
+    QPointer<Links> m_links;
+    QPointer<Selection> m_selection;
+    QPointer<Presentation> m_presentation;
+    QPointer<Runtime> m_runtime;
 };
 
 } // namespace
 
-KeyboardController::KeyboardController(Application &app) : QObject(&app), m_app(app) {}
+KeyboardController::KeyboardController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime,
+                                       KeymapSettings &keymap, QObject *parent)
+    : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_runtime(runtime), m_keymap(keymap)
+{
+}
 
 void KeyboardController::installInterruptMonitor()
 {
     // Found by name: the monitor has no meta-object of its own for findChild to tell it by.
     if (findChild<QObject *>(QLatin1String(InterruptMonitor::name), Qt::FindDirectChildrenOnly) || !QCoreApplication::instance())
         return;
-    QCoreApplication::instance()->installEventFilter(new InterruptMonitor(this, &m_app));
+    QCoreApplication::instance()->installEventFilter(new InterruptMonitor(this, m_links, m_selection, m_presentation, m_runtime));
 }
 
 bool KeyboardController::matchesInterruptKey(const QKeyEvent &event) const
 {
-    const auto binding = m_app.keymap() ? m_app.keymap()->combo(QStringLiteral("session.interrupt")) : std::nullopt;
+    const auto binding = m_keymap.combo(QStringLiteral("session.interrupt"));
     if (!binding)
         return false;
     const auto combo = KeyCombo::fromKeyEvent(event);
@@ -122,7 +134,7 @@ bool KeyboardController::matchesInterruptKey(const QKeyEvent &event) const
 
 bool KeyboardController::interruptSelectedSession(const QKeyEvent &)
 {
-    const auto interrupt = interruptFor(m_app);
+    const auto interrupt = interruptFor(m_links, m_selection, m_presentation, m_runtime);
     if (!interrupt)
         return false;
     // Sent without waiting for an answer; a computer that is not connected gets nothing, and

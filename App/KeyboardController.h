@@ -2,8 +2,8 @@
 
 // The application side of the keyboard: the interrupt key, an application event filter that
 // sees every key press before any view and swallows the bound "session.interrupt" key when it
-// stops the selected session. Owned by Application, which it reads for the keymap, the phase and
-// the selection.
+// stops the selected session. It reads the keymap, the phase, what the window shows and the
+// selection.
 
 #include <QObject>
 
@@ -11,13 +11,18 @@ class QKeyEvent;
 
 namespace quorvel {
 
-class Application;
+class KeymapSettings;
+class Links;
+class Presentation;
+class Runtime;
+class Selection;
 
 class KeyboardController final : public QObject {
     Q_OBJECT
 
 public:
-    explicit KeyboardController(Application &app);
+    KeyboardController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime, KeymapSettings &keymap,
+                       QObject *parent);
 
     // Installs the interrupt key's filter once per state.
     void installInterruptMonitor();
@@ -25,7 +30,11 @@ public:
     bool interruptSelectedSession(const QKeyEvent &event);
 
 private:
-    Application &m_app;
+    Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    Runtime &m_runtime;
+    KeymapSettings &m_keymap;
 };
 
 } // namespace quorvel

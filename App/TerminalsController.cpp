@@ -4,7 +4,6 @@
 
 #include "App/TerminalsController.h"
 
-#include "App/Application.h"
 #include "App/CommandFailures.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
@@ -12,7 +11,6 @@
 #include "App/LinksWatch.h"
 
 #include "App/TakenSessionNames.h"
-#include "App/Menus.h"
 #include "App/ToolboxController.h"
 #include "Link/SessionNames.h"
 #include "Features/Terminal/Views/ToolboxTerminalViews.h"
@@ -53,14 +51,17 @@ std::optional<FocusedPane> focusedPane(const TerminalsController &app)
 
 } // namespace
 
-TerminalsController::TerminalsController(Application &app, Links &links)
-    : QObject(&app), m_app(app), m_links(links), m_toolboxTerminals(new ToolboxTerminalViews(this))
+TerminalsController::TerminalsController(Links &links, Selection &selection, Presentation &presentation,
+                                         CommandFailures &failures, BrowserStore &browsers, ToolboxController &toolbox,
+                                         QObject *parent)
+    : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_failures(failures),
+      m_browsers(browsers), m_toolbox(toolbox), m_toolboxTerminals(new ToolboxTerminalViews(this))
 {
     connect(this, &TerminalsController::splitRefused, this, [] { QApplication::beep(); });
     // The session lists leave these shells out; the set follows the layouts as they change,
     // before any view hears of the change.
     m_links.setTerminalSessions(terminalSessionIds());
-    connect(m_app.browsers(), &BrowserStore::statesChanged, this, [this] { m_links.setTerminalSessions(terminalSessionIds()); });
+    connect(&m_browsers, &BrowserStore::statesChanged, this, [this] { m_links.setTerminalSessions(terminalSessionIds()); });
 }
 
 bool TerminalsController::canOpenTerminal(const QString &group) const
@@ -85,14 +86,14 @@ QString TerminalsController::terminalName(const QString &cwd, const QSet<QString
 
 void TerminalsController::showTerminal()
 {
-    const auto group = m_app.toolbox()->focusedGroup();
+    const auto group = m_toolbox.focusedGroup();
     if (!group)
         return;
-    for (const ToolTab &tab : m_app.browsers()->state(*group).layout().allTabs())
+    for (const ToolTab &tab : m_browsers.state(*group).layout().allTabs())
         if (tab.tool == Tool::terminal) {
-            m_app.browsers()->show(tab, *group);
-            m_app.toolbox()->reveal(tab, *group);
-            m_app.presentation().setBrowserFocused(true);
+            m_browsers.show(tab, *group);
+            m_toolbox.reveal(tab, *group);
+            m_presentation.setBrowserFocused(true);
             return;
         }
     newTerminal(*group);
@@ -101,7 +102,7 @@ void TerminalsController::showTerminal()
 void TerminalsController::terminalRefused(MacLink *link, const QString &title, const QString &sentence)
 {
     link->setLastError(sentence);
-    m_app.presentation().setToolProblem(Presentation::ToolProblem {title, sentence});
+    m_presentation.setToolProblem(Presentation::ToolProblem {title, sentence});
 }
 
 void TerminalsController::newTerminal(const QString &group, const std::optional<BoxRef> &box)
@@ -117,7 +118,7 @@ void TerminalsController::newTerminal(const QString &group, const std::optional<
         return;
     Session source = live.front();
     for (const Session &s : live)
-        if (m_app.selection().selection() && s.id == *m_app.selection().selection())
+        if (m_selection.selection() && s.id == *m_selection.selection())
             source = s;
     const QString name = terminalName(source.cwd, takenBy(link));
     auto task = [](QPointer<TerminalsController> self, QPointer<MacLink> link, Session source, QString name, QString group,
@@ -132,15 +133,15 @@ void TerminalsController::newTerminal(const QString &group, const std::optional<
         }
         const ToolTab tab {Tool::terminal, result.text};
         if (box) {
-            const ToolBox *b = self->m_app.browsers()->state(group).layout().box(*box);
-            self->m_app.browsers()->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+            const ToolBox *b = self->m_browsers.state(group).layout().box(*box);
+            self->m_browsers.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
         } else {
-            self->m_app.browsers()->show(tab, group);
+            self->m_browsers.show(tab, group);
         }
-        self->m_app.toolbox()->reveal(tab, group);
-        if (self->m_app.selection().designGroup() == group)
-            self->m_app.selection().setDesignGroup(std::nullopt);
-        self->m_app.presentation().setBrowserFocused(true);
+        self->m_toolbox.reveal(tab, group);
+        if (self->m_selection.designGroup() == group)
+            self->m_selection.setDesignGroup(std::nullopt);
+        self->m_presentation.setBrowserFocused(true);
     };
     task(QPointer<TerminalsController>(this), QPointer<MacLink>(link), source, name, group, box);
 }
@@ -150,13 +151,13 @@ QStringList TerminalsController::terminalSessions(const ToolTab &tab, const QStr
     if (!isTerminalTab(tab))
         return {};
     QStringList panes {*tab.id};
-    panes << m_app.browsers()->terminalSplits(tab, group);
+    panes << m_browsers.terminalSplits(tab, group);
     return panes;
 }
 
 std::optional<ToolTab> TerminalsController::terminalTab(const QString &sessionId, const QString &group) const
 {
-    for (const ToolTab &tab : m_app.browsers()->state(group).layout().allTabs())
+    for (const ToolTab &tab : m_browsers.state(group).layout().allTabs())
         if (terminalSessions(tab, group).contains(sessionId))
             return tab;
     return std::nullopt;
@@ -165,7 +166,7 @@ std::optional<ToolTab> TerminalsController::terminalTab(const QString &sessionId
 std::set<QString> TerminalsController::terminalSessionIds() const
 {
     std::set<QString> ids;
-    for (const auto &[group, state] : m_app.browsers()->states())
+    for (const auto &[group, state] : m_browsers.states())
         for (const ToolTab &tab : state.layout().allTabs())
             for (const QString &id : terminalSessions(tab, group))
                 ids.insert(id);
@@ -205,13 +206,13 @@ void TerminalsController::splitTerminal(const ToolTab &tab, const QString &group
         // The tab may have closed, or taken a new id, meanwhile.
         const auto now = self->terminalTab(anchor, group);
         if (!now) {
-            self->m_app.failures().endSessionQuietly(link, result.text);
+            self->m_failures.endSessionQuietly(link, result.text);
             co_return;
         }
         // Recorded first: the new pane's view, built as the split lands, takes the keyboard.
         self->terminalFocus[*now->id] = result.text;
-        self->m_app.browsers()->addSplit(result.text, *now->id, anchor, group);
-        self->m_app.presentation().setBrowserFocused(true);
+        self->m_browsers.addSplit(result.text, *now->id, anchor, group);
+        self->m_presentation.setBrowserFocused(true);
     };
     task(QPointer<TerminalsController>(this), QPointer<MacLink>(link), *source, name, group, anchor);
 }
@@ -229,8 +230,8 @@ void TerminalsController::splitFrontTerminal()
 {
     if (splitFocusedTerminal())
         return;
-    const auto group = m_app.toolbox()->focusedGroup();
-    const auto front = m_app.toolbox()->frontToolTab();
+    const auto group = m_toolbox.focusedGroup();
+    const auto front = m_toolbox.frontToolTab();
     if (!group || !front || front->tab.tool != Tool::terminal)
         return;
     const auto it = terminalFocus.find(front->tab.id.value_or(QString()));
@@ -247,7 +248,7 @@ bool TerminalsController::closeFocusedTerminalPane()
     if (panes.size() < 2 || at < 0)
         return false;
     const QString neighbour = at > 0 ? panes.at(at - 1) : panes.at(1);
-    const ToolTab now = m_app.browsers()->removeSplit(focused->session, focused->tab, focused->group);
+    const ToolTab now = m_browsers.removeSplit(focused->session, focused->tab, focused->group);
     terminalFocus[now.id.value_or(QString())] = neighbour;
     if (MacLink *link = m_links.linkForSession(focused->session))
         link->killSession(focused->session);
@@ -260,14 +261,14 @@ void TerminalsController::killTerminalSessions(const ToolTab &tab, const QString
     for (const QString &id : terminalSessions(tab, group))
         if (MacLink *link = m_links.linkForSession(id))
             link->killSession(id);
-    m_app.browsers()->clearSplits(tab, group);
+    m_browsers.clearSplits(tab, group);
 }
 
 void TerminalsController::reconcileTerminals()
 {
     const std::vector<MacLink *> links = m_links.linksShownFirst();
     // Visit a copy: closing tabs changes the store's states.
-    const auto states = m_app.browsers()->states();
+    const auto states = m_browsers.states();
     for (const auto &[group, state] : states) {
         // Whether a connected computer lists any session of the group.
         bool groupListed = false;
@@ -296,7 +297,7 @@ void TerminalsController::reconcileTerminals()
             if (ended.isEmpty())
                 continue;
             if (ended.size() == panes.size()) {
-                m_app.toolbox()->closeTabQuietly(tab, group);
+                m_toolbox.closeTabQuietly(tab, group);
                 continue;
             }
             const auto focused = m_toolboxTerminals->focused();
@@ -312,8 +313,8 @@ void TerminalsController::reconcileTerminals()
                     }
             ToolTab now = tab;
             for (const QString &d : ended) {
-                now = m_app.browsers()->removeSplit(d, now, group);
-                m_app.failures().endSessionQuietly(m_links.linkForSession(d), d);
+                now = m_browsers.removeSplit(d, now, group);
+                m_failures.endSessionQuietly(m_links.linkForSession(d), d);
             }
             if (focused && ended.contains(focused->sessionId) && survivor) {
                 terminalFocus[now.id.value_or(QString())] = *survivor;
@@ -327,7 +328,7 @@ void TerminalsController::startTerminalWatch()
 {
     delete m_watch;
     m_watch = new LinksWatch(&m_links, [this] { reconcileTerminals(); }, this);
-    m_watch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
+    m_watch->alsoWatch(&m_browsers, &BrowserStore::statesChanged);
 }
 
 } // namespace quorvel

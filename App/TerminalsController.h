@@ -2,9 +2,9 @@
 
 // The application side of toolbox terminals: opening, naming, splitting and closing the shell
 // sessions behind terminal tabs, the pane each tab last focused, the registry of live terminal
-// views, and the reconcile with the sessions the computers report, run as they change. Owned by
-// Application, which it reads for the selection and the toolbox; it asks the links for the
-// computers and keeps their set of terminal sessions.
+// views, and the reconcile with the sessions the computers report, run as they change. It reads
+// the selection, the toolboxes' store and the toolbox; it asks the links for the computers and
+// keeps their set of terminal sessions.
 
 #include "App/Links.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
@@ -21,17 +21,22 @@
 
 namespace quorvel {
 
-class Application;
-
-class MacLink;
+class BrowserStore;
+class CommandFailures;
 class LinksWatch;
+class MacLink;
+class Presentation;
+class Selection;
+class ToolboxController;
 class ToolboxTerminalViews;
 
 class TerminalsController final : public QObject {
     Q_OBJECT
 
 public:
-    TerminalsController(Application &app, Links &links);
+    // The toolbox is made after this controller: it is kept, and used only once the owner is whole.
+    TerminalsController(Links &links, Selection &selection, Presentation &presentation, CommandFailures &failures,
+                        BrowserStore &browsers, ToolboxController &toolbox, QObject *parent);
 
     // The live terminal views, by group and session, and the one with the keyboard.
     ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
@@ -73,8 +78,12 @@ signals:
     void splitRefused();
 
 private:
-    Application &m_app;
     Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    CommandFailures &m_failures;
+    BrowserStore &m_browsers;
+    ToolboxController &m_toolbox;
     ToolboxTerminalViews *m_toolboxTerminals = nullptr;
     LinksWatch *m_watch = nullptr;
 };
