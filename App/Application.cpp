@@ -107,7 +107,7 @@ Application::Application(Environment environment, QObject *parent)
       m_computers(*this, *m_links, m_environment.folder),
       m_shelfApp(*this, *m_links),
       m_canvases(*this, *m_links),
-      m_toolbox(*this, *m_links)
+      m_toolbox(*m_links, *m_selection, *m_presentation, *m_livePages, *m_failures, *m_groupOrders, *m_browsers, *m_dropZones, m_terminals, m_browser, m_canvases, &Application::mainWindow, &Application::bringForward, this)
 {
     wireParts();
 }
