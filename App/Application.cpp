@@ -107,7 +107,8 @@ Application::Application(Environment environment, QObject *parent)
       m_computers(*m_links, *m_selection, *m_presentation, *m_failures, *m_commandCenter, *m_keyHandover, *m_pollTick, *m_network, m_environment.folder),
       m_shelfApp(*m_links, *m_runtime, *m_keymap, *m_shelfSettings, *m_shelf, *m_shelfHotKey, m_computers),
       m_canvases(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, m_comments, m_toolbox),
-      m_toolbox(*this, *m_links)
+      m_toolbox(*m_links, *m_selection, *m_presentation, *m_livePages, *m_failures, *m_groupOrders, *m_browsers, *m_dropZones, m_terminals,
+                m_browser, m_canvases, &Application::mainWindow, &Application::bringForward, this)
 {
     wireParts();
 }

@@ -3,7 +3,6 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/Application.h"
 #include "App/LivePages.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
@@ -29,19 +28,30 @@ namespace quorvel {
 namespace {
 
 // The front browser or canvas tab's page when it has one already; none is made for asking.
-WebPage *madeFrontPage(const Application &app, bool browsersOnly)
+WebPage *madeFrontPage(const ToolboxController &toolbox, const LivePages &livePages, const CanvasController &canvases,
+                       bool browsersOnly)
 {
-    const auto front = app.toolbox()->frontToolTab();
+    const auto front = toolbox.frontToolTab();
     if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
         return nullptr;
-    const auto &pages = front->tab.tool == Tool::browser ? app.livePages().pages : app.canvases()->canvasPages;
+    const auto &pages = front->tab.tool == Tool::browser ? livePages.pages : canvases.canvasPages;
     const auto it = pages.find(toolMoves::pageKey(front->group, front->tab));
     return it != pages.end() ? qobject_cast<WebPage *>(it->second.data()) : nullptr;
 }
 
 } // namespace
 
-ToolboxController::ToolboxController(Application &app, Links &links) : QObject(&app), m_app(app), m_links(links) {}
+ToolboxController::ToolboxController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
+                                     CommandFailures &failures, GroupOrderStore &groupOrders, BrowserStore &browsers,
+                                     ToolDropZones &dropZones, TerminalsController &terminals, BrowserController &browser,
+                                     CanvasController &canvases, std::function<QWidget *()> mainWindow,
+                                     std::function<void(QWidget *)> bringForward, QObject *parent)
+    : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_livePages(livePages),
+      m_failures(failures), m_groupOrders(groupOrders), m_browsers(browsers), m_dropZones(dropZones),
+      m_terminals(terminals), m_browser(browser), m_canvases(canvases), m_mainWindow(std::move(mainWindow)),
+      m_bringForward(std::move(bringForward))
+{
+}
 
 ToolboxController::~ToolboxController() = default;
 
@@ -53,10 +63,10 @@ void ToolboxController::openToolWindow(const ToolWindowRef &ref)
 
 void ToolboxController::toggleToolbox()
 {
-    const auto group = m_app.selection().selectedGroup();
+    const auto group = m_selection.selectedGroup();
     if (!group)
         return;
-    BrowserStore *store = m_app.browsers();
+    BrowserStore *store = &m_browsers;
     if (isMainToolboxOpen()) {
         // Whichever command hides it, nothing of the toolbox stays in force behind it.
         store->setOpen(false, *group);
@@ -67,12 +77,12 @@ void ToolboxController::toggleToolbox()
         // Opening an empty toolbox gives it a browser tab, in front, its address bar focused.
         store->show(ToolTab {Tool::browser, std::nullopt}, *group);
         store->setOpen(true, *group);
-        m_app.presentation().setBrowserFocused(true);
-        m_app.presentation().bumpAddressBarRequest();
+        m_presentation.setBrowserFocused(true);
+        m_presentation.bumpAddressBarRequest();
         return;
     }
     store->setOpen(true, *group);
-    m_app.presentation().setBrowserFocused(true);
+    m_presentation.setBrowserFocused(true);
 }
 
 void ToolboxController::showTool(Tool tool)
@@ -80,7 +90,7 @@ void ToolboxController::showTool(Tool tool)
     const auto group = focusedGroup();
     if (!group)
         return;
-    BrowserStore *store = m_app.browsers();
+    BrowserStore *store = &m_browsers;
     switch (tool) {
     case Tool::browser: {
         const auto tabs = store->state(*group).layout().allTabs();
@@ -93,12 +103,12 @@ void ToolboxController::showTool(Tool tool)
             store->show(ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)}, *group);
         }
         // Focus first: the bar that is on screen takes the request only while the toolbox has the keyboard.
-        m_app.presentation().setBrowserFocused(true);
-        m_app.presentation().bumpAddressBarRequest();
+        m_presentation.setBrowserFocused(true);
+        m_presentation.bumpAddressBarRequest();
         return;
     }
     case Tool::canvas:
-        if (const auto tab = m_app.canvases()->canvasTab(*group)) {
+        if (const auto tab = m_canvases.canvasTab(*group)) {
             store->show(*tab, *group);
             reveal(*tab, *group);
         } else {
@@ -106,7 +116,7 @@ void ToolboxController::showTool(Tool tool)
         }
         break;
     case Tool::plan:
-        if (const auto session = m_app.selection().selectedSession(); session && session->plan) {
+        if (const auto session = m_selection.selectedSession(); session && session->plan) {
             const ToolTab tab {Tool::plan, session->id};
             const QString home = session->group.value_or(session->id);
             store->show(tab, home);
@@ -114,10 +124,10 @@ void ToolboxController::showTool(Tool tool)
         }
         break;
     case Tool::terminal:
-        m_app.terminals()->showTerminal();
+        m_terminals.showTerminal();
         break;
     case Tool::changes:
-        if (const auto session = m_app.selection().selectedSession(); session && session->changes)
+        if (const auto session = m_selection.selectedSession(); session && session->changes)
             store->show(ToolTab {Tool::changes, session->id}, *group);
         break;
     default: {
@@ -130,7 +140,7 @@ void ToolboxController::showTool(Tool tool)
         break;
     }
     }
-    m_app.presentation().setBrowserFocused(true);
+    m_presentation.setBrowserFocused(true);
 }
 
 void ToolboxController::toggleTool(Tool tool)
@@ -144,7 +154,7 @@ void ToolboxController::toggleTool(Tool tool)
 
 std::optional<ToolTab> ToolboxController::showBlankCanvas(const QString &group)
 {
-    CanvasController *canvases = m_app.canvases();
+    CanvasController *canvases = &m_canvases;
     std::optional<ToolTab> tab = canvases->canvasTab(group);
     bool blank = false;
     if (tab && tab->id) {
@@ -155,7 +165,7 @@ std::optional<ToolTab> ToolboxController::showBlankCanvas(const QString &group)
             blank = folder->isEmpty() || Canvas::boards(*folder).empty();
     }
     if (blank)
-        m_app.browsers()->show(*tab, group);
+        m_browsers.show(*tab, group);
     else
         tab = addCanvas(group);
     if (tab)
@@ -172,57 +182,56 @@ void ToolboxController::cycleFrontTab(int step)
         return;
     const auto key = keyToolWindow();
     const auto window = key ? std::optional(key->id) : std::nullopt;
-    if (const auto ref = m_app.browsers()->state(*group).layout().activeRef(window))
-        m_app.browsers()->cycle(*ref, step, *group);
-    if (m_app.selection().designGroup() == group)
-        m_app.selection().setDesignGroup(std::nullopt);
-    m_app.presentation().setBrowserFocused(true);
+    if (const auto ref = m_browsers.state(*group).layout().activeRef(window))
+        m_browsers.cycle(*ref, step, *group);
+    if (m_selection.designGroup() == group)
+        m_selection.setDesignGroup(std::nullopt);
+    m_presentation.setBrowserFocused(true);
 }
 
 void ToolboxController::moveFrontTab(int offset)
 {
     const auto front = frontToolTab();
     if (front && hasNeighbourTab(offset))
-        m_app.browsers()->moveTab(front->tab, offset, front->group);
+        m_browsers.moveTab(front->tab, offset, front->group);
 }
 
 void ToolboxController::mergeToolWindows()
 {
-    const auto group = m_app.selection().selectedGroup();
+    const auto group = m_selection.selectedGroup();
     if (!group)
         return;
-    m_app.browsers()->gatherWindows(*group);
-    m_app.presentation().setBrowserFocused(true);
+    m_browsers.gatherWindows(*group);
+    m_presentation.setBrowserFocused(true);
 }
 
 void ToolboxController::addToToolbox()
 {
-    Application *app = &m_app;
     // The key tool window's active box, when it has one; else the main toolbox's.
     if (const auto key = keyToolWindow()) {
-        if (const auto ref = app->browsers()->state(key->group).layout().activeRef(key->id)) {
+        if (const auto ref = m_browsers.state(key->group).layout().activeRef(key->id)) {
             setToolboxAddRequest(ToolboxAddRequest {key->group, ref->box, QUuid::createUuid()});
             return;
         }
     }
-    const auto group = app->selection().selectedGroup();
+    const auto group = m_selection.selectedGroup();
     if (!group)
         return;
-    const ToolboxLayout layout = app->browsers()->state(*group).layout();
+    const ToolboxLayout layout = m_browsers.state(*group).layout();
     const auto ref = layout.activeRef();
     // An empty toolbox has no box to ask: the window's Add menu offers every tool instead.
     if (layout.mainTabs().empty() || !ref) {
-        app->presentation().bumpAddMenuRequest();
+        m_presentation.bumpAddMenuRequest();
         return;
     }
-    app->presentation().setBrowserFocused(true);
+    m_presentation.setBrowserFocused(true);
     const ToolboxAddRequest request {*group, ref->box, QUuid::createUuid()};
     if (isMainToolboxOpen()) {
         setToolboxAddRequest(request);
         return;
     }
     // The box's add button answers once its strip is on screen.
-    app->browsers()->setOpen(true, *group);
+    m_browsers.setOpen(true, *group);
     QTimer::singleShot(150, this, [this, request] { setToolboxAddRequest(request); });
 }
 
@@ -233,7 +242,7 @@ void ToolboxController::toggleFullScreen()
 
 void ToolboxController::closeFrontTab()
 {
-    if (m_app.terminals()->closeFocusedTerminalPane())
+    if (m_terminals.closeFocusedTerminalPane())
         return;
     if (const auto front = frontToolTab())
         closeTab(front->tab, front->group);
@@ -241,29 +250,29 @@ void ToolboxController::closeFrontTab()
 
 bool ToolboxController::splitFocusedTerminal()
 {
-    return m_app.terminals()->splitFocusedTerminal();
+    return m_terminals.splitFocusedTerminal();
 }
 
 void ToolboxController::splitFrontTerminal()
 {
-    m_app.terminals()->splitFrontTerminal();
+    m_terminals.splitFrontTerminal();
 }
 
 void ToolboxController::newTerminal()
 {
     if (const auto group = focusedGroup())
-        m_app.terminals()->newTerminal(*group);
+        m_terminals.newTerminal(*group);
 }
 
 bool ToolboxController::canNewTerminal() const
 {
     const auto group = focusedGroup();
-    return group && m_app.terminals()->canOpenTerminal(*group);
+    return group && m_terminals.canOpenTerminal(*group);
 }
 
 void ToolboxController::showTerminal()
 {
-    m_app.terminals()->showTerminal();
+    m_terminals.showTerminal();
 }
 
 void ToolboxController::newBrowserTab()
@@ -274,20 +283,20 @@ void ToolboxController::newBrowserTab()
 
 bool ToolboxController::hasToolWindows() const
 {
-    const auto group = m_app.selection().selectedGroup();
-    return group && !m_app.browsers()->state(*group).layout().windows.empty();
+    const auto group = m_selection.selectedGroup();
+    return group && !m_browsers.state(*group).layout().windows.empty();
 }
 
 void ToolboxController::fitCanvas()
 {
     if (const auto front = frontToolTab(); front && front->tab.tool == Tool::canvas)
-        m_app.browsers()->setCanvasZoom(std::nullopt, front->tab.id, front->group);
+        m_browsers.setCanvasZoom(std::nullopt, front->tab.id, front->group);
 }
 
 void ToolboxController::toggleDesign()
 {
     const auto group = focusedGroup();
-    m_app.selection().setDesignGroup(m_app.selection().designGroup() && m_app.selection().designGroup() == group ? std::nullopt : group);
+    m_selection.setDesignGroup(m_selection.designGroup() && m_selection.designGroup() == group ? std::nullopt : group);
 }
 
 bool ToolboxController::isFrontPageDark() const
@@ -296,7 +305,7 @@ bool ToolboxController::isFrontPageDark() const
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
     if (!front)
         return appDark;
-    const BrowserStore *store = m_app.browsers();
+    const BrowserStore *store = &m_browsers;
     return pageScheme::shownDark(front->tab.tool == Tool::canvas ? store->canvasScheme(front->tab.id, front->group)
                                                                  : store->scheme(front->tab.id, front->group),
                                  appDark);
@@ -309,51 +318,51 @@ void ToolboxController::togglePageScheme()
         return;
     const BrowserScheme next = pageScheme::next(isFrontPageDark());
     if (front->tab.tool == Tool::canvas)
-        m_app.browsers()->setCanvasScheme(next, front->tab.id, front->group);
+        m_browsers.setCanvasScheme(next, front->tab.id, front->group);
     else
-        m_app.browsers()->setScheme(next, front->tab.id, front->group);
+        m_browsers.setScheme(next, front->tab.id, front->group);
 }
 
 bool ToolboxController::canReloadPage() const
 {
     // Only a page with an address has something to reload.
-    const WebPage *page = madeFrontPage(m_app, false);
+    const WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, false);
     return page && !page->url().isEmpty();
 }
 
 bool ToolboxController::canGoBack() const
 {
-    const WebPage *page = madeFrontPage(m_app, true);
+    const WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, true);
     return page && page->canGoBack();
 }
 
 bool ToolboxController::canGoForward() const
 {
-    const WebPage *page = madeFrontPage(m_app, true);
+    const WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, true);
     return page && page->canGoForward();
 }
 
 void ToolboxController::reloadPage()
 {
-    if (WebPage *page = m_app.browser()->frontPage())
+    if (WebPage *page = m_browser.frontPage())
         page->reload();
 }
 
 void ToolboxController::back()
 {
-    if (WebPage *page = madeFrontPage(m_app, true))
+    if (WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, true))
         page->back();
 }
 
 void ToolboxController::forward()
 {
-    if (WebPage *page = madeFrontPage(m_app, true))
+    if (WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, true))
         page->forward();
 }
 
 void ToolboxController::showWebInspector()
 {
-    m_app.browser()->toggleWebInspector();
+    m_browser.toggleWebInspector();
 }
 
 } // namespace quorvel

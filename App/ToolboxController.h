@@ -5,7 +5,8 @@
 // forward, cycling and moving tabs, the front page's browser commands), the tab operations the
 // other controllers share (closing and adding tabs, the group's canvases), moving tabs between
 // groups, the tool drags, and the tool windows: the one way they open and their bookkeeping.
-// Owned by Application, which it reads for the links, the layouts and the pages. The toolbox's
+// Owned by the composition root, which hands it the parts, stores and controllers it reads:
+// the links, the selection, the layouts, the pages and the tools' own controllers. The toolbox's
 // own observed state (`toolDrag`, `keyToolWindow`, `toolMoveProblem`, `toolboxAddRequest`)
 // is kept here, each with its change signal; a write of an equal value notifies nobody.
 //
@@ -33,15 +34,30 @@ class QWidget;
 
 namespace quorvel {
 
-class Application;
+class BrowserController;
+class BrowserStore;
+class CanvasController;
+class CommandFailures;
+class GroupOrderStore;
 class Links;
+class LivePages;
+class Presentation;
+class Selection;
+class TerminalsController;
 class ToolDragGhost;
+class ToolDropZones;
 
 class ToolboxController final : public QObject {
     Q_OBJECT
 
 public:
-    ToolboxController(Application &app, Links &links);
+    // `mainWindow` finds the main window and `bringForward` shows, raises and activates a
+    // window; only the root knows the windows. The controllers are the root's, made before it.
+    ToolboxController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
+                      CommandFailures &failures, GroupOrderStore &groupOrders, BrowserStore &browsers,
+                      ToolDropZones &dropZones, TerminalsController &terminals, BrowserController &browser,
+                      CanvasController &canvases, std::function<QWidget *()> mainWindow,
+                      std::function<void(QWidget *)> bringForward, QObject *parent);
     ~ToolboxController() override;
 
     // ---- observed state -----------------------------------------------------------------------
@@ -227,7 +243,7 @@ public:
     void drop(const ToolDragPayload &payload, const QString &from, const ToolDropTarget &target, const QString &into);
     // The ghost of the drag in progress; none between drags.
     ToolDragGhost *dragGhost() const { return m_ghost.get(); }
-    // Application-wide filters that hand the pointer's global position to `move` while the
+    // Process-wide filters that hand the pointer's global position to `move` while the
     // left button is held and to `end` when it is let go, and call `cancel` on Escape (which
     // they consume). One list for every state; installing clears it first.
     static void installDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> end,
@@ -250,8 +266,19 @@ Q_SIGNALS:
     void fullScreenToggleRequested();
 
 private:
-    Application &m_app;
     Links &m_links;
+    Selection &m_selection;
+    Presentation &m_presentation;
+    LivePages &m_livePages;
+    CommandFailures &m_failures;
+    GroupOrderStore &m_groupOrders;
+    BrowserStore &m_browsers;
+    ToolDropZones &m_dropZones;
+    TerminalsController &m_terminals;
+    BrowserController &m_browser;
+    CanvasController &m_canvases;
+    std::function<QWidget *()> m_mainWindow;
+    std::function<void(QWidget *)> m_bringForward;
     std::optional<ToolWindowRef> m_keyToolWindow;
     std::optional<ToolDrag> m_toolDrag;
     std::optional<QString> m_toolMoveProblem;

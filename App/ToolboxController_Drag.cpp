@@ -5,7 +5,6 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/Application.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "App/ScreenFrames.h"
@@ -187,7 +186,7 @@ void ToolboxController::moveToolDrag(const std::optional<QPointF> &point)
     // through the ghost would otherwise report it as the window there.
     if (m_ghost)
         m_ghost->place(p);
-    const std::optional<ToolDropZones::Hit> hit = m_app.dropZones()->hit(p);
+    const std::optional<ToolDropZones::Hit> hit = m_dropZones.hit(p);
     const bool isTab = d.payload.isTab();
     if (!hit) {
         const QPointF stored = screenFrames::toStored(p);
@@ -195,7 +194,7 @@ void ToolboxController::moveToolDrag(const std::optional<QPointF> &point)
         d.targetGroup = d.group;
     } else {
         const QString &g = hit->key.group;
-        const ToolboxLayout layout = m_app.browsers()->state(g).layout();
+        const ToolboxLayout layout = m_browsers.state(g).layout();
         switch (hit->key.part) {
         case ToolDropZones::Part::group: {
             const BoxRef box = layout.activeRef().value_or(BoxRef {ToolPlace::main(), QStringLiteral("main")});
@@ -293,29 +292,29 @@ void ToolboxController::drop(const ToolDragPayload &payload, const QString &from
     const QString windowId = freshId();
     if (!payload.isTab()) {
         const ToolTab tab {Tool::browser, freshId()};
-        m_app.browsers()->drop(tab, target, into, windowId);
-        if (holds(m_app.browsers()->state(into).layout().allTabs(), tab))
-            m_app.browsers()->setURL(payload.url, tab.id, into);
+        m_browsers.drop(tab, target, into, windowId);
+        if (holds(m_browsers.state(into).layout().allTabs(), tab))
+            m_browsers.setURL(payload.url, tab.id, into);
     } else {
         if (from == into) {
-            if (m_app.browsers()->state(into).layout().ref(payload.tab))
-                m_app.browsers()->dropMoved(payload.tab, target, into, windowId);
+            if (m_browsers.state(into).layout().ref(payload.tab))
+                m_browsers.dropMoved(payload.tab, target, into, windowId);
         } else {
             if (!moveTool(payload.tab, from, into, false))
                 return;
             // The moved tab, which may carry a new id here, is the front of the main toolbox.
-            const auto moved = m_app.browsers()->state(into).layout().activeTab();
+            const auto moved = m_browsers.state(into).layout().activeTab();
             if (!moved)
                 return;
-            if (holds(m_app.browsers()->state(into).layout().allTabs(), *moved))
-                m_app.browsers()->dropMoved(*moved, target, into, windowId);
+            if (holds(m_browsers.state(into).layout().allTabs(), *moved))
+                m_browsers.dropMoved(*moved, target, into, windowId);
         }
-        if (m_app.browsers()->state(from).layout().mainTabs().empty())
+        if (m_browsers.state(from).layout().mainTabs().empty())
             mainToolboxEmptied(from);
     }
-    if (m_app.selection().designGroup() && (*m_app.selection().designGroup() == from || *m_app.selection().designGroup() == into))
-        m_app.selection().setDesignGroup(std::nullopt);
-    m_app.presentation().setBrowserFocused(true);
+    if (m_selection.designGroup() && (*m_selection.designGroup() == from || *m_selection.designGroup() == into))
+        m_selection.setDesignGroup(std::nullopt);
+    m_presentation.setBrowserFocused(true);
     if (target.kind == ToolDropTarget::Kind::newWindow)
         openToolWindow(ToolWindowRef {into, windowId});
 }

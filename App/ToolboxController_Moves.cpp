@@ -2,7 +2,6 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/Application.h"
 #include "App/LivePages.h"
 #include "App/Selection.h"
 #include "App/CanvasController.h"
@@ -38,14 +37,14 @@ QString projectOfRoot(const QString &root)
 
 std::optional<QString> ToolboxController::moveRefusal(const ToolTab &tab, const QString &from) const
 {
-    return toolMoves::refusal(tab, tab.tool == Tool::canvas && m_app.canvases()->isDrawingOn(from, tab));
+    return toolMoves::refusal(tab, tab.tool == Tool::canvas && m_canvases.isDrawingOn(from, tab));
 }
 
 bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)
 {
     if (from == to)
         return false;
-    if (!holdsTab(m_app.browsers()->state(from).layout().allTabs(), tab))
+    if (!holdsTab(m_browsers.state(from).layout().allTabs(), tab))
         return false;
     if (const auto refusal = moveRefusal(tab, from)) {
         setToolMoveProblem(refusal);
@@ -56,31 +55,31 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
     if (tab.tool == Tool::browser) {
         // Its own id unless the destination holds a tab of that id already (the sidebar and the
         // stored view settings know a browser tab by it).
-        arriving = toolMoves::arriving(tab, m_app.browsers()->state(to).layout());
+        arriving = toolMoves::arriving(tab, m_browsers.state(to).layout());
         if (copy) {
-            m_app.browsers()->show(arriving, to);
-            if (holdsTab(m_app.browsers()->state(to).layout().allTabs(), arriving)) {
-                m_app.browsers()->setURL(m_app.browsers()->url(tab.id, from), arriving.id, to);
-                const BrowserScheme look = m_app.browsers()->scheme(tab.id, from);
+            m_browsers.show(arriving, to);
+            if (holdsTab(m_browsers.state(to).layout().allTabs(), arriving)) {
+                m_browsers.setURL(m_browsers.url(tab.id, from), arriving.id, to);
+                const BrowserScheme look = m_browsers.scheme(tab.id, from);
                 if (look != BrowserScheme::system)
-                    m_app.browsers()->setScheme(look, arriving.id, to);
+                    m_browsers.setScheme(look, arriving.id, to);
             }
         } else {
             // The same page object, with its document and history, under the new key.
             const QString oldKey = toolMoves::pageKey(from, tab);
-            if (const auto it = m_app.livePages().pages.find(oldKey); it != m_app.livePages().pages.end()) {
+            if (const auto it = m_livePages.pages.find(oldKey); it != m_livePages.pages.end()) {
                 QPointer<QObject> page = it->second;
-                m_app.livePages().pages.erase(it);
-                m_app.livePages().pages[toolMoves::pageKey(to, arriving)] = page;
-                emit m_app.livePages().livePagesChanged();
+                m_livePages.pages.erase(it);
+                m_livePages.pages[toolMoves::pageKey(to, arriving)] = page;
+                emit m_livePages.livePagesChanged();
             }
-            m_app.browsers()->transfer(tab, from, to, arriving);
+            m_browsers.transfer(tab, from, to, arriving);
         }
     } else if (tab.tool == Tool::canvas) {
         // A paired computer's canvas folders are on its disk, and its service moves none.
-        MacLink *remote = m_app.canvases()->remoteCanvasLink(from);
+        MacLink *remote = m_canvases.remoteCanvasLink(from);
         if (!remote)
-            remote = m_app.canvases()->remoteCanvasLink(to);
+            remote = m_canvases.remoteCanvasLink(to);
         if (remote) {
             setToolMoveProblem(QStringLiteral("The canvas could not be moved: its folder is on ") + remote->daemon().name
                                + QStringLiteral(", and only a canvas on this computer can be moved."));
@@ -88,7 +87,7 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
         }
         const QString fromRoot = canvasRoot(from);
         oldFolder = canvasFolder(tab, from);
-        arriving = ToolTab {Tool::canvas, Canvas::nextId(m_app.canvases()->usedCanvasIds(to))};
+        arriving = ToolTab {Tool::canvas, Canvas::nextId(m_canvases.usedCanvasIds(to))};
         const QString root = canvasRoot(to);
         const auto newFolder = canvasFolder(arriving, to);
         const auto fail = [this](const QString &why) {
@@ -112,26 +111,26 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
             return fail(why.isEmpty() ? QStringLiteral("could not make ") + *newFolder : why);
         Canvas::keepOutOfGit(projectOfRoot(root));
         if (copy)
-            m_app.browsers()->show(arriving, to);
+            m_browsers.show(arriving, to);
         else
-            m_app.browsers()->transfer(tab, from, to, arriving);
+            m_browsers.transfer(tab, from, to, arriving);
     }
     if (!copy || tab.tool != Tool::canvas) {
         // Shown last in the target's main toolbox, in front of its active box.
-        const ToolboxLayout target = m_app.browsers()->state(to).layout();
+        const ToolboxLayout target = m_browsers.state(to).layout();
         if (const auto active = target.activeRef()) {
             const ToolBox *box = target.box(*active);
-            m_app.browsers()->drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
+            m_browsers.drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
         }
     }
     if (!copy && tab.tool == Tool::canvas) {
-        m_app.canvases()->forgetCanvasPage(toolMoves::pageKey(from, tab));
-        m_app.canvases()->followPublishedLink(*oldFolder, to, arriving);
+        m_canvases.forgetCanvasPage(toolMoves::pageKey(from, tab));
+        m_canvases.followPublishedLink(*oldFolder, to, arriving);
     }
-    if (!copy && m_app.browsers()->state(from).layout().mainTabs().empty())
+    if (!copy && m_browsers.state(from).layout().mainTabs().empty())
         mainToolboxEmptied(from);
-    if (m_app.selection().designGroup() == from || m_app.selection().designGroup() == to)
-        m_app.selection().setDesignGroup(std::nullopt);
+    if (m_selection.designGroup() == from || m_selection.designGroup() == to)
+        m_selection.setDesignGroup(std::nullopt);
     return true;
 }
 

@@ -3,7 +3,7 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
@@ -39,15 +39,15 @@ std::optional<QString> ToolboxController::focusedGroup() const
 {
     if (m_keyToolWindow)
         return m_keyToolWindow->group;
-    return m_app.selection().selectedGroup();
+    return m_selection.selectedGroup();
 }
 
 bool ToolboxController::isMainToolboxOpen() const
 {
-    const auto group = m_app.selection().selectedGroup();
+    const auto group = m_selection.selectedGroup();
     if (!group)
         return false;
-    const BrowserStore::State state = m_app.browsers()->state(*group);
+    const BrowserStore::State state = m_browsers.state(*group);
     return state.isOpen && !state.layout().mainTabs().empty();
 }
 
@@ -55,7 +55,7 @@ bool ToolboxController::isToolboxShown() const
 {
     // A key tool window counts only while its group's layout still lists it.
     if (m_keyToolWindow) {
-        const auto windows = m_app.browsers()->state(m_keyToolWindow->group).layout().windows;
+        const auto windows = m_browsers.state(m_keyToolWindow->group).layout().windows;
         return std::any_of(windows.begin(), windows.end(), [&](const ToolWindowState &w) { return w.id == m_keyToolWindow->id; });
     }
     return isMainToolboxOpen();
@@ -63,19 +63,19 @@ bool ToolboxController::isToolboxShown() const
 
 bool ToolboxController::isToolFocused(const QString &group) const
 {
-    return m_app.presentation().isBrowserFocused() && isMainToolboxOpen() && !m_keyToolWindow && m_app.selection().selectedGroup() == group;
+    return m_presentation.isBrowserFocused() && isMainToolboxOpen() && !m_keyToolWindow && m_selection.selectedGroup() == group;
 }
 
 std::optional<ToolboxController::FrontToolTab> ToolboxController::frontToolTab() const
 {
     if (m_keyToolWindow) {
-        const auto tab = m_app.browsers()->state(m_keyToolWindow->group).layout().activeTab(m_keyToolWindow->id);
+        const auto tab = m_browsers.state(m_keyToolWindow->group).layout().activeTab(m_keyToolWindow->id);
         return tab ? std::optional(FrontToolTab {m_keyToolWindow->group, *tab}) : std::nullopt;
     }
-    const auto group = m_app.selection().selectedGroup();
+    const auto group = m_selection.selectedGroup();
     if (!group || !isMainToolboxOpen())
         return std::nullopt;
-    const auto tab = m_app.browsers()->state(*group).layout().activeTab();
+    const auto tab = m_browsers.state(*group).layout().activeTab();
     return tab ? std::optional(FrontToolTab {*group, *tab}) : std::nullopt;
 }
 
@@ -90,7 +90,7 @@ bool ToolboxController::hasNeighbourTab(int offset) const
     const auto front = frontToolTab();
     if (!front)
         return false;
-    const ToolboxLayout layout = m_app.browsers()->state(front->group).layout();
+    const ToolboxLayout layout = m_browsers.state(front->group).layout();
     const auto ref = layout.ref(front->tab);
     const ToolBox *box = ref ? layout.box(*ref) : nullptr;
     if (!box)
@@ -105,7 +105,7 @@ std::vector<SessionGroup> ToolboxController::toolMoveGroups(const QString &from)
     if (!link)
         return {};
     std::vector<SessionGroup> out;
-    for (const SessionGroup &g : orderGroups(SessionGroup::groups(link->sessions()), m_app.groupOrders()->order(link)))
+    for (const SessionGroup &g : orderGroups(SessionGroup::groups(link->sessions()), m_groupOrders.order(link)))
         if (g.id != from && std::any_of(g.members.begin(), g.members.end(), [](const Session &s) { return isLive(s); }))
             out.push_back(g);
     return out;

@@ -4,9 +4,9 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/Application.h"
 #include "App/CommandFailures.h"
 #include "App/LivePages.h"
+#include "App/Links.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "App/BrowserController.h"
@@ -49,39 +49,39 @@ bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
 
 void ToolboxController::focusTool(const ToolTab &tab, const SessionGroup &group)
 {
-    const auto &selection = m_app.selection().selection();
+    const auto &selection = m_selection.selection();
     const bool member = selection && std::any_of(group.members.begin(), group.members.end(),
                                                  [&](const Session &s) { return s.id == *selection; });
     if (!member)
-        m_app.selection().setSelection(group.members.empty() ? std::nullopt : std::optional(group.members.front().id));
-    m_app.browsers()->show(tab, group.id);
-    m_app.presentation().setBrowserFocused(true);
+        m_selection.setSelection(group.members.empty() ? std::nullopt : std::optional(group.members.front().id));
+    m_browsers.show(tab, group.id);
+    m_presentation.setBrowserFocused(true);
 }
 
 void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
 {
     // Whether the tab was in front where the person worked last, before it goes.
-    const ToolboxLayout before = m_app.browsers()->state(group).layout();
+    const ToolboxLayout before = m_browsers.state(group).layout();
     const bool wasFront = before.activeTab(before.lastWindowId()) == tab;
     if (tab.tool == Tool::terminal)
-        m_app.terminals()->killTerminalSessions(tab, group);
-    m_app.browsers()->close(tab, group);
+        m_terminals.killTerminalSessions(tab, group);
+    m_browsers.close(tab, group);
     if (tab.tool == Tool::changes && tab.id)
         if (MacLink *holder = m_links.linkForSession(*tab.id))
             holder->client<MacChanges>()->reset(*tab.id);
     if (tab.tool == Tool::browser)
-        m_app.browser()->forgetTab(tab);
+        m_browser.forgetTab(tab);
     if (tab.tool == Tool::browser && tab.id)
-        if (const auto it = m_app.livePages().pages.find(toolMoves::pageKey(group, tab)); it != m_app.livePages().pages.end()) {
+        if (const auto it = m_livePages.pages.find(toolMoves::pageKey(group, tab)); it != m_livePages.pages.end()) {
             QPointer<QObject> page = it->second;
-            m_app.livePages().pages.erase(it);
+            m_livePages.pages.erase(it);
             BrowserController::disposeBrowserPage(page);
-            Q_EMIT m_app.livePages().livePagesChanged();
+            Q_EMIT m_livePages.livePagesChanged();
         }
-    const BrowserStore::State after = m_app.browsers()->state(group);
+    const BrowserStore::State after = m_browsers.state(group);
     if (after.isOpen && !after.layout().mainTabs().empty()) {
-        if (wasFront && m_app.selection().designGroup() == group)
-            m_app.selection().setDesignGroup(std::nullopt);
+        if (wasFront && m_selection.designGroup() == group)
+            m_selection.setDesignGroup(std::nullopt);
         return;
     }
     mainToolboxEmptied(group);
@@ -89,41 +89,41 @@ void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
 
 void ToolboxController::closeTabQuietly(const ToolTab &tab, const QString &group)
 {
-    const auto quiet = m_app.failures().endingQuietly();
+    const auto quiet = m_failures.endingQuietly();
     closeTab(tab, group);
 }
 
 void ToolboxController::mainToolboxEmptied(const QString &group)
 {
-    if (m_app.selection().selectedGroup() == group && !m_keyToolWindow) {
-        m_app.presentation().setBrowserFullScreen(false);
-        m_app.presentation().setBrowserFocused(false);
+    if (m_selection.selectedGroup() == group && !m_keyToolWindow) {
+        m_presentation.setBrowserFullScreen(false);
+        m_presentation.setBrowserFocused(false);
     }
-    if (m_app.selection().designGroup() == group)
-        m_app.selection().setDesignGroup(std::nullopt);
+    if (m_selection.designGroup() == group)
+        m_selection.setDesignGroup(std::nullopt);
 }
 
 ToolTab ToolboxController::newBrowser(const QString &group, const std::optional<BoxRef> &box, const std::optional<QUrl> &address)
 {
     const ToolTab tab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)};
     if (address)
-        m_app.browsers()->setURL(address, tab.id, group);
+        m_browsers.setURL(address, tab.id, group);
     if (box) {
-        const ToolBox *b = m_app.browsers()->state(group).layout().box(*box);
-        m_app.browsers()->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+        const ToolBox *b = m_browsers.state(group).layout().box(*box);
+        m_browsers.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
     } else {
-        m_app.browsers()->show(tab, group);
+        m_browsers.show(tab, group);
     }
-    if (m_app.selection().designGroup() == group)
-        m_app.selection().setDesignGroup(std::nullopt);
-    m_app.presentation().setBrowserFocused(true);
-    m_app.presentation().bumpAddressBarRequest();
+    if (m_selection.designGroup() == group)
+        m_selection.setDesignGroup(std::nullopt);
+    m_presentation.setBrowserFocused(true);
+    m_presentation.bumpAddressBarRequest();
     return tab;
 }
 
 QString ToolboxController::canvasRoot(const QString &group)
 {
-    if (const auto stored = m_app.browsers()->state(group).canvasFolder)
+    if (const auto stored = m_browsers.state(group).canvasFolder)
         return *stored;
     // The common folder of the group's sessions, oldest first; fixed from then on.
     std::vector<Session> members;
@@ -136,13 +136,13 @@ QString ToolboxController::canvasRoot(const QString &group)
     for (const Session &s : members)
         folders << s.cwd;
     const QString root = Canvas::rootFolder(folders);
-    m_app.browsers()->setCanvasFolder(root, group);
+    m_browsers.setCanvasFolder(root, group);
     return root;
 }
 
 std::optional<QString> ToolboxController::canvasFolder(const ToolTab &tab, const QString &group) const
 {
-    const auto root = m_app.browsers()->state(group).canvasFolder;
+    const auto root = m_browsers.state(group).canvasFolder;
     const auto canvas = tab.canvasId();
     if (!root || !canvas)
         return std::nullopt;
@@ -152,44 +152,44 @@ std::optional<QString> ToolboxController::canvasFolder(const ToolTab &tab, const
 std::optional<ToolTab> ToolboxController::addCanvas(const QString &group, const std::optional<BoxRef> &box)
 {
     // A paired computer's canvases are on its disk: its service names the next one.
-    if (MacLink *remote = m_app.canvases()->remoteCanvasLink(group)) {
-        m_app.canvases()->addRemoteCanvas(remote, group, box);
+    if (MacLink *remote = m_canvases.remoteCanvasLink(group)) {
+        m_canvases.addRemoteCanvas(remote, group, box);
         return std::nullopt;
     }
     // The number after every canvas in use, in a tab or on disk (this fixes the group's root).
-    const QString id = Canvas::nextId(m_app.canvases()->usedCanvasIds(group));
+    const QString id = Canvas::nextId(m_canvases.usedCanvasIds(group));
     const QString notAdded = QStringLiteral("Couldn\u2019t add a canvas");
     if (!Canvas::isCanvasId(id)) {
-        m_app.presentation().setToolProblem(Presentation::ToolProblem {notAdded, QStringLiteral("The group has no canvas number left.")});
+        m_presentation.setToolProblem(Presentation::ToolProblem {notAdded, QStringLiteral("The group has no canvas number left.")});
         return std::nullopt;
     }
     const ToolTab tab {Tool::canvas, id};
-    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
+    const ToolboxLayout layout = m_browsers.state(group).layout();
     // Made only where the project is on this disk: a removed project is not made again.
     const auto folder = canvasFolder(tab, group);
-    if (folder && !m_app.canvases()->ensureCanvasFolder(*folder, group)) {
-        m_app.presentation().setToolProblem(Presentation::ToolProblem {notAdded, QStringLiteral("The canvas folder could not be made in ")
+    if (folder && !m_canvases.ensureCanvasFolder(*folder, group)) {
+        m_presentation.setToolProblem(Presentation::ToolProblem {notAdded, QStringLiteral("The canvas folder could not be made in ")
                                                            + QFileInfo(*folder).path() + QLatin1Char('.')});
         return std::nullopt;
     }
     if (box) {
         const ToolBox *b = layout.box(*box);
-        m_app.browsers()->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+        m_browsers.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
     } else {
-        m_app.browsers()->show(tab, group);
+        m_browsers.show(tab, group);
     }
-    if (m_app.selection().designGroup() == group)
-        m_app.selection().setDesignGroup(std::nullopt);
+    if (m_selection.designGroup() == group)
+        m_selection.setDesignGroup(std::nullopt);
     return tab;
 }
 
 std::vector<ToolboxController::ClosedCanvas> ToolboxController::closedCanvases(const QString &group) const
 {
-    const auto root = m_app.browsers()->state(group).canvasFolder;
+    const auto root = m_browsers.state(group).canvasFolder;
     // A paired computer's folders are not on this disk, whatever this disk holds at that path.
-    if (!root || m_app.canvases()->remoteCanvasLink(group))
+    if (!root || m_canvases.remoteCanvasLink(group))
         return {};
-    const auto tabs = m_app.browsers()->state(group).layout().allTabs();
+    const auto tabs = m_browsers.state(group).layout().allTabs();
     std::vector<std::pair<int, QString>> numbered;
     for (const QString &name : QDir(*root + QLatin1Char('/') + Canvas::groupFolderName(group)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (const auto m = numberedCanvas().match(name); m.hasMatch())
@@ -210,8 +210,8 @@ std::vector<ToolboxController::ClosedCanvas> ToolboxController::closedCanvases(c
 
 QString ToolboxController::canvasName(const QString &group, const ToolTab &tab) const
 {
-    const auto it = m_app.canvases()->canvasNames().find(toolMoves::pageKey(group, tab));
-    return it != m_app.canvases()->canvasNames().end() ? it->second : toolMoves::canvasName(tab);
+    const auto it = m_canvases.canvasNames().find(toolMoves::pageKey(group, tab));
+    return it != m_canvases.canvasNames().end() ? it->second : toolMoves::canvasName(tab);
 }
 
 } // namespace quorvel

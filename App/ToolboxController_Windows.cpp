@@ -3,7 +3,7 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "App/ScreenFrames.h"
@@ -37,20 +37,20 @@ bool &terminating()
 
 void ToolboxController::reveal(const ToolTab &tab, const QString &group)
 {
-    const auto ref = m_app.browsers()->state(group).layout().ref(tab);
+    const auto ref = m_browsers.state(group).layout().ref(tab);
     if (!ref || ref->place.isMain())
         return;
     const QString &window = *ref->place.window;
     const auto it = toolWindows.find(window);
     if (it != toolWindows.end() && it->second)
-        Application::bringForward(it->second);
+        m_bringForward(it->second);
     else
         openToolWindow(ToolWindowRef {group, window});
 }
 
 void ToolboxController::moveToNewWindow(const ToolTab &tab, const QString &group)
 {
-    QWidget *window = Application::mainWindow();
+    QWidget *window = m_mainWindow();
     if (!window)
         window = QApplication::activeWindow();
     QPointF at;
@@ -65,7 +65,7 @@ void ToolboxController::moveToNewWindow(const ToolTab &tab, const QString &group
 
 void ToolboxController::moveToMainWindow(const ToolTab &tab, const QString &group)
 {
-    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
+    const ToolboxLayout layout = m_browsers.state(group).layout();
     const auto box = layout.activeRef();
     if (!box)
         return;
@@ -74,31 +74,31 @@ void ToolboxController::moveToMainWindow(const ToolTab &tab, const QString &grou
 
 void ToolboxController::backToMain(const ToolWindowRef &ref)
 {
-    m_app.browsers()->closeWindow(ref.id, ref.group);
-    if (m_app.selection().selectedGroup() != ref.group) {
+    m_browsers.closeWindow(ref.id, ref.group);
+    if (m_selection.selectedGroup() != ref.group) {
         if (MacLink *link = m_links.shownLink()) {
             for (const SessionGroup &g : SessionGroup::groups(link->sessions()))
                 if (g.id == ref.group) {
-                    m_app.selection().setSelection(g.members.empty() ? std::nullopt : std::optional(g.members.front().id));
+                    m_selection.setSelection(g.members.empty() ? std::nullopt : std::optional(g.members.front().id));
                     break;
                 }
         }
     }
-    Application::showMainWindow();
-    m_app.presentation().setBrowserFocused(true);
+    m_bringForward(m_mainWindow());
+    m_presentation.setBrowserFocused(true);
 }
 
 void ToolboxController::toolWindowBecameKey(const ToolWindowRef &ref)
 {
     setKeyToolWindow(ref);
-    m_app.presentation().setBrowserFocused(true);
-    const ToolboxLayout layout = m_app.browsers()->state(ref.group).layout();
+    m_presentation.setBrowserFocused(true);
+    const ToolboxLayout layout = m_browsers.state(ref.group).layout();
     const auto box = layout.activeRef(ref.id);
     // The box is its window's active one already; activating it only records the window as
     // used last, so when it is that already, nothing is written (a start that reopens it
     // writes nothing).
     if (box && layout.lastWindowId() != ref.id)
-        m_app.browsers()->activate(*box, ref.group);
+        m_browsers.activate(*box, ref.group);
 }
 
 void ToolboxController::toolWindowResignedKey(const ToolWindowRef &ref)
@@ -106,7 +106,7 @@ void ToolboxController::toolWindowResignedKey(const ToolWindowRef &ref)
     if (keyToolWindow() != ref)
         return;
     setKeyToolWindow(std::nullopt);
-    m_app.presentation().setBrowserFocused(false);
+    m_presentation.setBrowserFocused(false);
 }
 
 void ToolboxController::toolWindowWillClose(const ToolWindowRef &ref)
@@ -116,7 +116,7 @@ void ToolboxController::toolWindowWillClose(const ToolWindowRef &ref)
         setKeyToolWindow(std::nullopt);
     if (isTerminating())
         return;
-    const ToolboxLayout layout = m_app.browsers()->state(ref.group).layout();
+    const ToolboxLayout layout = m_browsers.state(ref.group).layout();
     std::vector<ToolTab> tabs;
     for (const ToolWindowState &window : layout.windows)
         if (window.id == ref.id) {
