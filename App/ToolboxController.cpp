@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
@@ -41,11 +42,12 @@ WebPage *madeFrontPage(const ToolboxController &toolbox, const LivePages &livePa
 
 } // namespace
 
-ToolboxController::ToolboxController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
-                                     CommandFailures &failures, GroupOrderStore &groupOrders, BrowserStore &browsers,
-                                     ToolDropZones &dropZones, TerminalsController &terminals, BrowserController &browser,
-                                     CanvasController &canvases, std::function<QWidget *()> mainWindow,
-                                     std::function<void(QWidget *)> bringForward, QObject *parent)
+ToolboxController::ToolboxController(Links &links, Selection &selection, Presentation &presentation,
+                                     LivePages &livePages, CommandFailures &failures, GroupOrderStore &groupOrders,
+                                     BrowserStore &browsers, ToolDropZones &dropZones, TerminalsController &terminals,
+                                     BrowserController &browser, CanvasController &canvases,
+                                     std::function<QWidget *()> mainWindow, std::function<void(QWidget *)> bringForward,
+                                     QObject *parent)
     : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_livePages(livePages),
       m_failures(failures), m_groupOrders(groupOrders), m_browsers(browsers), m_dropZones(dropZones),
       m_terminals(terminals), m_browser(browser), m_canvases(canvases), m_mainWindow(std::move(mainWindow)),

@@ -52,7 +52,7 @@ class ToolboxController final : public QObject {
 
 public:
     // `mainWindow` finds the main window and `bringForward` shows, raises and activates a
-    // window; only the root knows the windows. The controllers are the root's, made before it.
+    // window (restoring it when minimised): the root's own ways with its windows.
     ToolboxController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
                       CommandFailures &failures, GroupOrderStore &groupOrders, BrowserStore &browsers,
                       ToolDropZones &dropZones, TerminalsController &terminals, BrowserController &browser,
