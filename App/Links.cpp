@@ -1,6 +1,7 @@
 #include "App/Links.h"
 
 #include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Link/MacLink.h"
 
 #include <algorithm>
@@ -112,14 +113,8 @@ std::optional<Session> Links::terminalSession(const ToolTab &tab) const
 
 QString Links::terminalTitle(const ToolTab &tab) const
 {
-    const auto session = terminalSession(tab);
-    if (!session)
-        return QStringLiteral("Terminal");
-    QString folder = session->cwd;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    const QString last = folder.section(QLatin1Char('/'), -1);
-    return last.isEmpty() || last == QLatin1String("~") ? QStringLiteral("Terminal") : last;
+    // Titled as the sidebar titles its terminal rows.
+    return ToolRowContent::terminalTitle(terminalSession(tab));
 }
 
 } // namespace quorvel
