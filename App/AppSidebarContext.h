@@ -61,7 +61,7 @@ public:
         }
         if (m_browsers)
             connect(m_browsers, &BrowserStore::statesChanged, this, &SidebarContext::changed);
-        connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &SidebarContext::changed);
+        connect(new PublishedMarksWatch(app->links(), this), &PublishedMarksWatch::changed, this, &SidebarContext::changed);
     }
 
     MacLink *shownLink() const override { return m_links.shownLink(); }

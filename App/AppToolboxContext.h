@@ -52,7 +52,7 @@ public:
                             &CanvasController::canvasNamesChanged})
             connect(&m_canvases, signal, this, &ToolboxContext::changed);
         connect(&m_toolbox, &ToolboxController::toolDragChanged, this, &ToolboxContext::toolDragChanged);
-        connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &ToolboxContext::changed);
+        connect(new PublishedMarksWatch(app->links(), this), &PublishedMarksWatch::changed, this, &ToolboxContext::changed);
         // Each tool kind's feature makes its panes.
         ToolMakers &tools = toolMakers();
         tools.add(Tool::changes, [changes](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {

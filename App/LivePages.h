@@ -4,6 +4,8 @@
 // and the web view that hosts each page. Pages come and go with their tabs; whoever makes or
 // closes one, or sees its title or loading change, says so with `livePagesChanged`.
 
+#include "Protocol/Observation.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,13 +24,7 @@ public:
     std::map<QString, QPointer<QObject>> pages;
 
     const std::map<QString, QUuid> &pageHosts() const { return m_pageHosts; }
-    void setPageHosts(const std::map<QString, QUuid> &value)
-    {
-        if (m_pageHosts == value)
-            return;
-        m_pageHosts = value;
-        Q_EMIT pageHostsChanged();
-    }
+    void setPageHosts(const std::map<QString, QUuid> &value) { setIfChanged(m_pageHosts, value, this, &LivePages::pageHostsChanged); }
     // Changed in place: always notifies.
     template <class F> void changePageHosts(F &&f) { std::forward<F>(f)(m_pageHosts); Q_EMIT pageHostsChanged(); }
 

@@ -4,7 +4,7 @@
 // title may have changed: a computer's published links, comment threads or plan files, or the
 // clients themselves. The set of computers is read again whenever one comes or goes.
 
-#include "App/Application.h"
+#include "App/Links.h"
 #include "Features/Comments/Model/MacComments.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Publishing/Model/MacPublishing.h"
@@ -18,8 +18,8 @@ namespace quorvel {
 class PublishedMarksWatch final : public QObject {
     Q_OBJECT
 public:
-    PublishedMarksWatch(Application *app, QObject *parent)
-        : QObject(parent), m_links(&app->links()), m_marks(new Watcher([this] { Q_EMIT changed(); }, this)),
+    PublishedMarksWatch(Links &links, QObject *parent)
+        : QObject(parent), m_links(&links), m_marks(new Watcher([this] { Q_EMIT changed(); }, this)),
           m_linkSet(new Watcher([this] {
               rearm();
               Q_EMIT changed();

@@ -7,6 +7,7 @@
 #include "App/Presentation.h"
 #include "App/TakenSessionNames.h"
 
+#include "Features/Feed/Views/PaneHost.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Link/LinkRecords.h"
@@ -177,25 +178,7 @@ void Selection::noteWaitingSessions()
 
 std::optional<std::vector<double>> Selection::weights(const std::vector<QString> &sessionIds) const
 {
-    double sum = 0;
-    int found = 0;
-    for (const QString &id : sessionIds) {
-        const auto it = m_paneWeights.find(id);
-        if (it != m_paneWeights.end()) {
-            sum += it->second;
-            ++found;
-        }
-    }
-    if (found == 0)
-        return std::nullopt;
-    const double mean = sum / found;
-    std::vector<double> out;
-    out.reserve(sessionIds.size());
-    for (const QString &id : sessionIds) {
-        const auto it = m_paneWeights.find(id);
-        out.push_back(it != m_paneWeights.end() ? it->second : mean);
-    }
-    return out;
+    return PaneHost::weightsOf(m_paneWeights, sessionIds);
 }
 
 void Selection::setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &sessionIds)

@@ -51,9 +51,8 @@ void PaneHost::clearExpandedPane()
         setExpandedPane(std::nullopt);
 }
 
-std::optional<std::vector<double>> PaneHost::weights(const std::vector<QString> &ids) const
+std::optional<std::vector<double>> PaneHost::weightsOf(const std::map<QString, double> &stored, const std::vector<QString> &ids)
 {
-    const auto &stored = paneWeights();
     double sum = 0;
     int known = 0;
     for (const QString &id : ids) {

@@ -39,7 +39,9 @@ public:
 
     virtual const std::map<QString, double> &paneWeights() const = 0;
     // None when no id has a weight; else each id's weight, or the mean of the known ones.
-    std::optional<std::vector<double>> weights(const std::vector<QString> &ids) const;
+    std::optional<std::vector<double>> weights(const std::vector<QString> &ids) const { return weightsOf(paneWeights(), ids); }
+    // The same rule over any store of weights (the application's selection keeps its own).
+    static std::optional<std::vector<double>> weightsOf(const std::map<QString, double> &stored, const std::vector<QString> &ids);
     virtual void setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &ids) = 0;
     virtual void resetPaneWeights(const std::vector<QString> &ids) = 0;
 
