@@ -68,8 +68,8 @@ public:
     static constexpr const char *name = "quorvel.interruptMonitor";
     InterruptMonitor(KeyboardController *keyboard, Links &links, Selection &selection, Presentation &presentation,
                      Runtime &runtime)
-        : QObject(keyboard), m_keyboard(keyboard), m_links(&links), m_selection(&selection), m_presentation(&presentation),
-          m_runtime(&runtime)
+        : QObject(keyboard), m_keyboard(keyboard), m_links(links), m_selection(selection), m_presentation(presentation),
+          m_runtime(runtime)
     {
         setObjectName(QLatin1String(name));
     }
@@ -80,7 +80,7 @@ protected:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
         Q_ASSERT(QThread::currentThread() == thread());
-        if (!m_keyboard || !m_links || !m_selection || !m_presentation || !m_runtime)
+        if (!m_keyboard)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if (!m_keyboard->matchesInterruptKey(*key))
@@ -88,7 +88,7 @@ protected:
         if (event->type() == QEvent::ShortcutOverride) {
             // A menu item on the same key would fire before the press arrives: claim the press
             // when it will interrupt, and act on the press itself.
-            if (!interruptFor(*m_links, *m_selection, *m_presentation, *m_runtime))
+            if (!interruptFor(m_links, m_selection, m_presentation, m_runtime))
                 return false;
             event->accept();
             return true;
@@ -98,11 +98,11 @@ protected:
 
 private:
     QPointer<KeyboardController> m_keyboard;
-    // The parts the key reads; the filter stands down once any of them is gone.
-    QPointer<Links> m_links;
-    QPointer<Selection> m_selection;
-    QPointer<Presentation> m_presentation;
-    QPointer<Runtime> m_runtime;
+    // The parts the key reads. The filter is the controller's child, so it goes before them.
+    const Links &m_links;
+    const Selection &m_selection;
+    const Presentation &m_presentation;
+    const Runtime &m_runtime;
 };
 
 } // namespace
