@@ -37,6 +37,7 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
+#include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Voice/Engine/SystemSpeech.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
@@ -317,8 +318,9 @@ QString Application::currentScreenName() const
         name.over = ScreenName::Over::commandCenterSettings;
     // A tool is in front only while the toolbox shows.
     if (const auto tool = m_toolbox.frontTool()) {
-        static const char *const names[] = {"Browser", "Canvas", "Plan", "Terminal", "Changes"};
-        name.tool = QString::fromLatin1(names[int(*tool)]);
+        // Named by its registered kind, so a kind a feature adds is named as its menus name it.
+        if (const ToolKind *kind = toolKinds::of(*tool))
+            name.tool = kind->title;
         name.toolFullScreen = m_presentation->isBrowserFullScreen();
     }
     return name.description();

@@ -16,6 +16,8 @@
 #include "App/ToolboxController.h"
 #include "Features/Changes/Views/PushCard.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
+#include "Features/System/Model/DiagnosticsTimings.h"
+#include "Features/System/Model/ProblemReport.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
@@ -123,6 +125,12 @@ private slots:
         QTRY_COMPARE(shownTabs(toolbox), QStringList {first.text()});
         QTRY_VERIFY(shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *first.id));
         QVERIFY(state->presentation().isBrowserFocused());
+        // The hang watch names the screen every tick: with the kind in front for longer than a
+        // tick, the problem report names it as its menus do.
+        QTest::qWait(int(DiagnosticsTimings {}.hangTick.count()) * 3 / 2);
+        const ProblemReport report = state->problemReport();
+        QVERIFY(report.screen);
+        QVERIFY2(report.screen->contains(QStringLiteral("Scratchpad in the toolbox")), qPrintable(*report.screen));
         // Chosen again while it is in front, the same item closes it.
         QTRY_VERIFY(running.menuItem(QStringLiteral("Close Scratchpad")));
         QVERIFY(!running.menuItem(QStringLiteral("Open Scratchpad")));
