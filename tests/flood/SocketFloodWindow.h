@@ -189,7 +189,7 @@ public:
         bool inStep = false;   // the last pong answers the last ping, and a later frame shows
         bool refused = false;  // the refusal reached the link
         std::optional<QString> refusal; // the link's last error then
-        int refusedTokenSent = 0; // hellos with the refused token after the close
+        int refusedTokenSent = 0; // "refuse": hellos with the refused token after the close
     };
 
     // One flood: "pings" or "pongs" for `seconds` from the peer, or "refuse": a backlog of the
@@ -263,7 +263,8 @@ public:
         result.lateMs = watch.longestBusyMs();
         result.lateProbes = watch.probesBusyOver(250);
         result.probes = watch.probes();
-        result.refusedTokenSent = int(hellos().count(token));
+        if (kind == QLatin1String("refuse"))
+            result.refusedTokenSent = int(hellos().count(token));
         result.stayedConnected = link->isConnected() && link->connection() == connection;
         if (kind != QLatin1String("refuse") && result.stayedConnected) {
             bool answered = kind != QLatin1String("pings");
