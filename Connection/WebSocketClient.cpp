@@ -435,7 +435,8 @@ void WebSocketClient::readFrames()
     pass.start();
     while (!isReadHeld() && !m_closeReceived && m_socket && (m_phase == Phase::open || m_phase == Phase::closing)) {
         if (pass.elapsed() >= kReadSlice.count()) {
-            if (m_socket->bytesAvailable() > 0)
+            // Also when all is read of a peer that has gone: its end is told in the next turn.
+            if (m_socket->bytesAvailable() > 0 || m_peerGone)
                 scheduleRead();
             return;
         }

@@ -365,6 +365,23 @@ private slots:
         QCOMPARE(client.sendTextMessage(QByteArrayView("x")), qint64(-1));
     }
 
+    // A subprotocol the request asked for is taken when the server names it.
+    void aSubprotocolAskedForIsTaken()
+    {
+        HandServer server;
+        server.answer = [](const QByteArray &key) {
+            return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + acceptFor(key)
+                + "\r\nSec-WebSocket-Protocol: chat\r\n\r\n";
+        };
+        WebSocketClient client(kLimit);
+        Heard heard(client);
+        QNetworkRequest request = requestFor(server.port());
+        request.setRawHeader("Sec-WebSocket-Protocol", "superchat, chat");
+        client.open(request);
+        QTRY_COMPARE(heard.connected, 1);
+        QCOMPARE(heard.errors, 0);
+    }
+
     // The request carries its headers; one with a line break in it never goes out.
     void theRequestsHeaders()
     {
