@@ -189,11 +189,11 @@ void DaemonConnection::connectRoute()
             [this, socket](const QByteArray &bytes, bool binary) { receive(socket, bytes, binary); });
     connect(socket, &WebSocketClient::disconnected, this, [this, socket] {
         if (socket == m_task)
-            scheduleReconnect();
+            socketEnded();
     });
     connect(socket, &WebSocketClient::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
         if (socket == m_task)
-            scheduleReconnect();
+            socketEnded();
     });
 
     m_welcomeTimer = new QTimer(this);
@@ -256,6 +256,7 @@ void DaemonConnection::teardown()
         }
     }
     m_unsent.clear();
+    m_endedWhileReading = false;
     // What the old socket sent and was not read yet is dropped with it.
     ++m_socketGeneration;
     m_unread.clear();
@@ -267,6 +268,26 @@ void DaemonConnection::teardown()
     m_e2e.reset();
     m_unansweredPings = 0;
     m_pingSentAt.clear();
+}
+
+void DaemonConnection::socketEnded()
+{
+    // The texts the socket brought before it ended are read and handled first: the last of
+    // them may say why it ended (a refused token, the pairing gone), and that decides whether
+    // to connect again.
+    if (m_reading || !m_unread.empty()) {
+        m_endedWhileReading = true;
+        return;
+    }
+    scheduleReconnect();
+}
+
+void DaemonConnection::readingSettled()
+{
+    if (m_endedWhileReading && !m_reading && m_unread.empty()) {
+        m_endedWhileReading = false;
+        scheduleReconnect();
+    }
 }
 
 void DaemonConnection::scheduleReconnect()
@@ -343,8 +364,9 @@ bool DaemonConnection::write(WebSocketClient *socket, const QString &text)
 void DaemonConnection::writeFailed(WebSocketClient *socket)
 {
     // Reported later, as the platform would, and only acted on while it is the current socket.
+    // A socket whose peer has gone while what it sent is still read tells its end itself.
     QMetaObject::invokeMethod(this, [this, socket] {
-        if (socket == m_task)
+        if (socket == m_task && socket->state() != QAbstractSocket::ClosingState && !m_endedWhileReading)
             scheduleReconnect();
     }, Qt::QueuedConnection);
 }
@@ -407,6 +429,7 @@ void DaemonConnection::take(QByteArray utf8)
     if (!m_reading)
         readNext();
     paceReading();
+    readingSettled();
 }
 
 void DaemonConnection::readNext()
@@ -441,11 +464,17 @@ void DaemonConnection::readDone()
         handleFrame(std::move(*read.frame), bytes);
     readNext();
     paceReading();
+    readingSettled();
 }
 
 bool DaemonConnection::isHoldingBack() const
 {
-    return m_task && m_task->isReadPaused();
+    return m_task && m_task->isReadHeld();
+}
+
+qint64 DaemonConnection::pendingWriteBytes() const
+{
+    return m_task ? m_task->pendingWriteBytes() : 0;
 }
 
 void DaemonConnection::paceReading()
@@ -533,7 +562,7 @@ void DaemonConnection::startPinging()
 
 void DaemonConnection::ping()
 {
-    if (!m_task)
+    if (!m_task || m_endedWhileReading)
         return;
     // Frames that reached the owner say the service is there, as a pong would.
     if (std::exchange(m_deliveredSincePing, false))

@@ -19,7 +19,12 @@
 // socket is not read, so the service is held to the pace at which the owner takes its frames.
 // Delivery runs in slices of the event loop, so keys, clicks and paints keep their turn while a
 // backlog drains. A pong counts only once the frames before it are delivered: a connection
-// whose backlog does not move is stalled whatever the service answers.
+// whose backlog does not move is stalled whatever the service answers. The socket's write side
+// is bounded as well (WebSocketClient::kMaxWriteBytes): a service that does not read what it
+// is sent is not read either.
+//
+// The end of a socket is acted on only once the texts it brought before it are handled, so a
+// last `error` or `unpaired` behind a backlog still stops the reconnections.
 
 #include "Connection/ConnectionTimings.h"
 #include "Connection/E2ESession.h"
@@ -102,6 +107,8 @@ public:
     qint64 backlogBytes() const { return m_unreadBytes + m_undeliveredBytes; }
     qint64 backlogPeak() const { return m_backlogPeak; }
     bool isHoldingBack() const;
+    // What waits to be written to the service (the socket's buffer and an owed pong).
+    qint64 pendingWriteBytes() const;
 
     // The upgrade request for a route, or nothing when no address can be formed for it (a relay
     // address the builder refuses, or an endpoint whose host gives no URL).
@@ -147,6 +154,10 @@ private:
     void connectRoute();
     void teardown();
     void scheduleReconnect();
+    // The current socket ended (its peer closed, or it failed).
+    void socketEnded();
+    // Reconnects once the texts of a socket that ended are all handled.
+    void readingSettled();
     void startPinging();
     void ping();
     void pong(double t);
@@ -207,6 +218,7 @@ private:
     qint64 m_backlogPeak = 0;
     quint64 m_socketGeneration = 0;   // counts the sockets torn down: a read of an old one is dropped
     quint64 m_readGeneration = 0;     // the socket generation of the read in progress
+    bool m_endedWhileReading = false; // the socket ended while its texts were still read
 
     std::deque<Event> m_events;
     bool m_deliveryScheduled = false;

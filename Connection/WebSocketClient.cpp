@@ -1,5 +1,7 @@
 #include "Connection/WebSocketClient.h"
 
+#include "Connection/WebSocketFrame.h"
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -16,16 +18,30 @@ namespace quorvel {
 
 namespace {
 
-enum Opcode : quint8 {
-    continuation = 0x0,
-    text = 0x1,
-    binary = 0x2,
-    closeFrame = 0x8,
-    pingFrame = 0x9,
-    pongFrame = 0xA,
-};
+using namespace websocket;
 
-constexpr qsizetype kMaxControlPayload = 125;
+QString faultText(Fault fault)
+{
+    switch (fault) {
+    case Fault::lengthOutOfRange:
+        return WebSocketClient::tr("A frame's length is out of range.");
+    case Fault::extension:
+        return WebSocketClient::tr("A frame uses an extension that was not agreed.");
+    case Fault::masked:
+        return WebSocketClient::tr("The server masked a frame.");
+    case Fault::unknownKind:
+        return WebSocketClient::tr("A frame is of an unknown kind.");
+    case Fault::controlSplitOrLong:
+        return WebSocketClient::tr("A control frame is split or too long.");
+    case Fault::outOfOrder:
+        return WebSocketClient::tr("A message's frames are out of order.");
+    case Fault::tooLarge:
+        return WebSocketClient::tr("A message is larger than this connection takes.");
+    case Fault::none:
+        break;
+    }
+    return {};
+}
 
 QByteArray acceptKey(const QByteArray &key)
 {
@@ -68,6 +84,20 @@ qint64 WebSocketClient::bytesToWrite() const
     return m_socket ? m_socket->bytesToWrite() : 0;
 }
 
+qint64 WebSocketClient::pendingWriteBytes() const
+{
+    // An owed pong goes out as a header of six bytes and its payload.
+    return bytesToWrite() + (m_owedPong ? 6 + m_owedPong->size() : 0);
+}
+
+bool WebSocketClient::isWriteHeld() const
+{
+    // Writes to a socket that is no longer connected never drain: they hold nothing back.
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    return m_owedPong.has_value() || m_socket->bytesToWrite() > kMaxWriteBytes;
+}
+
 void WebSocketClient::setState(QAbstractSocket::SocketState state)
 {
     m_state = state;
@@ -102,6 +132,10 @@ void WebSocketClient::open(const QNetworkRequest &request)
     m_closeReason.clear();
     m_closeSent = false;
     m_peerGone = false;
+    m_closeReceived = false;
+    m_heldError.reset();
+    m_heldErrorString.clear();
+    m_owedPong.reset();
     m_inFrame = false;
     m_inMessage = false;
     m_message.clear();
@@ -128,6 +162,7 @@ void WebSocketClient::open(const QNetworkRequest &request)
     connect(socket, &QIODevice::readyRead, this, &WebSocketClient::socketReadable);
     connect(socket, &QAbstractSocket::disconnected, this, &WebSocketClient::socketGone);
     connect(socket, &QAbstractSocket::errorOccurred, this, &WebSocketClient::socketFailed);
+    connect(socket, &QIODevice::bytesWritten, this, &WebSocketClient::socketWritten);
 
     if (const int timeout = request.transferTimeout(); timeout > 0) {
         m_upgradeTimer = new QTimer(this);
@@ -214,7 +249,8 @@ void WebSocketClient::readHandshake()
             failUpgrade(QAbstractSocket::ConnectionRefusedError, tr("The server refused the upgrade with status code: %1").arg(code));
             return;
         }
-        QByteArray upgradeHeader, connectionHeader, accept, extensions;
+        QByteArray upgradeHeader, connectionHeader, accept, extensions, protocol;
+        bool namesProtocol = false;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray &header = lines[i];
             const qsizetype colon = header.indexOf(':');
@@ -230,6 +266,15 @@ void WebSocketClient::readHandshake()
                 accept = value;
             else if (name == "sec-websocket-extensions")
                 extensions = value;
+            else if (name == "sec-websocket-protocol") {
+                protocol = value;
+                namesProtocol = true;
+            }
+        }
+        // A subprotocol is taken only when it is one of those asked for.
+        if (namesProtocol && (protocol.contains(',') || !listsToken(m_request.rawHeader("Sec-WebSocket-Protocol"), protocol) || protocol.isEmpty())) {
+            failUpgrade(QAbstractSocket::ConnectionRefusedError, tr("The server chose a subprotocol that was not asked for."));
+            return;
         }
         if (upgradeHeader.compare("websocket", Qt::CaseInsensitive) != 0 || !listsToken(connectionHeader, "upgrade")
             || accept != acceptKey(m_key) || !extensions.isEmpty()) {
@@ -295,6 +340,18 @@ void WebSocketClient::socketFailed(QAbstractSocket::SocketError error)
     }
     if (m_phase == Phase::closed || m_phase == Phase::idle)
         return;
+    // The peer ended the stream with some of what it sent unread (a last error, say): that is
+    // read and delivered first, and the end told after it.
+    if (error == QAbstractSocket::RemoteHostClosedError && m_socket && m_socket->bytesAvailable() > 0 && !m_closeReceived) {
+        m_heldError = error;
+        m_heldErrorString = m_socket->errorString();
+        m_peerGone = true;
+        m_owedPong.reset();
+        setState(QAbstractSocket::ClosingState);
+        if (!isReadHeld())
+            scheduleRead();
+        return;
+    }
     m_error = error;
     if (m_socket)
         m_errorString = m_socket->errorString();
@@ -312,10 +369,14 @@ void WebSocketClient::socketGone()
     }
     if (m_phase == Phase::closed || m_phase == Phase::idle)
         return;
-    // What the peer sent before it went is still read, in its turn (a last error, say).
-    if (m_socket && m_socket->bytesAvailable() > 0 && !m_peerGone) {
+    // What the peer sent before it went is still read, in its turn (a last error, say); once
+    // its close frame came, nothing after it is.
+    if (m_socket && m_socket->bytesAvailable() > 0 && !m_closeReceived) {
         m_peerGone = true;
-        if (!m_paused)
+        m_owedPong.reset();
+        if (m_phase == Phase::open)
+            setState(QAbstractSocket::ClosingState);
+        if (!isReadHeld())
             scheduleRead();
         return;
     }
@@ -327,10 +388,15 @@ void WebSocketClient::finishGone()
     if (m_phase == Phase::closed || m_phase == Phase::idle)
         return;
     m_phase = Phase::closed;
-    if (!m_closeSent && m_closeReason.isEmpty())
+    if (!m_closeSent && !m_closeReceived)
         m_closeCode = QWebSocketProtocol::CloseCodeAbnormalDisconnection;
     releaseSocket();
     setState(QAbstractSocket::UnconnectedState);
+    if (const auto error = std::exchange(m_heldError, std::nullopt)) {
+        m_error = *error;
+        m_errorString = m_heldErrorString;
+        Q_EMIT errorOccurred(*error);
+    }
     Q_EMIT disconnected();
 }
 
@@ -342,97 +408,68 @@ void WebSocketClient::setReadPaused(bool paused)
         return;
     m_paused = paused;
     // What waits in the socket's buffer raised no signal of its own: it is taken up now.
-    if (!paused && m_socket && m_socket->bytesAvailable() > 0)
+    if (!isReadHeld() && m_socket && (m_socket->bytesAvailable() > 0 || m_peerGone))
         scheduleRead();
+}
+
+void WebSocketClient::socketWritten()
+{
+    answerPing();
+    if (!isReadHeld() && m_socket && m_socket->bytesAvailable() > 0)
+        scheduleRead();
+}
+
+void WebSocketClient::answerPing()
+{
+    if (!m_owedPong || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (m_socket->bytesToWrite() >= kPongRoomBytes)
+        return;
+    const QByteArray payload = *std::exchange(m_owedPong, std::nullopt);
+    writeFrame(pongFrame, payload);
 }
 
 void WebSocketClient::readFrames()
 {
     QElapsedTimer pass;
     pass.start();
-    while (!m_paused && m_socket && (m_phase == Phase::open || m_phase == Phase::closing)) {
+    while (!isReadHeld() && !m_closeReceived && m_socket && (m_phase == Phase::open || m_phase == Phase::closing)) {
         if (pass.elapsed() >= kReadSlice.count()) {
-            if (m_socket->bytesAvailable() > 0)
+            // Also when all is read of a peer that has gone: its end is told in the next turn.
+            if (m_socket->bytesAvailable() > 0 || m_peerGone)
                 scheduleRead();
             return;
         }
         if (!readFrame())
             break;
     }
-    // The peer went before all it sent was read: once that is read, the socket goes too.
-    if (m_peerGone && !m_paused && m_socket && (m_phase == Phase::open || m_phase == Phase::closing))
+    // The peer went before all it sent was read: once that is read (or its close came), the
+    // socket goes too.
+    if (m_peerGone && (!m_paused || m_closeReceived) && m_socket && (m_phase == Phase::open || m_phase == Phase::closing))
         finishGone();
 }
 
 bool WebSocketClient::readFrame()
 {
     if (!m_inFrame) {
-        uchar head[14];
-        const qint64 seen = m_socket->peek(reinterpret_cast<char *>(head), sizeof head);
-        if (seen < 2)
+        char head[kMaxHeaderBytes];
+        const qint64 seen = m_socket->peek(head, sizeof head);
+        const Header header = readHeader(QByteArrayView(head, std::max<qint64>(seen, 0)), m_inMessage, m_message.size(), m_maxMessageBytes);
+        if (header.status == Header::Status::needMore)
             return false;
-        const bool final = head[0] & 0x80;
-        const quint8 opcode = head[0] & 0x0F;
-        const bool masked = head[1] & 0x80;
-        qint64 length = head[1] & 0x7F;
-        qsizetype size = 2;
-        if (length == 126)
-            size += 2;
-        else if (length == 127)
-            size += 8;
-        if (masked)
-            size += 4;
-        if (seen < size)
-            return false;
-        if (length == 126) {
-            length = qFromBigEndian<quint16>(head + 2);
-        } else if (length == 127) {
-            const quint64 wide = qFromBigEndian<quint64>(head + 2);
-            if (wide >> 63) {
-                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A frame's length is out of range."));
-                return false;
-            }
-            length = qint64(wide);
-        }
-        if (head[0] & 0x70) {
-            fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A frame uses an extension that was not agreed."));
+        if (header.status == Header::Status::fault) {
+            fail(QWebSocketProtocol::CloseCode(closeCodeFor(header.fault)), faultText(header.fault));
             return false;
         }
-        // A server never masks what it sends.
-        if (masked) {
-            fail(QWebSocketProtocol::CloseCodeProtocolError, tr("The server masked a frame."));
-            return false;
-        }
-        const bool isControl = opcode & 0x08;
-        if (isControl) {
-            if (opcode != closeFrame && opcode != pingFrame && opcode != pongFrame) {
-                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A frame is of an unknown kind."));
-                return false;
-            }
-            if (!final || length > kMaxControlPayload) {
-                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A control frame is split or too long."));
-                return false;
-            }
-        } else {
-            if (opcode != continuation && opcode != text && opcode != binary) {
-                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A frame is of an unknown kind."));
-                return false;
-            }
-            if ((opcode == continuation) != m_inMessage) {
-                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A message's frames are out of order."));
-                return false;
-            }
-            // Refused at the header, before any of the payload is read.
-            if (length > m_maxMessageBytes || (opcode == continuation && qint64(m_message.size()) + length > m_maxMessageBytes)) {
-                fail(QWebSocketProtocol::CloseCodeTooMuchData, tr("A message is larger than this connection takes."));
-                return false;
-            }
-            if (opcode != continuation) {
-                m_inMessage = true;
-                m_messageBinary = opcode == binary;
-                m_message.clear();
-                m_message.reserve(qsizetype(length));
-            }
+        const bool final = header.final;
+        const quint8 opcode = header.opcode;
+        const qint64 length = header.length;
+        const qsizetype size = header.size;
+        if (!header.isControl() && opcode != continuation) {
+            m_inMessage = true;
+            m_messageBinary = opcode == binary;
+            m_message.clear();
+            m_message.reserve(qsizetype(length));
         }
         m_socket->skip(size);
         m_inFrame = true;
@@ -481,24 +518,27 @@ void WebSocketClient::control(quint8 opcode, const QByteArray &payload)
 {
     switch (opcode) {
     case pingFrame:
-        writeFrame(pongFrame, payload);
+        if (m_closeSent)
+            break;
+        // Pings that come faster than their pongs leave are answered once, with the latest.
+        m_owedPong = payload;
+        answerPing();
         break;
     case pongFrame:
         Q_EMIT pong(payload);
         break;
     case closeFrame: {
-        QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal;
-        QString reason;
-        if (payload.size() >= 2) {
-            code = QWebSocketProtocol::CloseCode(qFromBigEndian<quint16>(payload.constData()));
-            const QByteArrayView text = QByteArrayView(payload).sliced(2);
-            if (text.isValidUtf8())
-                reason = QString::fromUtf8(text);
-        } else if (payload.size() == 1) {
-            code = QWebSocketProtocol::CloseCodeProtocolError;
+        const Close close = readClose(payload);
+        if (close.refusedWith) {
+            fail(QWebSocketProtocol::CloseCode(close.refusedWith),
+                 close.refusedWith == closeWrongDatatype ? tr("The server's close reason is not UTF-8.") : tr("The server's close frame breaks the protocol."));
+            return;
         }
+        const auto code = QWebSocketProtocol::CloseCode(close.code);
         m_closeCode = code;
-        m_closeReason = reason;
+        m_closeReason = close.reason;
+        m_closeReceived = true;
+        m_owedPong.reset();
         if (!m_closeSent) {
             QByteArray answer(2, Qt::Uninitialized);
             qToBigEndian(quint16(code), answer.data());
@@ -520,6 +560,7 @@ void WebSocketClient::fail(QWebSocketProtocol::CloseCode code, const QString &wh
 {
     if (m_phase != Phase::open && m_phase != Phase::closing)
         return;
+    m_owedPong.reset();
     if (!m_closeSent && m_socket) {
         QByteArray payload(2, Qt::Uninitialized);
         qToBigEndian(quint16(code), payload.data());
@@ -601,6 +642,7 @@ void WebSocketClient::close(QWebSocketProtocol::CloseCode code, const QString &r
     QByteArray payload(2, Qt::Uninitialized);
     qToBigEndian(quint16(code), payload.data());
     payload += reason.toUtf8().left(kMaxControlPayload - 2);
+    m_owedPong.reset();
     writeFrame(closeFrame, payload);
     m_socket->flush();
     m_closeSent = true;
@@ -618,6 +660,7 @@ void WebSocketClient::close(QWebSocketProtocol::CloseCode code, const QString &r
 void WebSocketClient::abort()
 {
     m_phase = Phase::closed;
+    m_owedPong.reset();
     m_inFrame = false;
     m_inMessage = false;
     m_message.clear();

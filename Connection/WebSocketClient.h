@@ -13,6 +13,15 @@
 // the limit closes the socket at its header, before its payload is read. The peer's pings are
 // answered and its close is answered. Every signal is emitted from the event loop, never from
 // inside open(), send, close() or abort().
+//
+// The write side is bounded too: while more than `kMaxWriteBytes` waits to be written, or a
+// pong is owed that the socket has no room for, nothing more is read, so a peer that sends and
+// never reads is held back by its own unread answers. Pings that come while a pong waits are
+// answered once, with the latest one's payload (RFC 6455 allows it).
+//
+// The peer's last words are kept: when it ends the connection, what it sent before is still
+// read and delivered, and only then are the error and `disconnected` told. Nothing after its
+// close frame is delivered.
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -42,6 +51,11 @@ public:
     // included); what is left is read in the next turn, so that a burst of messages never
     // holds the loop for long.
     static constexpr std::chrono::milliseconds kReadSlice {8};
+    // What may wait to be written (past what the kernel took) before reading pauses.
+    static constexpr qint64 kMaxWriteBytes = 1024 * 1024;
+    // A pong is written at once while less than this waits to be written; otherwise it is owed,
+    // and reading pauses until it has gone.
+    static constexpr qint64 kPongRoomBytes = 64 * 1024;
 
     explicit WebSocketClient(qint64 maxMessageBytes, QObject *parent = nullptr);
     ~WebSocketClient() override;
@@ -62,6 +76,9 @@ public:
     // While paused nothing more is read from the socket; resuming takes up what waits.
     void setReadPaused(bool paused);
     bool isReadPaused() const { return m_paused; }
+    // Nothing is read now: the owner paused the reading, or what waits to be written holds it.
+    bool isReadHeld() const { return m_paused || isWriteHeld(); }
+    bool isWriteHeld() const;
 
     // Unconnected, connecting (also while upgrading), connected, closing.
     QAbstractSocket::SocketState state() const { return m_state; }
@@ -72,6 +89,8 @@ public:
     QWebSocketProtocol::CloseCode closeCode() const { return m_closeCode; }
     QString closeReason() const { return m_closeReason; }
     qint64 bytesToWrite() const;
+    // The bytes this client holds to write: the socket's buffer and an owed pong.
+    qint64 pendingWriteBytes() const;
 
 Q_SIGNALS:
     void connected();
@@ -89,6 +108,8 @@ private:
     void socketGone();
     void finishGone();
     void socketFailed(QAbstractSocket::SocketError error);
+    void socketWritten();
+    void answerPing();
     void scheduleRead();
     void readHandshake();
     void readFrames();
@@ -120,6 +141,13 @@ private:
     bool m_closeSent = false;
     // The peer closed the connection while some of what it sent was still to be read.
     bool m_peerGone = false;
+    // The peer's close frame came: nothing after it is read.
+    bool m_closeReceived = false;
+    // The socket's failure, told once what came before it is read.
+    std::optional<QAbstractSocket::SocketError> m_heldError;
+    QString m_heldErrorString;
+    // The payload of the latest ping not answered yet.
+    std::optional<QByteArray> m_owedPong;
 
     bool m_paused = false;
     bool m_readScheduled = false;

@@ -14,6 +14,7 @@ if [ -f "$here/tests/fuzz/CMakeLists.txt" ]; then
   bash "$here/scripts/fuzz.sh" fuzz_ansi_renderer tests/fuzz/seeds/ansi_renderer 30
   bash "$here/scripts/fuzz.sh" fuzz_terminal_core tests/fuzz/seeds/terminal_core 60
   bash "$here/scripts/fuzz.sh" fuzz_plan_markdown tests/fuzz/seeds/plan_markdown 30
+  bash "$here/scripts/fuzz.sh" fuzz_websocket_frame tests/fuzz/seeds/websocket_frame 20
 fi
 
 # The Debian package, made from the tree just built (installing builds nothing), what it

@@ -3,15 +3,20 @@
 // (/test/flood) sent at it as fast as the socket takes them: frames of an unknown type of
 // 270,000 bytes, activity frames of 3 MB (4 MB messages once sealed) for a session never listed,
 // 90 KB of dense colour terminal output into the shown terminal, and prompts for sessions never
-// listed. Reported per flood: how much the window's peak resident memory grew over what it held
-// before, the connection's largest backlog, what the stand-in sent, how long it waited on a full
-// socket, and the rate the window took the frames at (sent bytes over the time from the start to
-// the last frame taken). Each flood in a process of its own.
+// listed; then the floods of the socket itself, from a hostile peer in front of the stand-in
+// (tests/flood/HostilePeer.h): pings whose pongs are never read, pongs nobody asked for, and a
+// backlog of 3 MB activity frames, then a refused token, then the close. Reported per flood: how
+// much the window's peak resident memory grew over what it held before, the connection's
+// largest backlog, what was sent, how long the sender waited on a full socket, the rate the
+// window took the frames at (sent bytes over the time from the start to the last frame taken),
+// the main loop's worst lateness while its thread worked, and whether the link stayed up (for
+// the refusal: whether it was taken, and how many hellos with the refused token followed). Each
+// flood in a process of its own.
 //
 //   bench_hostile_flood [--seconds S]
-//   bench_hostile_flood --case noise|big|term|prompts --seconds S     one run
+//   bench_hostile_flood --case noise|big|term|prompts|pings|pongs|refuse --seconds S     one run
 
-#include "tests/flood/FloodWindow.h"
+#include "tests/flood/SocketFloodWindow.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -36,6 +41,10 @@ const Flood floods[] = {
     {"big", 3000000, "3 MB activity frames (4 MB sealed)"},
     {"term", 90000, "90 KB dense colour terminal output"},
     {"prompts", 300, "prompts for unlisted sessions"},
+    // The socket's own floods, from the hostile peer (no frame size of their own).
+    {"pings", 0, "pings, their pongs never read"},
+    {"pongs", 0, "pongs nobody asked for"},
+    {"refuse", 0, "backlog, refused token, close"},
 };
 
 int runCase(int argc, char **argv, const QString &kind, double seconds)
@@ -55,24 +64,45 @@ int runCase(int argc, char **argv, const QString &kind, double seconds)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     quorvel::ui::loadFonts();
-    int frameBytes = 0;
+    int frameBytes = -1;
     for (const Flood &f : floods)
         if (kind == QLatin1String(f.kind))
             frameBytes = f.frameBytes;
+    if (frameBytes == 0) {
+        quorvel::test::SocketFloodWindow window;
+        if (!window.open(home.path())) {
+            std::fprintf(stderr, "the window, the stand-in or the peer did not come up\n");
+            return 1;
+        }
+        const auto r = window.flood(kind, int(seconds));
+        if (!r.failure.isEmpty()) {
+            std::fprintf(stderr, "the flood did not run to its end: %s\n", qPrintable(r.failure));
+            return 1;
+        }
+        const bool up = kind == QLatin1String("refuse") ? r.refused && r.refusedTokenSent == 0 : r.stayedConnected && r.inStep;
+        std::printf("result %s %lld %lld %lld %lld %lld %lld %d %.0f %d\n", qPrintable(kind), r.peakKiB - r.beforeKiB, 0LL, r.frames, r.bytes,
+                    r.waitedMs, 0LL, up ? 1 : 0, r.lateMs, r.refusedTokenSent);
+        std::fflush(stdout);
+        window.close();
+        return 0;
+    }
     quorvel::test::FloodWindow window;
-    if (!frameBytes || !window.open(home.path())) {
+    if (frameBytes < 0 || !window.open(home.path())) {
         std::fprintf(stderr, "the window or the stand-in did not come up\n");
         return 1;
     }
+    ::test::StallWatch watch;
+    watch.start();
     const auto result = window.flood(kind, frameBytes, seconds, home.path() + QStringLiteral("/term.bytes"));
+    watch.stop();
     if (!result) {
         std::fprintf(stderr, "the flood did not run to its end\n");
         return 1;
     }
     // One line: kind, KiB grown, backlog bytes, frames, bytes sent, ms waited, ms taken,
-    // still connected.
-    std::printf("result %s %lld %lld %lld %lld %lld %lld %d\n", qPrintable(kind), result->peakKiB - result->beforeKiB, result->backlogPeak,
-                result->frames, result->bytes, result->waitedMs, result->takenMs, result->stayedConnected ? 1 : 0);
+    // still connected, the loop's worst lateness in ms, hellos with a refused token.
+    std::printf("result %s %lld %lld %lld %lld %lld %lld %d %.0f 0\n", qPrintable(kind), result->peakKiB - result->beforeKiB, result->backlogPeak,
+                result->frames, result->bytes, result->waitedMs, result->takenMs, result->stayedConnected ? 1 : 0, watch.longestBusyMs());
     std::fflush(stdout);
     window.close();
     return 0;
@@ -82,6 +112,8 @@ int runCase(int argc, char **argv, const QString &kind, double seconds)
 
 int main(int argc, char **argv)
 {
+    if (const auto peer = quorvel::test::runAsHostilePeer(argc, argv))
+        return *peer;
     double seconds = 5;
     QString kind;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -95,8 +127,8 @@ int main(int argc, char **argv)
 
     QCoreApplication parent(argc, argv);
     int status = 0;
-    std::printf("%-36s %10s %12s %8s %10s %10s %10s %5s\n", "flood", "peak +MiB", "backlog MiB", "frames", "sent MB", "waited ms",
-                "taken MB/s", "up");
+    std::printf("%-36s %10s %12s %8s %10s %10s %10s %8s %5s\n", "flood", "peak +MiB", "backlog MiB", "frames", "sent MB", "waited ms",
+                "taken MB/s", "late ms", "up");
     for (const Flood &f : floods) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -106,12 +138,14 @@ int main(int argc, char **argv)
             status = 1;
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> v = line.split(' ');
-            if (v.size() < 9 || v[0] != "result")
+            if (v.size() < 11 || v[0] != "result")
                 continue;
             const double taken = v[7].toDouble();
-            std::printf("%-36s %10.1f %12.2f %8lld %10.1f %10lld %10.1f %5s\n", f.what, v[2].toDouble() / 1024.0, v[3].toDouble() / 1048576.0,
+            // For the refusal, "up" says the refusal was taken and the token never sent again.
+            const QByteArray up = v[8] == "1" ? QByteArray("yes") : v[10] != "0" ? "no, " + v[10] + " hellos with the token" : QByteArray("no");
+            std::printf("%-36s %10.1f %12.2f %8lld %10.1f %10lld %10.1f %8.0f %5s\n", f.what, v[2].toDouble() / 1024.0, v[3].toDouble() / 1048576.0,
                         v[4].toLongLong(), v[5].toDouble() / 1e6, v[6].toLongLong(), taken > 0 ? v[5].toDouble() / 1e3 / taken : 0.0,
-                        v[8] == "1" ? "yes" : "no");
+                        v[9].toDouble(), up.constData());
         }
         std::fflush(stdout);
     }

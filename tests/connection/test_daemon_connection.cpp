@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <QtTest>
 
 #include <csignal>
@@ -747,6 +749,69 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, 10000);
         QCOMPARE(order, (QStringList {QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("big:%1").arg(title.size()), QStringLiteral("s2")}));
         QCOMPARE(connection.state().kind, Kind::connected);
+    }
+
+    // A service that sends a backlog of long texts (each read on the reader's thread), then its
+    // last word, and closes: the last word is acted on after the backlog, so a refused token or
+    // a forgotten pairing stops the connection, and it never connects again with its token.
+    void theLastWordBehindABacklogIsActedOn_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("closeFrame"); // the service ends with a close frame, or drops the socket after its writes
+
+        const QString refused = QString::fromUtf8(jq("{'type':'error','code':'unauthorized','message':'This token is not paired.'}"));
+        const QString unpaired = QString::fromUtf8(jq("{'type':'unpaired'}"));
+        QTest::newRow("a refused token, then a close") << refused << true;
+        QTest::newRow("a refused token, then the socket ends") << refused << false;
+        QTest::newRow("unpaired, then a close") << unpaired << true;
+    }
+
+    void theLastWordBehindABacklogIsActedOn()
+    {
+        QFETCH(QString, last);
+        QFETCH(bool, closeFrame);
+        QWebSocketServer server(QStringLiteral("last"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        connect(&server, &QWebSocketServer::newConnection, this, [&] {
+            QWebSocket *peer = server.nextPendingConnection();
+            peer->setParent(&server);
+            ++connections;
+            connect(peer, &QWebSocket::textMessageReceived, peer, [peer, last, closeFrame](const QString &) {
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'welcome','protocol':1,'daemon':{'id':'l','name':'Last','version':'0.1.10'}}")));
+                const QString removed = QString::fromUtf8(jq("{'type':'session.removed','sessionId':'%1','pad':'%2'}"));
+                for (int i = 0; i < 6; ++i)
+                    peer->sendTextMessage(removed.arg(QString::number(i), QString(3 * 1024 * 1024, QLatin1Char('x'))));
+                peer->sendTextMessage(last);
+                if (closeFrame) {
+                    peer->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("bye"));
+                } else {
+                    // Ended once all is written: the stream ends behind the last word.
+                    connect(peer, &QWebSocket::bytesWritten, peer, [peer] {
+                        if (peer->bytesToWrite() == 0)
+                            peer->abort();
+                    });
+                }
+            });
+        });
+        DaemonConnection connection({local(server.serverPort())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        QStringList order;
+        connect(&connection, &DaemonConnection::frameReceived, this, [&](const DaemonFrame &frame) {
+            if (const auto *removed = frame.as<DaemonFrame::SessionRemoved>())
+                order << removed->sessionId;
+            else if (frame.is<DaemonFrame::Error>() || frame.is<DaemonFrame::Unpaired>())
+                order << QStringLiteral("last");
+        });
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(connection.state().kind, Kind::offline, 20000);
+        QTRY_COMPARE(order.size(), 7);
+        QCOMPARE(order.last(), QStringLiteral("last"));
+        // Stopped for good: no attempt follows in several rounds of the back-off.
+        QTest::qWait(1500);
+        QCOMPARE(connections, 1);
+        QCOMPARE(connection.state().kind, Kind::offline);
+        QCOMPARE(log.states(Kind::reconnecting), 0);
     }
 
     void upgradeRequests()

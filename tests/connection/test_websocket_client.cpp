@@ -1,14 +1,18 @@
 // The client WebSocket against a loopback server that answers the upgrade and writes its frames
 // by hand, byte for byte: messages in pieces with pings between them, what the protocol
 // forbids (masked, reserved bits, a split or long control frame, a continuation out of place,
-// text that is not UTF-8, a frame larger than the limit), the peer's close, refused and false
-// upgrades, and a paused reader holding a fast sender back through TCP.
+// text that is not UTF-8, a frame larger than the limit, close codes no endpoint may send, a
+// subprotocol not asked for), the peer's close and what comes after it, refused and false
+// upgrades, a paused reader holding a fast sender back through TCP, a peer that pings and never
+// reads held back by its own unread pongs, and the last frames before the peer's end.
 
 #include "TestSupport.h"
 
 #include "Connection/WebSocketClient.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -56,13 +60,38 @@ QByteArray closePayload(quint16 code, const QByteArray &reason = {})
     return out + reason;
 }
 
+QByteArray acceptFor(const QByteArray &key)
+{
+    return QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+}
+
+// The frames of a stream as a client reads them (a server's, unmasked): opcode and payload,
+// as far as whole frames go.
+QList<QPair<int, QByteArray>> serverFrames(const QByteArray &bytes)
+{
+    QList<QPair<int, QByteArray>> out;
+    qsizetype at = 0;
+    while (at + 2 <= bytes.size()) {
+        qint64 length = uchar(bytes[at + 1]) & 0x7F;
+        qsizetype head = 2;
+        if (length == 126) {
+            length = qFromBigEndian<quint16>(bytes.constData() + at + 2);
+            head += 2;
+        }
+        if (at + head + length > bytes.size())
+            break;
+        out.append({uchar(bytes[at]) & 0x0F, bytes.mid(at + head, qsizetype(length))});
+        at += head + qsizetype(length);
+    }
+    return out;
+}
+
 // Answers the first connection's upgrade with `answer` (a function of the request's key), then
 // writes `after`; keeps what the client sends, and unmasks its frames.
 class HandServer {
 public:
     std::function<QByteArray(const QByteArray &key)> answer = [](const QByteArray &key) {
-        const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
-        return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n";
+        return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + acceptFor(key) + "\r\n\r\n";
     };
     QByteArray after;
     std::function<void(QTcpSocket *)> onUpgraded;
@@ -84,6 +113,17 @@ public:
     QByteArray request;
     QByteArray fromClient;
     bool clientGone = false;
+    // Once upgraded, whether what the client sends is read: a server that does not read keeps
+    // at most a small buffer of it, and the rest backs up through TCP.
+    bool reads = true;
+
+    void setReading(bool reading)
+    {
+        reads = reading;
+        m_socket->setReadBufferSize(reading ? 0 : 16 * 1024);
+        if (reading)
+            read();
+    }
 
     // The client's frames, unmasked: opcode and payload.
     QList<QPair<int, QByteArray>> clientFrames() const
@@ -116,6 +156,8 @@ public:
 private:
     void read()
     {
+        if (m_upgraded && !reads)
+            return;
         const QByteArray bytes = m_socket->readAll();
         if (m_upgraded) {
             fromClient += bytes;
@@ -202,6 +244,21 @@ private slots:
             << frame(0x2, QByteArray(kLimit / 2 + 1, 'x'), false) + frame(0x0, QByteArray(kLimit / 2 + 1, 'x'))
             << QByteArrayList {} << 1009 << QByteArray();
         QTest::newRow("the server closes") << frame(0x1, "last") + frame(0x8, closePayload(1000, "bye")) << QByteArrayList {"last"} << 1000 << QByteArray();
+        QTest::newRow("a code for applications is answered with itself")
+            << frame(0x8, closePayload(4000, "app")) << QByteArrayList {} << 4000 << QByteArray();
+        // Codes that no endpoint may send are a protocol error, not echoed.
+        for (const quint16 code : {0, 999, 1004, 1005, 1006, 1016, 1100, 2000, 2999, 5000})
+            QTest::addRow("the forbidden close code %d", int(code)) << frame(0x8, closePayload(code)) << QByteArrayList {} << 1002 << QByteArray();
+        QTest::newRow("a close of one byte") << frame(0x8, "\x03") << QByteArrayList {} << 1002 << QByteArray();
+        QTest::newRow("a close reason that is not UTF-8") << frame(0x8, closePayload(1000, "\xc3\x28")) << QByteArrayList {} << 1007 << QByteArray();
+        // Nothing after the peer's close is delivered or answered.
+        QTest::newRow("data and a ping after the server's close")
+            << frame(0x1, "last") + frame(0x8, closePayload(1000, "bye")) + frame(0x1, "after") + frame(0x9, "late")
+            << QByteArrayList {"last"} << 1000 << QByteArray();
+        // Pings that wait together are answered once, with the latest (its room in the socket
+        // is there: the one pong goes at once).
+        QTest::newRow("pings answered, the last before a close") << frame(0x9, "one") + frame(0x8, closePayload(1000, "bye"))
+                                                                 << QByteArrayList {} << 1000 << QByteArray("one");
     }
 
     void framesAsTheyCome()
@@ -284,6 +341,10 @@ private slots:
                                                           "Sec-WebSocket-Accept: bm90IGl0\r\n\r\n") << 0;
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << 0;
         QTest::newRow("endless headers") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n") + QByteArray(20000, 'h') + "\r\n\r\n" << 0;
+        // A sound upgrade but for a subprotocol the request never named.
+        QTest::newRow("a subprotocol that was not asked for")
+            << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: {accept}\r\nSec-WebSocket-Protocol: chat\r\n\r\n") << 0;
     }
 
     void upgradesThatFail()
@@ -292,7 +353,7 @@ private slots:
         QFETCH(int, status);
 
         HandServer server;
-        server.answer = [answer](const QByteArray &) { return answer; };
+        server.answer = [answer](const QByteArray &key) { return QByteArray(answer).replace("{accept}", acceptFor(key)); };
         WebSocketClient client(kLimit);
         Heard heard(client);
         client.open(requestFor(server.port()));
@@ -302,6 +363,23 @@ private slots:
         QCOMPARE(client.handshakeStatus().value_or(0), status);
         QVERIFY(!client.errorString().isEmpty());
         QCOMPARE(client.sendTextMessage(QByteArrayView("x")), qint64(-1));
+    }
+
+    // A subprotocol the request asked for is taken when the server names it.
+    void aSubprotocolAskedForIsTaken()
+    {
+        HandServer server;
+        server.answer = [](const QByteArray &key) {
+            return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + acceptFor(key)
+                + "\r\nSec-WebSocket-Protocol: chat\r\n\r\n";
+        };
+        WebSocketClient client(kLimit);
+        Heard heard(client);
+        QNetworkRequest request = requestFor(server.port());
+        request.setRawHeader("Sec-WebSocket-Protocol", "superchat, chat");
+        client.open(request);
+        QTRY_COMPARE(heard.connected, 1);
+        QCOMPARE(heard.errors, 0);
     }
 
     // The request carries its headers; one with a line break in it never goes out.
@@ -375,6 +453,132 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(heard.messages.size(), kMessages, 20000);
         for (int i = 0; i < kMessages; ++i)
             QCOMPARE(heard.messages[i].first.left(8), QByteArray::number(i).rightJustified(8, '0'));
+    }
+
+    // A server that pings as fast as its socket takes them and never reads what it is sent:
+    // the client's unread pongs hold its reading, so the server's own writes back up, and what
+    // waits to be written here stays within the bound. Once the server reads again, the last
+    // pong answers the last ping.
+    void aPeerThatPingsAndNeverReadsIsHeldBack_data()
+    {
+        QTest::addColumn<int>("payloadBytes");
+        QTest::addColumn<bool>("answering"); // the client also sends a message for each it gets
+
+        QTest::newRow("pings of 125 bytes") << 125 << false;
+        QTest::newRow("empty pings") << 0 << false;
+        QTest::newRow("pings between messages the client answers") << 64 << true;
+    }
+
+    void aPeerThatPingsAndNeverReadsIsHeldBack()
+    {
+        QFETCH(int, payloadBytes);
+        QFETCH(bool, answering);
+
+        HandServer server;
+        qint64 pings = 0;
+        QByteArray lastPing;
+        bool pinging = true;
+        server.onUpgraded = [&](QTcpSocket *s) {
+            server.setReading(false);
+            auto pump = [&, s] {
+                while (pinging && s->bytesToWrite() < 1 << 20) {
+                    lastPing = QByteArray::number(pings).rightJustified(8, '0').leftJustified(payloadBytes, 'p', true);
+                    s->write(frame(0x9, lastPing) + (answering ? frame(0x1, "tell") : QByteArray()));
+                    ++pings;
+                }
+            };
+            QObject::connect(s, &QTcpSocket::bytesWritten, s, pump);
+            pump();
+        };
+        WebSocketClient client(kLimit);
+        Heard heard(client);
+        if (answering)
+            QObject::connect(&client, &WebSocketClient::messageReceived, &client,
+                             [&client] { client.sendTextMessage(QByteArrayView(QByteArray(512, 'a'))); });
+        const qint64 before = residentKiB();
+        client.open(requestFor(server.port()));
+        QTRY_COMPARE(heard.connected, 1);
+        qint64 mostWaiting = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000) {
+            QTest::qWait(50);
+            mostWaiting = std::max(mostWaiting, client.bytesToWrite());
+        }
+        const qint64 grew = residentKiB() - before;
+        qInfo("%lld pings sent; at most %lld bytes waited to be written; %lld KiB more resident", pings, mostWaiting, grew);
+        // Held back: the server's writes wait in its own buffer, and it sent only what the
+        // buffers between the two hold.
+        QVERIFY2(server.socket()->bytesToWrite() > 0, "the server's writes all went through");
+        QVERIFY2(mostWaiting <= WebSocketClient::kMaxWriteBytes + 64 * 1024, qPrintable(QString::number(mostWaiting)));
+        QVERIFY2(grew < 32 * 1024, qPrintable(QString::number(grew)));
+        QVERIFY(client.isReadHeld());
+        QCOMPARE(heard.disconnected, 0);
+
+        pinging = false;
+        server.setReading(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!client.isReadHeld() && client.pendingWriteBytes() == 0 && server.socket()->bytesToWrite() == 0, 20000);
+        QTest::qWait(200);
+        QByteArray lastPong;
+        qint64 pongs = 0;
+        for (const auto &[opcode, payload] : server.clientFrames())
+            if (opcode == 0xA) {
+                ++pongs;
+                lastPong = payload;
+            }
+        QVERIFY(pongs > 0 && pongs <= pings);
+        QCOMPARE(lastPong, lastPing);
+        if (answering)
+            QCOMPARE(heard.messages.size(), qsizetype(pings));
+        QCOMPARE(heard.disconnected, 0);
+    }
+
+    // The server sends more than the client's buffer holds, then ends: each message is still
+    // delivered, in order, while the client is paused and after, and the end is told after them.
+    void theLastFramesBeforeTheEndAreDelivered_data()
+    {
+        QTest::addColumn<QByteArray>("end"); // what the server writes last before it ends the stream
+        QTest::addColumn<int>("closeCode");  // the close code the client reads, 1006 for none
+
+        QTest::newRow("the stream ends without a close frame") << QByteArray() << 1006;
+        QTest::newRow("a close frame, then the end") << frame(0x8, closePayload(1000, "done")) << 1000;
+        QTest::newRow("a close frame, a frame after it, then the end")
+            << frame(0x8, closePayload(1000, "done")) + frame(0x1, "after the close") << 1000;
+    }
+
+    void theLastFramesBeforeTheEndAreDelivered()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(int, closeCode);
+        constexpr int kMessages = 48;
+        HandServer server;
+        for (int i = 0; i < kMessages; ++i)
+            server.after += frame(0x2, QByteArray(64 * 1024, char('a' + i % 26)));
+        server.after += frame(0x1, "the last word") + end;
+        server.onUpgraded = [](QTcpSocket *s) { s->disconnectFromHost(); };
+        WebSocketClient client(kLimit);
+        Heard heard(client);
+        qsizetype heardAtError = -1;
+        qsizetype heardAtEnd = -1;
+        QObject::connect(&client, &WebSocketClient::errorOccurred, &client, [&] {
+            if (heardAtError < 0)
+                heardAtError = heard.messages.size();
+        });
+        QObject::connect(&client, &WebSocketClient::disconnected, &client, [&] { heardAtEnd = heard.messages.size(); });
+        // The owner takes its time over the first message: the rest waits in the buffers.
+        QObject::connect(&client, &WebSocketClient::messageReceived, &client, [&client, &heard] {
+            if (heard.messages.size() == 1) {
+                client.setReadPaused(true);
+                QTimer::singleShot(500, &client, [&client] { client.setReadPaused(false); });
+            }
+        });
+        client.open(requestFor(server.port()));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.disconnected, 1, 10000);
+        QCOMPARE(heard.messages.size(), qsizetype(kMessages + 1));
+        QCOMPARE(heard.messages.last().first, QByteArray("the last word"));
+        QCOMPARE(heardAtEnd, qsizetype(kMessages + 1));
+        QVERIFY2(heardAtError < 0 || heardAtError == kMessages + 1, qPrintable(QString::number(heardAtError)));
+        QCOMPARE(int(client.closeCode()), closeCode);
     }
 };
 
