@@ -1,7 +1,7 @@
 // Long texts from a peer (titles, last lines, summaries, tables, code blocks and runs of
-// markdown marks) shown by the real window against the stand-in: the main thread keeps
-// answering while the session arrives and is laid out, and the texts stay whole where they are
-// stored and copied.
+// markdown marks, a prompt's command, note, plan and question) shown by the real window against
+// the stand-in: the main thread keeps answering while the session arrives and is laid out, and
+// the texts stay whole where they are stored and copied; a cut text's whole is one press away.
 
 #include "App/ApplicationParts.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
@@ -14,9 +14,11 @@
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Feed/Views/FeedCards.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Composer/Views/PromptCard.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/TextExcerpt.h"
 #include "UI/Typography.h"
 
 #include "../appstate/AppStatePeers.h"
@@ -28,13 +30,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace quorvel;
+using quorvel::views::PanePromptCard;
 
 namespace {
 
@@ -107,6 +113,24 @@ QString minifiedJson()
     return out + u']';
 }
 
+// About a megabyte of lines as a long heredoc gives them, numbered, with `last` as the last line.
+QString megabyteOfLines(const QString &line, const QString &last)
+{
+    QString out;
+    out.reserve(1100 * 1024);
+    for (int i = 1; out.size() < 1024 * 1024; ++i)
+        out += line.arg(i, 6, 10, QLatin1Char('0')) + u'\n';
+    return out + last;
+}
+
+QJsonObject promptRecord(const QString &sessionId, const QString &kind)
+{
+    return QJsonObject {{QStringLiteral("sessionId"), sessionId},
+                        {QStringLiteral("promptId"), sessionId + QStringLiteral("-prompt")},
+                        {QStringLiteral("kind"), kind},
+                        {QStringLiteral("since"), wireDate(30)}};
+}
+
 } // namespace
 
 // One stand-in and one window for every case: each case serves one new session through the
@@ -142,11 +166,13 @@ class TestOversizedWindow : public QObject {
     // Serves this one session with this activity in place of whatever was served before, and
     // shows it. A watch given starts once the stand-in's requests are written, so that it
     // measures the window and not the test writing megabytes of JSON.
-    bool serve(const QJsonObject &record, const QJsonArray &activity, ::test::StallWatch *watch = nullptr)
+    bool serve(const QJsonObject &record, const QJsonArray &activity, ::test::StallWatch *watch = nullptr,
+               const QJsonArray &prompts = {})
     {
         const QString id = record.value(QLatin1String("id")).toString();
         const QJsonObject state {{QStringLiteral("sessions"), QJsonArray {record}},
-                                 {QStringLiteral("activity"), QJsonObject {{id, activity}}}};
+                                 {QStringLiteral("activity"), QJsonObject {{id, activity}}},
+                                 {QStringLiteral("prompts"), prompts}};
         const QJsonObject frames {{QStringLiteral("frames"),
                                    QJsonArray {QJsonObject {{QStringLiteral("type"), QStringLiteral("sessions")},
                                                             {QStringLiteral("sessions"), QJsonArray {record}}}}}};
@@ -204,6 +230,152 @@ private Q_SLOTS:
         m_app.reset();
         QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
+    }
+
+    // The open prompt's card of that session, once it is shown.
+    PanePromptCard *shownPromptCard(const QString &id) const
+    {
+        for (PanePromptCard *card : m_app->mainWindow()->findChildren<PanePromptCard *>())
+            if (card->prompt().sessionId == id && card->isVisible())
+                return card;
+        return nullptr;
+    }
+
+    void promptTextsShowTheirFirstLines_data()
+    {
+        QTest::addColumn<QString>("kind");  // the prompt's kind
+        QTest::addColumn<QString>("field"); // the prompt's field that is long
+        QTest::addColumn<QString>("title"); // what the sheet calls the text
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("byKey");    // the whole is opened with the keyboard, else the mouse
+
+        const QString command = megabyteOfLines(QStringLiteral("echo 'line %1 of the generated fixture, written out by the agent'"),
+                                                QStringLiteral("EOF"));
+        QTest::newRow("1 MB command, by mouse") << "permission" << "detail" << "Command" << command << false;
+        QTest::newRow("1 MB command, by key") << "permission" << "detail" << "Command" << command << true;
+        QTest::newRow("1 MB note") << "permission" << "note"  << "Note"
+            << megabyteOfLines(QStringLiteral("I need to run this because step %1 of the migration depends on it."),
+                               QStringLiteral("That is all.")) << true;
+        QTest::newRow("1 MB plan") << "plan" << "plan" << "Plan"
+            << QStringLiteral("# Plan: the long one\n\n") + megabyteOfLines(QStringLiteral("- Step %1: move the next table and check its rows"),
+                                                                         QStringLiteral("- The last step: ship it")) << false;
+        QTest::newRow("1 MB question") << "question" << "question" << "Question"
+            << megabyteOfLines(QStringLiteral("Should line %1 of the report keep its old name?"),
+                               QStringLiteral("Which of these should change?")) << true;
+    }
+
+    // A prompt whose text is a megabyte: the card lays out its first lines, the window keeps
+    // answering, and "Show all" opens the whole, scrolled to its last line.
+    void promptTextsShowTheirFirstLines()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(bool, byKey);
+
+        const QString id = QStringLiteral("long-%1").arg(++m_served);
+        QJsonObject record = sessionRecord(id);
+        record.insert(QStringLiteral("status"), QStringLiteral("waiting"));
+        QJsonObject prompt = promptRecord(id, kind);
+        if (kind == QLatin1String("question"))
+            prompt.insert(QStringLiteral("questions"),
+                          QJsonArray {QJsonObject {{QStringLiteral("question"), text},
+                                                   {QStringLiteral("options"), QJsonArray {QJsonObject {{QStringLiteral("label"), QStringLiteral("Keep")}}}},
+                                                   {QStringLiteral("multiSelect"), false}}});
+        else
+            prompt.insert(field, text);
+        if (kind == QLatin1String("permission")) {
+            prompt.insert(QStringLiteral("tool"), QStringLiteral("Bash"));
+            if (field != QLatin1String("detail"))
+                prompt.insert(QStringLiteral("detail"), QStringLiteral("npm test"));
+        }
+
+        // Watched from before the prompt is served until its card is shown and settled.
+        ::test::StallWatch watch;
+        QVERIFY(serve(record, QJsonArray {entry(QStringLiteral("asked"), QStringLiteral("Do the long thing"), 300)}, &watch,
+                      QJsonArray {prompt}));
+        QVERIFY(QTest::qWaitFor([&] { return shownPromptCard(id) != nullptr; }, 20000));
+        QTest::qWait(1500);
+        watch.stop();
+        QVERIFY(watch.probes() > 0);
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+
+        // What the link keeps of the text: all of it, or as much as it keeps of one text.
+        const std::optional<Prompt> open = link()->prompts().prompt(id);
+        QVERIFY(open);
+        QString kept;
+        if (kind == QLatin1String("question"))
+            kept = open->questions && !open->questions->empty() ? open->questions->front().question : QString();
+        else
+            kept = (field == QLatin1String("detail") ? open->detail : field == QLatin1String("note") ? open->note : open->plan).value_or(QString());
+        QVERIFY(kept.size() >= 200 * 1024);
+        QVERIFY(text.startsWith(kept.left(200 * 1024)));
+
+        // The card shows the text's first lines, on screen.
+        const QPointer<PanePromptCard> card = shownPromptCard(id);
+        QVERIFY(card);
+        QPointer<ui::TextExcerpt> excerpt;
+        for (ui::TextExcerpt *e : card->findChildren<ui::TextExcerpt *>())
+            if (e->text() == kept)
+                excerpt = e;
+        QVERIFY2(excerpt, "no view of the card holds the whole text as the start of a cut one");
+        QVERIFY(excerpt->isVisible() && excerpt->isCut());
+        const QString firstLine = text.left(text.indexOf(u'\n'));
+        QVERIFY(excerpt->shownText().startsWith(firstLine));
+        QVERIFY(excerpt->shownText().size() < 10000);
+        MainWindow *window = m_app->mainWindow();
+        QWidget *lines = excerpt->firstLines();
+        const QRect onScreen(lines->mapTo(window, QPoint(0, 0)), lines->size());
+        QVERIFY2(window->rect().contains(onScreen.topLeft()) && onScreen.height() >= lines->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("the first lines lie at %1,%2 %3x%4").arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height())));
+        if (QLabel *label = excerpt->label())
+            QCOMPARE(label->text(), excerpt->shownText());
+
+        // The whole is one press away, by the mouse or the keyboard.
+        ui::ShowAllButton *more = excerpt->showAllButton();
+        QVERIFY(more && more->isVisible());
+        QVERIFY(!more->accessibleName().isEmpty());
+        QVERIFY(more->text().startsWith(QStringLiteral("Show all ")));
+        ::test::StallWatch opening;
+        opening.start();
+        if (byKey) {
+            // Tab reaches it from the card.
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            card->setFocus(Qt::OtherFocusReason);
+            QStringList passed;
+            for (int i = 0; i < 12 && !more->hasFocus(); ++i) {
+                QWidget *at = QApplication::focusWidget();
+                QVERIFY2(at, qPrintable(passed.join(QStringLiteral(", "))));
+                passed << (at ? QString::fromLatin1(at->metaObject()->className()) + u':' + at->objectName() : QStringLiteral("none"));
+                QTest::keyClick(at, Qt::Key_Tab);
+            }
+            QVERIFY2(more->hasFocus(), qPrintable(passed.join(QStringLiteral(", "))));
+            QTest::keyClick(more, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return excerpt && excerpt->sheet() && excerpt->sheet()->isVisible(); }, 10000));
+        const QPointer<ui::FullTextSheet> sheet = excerpt->sheet();
+        QTest::qWait(500);
+        QPlainTextEdit *view = sheet->textView();
+        QCOMPARE(sheet->windowTitle(), title);
+        QCOMPARE(view->accessibleName(), title);
+        QCOMPARE(view->document()->blockCount(), int(kept.count(u'\n') + 1));
+        // To the end with the keyboard: the last line is in the viewport.
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(300);
+        opening.stop();
+        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+        const QTextBlock last = view->document()->lastBlock();
+        QCOMPARE(last.text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
+        QCOMPARE(view->textCursor().block().blockNumber(), last.blockNumber());
+        QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+        // Escape closes the sheet; the card stays.
+        QTest::keyClick(view, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
+        QVERIFY(card && card->isVisible());
     }
 
     void windowKeepsAnswering_data()
