@@ -32,7 +32,7 @@ struct ExcerptLimits {
 
 // The limits of the kit's cards: a card's text, a longer body (a plan), a line of a list.
 inline constexpr ExcerptLimits cardExcerpt {12, 2000};
-inline constexpr ExcerptLimits bodyExcerpt {40, 6000};
+inline constexpr ExcerptLimits bodyExcerpt {24, 4000};
 
 struct Excerpt {
     QString shown;        // the first lines, never ending inside a surrogate pair

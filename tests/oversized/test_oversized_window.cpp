@@ -9,12 +9,15 @@
 #include "App/Application.h"
 #include "App/Selection.h"
 #include "App/MainWindow.h"
+#include "App/Presentation.h"
 #include "Features/Feed/Views/AgentTableLayout.h"
 #include "Features/Feed/Views/CodeBlockViews.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Feed/Views/FeedCards.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Features/Composer/Views/PromptCard.h"
+#include "Features/Feed/Views/AgentTextView.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
@@ -22,6 +25,8 @@
 #include "UI/Typography.h"
 
 #include "../appstate/AppStatePeers.h"
+#include "Standin.h"
+#include "TestArtifacts.h"
 #include "StallWatch.h"
 
 #include <QApplication>
@@ -139,7 +144,11 @@ class TestOversizedWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<quorvel::test::StandinProcess> m_service;
+    // The stand-in, with the typed command center thread offered.
+    std::unique_ptr<quorvel::test::Standin> m_service;
+    quint16 m_wsPort = 0;
+    quint16 m_controlPort = 0;
+    int post(const QString &path, const QByteArray &body) const { return m_service->controlText("POST", path, body).status; }
     std::unique_ptr<Application> m_state;
     std::unique_ptr<QuorvelApp> m_app;
     int m_served = 0;
@@ -180,9 +189,9 @@ class TestOversizedWindow : public QObject {
         const QByteArray framesText = QJsonDocument(frames).toJson(QJsonDocument::Compact);
         if (watch)
             watch->start();
-        if (m_service->post(QStringLiteral("/test/state"), stateText) != 200)
+        if (post(QStringLiteral("/test/state"), stateText) != 200)
             return false;
-        if (m_service->post(QStringLiteral("/test/push"), framesText) != 200)
+        if (post(QStringLiteral("/test/push"), framesText) != 200)
             return false;
         if (!QTest::qWaitFor([&] { return link()->sessions().size() == 1 && link()->session(id); }, 20000))
             return false;
@@ -200,13 +209,17 @@ private Q_SLOTS:
         ui::loadFonts();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        m_service = std::make_unique<quorvel::test::StandinProcess>(m_dir->path(), quorvel::test::freePort(), quorvel::test::freePort());
-        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        m_service = std::make_unique<quorvel::test::Standin>(m_dir->path());
+        m_wsPort = quorvel::test::freePort();
+        m_controlPort = quorvel::test::freePort();
+        QVERIFY(m_service->start({QByteArray("{\"daemon\":{\"id\":\"standin-app\",\"name\":\"Desk\"}}"),
+                                  {QStringLiteral("--version"), QStringLiteral("0.1.10"), QStringLiteral("--with"), QStringLiteral("talk")},
+                                  m_wsPort, m_controlPort}));
         SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
         Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir->path() + QStringLiteral("/app");
-        environment.daemon.port = m_service->wsPort();
-        environment.daemon.controlPort = m_service->controlPort();
+        environment.daemon.port = m_wsPort;
+        environment.daemon.controlPort = m_controlPort;
         environment.underTest = false;
         installApplicationParts();
         m_state = std::make_unique<Application>(environment);
@@ -239,6 +252,21 @@ private Q_SLOTS:
             if (card->prompt().sessionId == id && card->isVisible())
                 return card;
         return nullptr;
+    }
+
+    // Closes the prompts that earlier cases left open, as the service does when they are
+    // answered elsewhere, so that the command center shows the case's own.
+    bool closeOpenPrompts()
+    {
+        QJsonArray frames;
+        for (const Prompt &open : link()->prompts().all)
+            frames.append(QJsonObject {{QStringLiteral("type"), QStringLiteral("prompt.closed")}, {QStringLiteral("sessionId"), open.sessionId},
+                                       {QStringLiteral("promptId"), open.promptId}, {QStringLiteral("reason"), QStringLiteral("elsewhere")}});
+        if (frames.isEmpty())
+            return true;
+        if (post(QStringLiteral("/test/push"), QJsonDocument(QJsonObject {{QStringLiteral("frames"), frames}}).toJson(QJsonDocument::Compact)) != 200)
+            return false;
+        return QTest::qWaitFor([&] { return link()->prompts().all.empty(); }, 10000);
     }
 
     void promptTextsShowTheirFirstLines_data()
@@ -274,6 +302,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, byKey);
 
+        QVERIFY(closeOpenPrompts());
         const QString id = QStringLiteral("long-%1").arg(++m_served);
         QJsonObject record = sessionRecord(id);
         record.insert(QStringLiteral("status"), QStringLiteral("waiting"));
@@ -295,6 +324,12 @@ private Q_SLOTS:
         ::test::StallWatch watch;
         QVERIFY(serve(record, QJsonArray {entry(QStringLiteral("asked"), QStringLiteral("Do the long thing"), 300)}, &watch,
                       QJsonArray {prompt}));
+        // Where plans are offered, the pane's card shows a plan's gist and opens the plan
+        // itself; the command center's card shows the plan.
+        const bool onPage = kind == QLatin1String("plan");
+        if (onPage)
+            QVERIFY(QTest::qWaitFor([&] { return link()->prompts().prompt(id).has_value(); }, 20000));
+        m_state->presentation().setShowsCommandCenter(onPage);
         QVERIFY(QTest::qWaitFor([&] { return shownPromptCard(id) != nullptr; }, 20000));
         QTest::qWait(1500);
         watch.stop();
@@ -331,6 +366,7 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("the first lines lie at %1,%2 %3x%4").arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height())));
         if (QLabel *label = excerpt->label())
             QCOMPARE(label->text(), excerpt->shownText());
+        quorvel::test::saveArtifact(window, QStringLiteral("oversized-prompt-") + field);
 
         // The whole is one press away, by the mouse or the keyboard.
         ui::ShowAllButton *more = excerpt->showAllButton();
@@ -376,6 +412,75 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
         QVERIFY(card && card->isVisible());
+        m_state->presentation().setShowsCommandCenter(false);
+    }
+
+    // The typed command center thread's answer of a megabyte: the page lays out its first
+    // lines, and the whole is one press away.
+    void threadEntryShowsItsFirstLines()
+    {
+        const QString text = megabyteOfLines(QStringLiteral("Session %1 is **working** on the `checkout` page and needs nothing."),
+                                             QStringLiteral("That is every session."));
+        m_state->presentation().setShowsCommandCenter(true);
+        MainWindow *window = m_app->mainWindow();
+        CommandCenterPage *page = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (CommandCenterPage *p : window->findChildren<CommandCenterPage *>())
+                if (p->isVisible() && p->composer())
+                    page = p;
+            return page != nullptr;
+        }, 20000));
+        const QJsonObject entryFrame {{QStringLiteral("type"), QStringLiteral("talk.entry")},
+                                      {QStringLiteral("entry"), QJsonObject {{QStringLiteral("id"), QStringLiteral("long-answer")},
+                                                                             {QStringLiteral("at"), wireDate(5)},
+                                                                             {QStringLiteral("kind"), QStringLiteral("it")},
+                                                                             {QStringLiteral("text"), text}}}};
+        const QByteArray frames = QJsonDocument(QJsonObject {{QStringLiteral("frames"), QJsonArray {entryFrame}}}).toJson(QJsonDocument::Compact);
+        ::test::StallWatch watch;
+        watch.start();
+        QCOMPARE(post(QStringLiteral("/test/push"), frames), 200);
+        QPointer<ui::TextExcerpt> excerpt;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (ui::TextExcerpt *e : page->findChildren<ui::TextExcerpt *>())
+                if (e->isVisible() && e->text().startsWith(text.left(1000)))
+                    excerpt = e;
+            return excerpt != nullptr;
+        }, 20000));
+        QTest::qWait(1500);
+        watch.stop();
+        QVERIFY(watch.probes() > 0);
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+
+        // The first lines are drawn as the agent wrote them, and only they.
+        QVERIFY(excerpt->isCut());
+        const QString kept = excerpt->text();
+        auto *markdown = qobject_cast<AgentTextView *>(excerpt->firstLines());
+        QVERIFY(markdown && markdown->isVisible());
+        QCOMPARE(markdown->markdown(), excerpt->shownText());
+        QVERIFY(excerpt->shownText().size() < 10000);
+        QVERIFY(text.startsWith(excerpt->shownText()));
+
+        // The whole is a click away, to its last line.
+        ui::ShowAllButton *more = excerpt->showAllButton();
+        QVERIFY(more && more->isVisible());
+        ::test::StallWatch opening;
+        opening.start();
+        QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        QVERIFY(QTest::qWaitFor([&] { return excerpt && excerpt->sheet() && excerpt->sheet()->isVisible(); }, 10000));
+        const QPointer<ui::FullTextSheet> sheet = excerpt->sheet();
+        QPlainTextEdit *view = sheet->textView();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(300);
+        opening.stop();
+        quorvel::test::saveArtifact(window, QStringLiteral("oversized-thread-entry"));
+        quorvel::test::saveArtifact(sheet.data(), QStringLiteral("oversized-thread-entry-whole"));
+        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+        QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
+        QCOMPARE(view->textCursor().block().blockNumber(), view->document()->lastBlock().blockNumber());
+        QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+        QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
+        m_state->presentation().setShowsCommandCenter(false);
     }
 
     void windowKeepsAnswering_data()
