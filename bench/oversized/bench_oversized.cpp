@@ -53,6 +53,13 @@ struct Case {
     QJsonArray prompts;
 };
 
+QString normalAnswer()
+{
+    return u"Each line total is rounded before summing. I will round **once**, on the cart total, and add "
+           "a test with three items at `0.335`.\n\n| Item | Price |\n|---|--:|\n| Tea | 3.35 |\n| Cake | 4.10 |\n\n"
+           "```ts\nexport const total = (lines: Line[]) => round(sum(lines));\n```\n\nSee https://example.org/cart."_s;
+}
+
 // About a megabyte of numbered lines.
 QString megabyteOfLines(const QString &line)
 {
@@ -66,13 +73,6 @@ Case withPrompt(QJsonObject prompt)
 {
     prompt.insert(u"promptId"_s, u"long-prompt"_s);
     return Case{.said = normalAnswer(), .prompts = QJsonArray {prompt}};
-}
-
-QString normalAnswer()
-{
-    return u"Each line total is rounded before summing. I will round **once**, on the cart total, and add "
-           "a test with three items at `0.335`.\n\n| Item | Price |\n|---|--:|\n| Tea | 3.35 |\n| Cake | 4.10 |\n\n"
-           "```ts\nexport const total = (lines: Line[]) => round(sum(lines));\n```\n\nSee https://example.org/cart."_s;
 }
 
 QString minifiedJson(qsizetype bytes)
