@@ -15,7 +15,14 @@
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Feed/Views/FeedCards.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "App/CommentsController.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "Features/Comments/Views/CommentMessage.h"
+#include "Features/Comments/Views/CommentsColumn.h"
+#include "Features/Comments/Views/CommentsColumnSlot.h"
+#include "Features/Comments/Views/CommentThreadRow.h"
+#include "Features/Plans/Views/PlanPane.h"
+#include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Composer/Views/PromptCard.h"
 #include "Features/Feed/Views/AgentTextView.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
@@ -25,6 +32,7 @@
 #include "UI/Typography.h"
 
 #include "../appstate/AppStatePeers.h"
+#include "../comments/CommentPeers.h"
 #include "Standin.h"
 #include "TestArtifacts.h"
 #include "StallWatch.h"
@@ -149,6 +157,14 @@ class TestOversizedWindow : public QObject {
     quint16 m_wsPort = 0;
     quint16 m_controlPort = 0;
     int post(const QString &path, const QByteArray &body) const { return m_service->controlText("POST", path, body).status; }
+    QString planFolder() const { return m_dir->path() + QStringLiteral("/planned"); }
+    QJsonObject plannedRecord() const
+    {
+        QJsonObject record = sessionRecord(QStringLiteral("planned"));
+        record.insert(QStringLiteral("cwd"), planFolder());
+        record.insert(QStringLiteral("group"), QStringLiteral("planned"));
+        return record;
+    }
     std::unique_ptr<Application> m_state;
     std::unique_ptr<QuorvelApp> m_app;
     int m_served = 0;
@@ -212,7 +228,16 @@ private Q_SLOTS:
         m_service = std::make_unique<quorvel::test::Standin>(m_dir->path());
         m_wsPort = quorvel::test::freePort();
         m_controlPort = quorvel::test::freePort();
-        QVERIFY(m_service->start({QByteArray("{\"daemon\":{\"id\":\"standin-app\",\"name\":\"Desk\"}}"),
+        // A session with a plan file, for the comments on its published plan.
+        QVERIFY(QDir().mkpath(planFolder()));
+        QFile planFile(planFolder() + QStringLiteral("/PLAN.md"));
+        QVERIFY(planFile.open(QIODevice::WriteOnly));
+        planFile.write("# Plan: Login\n\n1. Build the form\n2. Ship on Friday\n");
+        planFile.close();
+        const QJsonObject script {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")}, {QStringLiteral("name"), QStringLiteral("Desk")}}},
+                                  {QStringLiteral("sessions"), QJsonArray {QJsonObject {{QStringLiteral("session"), plannedRecord()},
+                                                                                        {QStringLiteral("planFile"), planFolder() + QStringLiteral("/PLAN.md")}}}}};
+        QVERIFY(m_service->start({QJsonDocument(script).toJson(QJsonDocument::Compact),
                                   {QStringLiteral("--version"), QStringLiteral("0.1.10"), QStringLiteral("--with"), QStringLiteral("talk")},
                                   m_wsPort, m_controlPort}));
         SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
@@ -364,8 +389,11 @@ private Q_SLOTS:
         const QRect onScreen(lines->mapTo(window, QPoint(0, 0)), lines->size());
         QVERIFY2(window->rect().contains(onScreen.topLeft()) && onScreen.height() >= lines->fontMetrics().lineSpacing(),
                  qPrintable(QStringLiteral("the first lines lie at %1,%2 %3x%4").arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height())));
-        if (QLabel *label = excerpt->label())
+        if (QLabel *label = excerpt->label()) {
             QCOMPARE(label->text(), excerpt->shownText());
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QStringLiteral("%1 high of the %2 its lines take").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        }
         quorvel::test::saveArtifact(window, QStringLiteral("oversized-prompt-") + field);
 
         // The whole is one press away, by the mouse or the keyboard.
@@ -481,6 +509,83 @@ private Q_SLOTS:
         QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
         m_state->presentation().setShowsCommandCenter(false);
+    }
+
+    // A reviewer's comment of a megabyte on the published plan: the open thread lays out its
+    // first lines, and the whole is one press away.
+    void commentShowsItsFirstLines()
+    {
+        QVERIFY(serve(plannedRecord(), QJsonArray {entry(QStringLiteral("asked"), QStringLiteral("Plan the login"), 300)}));
+        const std::optional<PublishedLink> plan = quorvel::test::publishPlan(link()->client<MacPublishing>(), QStringLiteral("planned"));
+        QVERIFY(plan);
+        const QString text = megabyteOfLines(QStringLiteral("Line %1 of the form should say what the field is for."),
+                                             QStringLiteral("That is all from me."));
+
+        ::test::StallWatch watch;
+        watch.start();
+        const quorvel::test::Posted posted = quorvel::test::postComment(
+            plan->url, quorvel::test::reviewerComment(QStringLiteral("Pat"), text, quorvel::test::passageAnchor(QStringLiteral("Build the form"), 3)));
+        QCOMPARE(posted.status, 201);
+        const QString thread = posted.body.value(QLatin1String("thread")).toString();
+        QVERIFY(!thread.isEmpty());
+        // Opened as a click on its notification opens it: the plan, its column, the thread.
+        QVERIFY(QTest::qWaitFor([&] {
+            m_state->comments()->openCommentThread(plan->token, thread);
+            QTest::qWait(200);
+            for (views::CommentMessage *m : m_app->mainWindow()->findChildren<views::CommentMessage *>())
+                if (m->isVisible() && text.startsWith(m->comment().text.left(1000)))
+                    return true;
+            return false;
+        }, 30000));
+        QTest::qWait(1500);
+        watch.stop();
+        QVERIFY(watch.probes() > 0);
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+
+        MainWindow *window = m_app->mainWindow();
+        QPointer<ui::TextExcerpt> excerpt;
+        for (ui::TextExcerpt *e : window->findChildren<ui::TextExcerpt *>())
+            if (e->isVisible() && e->text().size() > 1000 && text.startsWith(e->text().left(1000)))
+                excerpt = e;
+        QVERIFY2(excerpt, "no view of the thread holds the comment as the start of a cut one");
+        const QString kept = excerpt->text();
+        QVERIFY(excerpt->isCut());
+        QVERIFY(excerpt->shownText().startsWith(text.left(text.indexOf(u'\n'))));
+        QVERIFY(excerpt->shownText().size() < 10000);
+        auto *words = qobject_cast<QLabel *>(excerpt->firstLines());
+        QVERIFY(words && words->isVisible());
+        QCOMPARE(words->text(), excerpt->shownText());
+        // As tall as its lines laid out at its width: none of them is cut off.
+        QVERIFY2(words->height() >= words->heightForWidth(words->width()),
+                 qPrintable(QStringLiteral("%1 high of the %2 its lines take").arg(words->height()).arg(words->heightForWidth(words->width()))));
+        const QRect onScreen(words->mapTo(window, QPoint(0, 0)), words->size());
+        QVERIFY(window->rect().contains(onScreen.topLeft()));
+        quorvel::test::saveArtifact(window, QStringLiteral("oversized-comment"));
+
+        // By the keyboard: the button takes the focus and Space opens the whole.
+        ui::ShowAllButton *more = excerpt->showAllButton();
+        QVERIFY(more && more->isVisible());
+        ::test::StallWatch opening;
+        opening.start();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        more->setFocus(Qt::TabFocusReason);
+        QVERIFY(more->hasFocus());
+        QTest::keyClick(more, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return excerpt && excerpt->sheet() && excerpt->sheet()->isVisible(); }, 10000));
+        const QPointer<ui::FullTextSheet> sheet = excerpt->sheet();
+        QPlainTextEdit *view = sheet->textView();
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Comment"));
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(300);
+        opening.stop();
+        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+        QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
+        QCOMPARE(view->textCursor().block().blockNumber(), view->document()->lastBlock().blockNumber());
+        QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
+        m_state->comments()->setCommentsColumnShown({});
     }
 
     void windowKeepsAnswering_data()

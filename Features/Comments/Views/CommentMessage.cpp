@@ -96,7 +96,10 @@ CommentMessage::CommentMessage(const ThreadComment &comment, bool isNew, Comment
         m_text = new ThemedLabel(shown, T::subheadline, P::inkSecondary, parent);
         m_text->setWordWrap(true);
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        // Its height is that of its lines at its width, as the wrapped label's own policy says.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        m_text->setSizePolicy(policy);
         return m_text;
     });
     words->setTextFont(T::subheadline.font());
