@@ -240,8 +240,12 @@ void TextExcerpt::setTone(ThemedColor color)
 
 void TextExcerpt::setSelectable(bool selectable)
 {
-    if (m_label)
-        m_label->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard : Qt::NoTextInteraction);
+    if (!m_label)
+        return;
+    m_label->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard : Qt::NoTextInteraction);
+    // Selectable by keyboard, it takes the focus: named by what it shows.
+    if (selectable && m_label->accessibleName().isEmpty())
+        m_label->setAccessibleName(m_excerpt.shown);
 }
 
 void TextExcerpt::setLead(const QString &lead, ThemedColor color)

@@ -612,6 +612,10 @@ private Q_SLOTS:
         QTest::newRow("50,000 combining accents") << "said" << QStringLiteral("e") + repeated(QString(QChar(0x0301)), 50000) << QString();
         QTest::newRow("100,000-character address") << "said"
             << QStringLiteral("See https://example.com/") + repeated(QStringLiteral("a"), 100000) << QString();
+        QTest::newRow("1 MB of paragraphs") << "said"
+            << megabyteOfLines(QStringLiteral("Paragraph %1 says what the agent did in that step.\n"), QStringLiteral("The end.")) << QString();
+        QTest::newRow("1 MB of lines") << "said"
+            << megabyteOfLines(QStringLiteral("Line %1 says what the agent did in that step."), QStringLiteral("The end.")) << QString();
     }
 
     void windowKeepsAnswering()
@@ -700,6 +704,31 @@ private Q_SLOTS:
             QCOMPARE(row->session().title.value_or(QString()), text);
             QVERIFY(row->shownTitle().size() < 1000);
             QVERIFY(row->shownTitle().endsWith(QChar(0x2026)));
+        }
+
+        // An entry of more blocks than the feed lays out shows its first ones, and the whole
+        // is a click away, to its last line.
+        if (field == QLatin1String("said") && text.size() > 512 * 1024 && code.isEmpty()) {
+            QPointer<ui::ShowAllButton> more;
+            for (ui::ShowAllButton *b : pane->findChildren<ui::ShowAllButton *>())
+                if (b->isVisible())
+                    more = b;
+            QVERIFY(more);
+            const QString kept = link()->activity().at(id).entries.back().text;
+            ::test::StallWatch opening;
+            opening.start();
+            QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+            QVERIFY(QTest::qWaitFor([&] { return more && more->sheet() && more->sheet()->isVisible(); }, 10000));
+            const QPointer<ui::FullTextSheet> sheet = more->sheet();
+            QPlainTextEdit *view = sheet->textView();
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            QTest::qWait(300);
+            opening.stop();
+            QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+            QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
+            QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+            QTest::keyClick(view, Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
         }
 
         // A copied code block gives all of its code.
