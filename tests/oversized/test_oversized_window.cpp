@@ -708,7 +708,7 @@ private Q_SLOTS:
 
         // An entry of more blocks than the feed lays out shows its first ones, and the whole
         // is a click away, to its last line.
-        if (field == QLatin1String("said") && text.size() > 512 * 1024 && code.isEmpty()) {
+        if (QByteArray(QTest::currentDataTag()).startsWith("1 MB")) {
             QPointer<ui::ShowAllButton> more;
             for (ui::ShowAllButton *b : pane->findChildren<ui::ShowAllButton *>())
                 if (b->isVisible())
