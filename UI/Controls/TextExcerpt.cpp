@@ -8,12 +8,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace quorvel::ui {
 
@@ -60,6 +63,76 @@ QString showAllWords(const Excerpt &excerpt, const QString &text)
 
 // ---- the sheet -----------------------------------------------------------------------
 
+namespace {
+
+// The longest line the view gives one block: a block is laid out whole when any of it shows,
+// so a line of a megabyte is held in blocks of this size, which wrap as the line would.
+constexpr qsizetype kBlockLimit = 4096;
+
+// The whole text in blocks of at most kBlockLimit characters. What is selected is copied from
+// the text itself, so the blocks a long line was held in add no line breaks to a copy.
+class FullTextView final : public QPlainTextEdit {
+public:
+    FullTextView(const QString &text, QWidget *parent) : QPlainTextEdit(parent), m_text(text)
+    {
+        QString shown;
+        shown.reserve(text.size() + text.size() / kBlockLimit + 1);
+        qsizetype at = 0;
+        const qsizetype n = text.size();
+        while (true) {
+            m_starts.push_back(at);
+            qsizetype end = text.indexOf(u'\n', at);
+            if (end < 0)
+                end = n;
+            if (end - at > kBlockLimit) {
+                end = at + kBlockLimit;
+                if (text.at(end - 1).isHighSurrogate())
+                    --end;
+                shown += QStringView(text).mid(at, end - at);
+                shown += u'\n';
+                at = end;
+                continue;
+            }
+            shown += QStringView(text).mid(at, end - at);
+            if (end >= n)
+                break;
+            shown += u'\n';
+            at = end + 1;
+        }
+        setUndoRedoEnabled(false);
+        setPlainText(shown);
+    }
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection())
+            return QPlainTextEdit::createMimeDataFromSelection();
+        const qsizetype from = original(cursor.selectionStart());
+        const qsizetype to = original(cursor.selectionEnd());
+        auto *data = new QMimeData;
+        data->setText(m_text.mid(from, to - from));
+        return data;
+    }
+
+private:
+    // The offset in the text of a position in the document.
+    qsizetype original(int position) const
+    {
+        const QTextBlock block = document()->findBlock(position);
+        const int index = block.blockNumber();
+        if (index < 0 || size_t(index) >= m_starts.size())
+            return m_text.size();
+        return std::min(m_text.size(), m_starts[size_t(index)] + (position - block.position()));
+    }
+
+    QString m_text;
+    std::vector<qsizetype> m_starts;
+};
+
+} // namespace
+
 FullTextSheet::FullTextSheet(QWidget *window, const QString &title, const QString &text, const QFont &font) : Sheet(window)
 {
     setObjectName(QStringLiteral("full-text-sheet"));
@@ -76,7 +149,7 @@ FullTextSheet::FullTextSheet(QWidget *window, const QString &title, const QStrin
     setThemedColor(heading, QPalette::WindowText, Palette::ink);
     column->addWidget(heading);
 
-    m_view = new QPlainTextEdit(this);
+    m_view = new FullTextView(text, this);
     m_view->setObjectName(QStringLiteral("full-text"));
     m_view->setAccessibleName(title);
     m_view->setFont(font);
@@ -87,8 +160,6 @@ FullTextSheet::FullTextSheet(QWidget *window, const QString &title, const QStrin
     // Long lines wrap anywhere once no word boundary is left, so nothing needs a sideways scroll.
     m_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setThemedColors(m_view, {{QPalette::Base, Palette::sunken}, {QPalette::Text, Palette::ink}});
-    // The plain view lays out a block only when it is first shown or scrolled to.
-    m_view->setPlainText(text);
     column->addWidget(m_view, 1);
 
     auto *row = new QHBoxLayout;

@@ -49,6 +49,8 @@ QString showAllWords(const Excerpt &excerpt, const QString &text);
 
 // The whole of a text in a window-modal sheet: a title, the text in a read-only plain view that
 // is selectable and copyable and lays out only what it shows, and "Done" (Escape closes too).
+// The view lays out a block whole once any of it shows, so a very long line is held in blocks
+// of a few thousand characters that wrap as it would; a copy is taken from the text itself.
 class FullTextSheet : public Sheet {
     Q_OBJECT
 public:

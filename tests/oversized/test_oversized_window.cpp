@@ -306,6 +306,9 @@ private Q_SLOTS:
                                                 QStringLiteral("EOF"));
         QTest::newRow("1 MB command, by mouse") << "permission" << "detail" << "Command" << command << false;
         QTest::newRow("1 MB command, by key") << "permission" << "detail" << "Command" << command << true;
+        QTest::newRow("1 MB one-line command") << "permission" << "detail" << "Command"
+            << QStringLiteral("curl -d '") + repeated(QStringLiteral("{\"id\":1,\"name\":\"item\",\"tags\":[\"a\",\"b\"]},"), 26000) + u'\''
+            << false;
         QTest::newRow("1 MB note") << "permission" << "note"  << "Note"
             << megabyteOfLines(QStringLiteral("I need to run this because step %1 of the migration depends on it."),
                                QStringLiteral("That is all.")) << true;
@@ -381,7 +384,8 @@ private Q_SLOTS:
                 excerpt = e;
         QVERIFY2(excerpt, "no view of the card holds the whole text as the start of a cut one");
         QVERIFY(excerpt->isVisible() && excerpt->isCut());
-        const QString firstLine = text.left(text.indexOf(u'\n'));
+        const qsizetype lineEnd = text.indexOf(u'\n');
+        const QString firstLine = text.left(std::min<qsizetype>(lineEnd < 0 ? text.size() : lineEnd, 1000));
         QVERIFY(excerpt->shownText().startsWith(firstLine));
         QVERIFY(excerpt->shownText().size() < 10000);
         MainWindow *window = m_app->mainWindow();
@@ -426,16 +430,21 @@ private Q_SLOTS:
         QPlainTextEdit *view = sheet->textView();
         QCOMPARE(sheet->windowTitle(), title);
         QCOMPARE(view->accessibleName(), title);
-        QCOMPARE(view->document()->blockCount(), int(kept.count(u'\n') + 1));
+        QCOMPARE(view->accessibleName(), title);
         // To the end with the keyboard: the last line is in the viewport.
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::qWait(300);
         opening.stop();
         QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
         const QTextBlock last = view->document()->lastBlock();
-        QCOMPARE(last.text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
+        QVERIFY(!last.text().isEmpty());
+        QVERIFY(kept.mid(kept.lastIndexOf(u'\n') + 1).endsWith(last.text()));
         QCOMPARE(view->textCursor().block().blockNumber(), last.blockNumber());
         QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+        // All of it copies whole.
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QGuiApplication::clipboard()->text() == kept);
         // Escape closes the sheet; the card stays.
         QTest::keyClick(view, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
