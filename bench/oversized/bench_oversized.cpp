@@ -107,6 +107,10 @@ const std::map<QString, std::function<Case()>> &cases()
                  runs << r.repeated(50000 / r.size());
              return Case{.said = runs.join(u"\n\n"_s)};
          }},
+        {u"answer of 1 MB in paragraphs"_s,
+         [] { return Case{.said = megabyteOfLines(u"Paragraph %1 says what the agent did in that step.\n"_s)}; }},
+        {u"answer of 1 MB in one paragraph"_s,
+         [] { return Case{.said = megabyteOfLines(u"Line %1 says what the agent did in that step."_s)}; }},
         {u"prompt command of 1 MB"_s,
          [] {
              return withPrompt({{u"kind"_s, u"permission"_s}, {u"tool"_s, u"Bash"_s},

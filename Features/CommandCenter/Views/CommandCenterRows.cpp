@@ -438,8 +438,7 @@ QWidget *heardText(const QString &words, double share, QWidget *parent)
 }
 
 // The agent's typed answer: its markdown drawn as the agent wrote it, in the body face and
-// ink, every paragraph selectable.
-// Only the first lines are drawn; the whole is in the kit's sheet.
+// ink, every paragraph selectable; only its first lines, the whole in the kit's sheet.
 QWidget *markdownAnswer(const QString &markdown)
 {
     auto *excerpt = new ui::TextExcerpt(markdown, QStringLiteral("Answer"), ui::bodyExcerpt, nullptr, [](const QString &shown, QWidget *parent) {
