@@ -49,6 +49,8 @@ constexpr auto kSessionId = "oversized";
 struct Case {
     QString title = u"Fix the checkout total rounding"_s;
     QString said;
+    // The session's open prompts, each with a promptId.
+    QJsonArray prompts;
 };
 
 QString normalAnswer()
@@ -56,6 +58,21 @@ QString normalAnswer()
     return u"Each line total is rounded before summing. I will round **once**, on the cart total, and add "
            "a test with three items at `0.335`.\n\n| Item | Price |\n|---|--:|\n| Tea | 3.35 |\n| Cake | 4.10 |\n\n"
            "```ts\nexport const total = (lines: Line[]) => round(sum(lines));\n```\n\nSee https://example.org/cart."_s;
+}
+
+// About a megabyte of numbered lines.
+QString megabyteOfLines(const QString &line)
+{
+    QString out;
+    for (int i = 1; out.size() < 1024 * 1024; ++i)
+        out += line.arg(i) + u'\n';
+    return out;
+}
+
+Case withPrompt(QJsonObject prompt)
+{
+    prompt.insert(u"promptId"_s, u"long-prompt"_s);
+    return Case{.said = normalAnswer(), .prompts = QJsonArray {prompt}};
 }
 
 QString minifiedJson(qsizetype bytes)
@@ -90,6 +107,26 @@ const std::map<QString, std::function<Case()>> &cases()
                  runs << r.repeated(50000 / r.size());
              return Case{.said = runs.join(u"\n\n"_s)};
          }},
+        {u"answer of 1 MB in paragraphs"_s,
+         [] { return Case{.said = megabyteOfLines(u"Paragraph %1 says what the agent did in that step.\n"_s)}; }},
+        {u"answer of 1 MB in one paragraph"_s,
+         [] { return Case{.said = megabyteOfLines(u"Line %1 says what the agent did in that step."_s)}; }},
+        {u"prompt command of 1 MB"_s,
+         [] {
+             return withPrompt({{u"kind"_s, u"permission"_s}, {u"tool"_s, u"Bash"_s},
+                                {u"detail"_s, megabyteOfLines(u"echo 'line %1 of the generated fixture, written out by the agent'"_s)}});
+         }},
+        {u"prompt plan of 1 MB"_s,
+         [] {
+             return withPrompt({{u"kind"_s, u"plan"_s},
+                                {u"plan"_s, u"# Plan\n\n"_s + megabyteOfLines(u"- Step %1: move the next table and check its rows"_s)}});
+         }},
+        {u"prompt question of 1 MB"_s,
+         [] {
+             const QJsonObject question {{u"question"_s, megabyteOfLines(u"Should line %1 of the report keep its old name?"_s)},
+                                         {u"options"_s, QJsonArray {QJsonObject {{u"label"_s, u"Keep"_s}}}}};
+             return withPrompt({{u"kind"_s, u"question"_s}, {u"questions"_s, QJsonArray {question}}});
+         }},
         {u"50,000 combining accents"_s, [] { return Case{.said = u"e"_s + QString(50000, QChar(0x0301))}; }},
         {u"address of 100,000 characters"_s,
          [] { return Case{.said = u"See https://example.org/"_s + u"abcdefghij"_s.repeated(10000) + u" for more."_s}; }},
@@ -110,7 +147,7 @@ QByteArray scriptFor(const Case &c)
     };
     const QJsonObject script {
         {u"daemon"_s, QJsonObject {{u"name"_s, u"Stand-in"_s}}}, {u"tokens"_s, QJsonArray {}},
-        {u"sessions"_s, QJsonArray {QJsonObject {{u"session"_s, session}, {u"activity"_s, activity}}}},
+        {u"sessions"_s, QJsonArray {QJsonObject {{u"session"_s, session}, {u"activity"_s, activity}, {u"prompts"_s, c.prompts}}}},
     };
     return QJsonDocument(script).toJson(QJsonDocument::Compact);
 }

@@ -1,7 +1,7 @@
 // Long texts from a peer (titles, last lines, summaries, tables, code blocks and runs of
-// markdown marks) shown by the real window against the stand-in: the main thread keeps
-// answering while the session arrives and is laid out, and the texts stay whole where they are
-// stored and copied.
+// markdown marks, a prompt's command, note, plan and question) shown by the real window against
+// the stand-in: the main thread keeps answering while the session arrives and is laid out, and
+// the texts stay whole where they are stored and copied; a cut text's whole is one press away.
 
 #include "App/ApplicationParts.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
@@ -9,17 +9,32 @@
 #include "App/Application.h"
 #include "App/Selection.h"
 #include "App/MainWindow.h"
+#include "App/Presentation.h"
 #include "Features/Feed/Views/AgentTableLayout.h"
 #include "Features/Feed/Views/CodeBlockViews.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Feed/Views/FeedCards.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "App/CommentsController.h"
+#include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "Features/Comments/Views/CommentMessage.h"
+#include "Features/Comments/Views/CommentsColumn.h"
+#include "Features/Comments/Views/CommentsColumnSlot.h"
+#include "Features/Comments/Views/CommentThreadRow.h"
+#include "Features/Plans/Views/PlanPane.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Composer/Views/PromptCard.h"
+#include "Features/Feed/Views/AgentTextView.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/TextExcerpt.h"
 #include "UI/Typography.h"
 
 #include "../appstate/AppStatePeers.h"
+#include "../comments/CommentPeers.h"
+#include "Standin.h"
+#include "TestArtifacts.h"
 #include "StallWatch.h"
 
 #include <QApplication>
@@ -28,13 +43,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace quorvel;
+using quorvel::views::PanePromptCard;
 
 namespace {
 
@@ -107,6 +126,24 @@ QString minifiedJson()
     return out + u']';
 }
 
+// About a megabyte of lines as a long heredoc gives them, numbered, with `last` as the last line.
+QString megabyteOfLines(const QString &line, const QString &last)
+{
+    QString out;
+    out.reserve(1100 * 1024);
+    for (int i = 1; out.size() < 1024 * 1024; ++i)
+        out += line.arg(i, 6, 10, QLatin1Char('0')) + u'\n';
+    return out + last;
+}
+
+QJsonObject promptRecord(const QString &sessionId, const QString &kind)
+{
+    return QJsonObject {{QStringLiteral("sessionId"), sessionId},
+                        {QStringLiteral("promptId"), sessionId + QStringLiteral("-prompt")},
+                        {QStringLiteral("kind"), kind},
+                        {QStringLiteral("since"), wireDate(30)}};
+}
+
 } // namespace
 
 // One stand-in and one window for every case: each case serves one new session through the
@@ -115,7 +152,19 @@ class TestOversizedWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<quorvel::test::StandinProcess> m_service;
+    // The stand-in, with the typed command center thread offered.
+    std::unique_ptr<quorvel::test::Standin> m_service;
+    quint16 m_wsPort = 0;
+    quint16 m_controlPort = 0;
+    int post(const QString &path, const QByteArray &body) const { return m_service->controlText("POST", path, body).status; }
+    QString planFolder() const { return m_dir->path() + QStringLiteral("/planned"); }
+    QJsonObject plannedRecord() const
+    {
+        QJsonObject record = sessionRecord(QStringLiteral("planned"));
+        record.insert(QStringLiteral("cwd"), planFolder());
+        record.insert(QStringLiteral("group"), QStringLiteral("planned"));
+        return record;
+    }
     std::unique_ptr<Application> m_state;
     std::unique_ptr<QuorvelApp> m_app;
     int m_served = 0;
@@ -142,11 +191,13 @@ class TestOversizedWindow : public QObject {
     // Serves this one session with this activity in place of whatever was served before, and
     // shows it. A watch given starts once the stand-in's requests are written, so that it
     // measures the window and not the test writing megabytes of JSON.
-    bool serve(const QJsonObject &record, const QJsonArray &activity, ::test::StallWatch *watch = nullptr)
+    bool serve(const QJsonObject &record, const QJsonArray &activity, ::test::StallWatch *watch = nullptr,
+               const QJsonArray &prompts = {})
     {
         const QString id = record.value(QLatin1String("id")).toString();
         const QJsonObject state {{QStringLiteral("sessions"), QJsonArray {record}},
-                                 {QStringLiteral("activity"), QJsonObject {{id, activity}}}};
+                                 {QStringLiteral("activity"), QJsonObject {{id, activity}}},
+                                 {QStringLiteral("prompts"), prompts}};
         const QJsonObject frames {{QStringLiteral("frames"),
                                    QJsonArray {QJsonObject {{QStringLiteral("type"), QStringLiteral("sessions")},
                                                             {QStringLiteral("sessions"), QJsonArray {record}}}}}};
@@ -154,9 +205,9 @@ class TestOversizedWindow : public QObject {
         const QByteArray framesText = QJsonDocument(frames).toJson(QJsonDocument::Compact);
         if (watch)
             watch->start();
-        if (m_service->post(QStringLiteral("/test/state"), stateText) != 200)
+        if (post(QStringLiteral("/test/state"), stateText) != 200)
             return false;
-        if (m_service->post(QStringLiteral("/test/push"), framesText) != 200)
+        if (post(QStringLiteral("/test/push"), framesText) != 200)
             return false;
         if (!QTest::qWaitFor([&] { return link()->sessions().size() == 1 && link()->session(id); }, 20000))
             return false;
@@ -174,13 +225,26 @@ private Q_SLOTS:
         ui::loadFonts();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        m_service = std::make_unique<quorvel::test::StandinProcess>(m_dir->path(), quorvel::test::freePort(), quorvel::test::freePort());
-        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        m_service = std::make_unique<quorvel::test::Standin>(m_dir->path());
+        m_wsPort = quorvel::test::freePort();
+        m_controlPort = quorvel::test::freePort();
+        // A session with a plan file, for the comments on its published plan.
+        QVERIFY(QDir().mkpath(planFolder()));
+        QFile planFile(planFolder() + QStringLiteral("/PLAN.md"));
+        QVERIFY(planFile.open(QIODevice::WriteOnly));
+        planFile.write("# Plan: Login\n\n1. Build the form\n2. Ship on Friday\n");
+        planFile.close();
+        const QJsonObject script {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")}, {QStringLiteral("name"), QStringLiteral("Desk")}}},
+                                  {QStringLiteral("sessions"), QJsonArray {QJsonObject {{QStringLiteral("session"), plannedRecord()},
+                                                                                        {QStringLiteral("planFile"), planFolder() + QStringLiteral("/PLAN.md")}}}}};
+        QVERIFY(m_service->start({QJsonDocument(script).toJson(QJsonDocument::Compact),
+                                  {QStringLiteral("--version"), QStringLiteral("0.1.10"), QStringLiteral("--with"), QStringLiteral("talk")},
+                                  m_wsPort, m_controlPort}));
         SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
         Application::Environment environment = Application::Environment::standard();
         environment.folder = m_dir->path() + QStringLiteral("/app");
-        environment.daemon.port = m_service->wsPort();
-        environment.daemon.controlPort = m_service->controlPort();
+        environment.daemon.port = m_wsPort;
+        environment.daemon.controlPort = m_controlPort;
         environment.underTest = false;
         installApplicationParts();
         m_state = std::make_unique<Application>(environment);
@@ -204,6 +268,333 @@ private Q_SLOTS:
         m_app.reset();
         QVERIFY(quorvel::test::endApplication(m_state));
         m_service.reset();
+    }
+
+    // The open prompt's card of that session, once it is shown.
+    PanePromptCard *shownPromptCard(const QString &id) const
+    {
+        for (PanePromptCard *card : m_app->mainWindow()->findChildren<PanePromptCard *>())
+            if (card->prompt().sessionId == id && card->isVisible())
+                return card;
+        return nullptr;
+    }
+
+    // Closes the prompts that earlier cases left open, as the service does when they are
+    // answered elsewhere, so that the command center shows the case's own.
+    bool closeOpenPrompts()
+    {
+        QJsonArray frames;
+        for (const Prompt &open : link()->prompts().all)
+            frames.append(QJsonObject {{QStringLiteral("type"), QStringLiteral("prompt.closed")}, {QStringLiteral("sessionId"), open.sessionId},
+                                       {QStringLiteral("promptId"), open.promptId}, {QStringLiteral("reason"), QStringLiteral("elsewhere")}});
+        if (frames.isEmpty())
+            return true;
+        if (post(QStringLiteral("/test/push"), QJsonDocument(QJsonObject {{QStringLiteral("frames"), frames}}).toJson(QJsonDocument::Compact)) != 200)
+            return false;
+        return QTest::qWaitFor([&] { return link()->prompts().all.empty(); }, 10000);
+    }
+
+    void promptTextsShowTheirFirstLines_data()
+    {
+        QTest::addColumn<QString>("kind");  // the prompt's kind
+        QTest::addColumn<QString>("field"); // the prompt's field that is long
+        QTest::addColumn<QString>("title"); // what the sheet calls the text
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("byKey");    // the whole is opened with the keyboard, else the mouse
+
+        const QString command = megabyteOfLines(QStringLiteral("echo 'line %1 of the generated fixture, written out by the agent'"),
+                                                QStringLiteral("EOF"));
+        QTest::newRow("1 MB command, by mouse") << "permission" << "detail" << "Command" << command << false;
+        QTest::newRow("1 MB command, by key") << "permission" << "detail" << "Command" << command << true;
+        QTest::newRow("1 MB one-line command") << "permission" << "detail" << "Command"
+            << QStringLiteral("curl -d '") + repeated(QStringLiteral("{\"id\":1,\"name\":\"item\",\"tags\":[\"a\",\"b\"]},"), 26000) + u'\''
+            << false;
+        QTest::newRow("1 MB note") << "permission" << "note"  << "Note"
+            << megabyteOfLines(QStringLiteral("I need to run this because step %1 of the migration depends on it."),
+                               QStringLiteral("That is all.")) << true;
+        QTest::newRow("1 MB plan") << "plan" << "plan" << "Plan"
+            << QStringLiteral("# Plan: the long one\n\n") + megabyteOfLines(QStringLiteral("- Step %1: move the next table and check its rows"),
+                                                                         QStringLiteral("- The last step: ship it")) << false;
+        QTest::newRow("1 MB question") << "question" << "question" << "Question"
+            << megabyteOfLines(QStringLiteral("Should line %1 of the report keep its old name?"),
+                               QStringLiteral("Which of these should change?")) << true;
+    }
+
+    // A prompt whose text is a megabyte: the card lays out its first lines, the window keeps
+    // answering, and "Show all" opens the whole, scrolled to its last line.
+    void promptTextsShowTheirFirstLines()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(bool, byKey);
+
+        QVERIFY(closeOpenPrompts());
+        const QString id = QStringLiteral("long-%1").arg(++m_served);
+        QJsonObject record = sessionRecord(id);
+        record.insert(QStringLiteral("status"), QStringLiteral("waiting"));
+        QJsonObject prompt = promptRecord(id, kind);
+        if (kind == QLatin1String("question"))
+            prompt.insert(QStringLiteral("questions"),
+                          QJsonArray {QJsonObject {{QStringLiteral("question"), text},
+                                                   {QStringLiteral("options"), QJsonArray {QJsonObject {{QStringLiteral("label"), QStringLiteral("Keep")}}}},
+                                                   {QStringLiteral("multiSelect"), false}}});
+        else
+            prompt.insert(field, text);
+        if (kind == QLatin1String("permission")) {
+            prompt.insert(QStringLiteral("tool"), QStringLiteral("Bash"));
+            if (field != QLatin1String("detail"))
+                prompt.insert(QStringLiteral("detail"), QStringLiteral("npm test"));
+        }
+
+        // Watched from before the prompt is served until its card is shown and settled.
+        ::test::StallWatch watch;
+        QVERIFY(serve(record, QJsonArray {entry(QStringLiteral("asked"), QStringLiteral("Do the long thing"), 300)}, &watch,
+                      QJsonArray {prompt}));
+        // Where plans are offered, the pane's card shows a plan's gist and opens the plan
+        // itself; the command center's card shows the plan.
+        const bool onPage = kind == QLatin1String("plan");
+        if (onPage)
+            QVERIFY(QTest::qWaitFor([&] { return link()->prompts().prompt(id).has_value(); }, 20000));
+        m_state->presentation().setShowsCommandCenter(onPage);
+        QVERIFY(QTest::qWaitFor([&] { return shownPromptCard(id) != nullptr; }, 20000));
+        QTest::qWait(1500);
+        watch.stop();
+        QVERIFY(watch.probes() > 0);
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+
+        // What the link keeps of the text: all of it, or as much as it keeps of one text.
+        const std::optional<Prompt> open = link()->prompts().prompt(id);
+        QVERIFY(open);
+        QString kept;
+        if (kind == QLatin1String("question"))
+            kept = open->questions && !open->questions->empty() ? open->questions->front().question : QString();
+        else
+            kept = (field == QLatin1String("detail") ? open->detail : field == QLatin1String("note") ? open->note : open->plan).value_or(QString());
+        QVERIFY(kept.size() >= 200 * 1024);
+        QVERIFY(text.startsWith(kept.left(200 * 1024)));
+
+        // The card shows the text's first lines, on screen.
+        const QPointer<PanePromptCard> card = shownPromptCard(id);
+        QVERIFY(card);
+        QPointer<ui::TextExcerpt> excerpt;
+        for (ui::TextExcerpt *e : card->findChildren<ui::TextExcerpt *>())
+            if (e->text() == kept)
+                excerpt = e;
+        QVERIFY2(excerpt, "no view of the card holds the whole text as the start of a cut one");
+        QVERIFY(excerpt->isVisible() && excerpt->isCut());
+        const qsizetype lineEnd = text.indexOf(u'\n');
+        const QString firstLine = text.left(std::min<qsizetype>(lineEnd < 0 ? text.size() : lineEnd, 1000));
+        QVERIFY(excerpt->shownText().startsWith(firstLine));
+        QVERIFY(excerpt->shownText().size() < 10000);
+        MainWindow *window = m_app->mainWindow();
+        QWidget *lines = excerpt->firstLines();
+        const QRect onScreen(lines->mapTo(window, QPoint(0, 0)), lines->size());
+        QVERIFY2(window->rect().contains(onScreen.topLeft()) && onScreen.height() >= lines->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("the first lines lie at %1,%2 %3x%4").arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height())));
+        if (QLabel *label = excerpt->label()) {
+            QCOMPARE(label->text(), excerpt->shownText());
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QStringLiteral("%1 high of the %2 its lines take").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        }
+        quorvel::test::saveArtifact(window, QStringLiteral("oversized-prompt-") + field);
+
+        // The whole is one press away, by the mouse or the keyboard.
+        ui::ShowAllButton *more = excerpt->showAllButton();
+        QVERIFY(more && more->isVisible());
+        QVERIFY(!more->accessibleName().isEmpty());
+        QVERIFY(more->text().startsWith(QStringLiteral("Show all ")));
+        ::test::StallWatch opening;
+        opening.start();
+        if (byKey) {
+            // Tab reaches it from the card.
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            card->setFocus(Qt::OtherFocusReason);
+            QStringList passed;
+            for (int i = 0; i < 12 && !more->hasFocus(); ++i) {
+                QWidget *at = QApplication::focusWidget();
+                QVERIFY2(at, qPrintable(passed.join(QStringLiteral(", "))));
+                passed << (at ? QString::fromLatin1(at->metaObject()->className()) + u':' + at->objectName() : QStringLiteral("none"));
+                QTest::keyClick(at, Qt::Key_Tab);
+            }
+            QVERIFY2(more->hasFocus(), qPrintable(passed.join(QStringLiteral(", "))));
+            QTest::keyClick(more, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return excerpt && excerpt->sheet() && excerpt->sheet()->isVisible(); }, 10000));
+        const QPointer<ui::FullTextSheet> sheet = excerpt->sheet();
+        QTest::qWait(500);
+        QPlainTextEdit *view = sheet->textView();
+        QCOMPARE(sheet->windowTitle(), title);
+        QCOMPARE(view->accessibleName(), title);
+        QCOMPARE(view->accessibleName(), title);
+        // To the end with the keyboard: the last line is in the viewport.
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(300);
+        opening.stop();
+        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+        const QTextBlock last = view->document()->lastBlock();
+        QVERIFY(!last.text().isEmpty());
+        QVERIFY(kept.mid(kept.lastIndexOf(u'\n') + 1).endsWith(last.text()));
+        QCOMPARE(view->textCursor().block().blockNumber(), last.blockNumber());
+        QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+        // All of it copies whole.
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QGuiApplication::clipboard()->text() == kept);
+        // Escape closes the sheet; the card stays.
+        QTest::keyClick(view, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
+        QVERIFY(card && card->isVisible());
+        m_state->presentation().setShowsCommandCenter(false);
+    }
+
+    // The typed command center thread's answer of a megabyte: the page lays out its first
+    // lines, and the whole is one press away.
+    void threadEntryShowsItsFirstLines()
+    {
+        const QString text = megabyteOfLines(QStringLiteral("Session %1 is **working** on the `checkout` page and needs nothing."),
+                                             QStringLiteral("That is every session."));
+        m_state->presentation().setShowsCommandCenter(true);
+        MainWindow *window = m_app->mainWindow();
+        CommandCenterPage *page = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (CommandCenterPage *p : window->findChildren<CommandCenterPage *>())
+                if (p->isVisible() && p->composer())
+                    page = p;
+            return page != nullptr;
+        }, 20000));
+        const QJsonObject entryFrame {{QStringLiteral("type"), QStringLiteral("talk.entry")},
+                                      {QStringLiteral("entry"), QJsonObject {{QStringLiteral("id"), QStringLiteral("long-answer")},
+                                                                             {QStringLiteral("at"), wireDate(5)},
+                                                                             {QStringLiteral("kind"), QStringLiteral("it")},
+                                                                             {QStringLiteral("text"), text}}}};
+        const QByteArray frames = QJsonDocument(QJsonObject {{QStringLiteral("frames"), QJsonArray {entryFrame}}}).toJson(QJsonDocument::Compact);
+        ::test::StallWatch watch;
+        watch.start();
+        QCOMPARE(post(QStringLiteral("/test/push"), frames), 200);
+        QPointer<ui::TextExcerpt> excerpt;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (ui::TextExcerpt *e : page->findChildren<ui::TextExcerpt *>())
+                if (e->isVisible() && e->text().startsWith(text.left(1000)))
+                    excerpt = e;
+            return excerpt != nullptr;
+        }, 20000));
+        QTest::qWait(1500);
+        watch.stop();
+        QVERIFY(watch.probes() > 0);
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+
+        // The first lines are drawn as the agent wrote them, and only they.
+        QVERIFY(excerpt->isCut());
+        const QString kept = excerpt->text();
+        auto *markdown = qobject_cast<AgentTextView *>(excerpt->firstLines());
+        QVERIFY(markdown && markdown->isVisible());
+        QCOMPARE(markdown->markdown(), excerpt->shownText());
+        QVERIFY(excerpt->shownText().size() < 10000);
+        QVERIFY(text.startsWith(excerpt->shownText()));
+
+        // The whole is a click away, to its last line.
+        ui::ShowAllButton *more = excerpt->showAllButton();
+        QVERIFY(more && more->isVisible());
+        ::test::StallWatch opening;
+        opening.start();
+        QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        QVERIFY(QTest::qWaitFor([&] { return excerpt && excerpt->sheet() && excerpt->sheet()->isVisible(); }, 10000));
+        const QPointer<ui::FullTextSheet> sheet = excerpt->sheet();
+        QPlainTextEdit *view = sheet->textView();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(300);
+        opening.stop();
+        quorvel::test::saveArtifact(window, QStringLiteral("oversized-thread-entry"));
+        quorvel::test::saveArtifact(sheet.data(), QStringLiteral("oversized-thread-entry-whole"));
+        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+        QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
+        QCOMPARE(view->textCursor().block().blockNumber(), view->document()->lastBlock().blockNumber());
+        QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+        QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
+        m_state->presentation().setShowsCommandCenter(false);
+    }
+
+    // A reviewer's comment of a megabyte on the published plan: the open thread lays out its
+    // first lines, and the whole is one press away.
+    void commentShowsItsFirstLines()
+    {
+        QVERIFY(serve(plannedRecord(), QJsonArray {entry(QStringLiteral("asked"), QStringLiteral("Plan the login"), 300)}));
+        const std::optional<PublishedLink> plan = quorvel::test::publishPlan(link()->client<MacPublishing>(), QStringLiteral("planned"));
+        QVERIFY(plan);
+        const QString text = megabyteOfLines(QStringLiteral("Line %1 of the form should say what the field is for."),
+                                             QStringLiteral("That is all from me."));
+
+        ::test::StallWatch watch;
+        watch.start();
+        const quorvel::test::Posted posted = quorvel::test::postComment(
+            plan->url, quorvel::test::reviewerComment(QStringLiteral("Pat"), text, quorvel::test::passageAnchor(QStringLiteral("Build the form"), 3)));
+        QCOMPARE(posted.status, 201);
+        const QString thread = posted.body.value(QLatin1String("thread")).toString();
+        QVERIFY(!thread.isEmpty());
+        // Opened as a click on its notification opens it: the plan, its column, the thread.
+        QVERIFY(QTest::qWaitFor([&] {
+            m_state->comments()->openCommentThread(plan->token, thread);
+            QTest::qWait(200);
+            for (views::CommentMessage *m : m_app->mainWindow()->findChildren<views::CommentMessage *>())
+                if (m->isVisible() && text.startsWith(m->comment().text.left(1000)))
+                    return true;
+            return false;
+        }, 30000));
+        QTest::qWait(1500);
+        watch.stop();
+        QVERIFY(watch.probes() > 0);
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+
+        MainWindow *window = m_app->mainWindow();
+        QPointer<ui::TextExcerpt> excerpt;
+        for (ui::TextExcerpt *e : window->findChildren<ui::TextExcerpt *>())
+            if (e->isVisible() && e->text().size() > 1000 && text.startsWith(e->text().left(1000)))
+                excerpt = e;
+        QVERIFY2(excerpt, "no view of the thread holds the comment as the start of a cut one");
+        const QString kept = excerpt->text();
+        QVERIFY(excerpt->isCut());
+        QVERIFY(excerpt->shownText().startsWith(text.left(text.indexOf(u'\n'))));
+        QVERIFY(excerpt->shownText().size() < 10000);
+        auto *words = qobject_cast<QLabel *>(excerpt->firstLines());
+        QVERIFY(words && words->isVisible());
+        QCOMPARE(words->text(), excerpt->shownText());
+        // As tall as its lines laid out at its width: none of them is cut off.
+        QVERIFY2(words->height() >= words->heightForWidth(words->width()),
+                 qPrintable(QStringLiteral("%1 high of the %2 its lines take").arg(words->height()).arg(words->heightForWidth(words->width()))));
+        const QRect onScreen(words->mapTo(window, QPoint(0, 0)), words->size());
+        QVERIFY(window->rect().contains(onScreen.topLeft()));
+        quorvel::test::saveArtifact(window, QStringLiteral("oversized-comment"));
+
+        // By the keyboard: the button takes the focus and Space opens the whole.
+        ui::ShowAllButton *more = excerpt->showAllButton();
+        QVERIFY(more && more->isVisible());
+        ::test::StallWatch opening;
+        opening.start();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        more->setFocus(Qt::TabFocusReason);
+        QVERIFY(more->hasFocus());
+        QTest::keyClick(more, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return excerpt && excerpt->sheet() && excerpt->sheet()->isVisible(); }, 10000));
+        const QPointer<ui::FullTextSheet> sheet = excerpt->sheet();
+        QPlainTextEdit *view = sheet->textView();
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Comment"));
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(300);
+        opening.stop();
+        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+        QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
+        QCOMPARE(view->textCursor().block().blockNumber(), view->document()->lastBlock().blockNumber());
+        QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
+        m_state->comments()->setCommentsColumnShown({});
     }
 
     void windowKeepsAnswering_data()
@@ -230,6 +621,10 @@ private Q_SLOTS:
         QTest::newRow("50,000 combining accents") << "said" << QStringLiteral("e") + repeated(QString(QChar(0x0301)), 50000) << QString();
         QTest::newRow("100,000-character address") << "said"
             << QStringLiteral("See https://example.com/") + repeated(QStringLiteral("a"), 100000) << QString();
+        QTest::newRow("1 MB of paragraphs") << "said"
+            << megabyteOfLines(QStringLiteral("Paragraph %1 says what the agent did in that step.\n"), QStringLiteral("The end.")) << QString();
+        QTest::newRow("1 MB of lines") << "said"
+            << megabyteOfLines(QStringLiteral("Line %1 says what the agent did in that step."), QStringLiteral("The end.")) << QString();
     }
 
     void windowKeepsAnswering()
@@ -318,6 +713,31 @@ private Q_SLOTS:
             QCOMPARE(row->session().title.value_or(QString()), text);
             QVERIFY(row->shownTitle().size() < 1000);
             QVERIFY(row->shownTitle().endsWith(QChar(0x2026)));
+        }
+
+        // An entry of more blocks than the feed lays out shows its first ones, and the whole
+        // is a click away, to its last line.
+        if (QByteArray(QTest::currentDataTag()).startsWith("1 MB")) {
+            QPointer<ui::ShowAllButton> more;
+            for (ui::ShowAllButton *b : pane->findChildren<ui::ShowAllButton *>())
+                if (b->isVisible())
+                    more = b;
+            QVERIFY(more);
+            const QString kept = link()->activity().at(id).entries.back().text;
+            ::test::StallWatch opening;
+            opening.start();
+            QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+            QVERIFY(QTest::qWaitFor([&] { return more && more->sheet() && more->sheet()->isVisible(); }, 10000));
+            const QPointer<ui::FullTextSheet> sheet = more->sheet();
+            QPlainTextEdit *view = sheet->textView();
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            QTest::qWait(300);
+            opening.stop();
+            QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+            QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
+            QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+            QTest::keyClick(view, Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
         }
 
         // A copied code block gives all of its code.

@@ -35,7 +35,6 @@ const Allowed kAllowed[] = {
     {"App/OnboardingViews_Steps.cpp", "open-links", "caption->setOpenExternalLinks(true)",
      "the one link is the application's own (brew.sh), in markup it writes itself"},
     {"Features/CommandCenter/Views/CommandCenterRows.cpp", "rich-format", "setTextFormat(Qt::RichText)", "the heard words are escaped into two colours"},
-    {"Features/Composer/Views/PromptCard.cpp", "rich-format", "setTextFormat(Qt::RichText)", "a permission's detail is escaped after a fainter \"$ \""},
     {"Features/Composer/Views/SentViews.cpp", "rich-format", "address->setTextFormat(Qt::RichText)",
      "a quote's address is escaped into a link the view opens itself after checking its scheme (links never open by themselves)"},
     {"Features/Feed/Views/AgentTextView.cpp", "rich-format", "setTextFormat(Qt::RichText)", "the agent's text is escaped run by run into its emphasis"},

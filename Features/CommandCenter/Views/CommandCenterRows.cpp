@@ -16,6 +16,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/TextExcerpt.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
 
@@ -366,11 +367,14 @@ QWidget *youBubble(const QString &id, const QString &words, const QString &capti
     bubble->setObjectName(QStringLiteral("talk-bubble"));
     auto *b = column(bubble, 0);
     b->setContentsMargins(12, 10, 12, 10);
-    auto *said = new BubbleWords(ui::displayCut(words, Qt::ElideRight, ui::wrappedDisplayLimit), P::ink, T::subheadline.font(), bubble);
+    const ui::Excerpt excerpt = ui::excerptOf(words, ui::cardExcerpt);
+    auto *said = new BubbleWords(excerpt.shown, P::ink, T::subheadline.font(), bubble);
     said->setObjectName(QStringLiteral("talk-bubble-text"));
     said->setWordWrap(true);
     said->setTextInteractionFlags(Qt::TextSelectableByMouse);
     b->addWidget(said);
+    if (excerpt.cut)
+        b->addWidget(new ui::ShowAllButton(words, excerpt, QStringLiteral("Message"), T::subheadline.font(), bubble), 0, Qt::AlignLeft);
     line->addWidget(bubble);
     col->addLayout(line);
     col->addWidget(text(caption, P::inkMuted, T::caption, row), 0, Qt::AlignRight);
@@ -434,16 +438,20 @@ QWidget *heardText(const QString &words, double share, QWidget *parent)
 }
 
 // The agent's typed answer: its markdown drawn as the agent wrote it, in the body face and
-// ink, every paragraph selectable.
+// ink, every paragraph selectable; only its first lines, the whole in the kit's sheet.
 QWidget *markdownAnswer(const QString &markdown)
 {
-    auto *view = new AgentTextView(markdown, false);
-    view->setObjectName(QStringLiteral("talk-typed-it-text"));
-    view->setFont(T::body.font());
-    new PaneTone(view, P::ink);
-    for (QLabel *label : view->findChildren<QLabel *>())
-        label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
-    return view;
+    auto *excerpt = new ui::TextExcerpt(markdown, QStringLiteral("Answer"), ui::bodyExcerpt, nullptr, [](const QString &shown, QWidget *parent) {
+        auto *view = new AgentTextView(shown, false, parent);
+        view->setObjectName(QStringLiteral("talk-typed-it-text"));
+        view->setFont(T::body.font());
+        new PaneTone(view, P::ink);
+        for (QLabel *label : view->findChildren<QLabel *>())
+            label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+        return view;
+    });
+    excerpt->setTextFont(T::body.font());
+    return excerpt;
 }
 
 // What a click on a spoken card does: nothing without a host.

@@ -5,6 +5,7 @@
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/RoundedFill.h"
+#include "UI/Controls/TextExcerpt.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -89,11 +90,20 @@ CommentMessage::CommentMessage(const ThreadComment &comment, bool isNew, Comment
         head->addWidget(new NewDot(this));
     head->addStretch(1);
     column->addLayout(head);
-    m_text = new ThemedLabel(comment.text, T::subheadline, P::inkSecondary, this);
-    m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    column->addWidget(m_text);
+    // The comment's first lines; the whole in the kit's sheet.
+    auto *words = new ui::TextExcerpt(comment.text, QStringLiteral("Comment"), ui::cardExcerpt, this,
+                                      [this](const QString &shown, QWidget *parent) {
+        m_text = new ThemedLabel(shown, T::subheadline, P::inkSecondary, parent);
+        m_text->setWordWrap(true);
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // Its height is that of its lines at its width, as the wrapped label's own policy says.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        m_text->setSizePolicy(policy);
+        return m_text;
+    });
+    words->setTextFont(T::subheadline.font());
+    column->addWidget(words);
     row->addLayout(column, 1);
 }
 

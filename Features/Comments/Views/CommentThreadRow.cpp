@@ -7,6 +7,7 @@
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/TextExcerpt.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/PlainText.h"
 
@@ -258,7 +259,7 @@ QWidget *CommentThreadRow::makeHeader()
         stack->addWidget(label);
         m_outdated = label;
     }
-    stack->addWidget(new QuoteBlock(ui::displayCut(passage->quote, Qt::ElideRight, ui::wrappedDisplayLimit), m_in.isOutdated, host));
+    stack->addWidget(new QuoteBlock(ui::excerptOf(passage->quote, {3, 600}).shown, m_in.isOutdated, host));
     return host;
 }
 

@@ -14,6 +14,7 @@
 #include "UI/Controls/CheckMark.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/FieldFocusRing.h"
+#include "UI/Controls/TextExcerpt.h"
 #include "UI/Glass.h"
 
 #include <QApplication>
@@ -198,41 +199,6 @@ private:
     Iconoir m_icon;
 };
 
-// The detail of a permission: "$ " in the fainter ink before a command.
-class DetailLabel : public QLabel {
-public:
-    DetailLabel(QString detail, bool command, QWidget *parent) : QLabel(parent), m_detail(std::move(detail)), m_command(command)
-    {
-        setFont(Typography::monoMedium.font());
-        setWordWrap(true);
-        setTextFormat(Qt::RichText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setAccessibleName(m_detail);
-        setObjectName(QStringLiteral("prompt-detail"));
-        refresh();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        refresh();
-        QLabel::paintEvent(event);
-    }
-
-private:
-    void refresh()
-    {
-        QString html = QStringLiteral("<span style=\"white-space:pre-wrap; color:%1\">").arg(QColor(Palette::ink.current()).name());
-        if (m_command)
-            html += QStringLiteral("<span style=\"color:%1\">$ </span>").arg(QColor(Palette::inkFaint.current()).name());
-        html += m_detail.toHtmlEscaped() + QStringLiteral("</span>");
-        if (html != text())
-            setText(html);
-    }
-    QString m_detail;
-    bool m_command;
-};
-
 // The one-line field of a question's own answer, on plain glass.
 QWidget *typedAnswerField(QLineEdit **field, const QString &placeholder, QWidget *parent)
 {
@@ -376,8 +342,9 @@ QuestionPromptView::QuestionPromptView(std::vector<Prompt::Question> questions, 
         block->setSpacing(8);
         if (q.header)
             block->addWidget(overline(*q.header, Palette::inkMuted, this));
-        auto *text = new ToneLabel(q.question, Palette::ink, Typography::body.font(), this);
-        text->setWordWrap(true);
+        auto *text = new TextExcerpt(q.question, QStringLiteral("Question"), cardExcerpt, this);
+        text->setTextFont(Typography::body.font());
+        text->setTone(Palette::ink);
         block->addWidget(text);
         if (q.multiSelect)
             block->addWidget(new ToneLabel(QStringLiteral("Choose any number"), Palette::inkMuted, Typography::caption.font(), this));
@@ -445,15 +412,27 @@ PermissionPromptView::PermissionPromptView(const Prompt &prompt, QWidget *parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (prompt.note) {
-        auto *note = new ToneLabel(*prompt.note, Palette::inkSecondary, Typography::subheadline.font(), this);
-        note->setWordWrap(true);
+        auto *note = new TextExcerpt(*prompt.note, QStringLiteral("Note"), cardExcerpt, this);
+        note->setObjectName(QStringLiteral("prompt-note"));
+        note->setTextFont(Typography::subheadline.font());
+        note->setTone(Palette::inkSecondary);
         column->addWidget(note);
     }
     if (prompt.detail && !prompt.detail->isEmpty()) {
         auto *block = new GlassSurface(GlassTone::plain, GlassShape::roundedRect(8), false, this);
         auto *inner = new QVBoxLayout(block);
         inner->setContentsMargins(12, 12, 12, 12);
-        inner->addWidget(new DetailLabel(*prompt.detail, prompt.tool && *prompt.tool == QLatin1String("Bash"), block));
+        // The first lines of the detail, selectable; "$ " in the fainter ink before a command.
+        const bool command = prompt.tool && *prompt.tool == QLatin1String("Bash");
+        auto *detail = new TextExcerpt(*prompt.detail, command ? QStringLiteral("Command") : QStringLiteral("Detail"), cardExcerpt, block);
+        detail->setObjectName(QStringLiteral("prompt-detail"));
+        detail->setAccessibleName(*prompt.detail);
+        detail->setTextFont(Typography::monoMedium.font());
+        detail->setTone(Palette::ink);
+        detail->setSelectable(true);
+        if (command)
+            detail->setLead(QStringLiteral("$ "), Palette::inkFaint);
+        inner->addWidget(detail);
         column->addWidget(block);
     }
     if (prompt.tool)
@@ -468,8 +447,14 @@ PlanPromptView::PlanPromptView(const QString &plan, bool large, QWidget *parent)
     setObjectName(QStringLiteral("prompt-plan"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *text = new AgentTextView(plan, true, this);
-    text->setFont(large ? Typography::body.font() : Typography::subheadline.font());
+    // Agent markdown of the plan's first lines only; the whole in the plain sheet.
+    const QFont font = large ? Typography::body.font() : Typography::subheadline.font();
+    auto *text = new TextExcerpt(plan, QStringLiteral("Plan"), bodyExcerpt, this, [font](const QString &shown, QWidget *parent) {
+        auto *view = new AgentTextView(shown, true, parent);
+        view->setFont(font);
+        return view;
+    });
+    text->setTextFont(font);
     column->addWidget(text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }

@@ -5,6 +5,7 @@
 #include "Features/Feed/Views/CodeBlockViews.h"
 #include "Features/Terminal/Model/EmojiText.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/TextExcerpt.h"
 #include "UI/Selection/SelectableText.h"
 #include "UI/Selection/SelectionSurface.h"
 #include "UI/Typography.h"
@@ -73,6 +74,39 @@ StyledText plainPiece(const QString &text, const QColor &color, const QFont &fon
 
 // ---- the view ------------------------------------------------------------------------
 
+namespace {
+
+// The first `limit` characters of a block's text: a paragraph of a megabyte is styled and laid
+// out only as far as the feed shows it; the whole is in the sheet.
+AttributedText headOf(const AttributedText &text, qsizetype limit, bool *cut)
+{
+    AttributedText out;
+    qsizetype left = limit;
+    for (const AttributedText::Run &run : text.runs) {
+        if (run.text.size() <= left) {
+            out.runs.append(run);
+            left -= run.text.size();
+            continue;
+        }
+        *cut = true;
+        qsizetype n = left;
+        if (n > 0 && run.text.at(n - 1).isHighSurrogate())
+            --n;
+        if (n > 0) {
+            AttributedText::Run part = run;
+            part.text = run.text.left(n);
+            out.runs.append(part);
+        }
+        break;
+    }
+    return out;
+}
+
+// How much of one paragraph the feed styles: a few presses of its "Show more".
+constexpr qsizetype styledParagraph = 4 * SelectablePieceView::wrappedLimit;
+
+} // namespace
+
 ActivityText::ActivityText(QString markdown, ThemedColor color, qreal size, bool largeHeadings,
                            QWidget *parent)
     : QWidget(parent), m_markdown(std::move(markdown)), m_color(color), m_size(size),
@@ -137,19 +171,25 @@ void ActivityText::rebuild()
     const QColor color = m_color.current();
     const PieceStyle style(color, m_size);
     const PieceStyle headingStyle(color, m_largeHeadings ? 15 : m_size);
+    int blocks = 0;
+    bool cut = false;
     for (const auto &block : *m_parsed) {
+        if (++blocks > shownBlocks) {
+            cut = true;
+            break;
+        }
         QWidget *view = nullptr;
         bool fills = false;
         int extra = 0;
         switch (block.kind) {
         case AgentText::Block::Kind::text: {
-            auto *piece = SelectableText{style.piece(block.styled, false), true}.make(this);
+            auto *piece = SelectableText{style.piece(headOf(block.styled, styledParagraph, &cut), false), true}.make(this);
             piece->setFont(style.regular);
             view = piece;
             break;
         }
         case AgentText::Block::Kind::heading: {
-            auto *piece = SelectableText{headingStyle.piece(block.styled, true), true}.make(this);
+            auto *piece = SelectableText{headingStyle.piece(headOf(block.styled, styledParagraph, &cut), true), true}.make(this);
             piece->setFont(headingStyle.bold);
             view = piece;
             extra = BlockColumn::headingExtra;
@@ -174,7 +214,17 @@ void ActivityText::rebuild()
         if (auto *piece = qobject_cast<SelectablePieceView *>(view); piece && piece->isCut())
             addShowMore(piece);
     }
+    if (cut)
+        addShowAll();
     updateGeometry();
+}
+
+void ActivityText::addShowAll()
+{
+    auto *all = new ShowAllButton(m_markdown, excerptOf(m_markdown, bodyExcerpt), QStringLiteral("Entry"), feedFont(), this);
+    markSelectionSurfaceHole(all);
+    m_column->addBlock(all, false, 0);
+    all->show();
 }
 
 void ActivityText::addShowMore(SelectablePieceView *piece)

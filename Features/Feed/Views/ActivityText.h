@@ -77,6 +77,13 @@ private:
     void rebuild();
     // A control under a cut paragraph that shows the next stretch of it.
     void addShowMore(ui::SelectablePieceView *piece);
+    // The control under the first blocks that shows the whole text.
+    void addShowAll();
+
+    // The blocks laid out in place: a text of more (a megabyte of paragraphs) shows its first
+    // ones and the whole in the kit's sheet. A table or a code block is one block, shown in
+    // pages or lazily by its own view.
+    static constexpr int shownBlocks = 40;
 
     QString m_markdown;
     std::optional<QList<AgentText::Block>> m_parsed;
