@@ -91,7 +91,7 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
         return nullptr;
     // A tab an agent drives reads its pages back to the agent: it never shares the person's
     // cookies and storage.
-    const bool agents = (tab.id && m_openedByAgents.count(*tab.id))
+    const bool agents = (tab.id && (m_openedByAgents.count(*tab.id)))
         || std::any_of(m_agentBrowsers.begin(), m_agentBrowsers.end(),
                        [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
     auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), parent());
@@ -127,8 +127,14 @@ void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const
                          ref->place.isMain() ? QString() : *ref->place.window);
     else
         m_browsers.show(tab, group);
-    if (holds(m_browsers.state(group).layout().allTabs(), tab))
+    if (holds(m_browsers.state(group).layout().allTabs(), tab)) {
         m_browsers.setURL(url, tab.id, group);
+        // The new tab's view, shown by the drop, made its page before the address was stored.
+        const auto made = m_livePages.pages.find(toolMoves::pageKey(group, tab));
+        if (made != m_livePages.pages.end())
+            if (auto *page = qobject_cast<BrowserPage *>(made->second.data()); page && page->url().isEmpty() && !page->isLoading())
+                page->load(url);
+    }
     if (m_selection.designGroup() == group)
         m_selection.setDesignGroup(std::nullopt);
     m_presentation.setBrowserFocused(true);
