@@ -1,6 +1,7 @@
 #include "App/ApplicationParts.h"
 
 #include "UI/Controls/KeyboardFocusRing.h"
+#include "UI/Controls/MenuFace.h"
 #include "UI/ScrollBarStyle.h"
 
 namespace quorvel {
@@ -11,6 +12,8 @@ void installApplicationParts()
     ui::KeyboardFocusRing::install();
     // The standard widgets in Fusion, with the application's own thin scroll bars.
     ui::ScrollBarStyle::install();
+    // Menus in the kit's face, as the views they open from.
+    ui::installMenuFace();
 }
 
 } // namespace quorvel

@@ -91,7 +91,7 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
         return nullptr;
     // A tab an agent drives reads its pages back to the agent: it never shares the person's
     // cookies and storage.
-    const bool agents = (tab.id && m_openedByAgents.count(*tab.id))
+    const bool agents = (tab.id && (m_openedByAgents.count(*tab.id) || m_browsers.isAgentsTab(*tab.id, group)))
         || std::any_of(m_agentBrowsers.begin(), m_agentBrowsers.end(),
                        [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
     auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), parent());
@@ -127,8 +127,16 @@ void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const
                          ref->place.isMain() ? QString() : *ref->place.window);
     else
         m_browsers.show(tab, group);
-    if (holds(m_browsers.state(group).layout().allTabs(), tab))
+    if (holds(m_browsers.state(group).layout().allTabs(), tab)) {
         m_browsers.setURL(url, tab.id, group);
+        if (m_openedByAgents.count(*tab.id))
+            m_browsers.markAgentsTab(*tab.id, group);
+        // The new tab's view, shown by the drop, made its page before the address was stored.
+        const auto made = m_livePages.pages.find(toolMoves::pageKey(group, tab));
+        if (made != m_livePages.pages.end())
+            if (auto *page = qobject_cast<BrowserPage *>(made->second.data()); page && page->url().isEmpty() && !page->isLoading())
+                page->load(url);
+    }
     if (m_selection.designGroup() == group)
         m_selection.setDesignGroup(std::nullopt);
     m_presentation.setBrowserFocused(true);
@@ -302,8 +310,11 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
             m_browsers.show(tab, group);
         }
         m_toolbox.reveal(tab, group);
-        if (holds(m_browsers.state(group).layout().allTabs(), tab))
+        if (holds(m_browsers.state(group).layout().allTabs(), tab)) {
             m_browsers.setURL(url, tab.id, group);
+            // Stored with the tab, so that its page takes the agents' profile after a restart too.
+            m_browsers.markAgentsTab(*tab.id, group);
+        }
         const bool existed = m_livePages.pages.count(toolMoves::pageKey(group, tab)) && m_livePages.pages[toolMoves::pageKey(group, tab)];
         QPointer<BrowserPage> page = browserPage(group, tab);
         if (!page)

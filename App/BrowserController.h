@@ -108,7 +108,8 @@ private:
     CanvasController &m_canvases;
     ToolboxController &m_toolbox;
     std::map<QString, AgentBrowser> m_agentBrowsers;
-    // Ids of the tabs an agent's page opened, whose pages take the agents' profile.
+    // Ids of the tabs an agent's page opened, whose pages take the agents' profile. The store
+    // keeps the mark with the tab once it holds it; this covers the page its view makes first.
     std::set<QString> m_openedByAgents;
 };
 

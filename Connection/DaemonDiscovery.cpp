@@ -1,5 +1,6 @@
 #include "Connection/DaemonDiscovery.h"
 
+#include "Protocol/Characters.h"
 #include "Protocol/WireCoding.h"
 
 #include <QHostAddress>
@@ -740,7 +741,8 @@ DaemonDiscovery::ResultSnapshot DaemonDiscovery::parseResult(const ServiceEndpoi
     ResultSnapshot s;
     s.endpoint = endpoint;
     s.id = values.contains(QStringLiteral("id")) ? values.value(QStringLiteral("id")) : instance;
-    s.name = values.contains(QStringLiteral("name")) ? values.value(QStringLiteral("name")) : instance;
+    // The advert's name, cleaned as the welcome's is: it is shown and stored with the record.
+    s.name = withoutBidiControls(values.contains(QStringLiteral("name")) ? values.value(QStringLiteral("name")) : instance);
     if (values.contains(QStringLiteral("v")))
         s.protocolVersion = parseProtocolVersion(values.value(QStringLiteral("v")));
     if (values.contains(QStringLiteral("key")))

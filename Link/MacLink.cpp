@@ -312,8 +312,8 @@ void MacLink::lossHandling()
 void MacLink::adopt(const DaemonInfo &info)
 {
     PairedDaemon updated = m_daemon;
-    // The peer names itself; every sentence that names it shows no direction control of its.
-    updated.name = withoutBidiControls(info.name);
+    // The peer names itself; its name was cleaned of direction controls as it was read.
+    updated.name = info.name;
     updated.os = info.os;
     updated.relay = info.relay;
     // A key is pinned only when it cannot have been swapped on the way: it came from this

@@ -1,5 +1,7 @@
 #include "Protocol/DaemonInfo.h"
 
+#include "Protocol/Characters.h"
+
 #include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
@@ -87,7 +89,9 @@ DaemonInfo DaemonInfo::decode(const wire::ObjectReader &r)
 {
     DaemonInfo d;
     d.id = r.required<QString>("id"_L1);
-    d.name = r.required<QString>("name"_L1);
+    // Every route a computer's name comes by (the welcome, a pairing answer) is read here:
+    // cleaned once, so that no sentence naming it can be turned around by it.
+    d.name = withoutBidiControls(r.required<QString>("name"_L1));
     d.version = r.required<QString>("version"_L1);
     d.os = r.optional<QString>("os"_L1);
     d.key = r.optional<QString>("key"_L1);

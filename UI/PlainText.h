@@ -18,11 +18,14 @@ QString plainTip(const QString &text);
 
 // A message box whose text and informative text are plain and whose links never open, in the
 // kit's alert look (`lookAsAlert`: the icon is not drawn); the arguments are QMessageBox's own.
+// A title that says more than the application's name is the box's heading too (the window
+// manager may cut or hide a title), with `text` as the informative text under it.
 QMessageBox *plainMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                              QMessageBox::StandardButtons buttons = QMessageBox::NoButton, QWidget *parent = nullptr);
 
 // The box's informative text, plain: Qt makes the informative label with a guessed format
-// whatever the box's own text format is.
+// whatever the box's own text format is. Under a heading taken from the title it follows the
+// box's text.
 void setPlainInformativeText(QMessageBox *box, const QString &text);
 
 } // namespace quorvel::ui

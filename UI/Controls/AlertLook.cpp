@@ -2,11 +2,13 @@
 
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
+#include "UI/Typography.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -59,8 +61,16 @@ public:
 
     void apply()
     {
-        if (auto *box = qobject_cast<QMessageBox *>(m_dialog); box && box->icon() != QMessageBox::NoIcon)
-            box->setIcon(QMessageBox::NoIcon);
+        if (auto *box = qobject_cast<QMessageBox *>(m_dialog)) {
+            if (box->icon() != QMessageBox::NoIcon)
+                box->setIcon(QMessageBox::NoIcon);
+            // With words under it, the box's text is its heading.
+            if (auto *heading = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                const QFont font = box->informativeText().isEmpty() ? box->font() : Typography::bodyStrong.font();
+                if (heading->font() != font)
+                    heading->setFont(font);
+            }
+        }
         for (QPushButton *button : m_dialog->findChildren<QPushButton *>()) {
             if (!button->icon().isNull())
                 button->setIcon(QIcon());

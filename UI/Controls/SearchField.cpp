@@ -14,12 +14,18 @@
 
 namespace quorvel::ui {
 
-SearchField::SearchField(const QString &placeholder, const QString &accessibleName, QWidget *parent) : QWidget(parent)
+SearchField::SearchField(const QString &placeholder, const QString &accessibleName, QWidget *parent)
+    : SearchField(placeholder, accessibleName, true, parent)
+{
+}
+
+SearchField::SearchField(const QString &placeholder, const QString &accessibleName, bool glyph, QWidget *parent)
+    : QWidget(parent), m_glyph(glyph)
 {
     setFixedHeight(fieldHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(int(8 + glyphSide + 6), 0, 8, 0);
+    row->setContentsMargins(glyph ? int(8 + glyphSide + 6) : 8, 0, 8, 0);
     row->setSpacing(0);
     m_edit = new QLineEdit(this);
     m_edit->setFrame(false);
@@ -71,6 +77,8 @@ void SearchField::paintEvent(QPaintEvent *)
     p.fillPath(path, Palette::surface.current());
     p.setPen(QPen(Palette::lineStrong.current(), 1));
     p.drawPath(path);
+    if (!m_glyph)
+        return;
     const QImage glyph = icons::image(Iconoir::search, glyphSide, Palette::inkMuted.current(), devicePixelRatioF());
     p.drawImage(QRectF(8, (height() - glyphSide) / 2.0, glyphSide, glyphSide), glyph);
 }

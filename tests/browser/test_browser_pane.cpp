@@ -309,20 +309,38 @@ private slots:
         js(page, "document.getElementById('m').click(); document.getElementById('z').click(); window.open(''); window.open(null); return window.open()");
         QTest::qWait(500);
         QCOMPARE(tabsAfter().size(), before);
+        // The new tab comes to the front and loads its page: the server sees the request and
+        // the pane shows the page, never the empty tab's "Type an address above".
+        const auto loadsInTheNewTab = [&](const ToolTab &tab, const QString &path, const QString &title, int servedBefore) {
+            QTRY_VERIFY(pane() && pane()->tab() == tab);
+            QTRY_COMPARE_WITH_TIMEOUT(m_pages.served(path), servedBefore + 1, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(pane()->page() && pane()->page()->title() == title && !pane()->page()->isLoading(), 15000);
+            QCOMPARE(pane()->page()->url(), QUrl(m_pages.url(path)));
+            QTRY_VERIFY(pane()->webView() && pane()->webView()->isVisible());
+            QVERIFY(!pane()->empty()->isVisible());
+        };
+        const int servedC = m_pages.served("/c");
         QCOMPARE(js(page, "return window.open('/c')"), QJsonValue(QJsonValue::Null));
         QTRY_COMPARE(tabsAfter().size(), before + 1);
         auto tabs = tabsAfter();
         auto at = std::find(tabs.begin(), tabs.end(), source) - tabs.begin();
         QCOMPARE(store()->url(tabs[size_t(at + 1)].id, "g1"), std::optional(QUrl(m_pages.url("/c"))));
+        loadsInTheNewTab(tabs[size_t(at + 1)], QStringLiteral("/c"), QStringLiteral("C"), servedC);
+        if (QTest::currentTestFailed())
+            return;
         // The link is handed over in the page the new tab now fronts; go back to the source.
         store()->show(source, "g1");
         QTRY_VERIFY(pane() && pane()->tab() == source);
         QPointer<BrowserPage> sourcePage = pane()->page();
+        const int servedB = m_pages.served("/b");
         js(sourcePage, "document.getElementById('x').click(); return 1");
         QTRY_COMPARE(tabsAfter().size(), before + 2);
         tabs = tabsAfter();
         at = std::find(tabs.begin(), tabs.end(), source) - tabs.begin();
         QCOMPARE(store()->url(tabs[size_t(at + 1)].id, "g1"), std::optional(QUrl(m_pages.url("/b"))));
+        loadsInTheNewTab(tabs[size_t(at + 1)], QStringLiteral("/b"), QStringLiteral("B"), servedB);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(sourcePage);
         QCOMPARE(sourcePage->url(), QUrl(m_pages.url("/a")));
     }
@@ -739,7 +757,9 @@ private slots:
             click(40);
             QTRY_VERIFY(question());
             QCOMPARE(question()->textFormat(), Qt::PlainText);
-            QCOMPARE(question()->text(), QStringLiteral("This page wants to open a \u201csomeapp:\u201d link in Some App."));
+            QCOMPARE(question()->text(), QStringLiteral("Open Some App?"));
+            QVERIFY2(question()->informativeText().startsWith(QStringLiteral("This page wants to open a \u201csomeapp:\u201d link in Some App.\n\n")),
+                     qPrintable(question()->informativeText()));
             QTest::qWait(300);
             QCOMPARE(catcher.opened, QList<QUrl>());
             question()->button(QMessageBox::Cancel)->click();

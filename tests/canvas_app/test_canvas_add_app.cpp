@@ -132,7 +132,8 @@ private slots:
         QMessageBox *alert = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert(u"ToolProblemAlert"_s)), 10000);
         QCOMPARE(alert->windowTitle(), u"Couldn\u2019t add a canvas"_s);
-        QVERIFY2(alert->text().startsWith(u"The canvas folder could not be made in "_s), qPrintable(alert->text()));
+        QCOMPARE(alert->text(), u"Couldn\u2019t add a canvas"_s);
+        QVERIFY2(alert->informativeText().startsWith(u"The canvas folder could not be made in "_s), qPrintable(alert->informativeText()));
         QVERIFY(!shownAlert(u"ToolMoveProblemAlert"_s));
         QVERIFY(!state()->canvases()->canvasTab(u"blocked"_s));
         for (QAbstractButton *b : alert->buttons())

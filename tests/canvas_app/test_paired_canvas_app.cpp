@@ -218,7 +218,8 @@ private slots:
         QCOMPARE(state()->toolbox()->toolMoveProblem(), std::optional<QString>(sentence));
         QMessageBox *alert = nullptr;
         QTRY_VERIFY((alert = m_running->window()->findChild<QMessageBox *>(QStringLiteral("ToolMoveProblemAlert"))) && alert->isVisible());
-        QCOMPARE(alert->text(), sentence);
+        QCOMPARE(alert->text(), QStringLiteral("Couldn\u2019t move it"));
+        QCOMPARE(alert->informativeText(), sentence);
         alert->buttons().first()->click();
         QTRY_VERIFY(!state()->toolbox()->toolMoveProblem());
         QCOMPARE(*state()->canvases()->canvasTab(QStringLiteral("gf")), tab);

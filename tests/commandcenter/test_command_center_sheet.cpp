@@ -324,7 +324,8 @@ private slots:
         QTest::mouseClick(named<QPushButton>(s.get(), u"DeleteTranscript"_s), Qt::LeftButton);
         QPointer<QMessageBox> box = s->deleteConfirmation();
         QVERIFY(box);
-        QCOMPARE(box->text(), u"Everything said in Command Center on this computer, and the daily totals, are removed. Your provider\u2019s own records are not."_s);
+        QCOMPARE(box->text(), u"Delete the transcript?"_s);
+        QCOMPARE(box->informativeText(), u"Everything said in Command Center on this computer, and the daily totals, are removed. Your provider\u2019s own records are not."_s);
         box->button(QMessageBox::Cancel)->click();
         QTRY_VERIFY(!box);
         QCOMPARE(QDir(talk).entryList(QDir::Files).size(), 2);

@@ -776,6 +776,11 @@ private slots:
         QCOMPARE(markdown->markdown(), u"I sent that to **Login page**."_s);
         auto *paragraph = qobject_cast<MarkdownLabel *>(markdown->blockViews().front());
         QVERIFY(paragraph && paragraph->text().contains(u"<b>Login page</b>"_s));
+        // The sidebar's row previews the answer as its words read, without the marks.
+        QPointer<SidebarCommandCenterRow> previewRow = window()->findChild<SidebarCommandCenterRow *>(u"sidebar-talk"_s);
+        QVERIFY(previewRow);
+        QTRY_COMPARE_WITH_TIMEOUT(previewRow->shownStatus(), u"I sent that to Login page."_s, 10000);
+        QCOMPARE(previewRow->accessibleName(), u"Command Center, I sent that to Login page."_s);
 
         m_service->control("POST", u"/test/talk-fail"_s, QJsonObject {{u"message"_s, u"The agent ran out of time."_s}});
         QTest::keyClicks(field, u"and push it"_s);

@@ -241,7 +241,9 @@ private slots:
         QPointer<ComputerTileButton> studio = tiles[1];
         studio->confirmRemoval();
         QTRY_VERIFY(studio->confirmation());
-        QCOMPARE(studio->confirmation()->text(), QStringLiteral("Its sessions keep running there. To see them here again, add it again with a new code."));
+        QCOMPARE(studio->confirmation()->text(), QStringLiteral("Remove ") + state().computers()->computerName(QStringLiteral("studio"))
+                                                     + QStringLiteral(" from this computer?"));
+        QCOMPARE(studio->confirmation()->informativeText(), QStringLiteral("Its sessions keep running there. To see them here again, add it again with a new code."));
         QPushButton *remove = nullptr;
         for (QAbstractButton *b : studio->confirmation()->buttons())
             if (b->text() == QStringLiteral("Remove"))

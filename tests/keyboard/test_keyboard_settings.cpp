@@ -4,6 +4,7 @@
 #include "Features/Keyboard/Views/KeyboardSettingsView.h"
 #include "Features/Keyboard/Views/ShortcutSheet.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/Keycaps.h"
 #include "UI/Typography.h"
@@ -135,6 +136,8 @@ private slots:
         auto *strip = m_view->findChild<KeymapStrip *>(QStringLiteral("strip"));
         QVERIFY(strip);
         QCOMPARE(strip->defaultButton()->text(), QStringLiteral("Replace"));
+        QVERIFY2(qobject_cast<ui::CapsuleButton *>(strip->defaultButton()), "Replace is not the kit's button");
+        QVERIFY2(qobject_cast<ui::CapsuleButton *>(strip->findChild<QPushButton *>(QStringLiteral("strip.Cancel"))), "Cancel is not the kit's button");
         QTest::keyClick(strip, Qt::Key_Return);
         QCOMPARE(comboText(m_keys->combo(QStringLiteral("search"))), QStringLiteral("cmd+n"));
         QCOMPARE(comboText(m_keys->combo(QStringLiteral("session.new"))), QStringLiteral("none"));
@@ -155,7 +158,11 @@ private slots:
         QCOMPARE(recorder()->strip()->kind, ShortcutRecorder::Strip::Kind::terminal);
         QCOMPARE(stripWords(), QStringLiteral("While a terminal pane has the keyboard, Ctrl+Alt+J goes to the terminal; use "
                                               "Ctrl+Alt+Shift+J there. Everywhere else it is yours."));
-        QTest::mouseClick(m_view->findChild<QPushButton *>(QStringLiteral("strip.Keep")), Qt::LeftButton);
+        // The note's answer is the kit's primary capsule, as the conflict's Replace is.
+        auto *keep = qobject_cast<ui::CapsuleButton *>(m_view->findChild<QPushButton *>(QStringLiteral("strip.Keep")));
+        QVERIFY2(keep, "Keep is not the kit's button");
+        QVERIFY(keep->buttonStyle().kind == ui::CapsuleButtonStyle::Kind::primary);
+        QTest::mouseClick(keep, Qt::LeftButton, {}, keep->rect().center());
         QVERIFY(!recorder()->strip());
         QCOMPARE(comboText(m_keys->combo(QStringLiteral("search"))), QStringLiteral("opt+cmd+j"));
     }
@@ -375,7 +382,10 @@ private slots:
         QCOMPARE(closed, 0);
         QTest::keyClick(&window, Qt::Key_Escape);
         QCOMPARE(closed, 1);
-        sheet->findChild<QPushButton *>(QStringLiteral("openSettings"))->click();
+        // Open Settings is the kit's capsule, and a click on it opens the settings.
+        auto *open = qobject_cast<ui::CapsuleButton *>(sheet->findChild<QPushButton *>(QStringLiteral("openSettings")));
+        QVERIFY2(open && open->isVisible(), "Open Settings is not the kit's button");
+        QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
         QCOMPARE(opened, 1);
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(closed, 3);

@@ -167,6 +167,14 @@ private slots:
         QVERIFY(link.isConnected());
     }
 
+    // The welcome's name is the computer's name without its direction controls.
+    void theWelcomesNameReadsWithoutDirectionControls()
+    {
+        auto link = connectedLink(parse(jq("{'name':'Stu\\u202eoidd\\u202c \\u2066x\\u2069'}")));
+        QVERIFY(link);
+        QTRY_COMPARE(link->daemon().name, QStringLiteral("Stuoidd x"));
+    }
+
     // What a lost connection does to each kind of waiting request, and what it leaves alone.
     void lossEndsWhatCannotBeAnswered()
     {

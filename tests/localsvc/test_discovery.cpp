@@ -99,6 +99,9 @@ private slots:
         QTest::newRow("e2e empty") << std::optional<Txt>(Txt {{"e2e", ""}}) << "inst" << "inst" << none << noKey << false;
         QTest::newRow("empty id stays empty") << std::optional<Txt>(Txt {{"id", ""}}) << "" << "inst" << none << noKey << false;
         QTest::newRow("empty key is present") << std::optional<Txt>(Txt {{"key", ""}}) << "inst" << "inst" << none << std::optional<QString>("") << false;
+        // A name turned around by direction controls reads as it is written, whichever names it.
+        QTest::newRow("name without direction controls")
+            << std::optional<Txt>(Txt {{"name", QString::fromUtf8("Stu\u202Eoidd\u202C \u2067x\u2069")}}) << "inst" << "Stuoidd x" << none << noKey << false;
         QTest::newRow("keys are case-sensitive") << std::optional<Txt>(Txt {{"ID", "x"}, {"Name", "y"}, {"E2E", "1"}})
                                                  << "inst" << "inst" << none << noKey << false;
     }

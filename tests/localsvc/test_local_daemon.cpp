@@ -336,6 +336,20 @@ private slots:
         QCOMPARE(paused->strikes, 1);
     }
 
+    // This computer's own service naming itself with direction controls: stored without them.
+    void aLocalPairingStoresTheNameWithoutDirectionControls()
+    {
+        QTemporaryDir dir;
+        Standin standin(dir.path());
+        const QString problem = startStandin(standin, jq("{'daemon':{'id':'standin-local','name':'Stu\\u202eoidd\\u202c \\u2066x\\u2069'},'tokens':[],'sessions':[]}"));
+        if (!problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        const LocalDaemon d(&m_session, standin.wsPort(), standin.controlPort());
+        const auto paired = problemOr(d.pairLocally(ClientInfo::current()));
+        QVERIFY(std::holds_alternative<PairedDaemon>(paired));
+        QCOMPARE(std::get<PairedDaemon>(paired).name, QStringLiteral("Stuoidd x"));
+    }
+
     void busyStandIn()
     {
         QTemporaryDir dir;

@@ -75,6 +75,30 @@ private slots:
         }
     }
 
+    // A computer that names itself with direction controls is stored without them, whether
+    // it was paired by the code it shows or by its pairing link.
+    void theAnswersNameIsStoredWithoutDirectionControls()
+    {
+        QTemporaryDir dir;
+        test::Standin turned(dir.path());
+        test::Standin::Setup setup;
+        setup.script = test::jq("{'daemon':{'id':'standin-turned','name':'Stu\\u202eoidd\\u202c \\u2066x\\u2069'}}");
+        QVERIFY2(turned.start(setup), qPrintable(turned.errors()));
+        DiscoveredDaemon computer;
+        computer.id = QStringLiteral("standin-turned");
+        computer.name = QStringLiteral("Turned");
+        computer.endpoint = Endpoint {QStringLiteral("127.0.0.1"), turned.wsPort()};
+        computer.key = turned.publicKeyBase64();
+        computer.e2e = true;
+        const QString typed = turned.control("POST", QStringLiteral("/pair-code")).body.value(QLatin1String("typed")).toString();
+        const PairedDaemon byCode = test::await(RemotePairing::pair(typed, computer, QStringLiteral("this-one"), ClientInfo::current()));
+        QCOMPARE(byCode.name, QStringLiteral("Stuoidd x"));
+        const auto parsed = PairingOffer::parse(turned.control("POST", QStringLiteral("/pair-code")).body.value(QLatin1String("offer")).toString());
+        QVERIFY(std::holds_alternative<PairingOffer>(parsed));
+        const PairedDaemon byLink = test::await(RemotePairing::pair(std::get<PairingOffer>(parsed), QStringLiteral("this-one"), ClientInfo::current()));
+        QCOMPARE(byLink.name, QStringLiteral("Stuoidd x"));
+    }
+
     void refusalsSendNothing_data()
     {
         QTest::addColumn<int>("change");

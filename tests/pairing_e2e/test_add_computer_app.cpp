@@ -82,7 +82,26 @@ private slots:
         QTRY_VERIFY(showsLine(m_sheet, none));
         QVERIFY(!showsLine(m_sheet, looking));
         QCOMPARE(spinnersBeside(m_sheet, none), 0);
-        QVERIFY(showsLine(m_sheet, u"Not here? Quorvel has to run on it: quorvel setup there. Or add it from anywhere with its QR code."_s));
+        const QString hint = u"Not here? Quorvel has to run on it: quorvel setup there. Or add it from anywhere with its QR code."_s;
+        QVERIFY(showsLine(m_sheet, hint));
+        // Nothing found leaves no empty sheet: under the hint, only what keeps the way's
+        // content its least height (224) and the column's spacing (16), before Cancel.
+        QWidget *window = m_sheet->window();
+        const auto top = [window](QWidget *w) { return w->mapTo(window, QPoint(0, 0)).y(); };
+        QLabel *hintLabel = nullptr;
+        for (QLabel *l : m_sheet->findChildren<QLabel *>())
+            if (l->isVisible() && l->text() == hint)
+                hintLabel = l;
+        QWidget *ways = m_sheet->findChild<QWidget *>(u"AddComputerWays"_s);
+        QAbstractButton *cancel = button(m_sheet, u"Cancel"_s);
+        QVERIFY(hintLabel && ways && cancel);
+        const int contentTop = top(ways) + ways->height() + 16;
+        const int hintBottom = top(hintLabel) + hintLabel->height();
+        const int room = std::max(0, 224 - (hintBottom - contentTop)) + 16;
+        QTRY_VERIFY2(top(cancel) - hintBottom <= room + 4,
+                     qPrintable(u"%1 px between the hint and Cancel, %2 allowed"_s.arg(top(cancel) - hintBottom).arg(room + 4)));
+        QTRY_VERIFY2(window->height() - (top(cancel) + cancel->height()) <= 48,
+                     qPrintable(u"%1 px under Cancel"_s.arg(window->height() - (top(cancel) + cancel->height()))));
     }
 
     void anywhereSaysThereIsNoCamera()

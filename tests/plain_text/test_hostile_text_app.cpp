@@ -420,7 +420,7 @@ private slots:
         QVERIFY(state()->links().localLink()->killSession(u"s1"_s));
         QMessageBox *alert = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert()), 10000);
-        QCOMPARE(alert->text(), kMessage);
+        QCOMPARE(alert->informativeText(), kMessage);
         QLabel *text = nullptr;
         for (QLabel *l : alert->findChildren<QLabel *>()) {
             QCOMPARE(l->textFormat(), Qt::PlainText);

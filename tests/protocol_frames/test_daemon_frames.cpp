@@ -79,6 +79,22 @@ private slots:
             QVERIFY2(seen[i], qPrintable(QStringLiteral("no fixture decodes to case %1").arg(i)));
     }
 
+    // A computer's name with direction controls reads without them, by whichever frame it comes.
+    void aComputersNameReadsWithoutDirectionControls_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        const QByteArray daemon = R"({"id":"d-1","name":"Stu\u202eoidd\u202c \u2066x\u2069\u202a\u202b\u202d\u2067\u2068","version":"1"})";
+        QTest::newRow("welcome") << QByteArray(R"({"type":"welcome","protocol":1,"daemon":)" + daemon + "}");
+        QTest::newRow("paired") << QByteArray(R"({"type":"paired","token":"t","daemon":)" + daemon + "}");
+    }
+    void aComputersNameReadsWithoutDirectionControls()
+    {
+        QFETCH(QByteArray, frame);
+        const DaemonFrame f = DaemonFrame::decode(frame);
+        const DaemonInfo info = f.is<DF::Welcome>() ? expect<DF::Welcome>(f).daemon : expect<DF::Paired>(f).response.daemon;
+        QCOMPARE(info.name, s("Stuoidd x"));
+    }
+
     void connectionFrames()
     {
         const auto &w = expect<DF::Welcome>(load("welcome"));

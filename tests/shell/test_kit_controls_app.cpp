@@ -1,12 +1,15 @@
 // The kit's own controls where the person meets them, in the assembled application against the
 // stand-in service, with real keys and clicks: the New Session sheet's agent picker and buttons,
 // the Add Computer sheet's way switch and buttons, the settings window's tabs, the keyboard
-// page's search field, filters and footer buttons, and the one thin scroll bar in both appearances. Each is found as the kit's
-// control, reached with Tab, chosen with the keys and the mouse, and the change seen on screen.
+// page's search field, filters and footer buttons, the Rename Group and Sharing name fields, the
+// attach dialog's columns, the menus' face, and the one thin scroll bar in both appearances. Each
+// is found as the kit's control, reached with Tab, chosen with the keys and the mouse, and the
+// change seen on screen.
 
 #include "RunningApp.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
+#include "App/ToolboxController.h"
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
 #include "tests/support/ShowCheck.h"
@@ -14,6 +17,10 @@
 #include "App/SettingsWindow.h"
 #include "App/ShelfSettingsView.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarView.h"
+#include "Features/Toolbox/Views/ToolTabView.h"
+#include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Launcher/Views/FolderLauncher.h"
 #include "Features/Launcher/Views/FolderLauncherModel.h"
@@ -29,9 +36,13 @@
 #include "UI/Controls/Switch.h"
 #include "UI/Controls/TabStrip.h"
 #include "UI/Palette.h"
+#include "UI/Typography.h"
 #include "UI/ScrollBarStyle.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -408,19 +419,40 @@ private slots:
                     attach = b;
             return attach != nullptr;
         }()));
+        // A file whose size and kind the detail view's columns show whole.
+        QFile data(m_dir->filePath(u"project/settings.json"_s));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write(QByteArray(114, ' '));
+        data.close();
         QString shown;
         QSize size;
+        QStringList cut;
+        QString face;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             shown = dialog->directory().absolutePath();
             size = dialog->size();
+            face = dialog->font().family();
+            dialog->setViewMode(QFileDialog::Detail);
+            auto *view = dialog->findChild<QTreeView *>(u"treeView"_s);
+            QTRY_VERIFY(view && view->isVisible() && view->model()->rowCount(view->rootIndex()) > 0);
+            QTest::qWait(100);
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                for (int column = 1; column < view->header()->count(); ++column) {
+                    const QModelIndex at = view->model()->index(row, column, view->rootIndex());
+                    const QString text = at.data().toString();
+                    if (view->visualRect(at).width() < view->fontMetrics().horizontalAdvance(text))
+                        cut << text;
+                }
             dialog->reject();
         });
         QTest::mouseClick(attach, Qt::LeftButton, {}, attach->rect().center());
         QTRY_VERIFY(!shown.isEmpty());
         QCOMPARE(shown, QDir(m_dir->filePath(u"project"_s)).absolutePath());
         QVERIFY2(size.width() >= 760, qPrintable(QString::number(size.width())));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
+        QCOMPARE(face, ui::Typography::body.font().family());
     }
 
     // Buttons that were the desktop's among the designed ones are the kit's capsules: Pair a
@@ -462,8 +494,44 @@ private slots:
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             QVERIFY2(b->icon().isNull(), qPrintable(b->text()));
         QVERIFY(dialog->styleSheet().contains(u"border-radius"_s));
+        // Its name field is the kit's rounded field, with the keyboard and the group's name.
+        auto *nameField = dialog->findChild<ui::TextField *>(u"GroupNameField"_s);
+        QVERIFY2(nameField && nameField->isVisible(), "the group's name field is not the kit's");
+        for (QLineEdit *e : dialog->findChildren<QLineEdit *>())
+            QVERIFY2(e->parentWidget() == nameField, "a stock field in Rename Group");
+        QTRY_VERIFY(nameField->edit()->hasFocus());
+        QCOMPARE(nameField->edit()->font().family(), ui::Typography::body.font().family());
+        QTRY_VERIFY(nameField->ring() && nameField->ring()->isShowingRing());
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+
+    // The toolbox's menus read in the face of the application's other menus: the strip's
+    // context menu and the "+" menu, as the sidebar's and the pane's menus.
+    void theToolboxMenusAreInTheKitsFace()
+    {
+        m_running->state()->selection().setSelection(u"s1"_s);
+        m_running->state()->toolbox()->toggleToolbox();
+        AddToolMenu *add = nullptr;
+        QTRY_VERIFY((add = m_running->window()->findChild<AddToolMenu *>()) && add->isVisible());
+        ToolTabView *tab = nullptr;
+        QTRY_VERIFY((tab = m_running->window()->findChild<ToolTabView *>()) && tab->isVisible());
+        SidebarRowButton *row = nullptr;
+        for (SidebarRowButton *r : m_running->window()->findChildren<SidebarRowButton *>())
+            if (r->isVisible())
+                row = r;
+        QVERIFY(row);
+        std::unique_ptr<QMenu> plus(add->makeMenu(add));
+        std::unique_ptr<QMenu> strip(tab->makeContextMenu(tab));
+        std::unique_ptr<QMenu> sidebar(m_running->window()->findChild<SidebarView *>()->sessionCardMenu(row, row));
+        // A menu is a window of its own: what it draws with is the face its items are laid out in.
+        for (QMenu *m : {plus.get(), strip.get(), sidebar.get()}) {
+            m->popup(m_running->window()->mapToGlobal(QPoint(100, 100)));
+            QTRY_VERIFY(m->isVisible());
+            QCOMPARE(QFontInfo(m->font()).family(), QFontInfo(ui::Typography::body.font()).family());
+            QCOMPARE(m->font().pixelSize(), ui::Typography::body.font().pixelSize());
+            m->hide();
+        }
     }
 
     // The Sharing page is one section of rows, as the Session Shelf page is: its frame starts
@@ -493,6 +561,9 @@ private slots:
         QCOMPARE(sharing.top(), shelf.top());
         auto *field = window->findChild<QLineEdit *>(u"ownerName"_s);
         QVERIFY(field && field->isVisible());
+        // The name field is the kit's rounded field.
+        QVERIFY2(qobject_cast<ui::TextField *>(field->parentWidget()), "the Sharing name field is not the kit's");
+        QCOMPARE(field->font().family(), ui::Typography::body.font().family());
         QVERIFY(QRect(sharing).contains(QRect(field->mapTo(window, QPoint(0, 0)), field->size())));
         window->close();
     }

@@ -125,13 +125,11 @@ class TestRefusedRequests : public QObject {
     {
         QMessageBox *alert = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert(name)), 10000);
-        if (name == QStringLiteral("ToolProblemAlert")) {
+        // The subject leads the box as its heading, whatever the window manager does with the title.
+        if (name == QStringLiteral("ToolProblemAlert"))
             QCOMPARE(alert->windowTitle(), title);
-            QCOMPARE(alert->text(), text);
-        } else {
-            QCOMPARE(alert->text(), title);
-            QCOMPARE(alert->informativeText(), text);
-        }
+        QCOMPARE(alert->text(), title);
+        QCOMPARE(alert->informativeText(), text);
         dismiss(alert);
         QTRY_VERIFY(!shownAlert(name));
     }

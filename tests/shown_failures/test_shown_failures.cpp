@@ -185,7 +185,8 @@ private slots:
         QMessageBox *alert = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert(QStringLiteral("ToolProblemAlert"))), 10000);
         QCOMPARE(alert->windowTitle(), QStringLiteral("Couldn\u2019t open a terminal"));
-        QCOMPARE(alert->text(), words);
+        QCOMPARE(alert->text(), QStringLiteral("Couldn\u2019t open a terminal"));
+        QCOMPARE(alert->informativeText(), words);
         QCOMPARE(link()->lastError(), std::optional<QString>(words));
         for (const ToolTab &t : state()->browsers()->state(kGroup).layout().allTabs())
             QVERIFY(t.tool != Tool::terminal);
@@ -211,7 +212,8 @@ private slots:
         split->trigger();
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert(QStringLiteral("ToolProblemAlert"))), 10000);
         QCOMPARE(alert->windowTitle(), QStringLiteral("Couldn\u2019t split the terminal"));
-        QCOMPARE(alert->text(), words);
+        QCOMPARE(alert->text(), QStringLiteral("Couldn\u2019t split the terminal"));
+        QCOMPARE(alert->informativeText(), words);
         QVERIFY(state()->browsers()->terminalSplits(*terminal, kGroup).isEmpty());
         QTest::mouseClick(buttonNamed(alert, QStringLiteral("OK")), Qt::LeftButton);
         QTRY_VERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
@@ -317,7 +319,8 @@ private slots:
         // person confirmed.
         QMessageBox *told = nullptr;
         QTRY_VERIFY((told = shownAlert(QStringLiteral("unpublishFailedAlert"))));
-        QCOMPARE(told->text(), gone);
+        QCOMPARE(told->text(), QStringLiteral("Couldn\u2019t unpublish"));
+        QCOMPARE(told->informativeText(), gone);
         QTest::mouseClick(buttonNamed(told, QStringLiteral("OK")), Qt::LeftButton);
         QTRY_VERIFY(!shownAlert(QStringLiteral("unpublishFailedAlert")));
         settle(500);
@@ -356,7 +359,8 @@ private slots:
         QMessageBox *said = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((said = shownAlert(QStringLiteral("unpublishFailedAlert"))), 10000);
         QCOMPARE(said->windowTitle(), QStringLiteral("Couldn\u2019t unpublish"));
-        QCOMPARE(said->text(), words);
+        QCOMPARE(said->text(), QStringLiteral("Couldn\u2019t unpublish"));
+        QCOMPARE(said->informativeText(), words);
         QCOMPARE(said->parentWidget() ? said->parentWidget()->window() : nullptr, static_cast<QWidget *>(m_running->window()));
         QTest::mouseClick(buttonNamed(said, QStringLiteral("OK")), Qt::LeftButton);
         QTRY_VERIFY(!shownAlert(QStringLiteral("unpublishFailedAlert")));

@@ -108,6 +108,10 @@ class TestToolboxStore : public QObject {
             store.setURL(w[1] == QLatin1String("none") ? std::nullopt : std::optional(QUrl(w[1])), id(2), g);
         else if (op == QLatin1String("setScheme"))
             store.setScheme(*scheme(1), id(2), g);
+        else if (op == QLatin1String("markAgentsTab"))
+            store.markAgentsTab(w[1], g);
+        else if (op == QLatin1String("isAgentsTab"))
+            return store.isAgentsTab(w[1], g) ? QStringLiteral("agents") : QStringLiteral("person");
         else if (op == QLatin1String("writeScheme"))
             store.writeScheme(scheme(1), id(2), g);
         else if (op == QLatin1String("setCanvasZoom"))
@@ -396,6 +400,22 @@ private slots:
         row("scheme of held tab", "{'isOpen':true,'tools':['browser:x']}", "setScheme dark x",
             "{'isOpen':true,'tools':['browser:x'],'moreBrowsers':{'x':{'scheme':'dark'}}}");
         row("write system", "{'isOpen':true}", "writeScheme system", "{'isOpen':true,'scheme':'system'}");
+        // The agents' mark: kept with the tab's entry; an entry without it (as older builds
+        // stored them) is the person's; another value under its key is carried along.
+        row("mark the agents' tab", "{'isOpen':true,'tools':['browser:x'],'moreBrowsers':{'x':{'url':'https://x.example/'}}}",
+            "markAgentsTab x", "{'isOpen':true,'tools':['browser:x'],'moreBrowsers':{'x':{'url':'https://x.example/','agents':true}}}");
+        row("mark an unheld tab", "{'isOpen':true}", "markAgentsTab x", none);
+        row("mark again", "{'isOpen':true,'tools':['browser:x'],'moreBrowsers':{'x':{'agents':true}}}", "markAgentsTab x", none);
+        row("marked reads agents", "{'isOpen':true,'tools':['browser:x'],'moreBrowsers':{'x':{'agents':true}}}", "isAgentsTab x", none, "agents");
+        row("unmarked reads person", "{'isOpen':true,'tools':['browser:x'],'moreBrowsers':{'x':{'url':'https://x.example/'}}}",
+            "isAgentsTab x", none, "person");
+        row("no entry reads person", "{'isOpen':true,'tools':['browser:x']}", "isAgentsTab x", none, "person");
+        row("other mark value kept", "{'isOpen':true,'tools':['browser:x'],'moreBrowsers':{'x':{'agents':'yes'}}}", "setScheme dark x",
+            "{'isOpen':true,'tools':['browser:x'],'moreBrowsers':{'x':{'agents':'yes','scheme':'dark'}}}");
+        row("other mark value reads person", "{'isOpen':true,'tools':['browser:x'],'moreBrowsers':{'x':{'agents':'yes'}}}", "isAgentsTab x",
+            none, "person");
+        row("closing forgets the mark", "{'isOpen':true,'tools':['browser','browser:x'],'moreBrowsers':{'x':{'agents':true}}}",
+            "close browser:x", "{'isOpen':true,'tools':['browser']}");
         row("zoom with id", "{'isOpen':true}", "setCanvasZoom 1.5 c", "{'isOpen':true,'moreCanvases':{'c':{'zoom':1.5}}}");
         row("zoom cleared keeps entry", "{'isOpen':true,'moreCanvases':{'c':{'zoom':1.5}}}", "setCanvasZoom none c",
             "{'isOpen':true,'moreCanvases':{'c':{}}}");
@@ -515,6 +535,10 @@ private slots:
             << jq("{'a':{'isOpen':false,'tools':[],'windows':[{'id':'W','boxes':[{'id':'x','tabs':['browser:x']}]}],'lastWindow':'W'}}")
             << "browser:x" << "browser:x" << "b" << jq("{'isOpen':false,'tools':[]}")
             << jq("{'isOpen':true,'tools':['browser:x'],'front':'browser:x','moreBrowsers':{'x':{}}}");
+        QTest::newRow("the agents' mark goes with the tab")
+            << jq("{'a':{'isOpen':true,'tools':['browser','browser:x'],'moreBrowsers':{'x':{'url':'https://x.example/','agents':true}}}}")
+            << "browser:x" << "browser:x" << "b" << jq("{'isOpen':true,'tools':['browser']}")
+            << jq("{'isOpen':true,'tools':['browser:x'],'front':'browser:x','moreBrowsers':{'x':{'url':'https://x.example/','agents':true}}}");
         QTest::newRow("same group") << jq("{'a':{'isOpen':true,'tools':['browser:x']}}") << "browser:x" << "browser:x" << "a"
                                     << jq("{'isOpen':true,'tools':['browser:x']}") << QByteArray();
         QTest::newRow("not held") << jq("{'a':{'isOpen':true,'tools':['browser']}}") << "canvas:c" << "canvas:c" << "b"

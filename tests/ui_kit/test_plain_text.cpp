@@ -84,10 +84,37 @@ private slots:
         QToolTip::hideText();
     }
 
+    // A title that names the subject leads the box as its heading, over the text: the window
+    // manager may cut the title or draw none. Given informative words follow the text.
+    void aMessageBoxShowsItsSubjectAsItsHeading()
+    {
+        std::unique_ptr<QMessageBox> box(plainMessageBox(QMessageBox::Warning, u"Couldn\u2019t move it"_s, u"A plan stays with its session."_s));
+        QCOMPARE(box->windowTitle(), u"Couldn\u2019t move it"_s);
+        QCOMPARE(box->text(), u"Couldn\u2019t move it"_s);
+        QCOMPARE(box->informativeText(), u"A plan stays with its session."_s);
+        setPlainInformativeText(box.get(), u"<b>more</b>"_s);
+        QCOMPARE(box->informativeText(), u"A plan stays with its session.\n\n<b>more</b>"_s);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QLabel *heading = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+        QVERIFY(heading && heading->isVisible());
+        QCOMPARE(heading->text(), u"Couldn\u2019t move it"_s);
+        QVERIFY(heading->font().weight() > box->font().weight() || heading->font().family() != box->font().family());
+        for (QLabel *l : box->findChildren<QLabel *>())
+            QCOMPARE(l->textFormat(), Qt::PlainText);
+        // A title that only names the application, or says what the text says, is no heading.
+        std::unique_ptr<QMessageBox> named(plainMessageBox(QMessageBox::NoIcon, u"Quorvel"_s, u"Quorvel is up to date."_s));
+        QCOMPARE(named->text(), u"Quorvel is up to date."_s);
+        QCOMPARE(named->informativeText(), QString());
+        std::unique_ptr<QMessageBox> same(plainMessageBox(QMessageBox::NoIcon, u"Restart now?"_s, u"Restart now?"_s));
+        QCOMPARE(same->text(), u"Restart now?"_s);
+        QCOMPARE(same->informativeText(), QString());
+    }
+
     void aMessageBoxKeepsItsTextsPlain()
     {
         const QString text = u"<img src=\"/dev/zero\"> <a href=\"file:///etc/passwd\">x</a>"_s;
-        std::unique_ptr<QMessageBox> box(plainMessageBox(QMessageBox::Warning, u"Title"_s, text));
+        std::unique_ptr<QMessageBox> box(plainMessageBox(QMessageBox::Warning, u"Quorvel"_s, text));
         setPlainInformativeText(box.get(), u"<b>informative</b>"_s);
         QCOMPARE(box->text(), text);
         QCOMPARE(box->informativeText(), u"<b>informative</b>"_s);

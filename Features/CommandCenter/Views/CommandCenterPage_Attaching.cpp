@@ -5,6 +5,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Features/System/Model/RegularFile.h"
+#include "UI/Controls/FileDialogLook.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -113,6 +114,7 @@ void CommandCenterPage::chooseFiles()
     auto *dialog = new QFileDialog(this, u"Choose File"_s);
     dialog->setObjectName(u"talk-choose-files"_s);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    ui::lookAsFileDialog(dialog);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<CommandCenterPage> self(this);

@@ -13,6 +13,7 @@
 #include "Features/Plans/Model/MacPlans.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/FileDialogLook.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -415,6 +416,7 @@ void PaneComposer::pickFiles()
     QFileDialog dialog(this, QStringLiteral("Attach files"), folder);
     dialog.setObjectName(QStringLiteral("AttachFilesDialog"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    ui::lookAsFileDialog(&dialog);
     // Room for the names and the columns beside them.
     dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 480));
     if (dialog.exec() != QDialog::Accepted)

@@ -190,8 +190,9 @@ KeymapStrip::KeymapStrip(const ShortcutRecorder::Strip &strip, ShortcutRecorder 
     words->setWordWrap(true);
     l->addWidget(words, 1);
     l->addSpacing(8);
-    const auto button = [&](const QString &title) {
-        auto *b = new QPushButton(title, this);
+    // The kit's capsules: the strip's default answer is the primary one.
+    const auto button = [&](const QString &title, ui::CapsuleButtonStyle::Kind kind = ui::CapsuleButtonStyle::Kind::secondary) {
+        auto *b = new ui::CapsuleButton(title, {kind}, this);
         b->setObjectName(QStringLiteral("strip.") + title);
         l->addWidget(b);
         return b;
@@ -199,7 +200,7 @@ KeymapStrip::KeymapStrip(const ShortcutRecorder::Strip &strip, ShortcutRecorder 
     using Kind = ShortcutRecorder::Strip::Kind;
     if (strip.kind == Kind::conflict) {
         connect(button(QStringLiteral("Cancel")), &QPushButton::clicked, recorder, [recorder] { recorder->setStrip(std::nullopt); });
-        m_default = button(QStringLiteral("Replace"));
+        m_default = button(QStringLiteral("Replace"), ui::CapsuleButtonStyle::Kind::primary);
         connect(m_default, &QPushButton::clicked, recorder, [recorder] {
             const auto s = recorder->strip();
             if (!s || s->kind != Kind::conflict || !s->owner)
@@ -208,7 +209,7 @@ KeymapStrip::KeymapStrip(const ShortcutRecorder::Strip &strip, ShortcutRecorder 
             recorder->setStrip(std::nullopt);
         });
     } else if (strip.kind == Kind::terminal) {
-        m_default = button(QStringLiteral("Keep"));
+        m_default = button(QStringLiteral("Keep"), ui::CapsuleButtonStyle::Kind::primary);
         connect(m_default, &QPushButton::clicked, recorder, [recorder] { recorder->setStrip(std::nullopt); });
     }
     if (m_default)

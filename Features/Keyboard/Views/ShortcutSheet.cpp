@@ -3,6 +3,7 @@
 #include "Features/Keyboard/Model/KeymapListing.h"
 #include "Protocol/Observation.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Keycaps.h"
 #include "Features/Keyboard/Views/KeyboardViewKit.h"
@@ -125,7 +126,7 @@ void ShortcutSheet::rebuild()
     auto *footer = new QHBoxLayout;
     footer->addWidget(label(QStringLiteral("Change them in Settings \u203A Keyboard."), Typography::caption, Palette::inkMuted, m_card));
     footer->addStretch(1);
-    auto *open = new QPushButton(QStringLiteral("Open Settings"), m_card);
+    auto *open = new ui::CapsuleButton(QStringLiteral("Open Settings"), {ui::CapsuleButtonStyle::Kind::secondary}, m_card);
     open->setObjectName(QStringLiteral("openSettings"));
     connect(open, &QPushButton::clicked, this, &ShortcutSheet::settingsAsked);
     footer->addWidget(open);

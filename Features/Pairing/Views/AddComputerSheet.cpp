@@ -95,7 +95,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     outer->addWidget(m_pages);
 
     // ---- choose ----------------------------------------------------------------------------------
-    m_choosePage = new QWidget(m_pages);
+    m_choosePage = new ui::StackPage(m_pages);
     auto *choose = new QVBoxLayout(m_choosePage);
     choose->setContentsMargins(0, 0, 0, 0);
     choose->setSpacing(16);
@@ -122,7 +122,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     m_wayContent = new QStackedWidget(m_choosePage);
     m_wayContent->setMinimumHeight(224);
     // Nearby.
-    auto *nearby = new QWidget(m_wayContent);
+    auto *nearby = new ui::StackPage(m_wayContent);
     auto *nearbyColumn = new QVBoxLayout(nearby);
     nearbyColumn->setContentsMargins(0, 0, 0, 0);
     nearbyColumn->setSpacing(8);
@@ -145,7 +145,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     nearbyColumn->addStretch(1);
     m_wayContent->addWidget(nearby);
     // Anywhere.
-    auto *anywhere = new QWidget(m_wayContent);
+    auto *anywhere = new ui::StackPage(m_wayContent);
     auto *anywhereColumn = new QVBoxLayout(anywhere);
     anywhereColumn->setContentsMargins(0, 0, 0, 0);
     anywhereColumn->setSpacing(12);
@@ -197,7 +197,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     m_pages->addWidget(m_choosePage);
 
     // ---- code ------------------------------------------------------------------------------------
-    m_codePage = new QWidget(m_pages);
+    m_codePage = new ui::StackPage(m_pages);
     auto *code = new QVBoxLayout(m_codePage);
     code->setContentsMargins(0, 0, 0, 0);
     code->setSpacing(16);
@@ -244,6 +244,8 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     code->addLayout(codeButtons);
     code->addStretch(1);
     m_pages->addWidget(m_codePage);
+    // The code step is taller than a short way: the sheet fits the step it shows.
+    ui::fitToShownPage(m_pages);
 
     // Discovery goes on; after a while with nothing found the line says so instead of spinning.
     m_lookedLong = new QTimer(this);
@@ -312,11 +314,36 @@ void AddComputerSheet::rebuildRows()
         m_rows->addWidget(foundRow(d, added, [this, d] { connectTo(d); }, &button, m_rowsHost));
         m_connectButtons.append(button);
     }
+    // Without rows their place takes no room, nor the spacing after it.
+    m_rowsHost->setVisible(!list.isEmpty());
     const bool nothingFound = list.isEmpty() && !m_lookedLong->isActive();
     m_lookingSpinner->setVisible(!nothingFound);
     m_looking->setText(nothingFound       ? QStringLiteral("No computer found on this ") + kWifi + QStringLiteral(".")
                        : list.isEmpty() ? QStringLiteral("Looking on this ") + kWifi + QStringLiteral("\u2026")
                                         : QStringLiteral("Looking for more\u2026"));
+    fitWindow();
+}
+
+void AddComputerSheet::fitWindow()
+{
+    // Rows come and go while the sheet shows: the window follows, so that nothing found leaves
+    // no empty sheet (a window grows by itself, but never shrinks back).
+    QTimer::singleShot(0, this, [this] {
+        QWidget *w = window();
+        if (w == this || !w->isVisible())
+            return;
+        // The stacks' layouts keep the sizes their pages had: asked afresh.
+        for (QWidget *stack : {static_cast<QWidget *>(m_wayContent), static_cast<QWidget *>(m_pages)})
+            stack->updateGeometry();
+        updateGeometry();
+        if (QLayout *l = layout())
+            l->activate();
+        if (QLayout *l = w->layout())
+            l->activate();
+        const int height = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+        if (height > 0 && height != w->height())
+            w->resize(w->width(), std::max(height, w->minimumHeight()));
+    });
 }
 
 void AddComputerSheet::setWay(Way way)
@@ -500,12 +527,14 @@ void AddComputerSheet::refresh()
     } else {
         m_pages->setCurrentWidget(m_choosePage);
     }
+    fitWindow();
     emit stateChanged();
 }
 
 void AddComputerSheet::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    fitWindow();
     if (DaemonDiscovery *discovery = m_context->discovery())
         discovery->start();
 }

@@ -116,6 +116,8 @@ private:
     QCoro::Task<> runPairing(QString name, std::function<QCoro::Task<PairedDaemon>()> run, std::optional<QString> cameraText);
     void refresh();
     void rebuildRows();
+    // The window around the sheet as tall as what it shows now, once laid out.
+    void fitWindow();
     void showAdded(const QString &id);
     std::optional<QString> thisComputer() const;
 

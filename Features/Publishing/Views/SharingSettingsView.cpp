@@ -7,6 +7,7 @@
 #include "Protocol/CommentRecords.h"
 #include "Protocol/Observation.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/SearchField.h"
 #include "UI/Controls/SettingRows.h"
 
 #include <QFormLayout>
@@ -43,11 +44,12 @@ SharingSettingsView::SharingSettingsView(PublishingContext *context, QWidget *pa
     QVBoxLayout *page = ui::SettingRows::page(this, 6);
     QFrame *section = ui::SettingRows::section(this);
     QFormLayout *formLayout = ui::SettingRows::fields(section);
-    m_field = new QLineEdit(section);
+    // The kit's rounded field, as the other settings pages' fields are.
+    auto *field = new ui::TextField(QStringLiteral("Your name"), QStringLiteral("Your name"), section);
+    field->setObjectName(QStringLiteral("ownerNameField"));
+    m_field = field->edit();
     m_field->setObjectName(QStringLiteral("ownerName"));
-    m_field->setPlaceholderText(QStringLiteral("Your name"));
-    m_field->setAccessibleName(QStringLiteral("Your name"));
-    ui::SettingRows::fieldRow(formLayout, QStringLiteral("Your name"), m_field);
+    ui::SettingRows::fieldRow(formLayout, QStringLiteral("Your name"), field);
 
     auto *preview = new QWidget(section);
     auto *row = new QHBoxLayout(preview);

@@ -400,6 +400,30 @@ AttributedText AgentText::findLinks(const AttributedText &text)
 
 // ---- web addresses in plain text -------------------------------------------------------
 
+QString AgentText::plainWords(const QString &markdown)
+{
+    QStringList parts;
+    for (const Block &b : parse(markdown)) {
+        switch (b.kind) {
+        case Block::Kind::text:
+        case Block::Kind::heading:
+            parts << b.styled.string();
+            break;
+        case Block::Kind::code:
+            parts << b.code;
+            break;
+        case Block::Kind::table:
+            for (const AttributedText &cell : b.table.header)
+                parts << cell.string();
+            for (const auto &row : b.table.rows)
+                for (const AttributedText &cell : row)
+                    parts << cell.string();
+            break;
+        }
+    }
+    return parts.join(u' ').simplified();
+}
+
 QList<AgentText::FoundLink> AgentText::findAddresses(const QString &text)
 {
     // One link finder serves the agent's text and the terminals' rows.

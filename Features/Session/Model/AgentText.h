@@ -91,6 +91,10 @@ struct AgentText {
     };
 
     static QList<Block> parse(const QString &markdown);
+    // The words of agent markdown without its marks, on one line: what a row's preview shows
+    // of it (no code spans, emphasis or headings, only what they say). The caller cuts the text
+    // to what the row can show first.
+    static QString plainWords(const QString &markdown);
 
     static std::optional<Fence> fence(const QString &line);
     static std::optional<QStringList> tableCells(const QString &line);

@@ -5,7 +5,9 @@
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/Session/Model/AgentText.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MouseDownTracker.h"
@@ -669,10 +671,11 @@ QString SidebarCommandCenterRow::statusLine(const VoicePhase &phase, bool muted,
         return QStringLiteral("Sent to ") + (last.title ? *last.title : QStringLiteral("a session"));
     if (last.kind == QLatin1String("started"))
         return QStringLiteral("Started ") + (last.title ? *last.title : QStringLiteral("a session"));
+    // The answer's first line, as its words read: the agent writes markdown, the row shows no marks.
     static const QRegularExpression newline(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}\\x0B\\x0C\\x85]"));
-    for (const QString &line : last.text.split(newline))
-        if (!line.isEmpty())
-            return line;
+    for (const QString &line : ui::displayCut(last.text).split(newline))
+        if (const QString words = AgentText::plainWords(line); !words.isEmpty())
+            return words;
     return {};
 }
 

@@ -27,30 +27,10 @@ constexpr int kSpacing = 6;
 constexpr int kLineGap = 2;
 constexpr qreal kStatusSize = 13;
 
-// The words of a summary the agent wrote in its markdown, without the marks: a row of two
-// lines shows no code spans, emphasis or headings, only what they say.
+// The words of a summary the agent wrote in its markdown, without the marks.
 QString plainWords(const QString &markdown)
 {
-    QStringList parts;
-    for (const AgentText::Block &b : AgentText::parse(ui::displayCut(markdown))) {
-        switch (b.kind) {
-        case AgentText::Block::Kind::text:
-        case AgentText::Block::Kind::heading:
-            parts << b.styled.string();
-            break;
-        case AgentText::Block::Kind::code:
-            parts << b.code;
-            break;
-        case AgentText::Block::Kind::table:
-            for (const AttributedText &cell : b.table.header)
-                parts << cell.string();
-            for (const auto &row : b.table.rows)
-                for (const AttributedText &cell : row)
-                    parts << cell.string();
-            break;
-        }
-    }
-    return parts.join(u' ').simplified();
+    return AgentText::plainWords(ui::displayCut(markdown));
 }
 
 } // namespace

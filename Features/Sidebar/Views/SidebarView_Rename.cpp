@@ -3,6 +3,7 @@
 #include "Features/Sidebar/Views/SidebarView.h"
 
 #include "UI/Controls/AlertLook.h"
+#include "UI/Controls/SearchField.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -69,12 +70,14 @@ void GroupRenameDialog::sync()
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     layout->addWidget(message);
-    m_field = new QLineEdit(d);
-    m_field->setPlaceholderText(GroupRenameAlert::fieldTitle());
+    // The kit's rounded field, as the other fields of the application are.
+    auto *field = new ui::TextField(GroupRenameAlert::fieldTitle(), GroupRenameAlert::fieldTitle(), d);
+    field->setObjectName(QStringLiteral("GroupNameField"));
+    m_field = field->edit();
     m_field->setText(m_alert->name());
     m_field->selectAll();
     connect(m_field, &QLineEdit::textChanged, m_alert, &GroupRenameAlert::setName);
-    layout->addWidget(m_field);
+    layout->addWidget(field);
     auto *buttons = new QDialogButtonBox(d);
     buttons->addButton(GroupRenameAlert::cancelTitle(), QDialogButtonBox::RejectRole);
     QPushButton *rename = buttons->addButton(GroupRenameAlert::renameTitle(), QDialogButtonBox::AcceptRole);

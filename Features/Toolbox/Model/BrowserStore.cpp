@@ -143,7 +143,13 @@ std::optional<Entry> viewSettings(const QJsonValue &v, DecodeProblem *problem, c
 
 std::optional<BrowserStore::Browser> browser(const QJsonValue &v, DecodeProblem *problem)
 {
-    return viewSettings(v, problem, QStringLiteral("url"), &BrowserStore::Browser::url, address);
+    auto entry = viewSettings(v, problem, QStringLiteral("url"), &BrowserStore::Browser::url, address);
+    // The agents' mark is a boolean; any other value under its key is kept as it was.
+    if (entry && entry->rest.value(QStringLiteral("agents")).isBool()) {
+        entry->agents = entry->rest.value(QStringLiteral("agents")).toBool();
+        entry->rest.remove(QStringLiteral("agents"));
+    }
+    return entry;
 }
 
 std::optional<BrowserStore::CanvasView> canvasView(const QJsonValue &v, DecodeProblem *problem)
@@ -304,7 +310,14 @@ QJsonObject BrowserStore::State::toJson() const
     put(QStringLiteral("width"), width, same);
     put(QStringLiteral("scheme"), scheme, schemeText);
     put(QStringLiteral("moreBrowsers"), moreBrowsers, [&](const std::map<QString, Browser> &all) {
-        return entries(all, QStringLiteral("url"), [](const Browser &b) { return b.url ? QJsonValue(urlText(*b.url)) : QJsonValue(); });
+        QJsonObject out = entries(all, QStringLiteral("url"), [](const Browser &b) { return b.url ? QJsonValue(urlText(*b.url)) : QJsonValue(); });
+        for (const auto &[id, b] : all)
+            if (b.agents) {
+                QJsonObject entry = out.value(id).toObject();
+                entry.insert(QStringLiteral("agents"), true);
+                out.insert(id, entry);
+            }
+        return out;
     });
     put(QStringLiteral("canvasFolder"), canvasFolder, same);
     put(QStringLiteral("canvasZoom"), canvasZoom, same);
@@ -479,6 +492,15 @@ BrowserScheme BrowserStore::scheme(const std::optional<QString> &tabId, const QS
     return readSetting(s.scheme, s.moreBrowsers, &Browser::scheme, tabId).value_or(BrowserScheme::system);
 }
 
+bool BrowserStore::isAgentsTab(const QString &tabId, const QString &group) const
+{
+    const State s = state(group);
+    if (!s.moreBrowsers)
+        return false;
+    const auto it = s.moreBrowsers->find(tabId);
+    return it != s.moreBrowsers->end() && it->second.agents;
+}
+
 std::optional<double> BrowserStore::canvasZoom(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
@@ -528,6 +550,18 @@ void writeSetting(std::optional<Value> &own, std::optional<std::map<QString, Ent
 void BrowserStore::setURL(const std::optional<QUrl> &address, const std::optional<QString> &tabId, const QString &group)
 {
     update(group, [&](State &s) { writeSetting(s.url, s.moreBrowsers, &Browser::url, tabId, address); });
+}
+
+void BrowserStore::markAgentsTab(const QString &tabId, const QString &group)
+{
+    const auto tabs = state(group).layout().allTabs();
+    if (std::find(tabs.begin(), tabs.end(), ToolTab {Tool::browser, tabId}) == tabs.end())
+        return;
+    update(group, [&](State &s) {
+        if (!s.moreBrowsers)
+            s.moreBrowsers.emplace();
+        (*s.moreBrowsers)[tabId].agents = true;
+    });
 }
 
 void BrowserStore::setScheme(BrowserScheme value, const std::optional<QString> &tabId, const QString &group)
@@ -843,6 +877,7 @@ void BrowserStore::transfer(const ToolTab &tab, const QString &from, const QStri
     // Its view settings travel with it.
     const std::optional<QUrl> address = url(tab.id, from);
     const BrowserScheme pageScheme = scheme(tab.id, from);
+    const bool agents = tab.tool == Tool::browser && tab.id && isAgentsTab(*tab.id, from);
     const std::optional<double> zoom = canvasZoom(tab.id, from);
     const BrowserScheme canvasLook = canvasScheme(tab.id, from);
     if (source.ref(tab))
@@ -863,6 +898,8 @@ void BrowserStore::transfer(const ToolTab &tab, const QString &from, const QStri
         if (!as.id || std::find(arrived.begin(), arrived.end(), ToolTab {Tool::browser, as.id}) != arrived.end())
             setURL(address, as.id, to);
         setScheme(pageScheme, as.id, to);
+        if (agents && as.id)
+            markAgentsTab(*as.id, to);
         return;
     }
     }

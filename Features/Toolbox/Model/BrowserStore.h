@@ -50,6 +50,9 @@ public:
     struct Browser {
         std::optional<QUrl> url;
         std::optional<BrowserScheme> scheme;
+        // The tab is an agent's (or one an agent's page opened): its page takes the agents'
+        // profile. Stored as "agents": true; a missing key reads as the person's tab.
+        bool agents = false;
         QJsonObject rest;
         bool operator==(const Browser &) const = default;
     };
@@ -120,6 +123,8 @@ public:
     // ---- view settings (no id: the group's own browser tab, or its shared canvas) ----------------
     std::optional<QUrl> url(const std::optional<QString> &tabId, const QString &group) const;
     BrowserScheme scheme(const std::optional<QString> &tabId, const QString &group) const;
+    // Whether the browser tab with this id is marked as the agents'.
+    bool isAgentsTab(const QString &tabId, const QString &group) const;
     std::optional<double> canvasZoom(const std::optional<QString> &tabId, const QString &group) const;
     BrowserScheme canvasScheme(const std::optional<QString> &tabId, const QString &group) const;
 
@@ -127,6 +132,8 @@ public:
     void setWidth(double width, const QString &group);
     void setCanvasFolder(const QString &folder, const QString &group);
     void setURL(const std::optional<QUrl> &url, const std::optional<QString> &tabId, const QString &group);
+    // Marks a browser tab the group holds as the agents'; the mark goes with the tab.
+    void markAgentsTab(const QString &tabId, const QString &group);
     // Only for a browser tab the group holds; `system` is stored as absent.
     void setScheme(BrowserScheme scheme, const std::optional<QString> &tabId, const QString &group);
     // Any value, written as it is.
