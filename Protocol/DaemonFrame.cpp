@@ -1,5 +1,8 @@
 #include "Protocol/DaemonFrame.h"
 
+#include <QJsonArray>
+#include <QSet>
+
 #include <array>
 #include <cstring>
 #include <optional>
@@ -44,7 +47,29 @@ F error(const ObjectReader &r)
 F sessions(const ObjectReader &r) { return F::Sessions {r.required<std::vector<Session>>("sessions"_L1)}; }
 F sessionUpdated(const ObjectReader &r) { return F::SessionUpdated {r.required<Session>("session"_L1)}; }
 F sessionRemoved(const ObjectReader &r) { return F::SessionRemoved {r.required<QString>("sessionId"_L1)}; }
-F groups(const ObjectReader &r) { return F::Groups {r.required<std::vector<QString>>("order"_L1)}; }
+// Each name once, at its first place, and no more names than a computer's sessions can be in:
+// the order's work is done here, on the thread that reads a long message, so a list of a million
+// names costs the window nothing.
+F groups(const ObjectReader &r)
+{
+    const auto key = "order"_L1;
+    const QJsonValue order = r.required<QJsonValue>(key);
+    const Path path(&r.path(), key);
+    if (!order.isArray())
+        path.fail(DecodeErrorKind::typeMismatch, QStringLiteral("expected a list, found ") + wire::jsonKindName(order));
+    QSet<QString> seen;
+    std::vector<QString> kept;
+    const QJsonArray names = order.toArray();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // Every name must read, as with any list; only the first kMaxNames are kept.
+        const QString name = wire::Coding<QString>::decode(names.at(i), Path(&path, i));
+        if (kept.size() >= F::Groups::kMaxNames || seen.contains(name))
+            continue;
+        seen.insert(name);
+        kept.push_back(name);
+    }
+    return F::Groups {std::move(kept)};
+}
 F screen(const ObjectReader &r) { return F::Screen {flat<Screen>(r)}; }
 F history(const ObjectReader &r) { return F::History {flat<History>(r)}; }
 
