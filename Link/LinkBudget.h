@@ -100,13 +100,23 @@ public:
     {
         return footprint(wire::Coding<T>::encode(value));
     }
+    // A long list is estimated from kSampled of its elements, evenly spaced, so that counting
+    // a list of a hundred thousand records costs no more than counting a few: the list is one
+    // frame's worth at most, which bounds the estimate's error.
+    static constexpr size_t kSampled = 64;
     template <class T>
     static qint64 footprintOf(const std::vector<T> &values)
     {
-        qint64 bytes = 24;
-        for (const T &value : values)
-            bytes += footprintOf(value);
-        return bytes;
+        qint64 bytes = kValueBytes;
+        if (values.size() <= kSampled) {
+            for (const T &value : values)
+                bytes += footprintOf(value);
+            return bytes;
+        }
+        qint64 sampled = 0;
+        for (size_t i = 0; i < kSampled; ++i)
+            sampled += footprintOf(values[i * values.size() / kSampled]);
+        return bytes + sampled * qint64(values.size()) / qint64(kSampled);
     }
 
     // What one value costs beside its characters: the object, its header and the allocator's

@@ -1,7 +1,7 @@
 #include "Protocol/DaemonFrame.h"
 
-#include <QJsonArray>
-#include <QSet>
+#include "Protocol/DistinctStrings.h"
+
 
 #include <array>
 #include <cstring>
@@ -52,23 +52,7 @@ F sessionRemoved(const ObjectReader &r) { return F::SessionRemoved {r.required<Q
 // names costs the window nothing.
 F groups(const ObjectReader &r)
 {
-    const auto key = "order"_L1;
-    const QJsonValue order = r.required<QJsonValue>(key);
-    const Path path(&r.path(), key);
-    if (!order.isArray())
-        path.fail(DecodeErrorKind::typeMismatch, QStringLiteral("expected a list, found ") + wire::jsonKindName(order));
-    QSet<QString> seen;
-    std::vector<QString> kept;
-    const QJsonArray names = order.toArray();
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        // Every name must read, as with any list; only the first kMaxNames are kept.
-        const QString name = wire::Coding<QString>::decode(names.at(i), Path(&path, i));
-        if (kept.size() >= F::Groups::kMaxNames || seen.contains(name))
-            continue;
-        seen.insert(name);
-        kept.push_back(name);
-    }
-    return F::Groups {std::move(kept)};
+    return F::Groups {wire::distinctStrings(r, "order"_L1, F::Groups::kMaxNames)};
 }
 F screen(const ObjectReader &r) { return F::Screen {flat<Screen>(r)}; }
 F history(const ObjectReader &r) { return F::History {flat<History>(r)}; }
