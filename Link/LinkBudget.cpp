@@ -100,7 +100,9 @@ bool LinkBudget::capText(QString &text, qsizetype max)
     if (cut > 0 && text.at(cut - 1).isHighSurrogate())
         --cut;
     text.truncate(cut);
-    text += QStringLiteral("\u2026 (%1 characters in all)").arg(QLocale::c().toString(qint64(full)));
+    QLocale digits = QLocale::c();
+    digits.setNumberOptions(QLocale::DefaultNumberOptions);
+    text += QStringLiteral("\u2026 (%1 characters in all)").arg(digits.toString(qint64(full)));
     text.squeeze();
     return true;
 }
