@@ -3,16 +3,12 @@
 
 #include "Link/MacLink.h"
 
-#include <QLoggingCategory>
-
 #include <algorithm>
 #include <set>
 
 namespace quorvel {
 
 namespace {
-
-Q_LOGGING_CATEGORY(budgetLog, "quorvel.link.budget")
 
 qint64 footprintOf(const ActivityEntry &entry)
 {
@@ -218,18 +214,22 @@ void MacLink::capActivity(std::vector<ActivityEntry> &entries)
 
 void MacLink::holdEarlyPrompt(const Prompt &prompt)
 {
-    std::erase_if(m_earlyPrompts, [&](const Prompt &p) { return p.promptId == prompt.promptId; });
+    // What the held prompts are charged is their running total.
+    qint64 bytes = m_budget->charged(m_held.earlyPrompts, QString());
+    std::erase_if(m_earlyPrompts, [&](const Prompt &p) {
+        if (p.promptId != prompt.promptId)
+            return false;
+        bytes -= footprintOf(p);
+        return true;
+    });
     m_earlyPrompts.push_back(prompt);
-    qint64 bytes = 0;
-    for (const Prompt &p : m_earlyPrompts)
-        bytes += footprintOf(p);
+    bytes += footprintOf(prompt);
     // The oldest go first; the newest always stays.
     while (m_earlyPrompts.size() > 1 && (m_earlyPrompts.size() > kMaxEarlyPrompts || bytes > kMaxEarlyPromptBytes)) {
         bytes -= footprintOf(m_earlyPrompts.front());
-        qCDebug(budgetLog).noquote() << m_daemon.name << "let go of an early prompt for" << m_earlyPrompts.front().sessionId;
         m_earlyPrompts.erase(m_earlyPrompts.begin());
     }
-    chargeEarlyPrompts();
+    m_budget->charge(m_held.earlyPrompts, QString(), bytes);
 }
 
 void MacLink::adoptEarlyPrompts()
