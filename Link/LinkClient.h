@@ -47,6 +47,9 @@ class LinkClient : public QObject {
 public:
     using Failure = FeatureFailure;
 
+    // Gives back what it held to its budget.
+    ~LinkClient() override;
+
     // The channel's ends, set when the client is attached. The defaults stand for a client
     // without a link: it sends nowhere, is never connected and names the computer "your
     // computer".
@@ -147,9 +150,6 @@ private:
     std::shared_ptr<LinkBudget> m_budget;
     LinkBudget::Account m_account = 0;
     std::map<QString, qint64> m_held;
-
-public:
-    ~LinkClient() override;
 };
 
 } // namespace quorvel
