@@ -25,7 +25,7 @@ public:
     // The most entries of the thread kept here, the newest.
     static constexpr size_t kMaxEntries = 2000;
     // The newest entries, which its page shows, are kept whatever the link's budget holds.
-    static constexpr size_t kShownEntries = 100;
+    static constexpr size_t kShownEntries = 20;
 
     // Typed words queued or sent and not yet recorded as an entry.
     using Say = CommandCenterSays::Say;
