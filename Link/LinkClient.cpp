@@ -2,11 +2,49 @@
 
 #include "Protocol/Observation.h"
 
+#include <QPointer>
+
 namespace quorvel {
 
 LinkClient::LinkClient(QString idPrefix, std::chrono::milliseconds answerTimeout, QObject *parent)
     : QObject(parent), m_idPrefix(std::move(idPrefix)), m_timeout(answerTimeout)
 {
+    useBudget(std::make_shared<LinkBudget>());
+}
+
+LinkClient::~LinkClient()
+{
+    m_budget->releaseAll(m_account);
+}
+
+void LinkClient::useBudget(std::shared_ptr<LinkBudget> budget)
+{
+    if (!budget || budget == m_budget)
+        return;
+    if (m_budget)
+        m_budget->releaseAll(m_account);
+    m_budget = std::move(budget);
+    QPointer<LinkClient> self(this);
+    m_account = m_budget->open(LinkBudget::Store {
+        .name = QString::fromLatin1(metaObject()->className()),
+        .drop = [self](const QString &key) { return self && self->dropHeld(key); },
+    });
+    for (const auto &[key, bytes] : m_held)
+        m_budget->charge(m_account, key, bytes);
+}
+
+void LinkClient::hold(const QString &key, qint64 bytes)
+{
+    if (bytes > 0)
+        m_held[key] = bytes;
+    else
+        m_held.erase(key);
+    m_budget->charge(m_account, key, bytes);
+}
+
+qint64 LinkClient::heldBytes() const
+{
+    return m_budget->usedBy(m_account);
 }
 
 void LinkClient::attached(const LinkChannel &channel)

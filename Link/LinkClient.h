@@ -11,6 +11,7 @@
 // ended by its answer, its refusal, its time-out or the loss of the connection, whichever
 // comes first.
 
+#include "Link/LinkBudget.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/DaemonFrame.h"
 #include "Protocol/DaemonInfo.h"
@@ -23,6 +24,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,6 +46,9 @@ class LinkClient : public QObject {
 
 public:
     using Failure = FeatureFailure;
+
+    // Gives back what it held to its budget.
+    ~LinkClient() override;
 
     // The channel's ends, set when the client is attached. The defaults stand for a client
     // without a link: it sends nowhere, is never connected and names the computer "your
@@ -75,6 +81,12 @@ public:
     // not connected to the computer as it is named now, then the client lets go of what held
     // only for that connection.
     void connectionLost();
+    // What the client keeps is charged to this budget from now on (its link's); until then to
+    // one of its own.
+    void useBudget(std::shared_ptr<LinkBudget> budget);
+    // Everything the client keeps of the service's, as charged.
+    qint64 heldBytes() const;
+    const LinkBudget &budget() const { return *m_budget; }
 
 signals:
     void isOfferedChanged();
@@ -86,6 +98,13 @@ protected:
     // After the waiting requests of a lost connection failed: what this client kept that
     // held only while that connection lasted.
     virtual void dropConnectionState() = 0;
+
+    // What the client keeps for `key` (a file, a folder, a thread) now costs `bytes`; 0 when it
+    // keeps nothing for it.
+    void hold(const QString &key, qint64 bytes);
+    // The budget asks for a key back: the client drops what it keeps for it, and holds it
+    // again at 0, unless the window shows it; true when it dropped it.
+    virtual bool dropHeld(const QString &key) = 0;
 
     // Writes the offered flag; true when it changed.
     bool writeOffered(bool offered);
@@ -128,6 +147,9 @@ private:
     bool m_offered = false;
     std::chrono::milliseconds m_timeout;
     std::vector<PendingTable *> m_tables;
+    std::shared_ptr<LinkBudget> m_budget;
+    LinkBudget::Account m_account = 0;
+    std::map<QString, qint64> m_held;
 };
 
 } // namespace quorvel

@@ -51,6 +51,7 @@ MacLink::MacLink(PairedDaemon daemon, LinkClock *clock, QObject *parent)
         this);
 
     m_drafts = new SessionDrafts(this);
+    openAccounts();
 }
 
 MacLink::~MacLink()
@@ -92,6 +93,7 @@ void MacLink::attachClient(std::type_index type, LinkClient *client, bool wire)
     if (it != m_clients.end() && it->client == client)
         return;
     client->setParent(this);
+    client->useBudget(m_budget);
     if (wire)
         client->attached(channel());
     if (it != m_clients.end())
@@ -303,6 +305,11 @@ void MacLink::lossHandling()
     m_outbox->requeueSending();
     m_terms->clearQueue();
     m_prompts.all.clear();
+    m_budget->releaseAll(m_held.prompts);
+    // The service sends its open prompts again when it next welcomes the link.
+    m_earlyPrompts.clear();
+    m_budget->releaseAll(m_held.earlyPrompts);
+    m_budget->release(m_held.limits, QString());
     emit promptsChanged();
     m_answering.clear();
     emit answeringChanged();
@@ -314,6 +321,7 @@ void MacLink::adopt(const DaemonInfo &info)
     PairedDaemon updated = m_daemon;
     // The peer names itself; its name was cleaned of direction controls as it was read.
     updated.name = info.name;
+    LinkBudget::capText(updated.name, LinkBudget::kMaxLineChars);
     updated.os = info.os;
     updated.relay = info.relay;
     // A key is pinned only when it cannot have been swapped on the way: it came from this
@@ -365,6 +373,7 @@ void MacLink::storeSessions(std::vector<Session> sessions)
     if (sessions == m_sessions)
         return;
     std::vector<Session> before = std::exchange(m_sessions, std::move(sessions));
+    chargeSessions(before);
     emit sessionsChanged();
     sessionsWereChanged(before);
 }
@@ -373,6 +382,7 @@ void MacLink::changeSessions(const std::function<void(std::vector<Session> &)> &
 {
     std::vector<Session> before = m_sessions;
     change(m_sessions);
+    chargeSessions(before);
     emit sessionsChanged();
     sessionsWereChanged(before);
 }
@@ -444,18 +454,21 @@ void MacLink::setLimits(std::optional<std::vector<PlanLimit>> limits)
 void MacLink::setScreen(const Screen &screen)
 {
     m_screens[screen.sessionId] = screen;
+    chargeScreen(screen.sessionId);
     emit screensChanged();
 }
 
 void MacLink::applyActivity(const QString &sessionId, const std::vector<ActivityEntry> &entries, bool full)
 {
     m_activity[sessionId].apply(entries, full);
+    chargeActivity(sessionId);
     emit activityChanged();
 }
 
 void MacLink::addPrompt(const Prompt &prompt)
 {
     m_prompts.add(prompt);
+    chargePrompts(prompt.sessionId);
     emit promptsChanged();
 }
 

@@ -17,6 +17,7 @@
 #include "Connection/ConnectionTimings.h"
 #include "Connection/DaemonConnection.h"
 #include "Connection/RelayAccess.h"
+#include "Link/LinkBudget.h"
 #include "Link/LinkClient.h"
 #include "Link/LinkCommand.h"
 #include "Link/LinkClock.h"
@@ -61,6 +62,14 @@ public:
     // The most sessions a link keeps of one computer: far more than a person runs, and a bound
     // on what a service gone astray can make it hold.
     static constexpr size_t kMaxSessions = 2000;
+    // Prompts for sessions the service has not listed yet wait here, at most this many and this
+    // many bytes, the oldest going first: a service may send a new session's first prompt
+    // before the list that names it.
+    static constexpr size_t kMaxEarlyPrompts = 64;
+    static constexpr qint64 kMaxEarlyPromptBytes = 2 * 1024 * 1024;
+    // A shown session's feed keeps at least its newest this many entries whatever the budget
+    // holds: more than a pane shows at once.
+    static constexpr size_t kShownEntries = 50;
     using State = DaemonConnection::State;
 
     struct CreateResult {
@@ -175,6 +184,11 @@ public:
     const std::map<QString, qint64> &widths() const { return m_widths; }
     const std::map<QString, ModelPicker::Switch> &modelSwitches() const { return m_modelSwitches; }
     const AgentCapabilities &agents() const { return m_agents; }
+
+    // What the service's frames left here, in bytes (LinkBudget); the feature clients charge it too.
+    LinkBudget &budget() const { return *m_budget; }
+    // Prompts held until their session is listed.
+    const std::vector<Prompt> &earlyPrompts() const { return m_earlyPrompts; }
 
     // Unsent composer text per session; one object for the link's whole life.
     SessionDrafts *drafts() const { return m_drafts; }
@@ -448,6 +462,23 @@ private:
     // any id it names until a removal that never comes.
     bool keepsFramesOf(const QString &sessionId) const;
     void forgetUnkeptSessions();
+    // What the window shows of the session: it is in a pane, or a request waits on it.
+    bool showsSession(const QString &sessionId) const;
+    // The budget's charges, again for what changed.
+    // Only the sessions that differ from `before` are counted again.
+    void chargeSessions(const std::vector<Session> &before);
+    void chargeScreen(const QString &sessionId);
+    void chargeActivity(const QString &sessionId);
+    void chargePrompts(const QString &sessionId);
+    void chargeEarlyPrompts();
+    void openAccounts();
+    // One entry's texts as kept: LinkBudget's caps.
+    static void capSession(Session &session);
+    static void capPrompt(Prompt &prompt);
+    static void capActivity(std::vector<ActivityEntry> &entries);
+    // Holds a prompt whose session is not listed yet; adopts those whose session now is.
+    void holdEarlyPrompt(const Prompt &prompt);
+    void adoptEarlyPrompts();
     // Sleeps on the link's clock; false when the link went away meanwhile.
     QCoro::Task<bool> pause(std::chrono::milliseconds duration);
     bool plansOffered() const;
@@ -465,6 +496,14 @@ private:
 
     LinkClock *m_clock;
     ConnectionTimings m_timings;
+    // Shared with the feature clients, which may outlive the link's members while it is taken down.
+    std::shared_ptr<LinkBudget> m_budget = std::make_shared<LinkBudget>();
+    struct Accounts {
+        LinkBudget::Account sessions = 0, groups = 0, screens = 0, activity = 0, prompts = 0, earlyPrompts = 0,
+                            conversations = 0, limits = 0;
+    } m_held;
+    std::vector<Prompt> m_earlyPrompts;
+    std::set<QString> m_chargedSessions;
     QNetworkAccessManager *m_network = nullptr;
     bool m_ownsNetwork = false;
 

@@ -35,6 +35,8 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 error(f);
             } else if constexpr (std::is_same_v<F, D::Sessions>) {
                 std::vector<Session> list = f.sessions;
+                for (Session &s : list)
+                    capSession(s);
                 sortSessions(list);
                 if (list.size() > kMaxSessions) {
                     qCWarning(linkLog).noquote() << m_daemon.name << "listed" << list.size() << "sessions; the first" << kMaxSessions << "are kept";
@@ -50,16 +52,21 @@ void MacLink::dispatch(const DaemonFrame &frame)
                     m_outbox->failAll(sessionId);
                 storeSessions(std::move(list));
                 forgetUnkeptSessions();
+                adoptEarlyPrompts();
                 write(m_hasListed, true, &MacLink::hasListedChanged);
                 settleCreate();
                 if (std::exchange(m_flushOnList, false))
                     flushOutbox();
             } else if constexpr (std::is_same_v<F, D::SessionUpdated>) {
-                mergeSession(f.session);
+                Session session = f.session;
+                capSession(session);
+                mergeSession(session);
+                adoptEarlyPrompts();
             } else if constexpr (std::is_same_v<F, D::SessionRemoved>) {
                 removeSession(f.sessionId);
             } else if constexpr (std::is_same_v<F, D::Groups>) {
                 write(m_groupOrder, f.order, &MacLink::groupOrderChanged);
+                m_budget->charge(m_held.groups, QString(), LinkBudget::footprint(f.order));
             } else if constexpr (std::is_same_v<F, D::Screen>) {
                 const Screen &screen = f.screen;
                 if (!keepsFramesOf(screen.sessionId))
@@ -67,12 +74,15 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 if (m_subscriptions.count(screen.sessionId))
                     m_scrollbacks[screen.sessionId].absorb(screen);
                 m_screens[screen.sessionId] = screen;
+                chargeScreen(screen.sessionId);
                 emit screensChanged();
                 resumeWaiters(screen.sessionId, true, m_pendingScreens);
             } else if constexpr (std::is_same_v<F, D::History>) {
                 const auto it = m_scrollbacks.find(f.history.sessionId);
-                if (it != m_scrollbacks.end())
+                if (it != m_scrollbacks.end()) {
                     it->second.prepend(f.history);
+                    chargeScreen(f.history.sessionId);
+                }
                 finishHistory(f.history.sessionId);
             } else if constexpr (std::is_same_v<F, D::InputSent>) {
                 m_outbox->acknowledge(f.id);
@@ -84,11 +94,16 @@ void MacLink::dispatch(const DaemonFrame &frame)
             } else if constexpr (std::is_same_v<F, D::BoardState>) {
                 write(m_boardState, f.state, &MacLink::boardStateChanged);
             } else if constexpr (std::is_same_v<F, D::Prompt>) {
-                // Only the sessions this link follows keep prompts: one the service never
-                // listed would never be shown or closed.
-                if (!keepsFramesOf(f.prompt.sessionId))
+                // Only the sessions this link follows keep prompts: one for a session not listed
+                // yet waits, a few at most, for the listing that names it.
+                Prompt prompt = f.prompt;
+                capPrompt(prompt);
+                if (!keepsFramesOf(prompt.sessionId)) {
+                    holdEarlyPrompt(prompt);
                     return;
-                m_prompts.add(f.prompt);
+                }
+                m_prompts.add(prompt);
+                chargePrompts(prompt.sessionId);
                 emit promptsChanged();
             } else if constexpr (std::is_same_v<F, D::PromptClosed>) {
                 promptClosed(f.closed);
@@ -96,12 +111,19 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 if (!keepsFramesOf(f.activity.sessionId))
                     return;
                 const bool full = f.activity.full.value_or(false);
-                m_activity[f.activity.sessionId].apply(f.activity.entries, full);
+                std::vector<ActivityEntry> entries;
+                // Only what the log keeps is copied and cut.
+                const size_t from = f.activity.entries.size() > ActivityLog::limit ? f.activity.entries.size() - ActivityLog::limit : 0;
+                entries.assign(f.activity.entries.begin() + qsizetype(from), f.activity.entries.end());
+                capActivity(entries);
+                m_activity[f.activity.sessionId].apply(entries, full);
+                chargeActivity(f.activity.sessionId);
                 emit activityChanged();
                 if (full)
                     resumeWaiters(f.activity.sessionId, true, m_pendingWords);
             } else if constexpr (std::is_same_v<F, D::Conversations>) {
                 write(m_conversations, f.conversations, &MacLink::conversationsChanged);
+                m_budget->charge(m_held.conversations, QString(), LinkBudget::footprintOf(f.conversations));
                 if (m_pendingDelete) {
                     const QString pending = m_pendingDelete->id;
                     const bool listed = std::any_of(f.conversations.begin(), f.conversations.end(),
@@ -119,6 +141,7 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 finishFolders(f.listing.path, f.listing);
             } else if constexpr (std::is_same_v<F, D::Limits>) {
                 write(m_limits, f.limits, &MacLink::limitsChanged);
+                m_budget->charge(m_held.limits, QString(), LinkBudget::footprintOf(f.limits));
             } else if constexpr (std::is_same_v<F, D::BrowserCommand>) {
                 if (isSignalConnected(QMetaMethod::fromSignal(&MacLink::browserCommandReceived)))
                     emit browserCommandReceived(f.command);
@@ -133,6 +156,8 @@ void MacLink::dispatch(const DaemonFrame &frame)
             }
         },
         frame.payload());
+    // Past its budget the link gives back what the window does not show.
+    m_budget->settle();
 }
 
 ClientFrame MacLink::noBrowserAnswer(const BrowserCommand &command)
@@ -187,7 +212,9 @@ void MacLink::error(const DaemonFrame::Error &frame)
 {
     const auto &ref = frame.ref;
     const auto &id = frame.id;
-    const QString &message = frame.message;
+    // The sentence is shown and kept as the computer's last error: one line's worth of it.
+    QString message = frame.message;
+    LinkBudget::capText(message, LinkBudget::kMaxLineChars);
 
     for (const HostedClient &c : std::vector<HostedClient>(m_clients))
         if (c.client->refused(ref, id, message))
@@ -307,11 +334,27 @@ void MacLink::forgetUnkeptSessions()
         }
         return changed;
     };
+    std::set<QString> pruned;
+    for (const auto &entry : m_screens)
+        if (!kept(entry.first))
+            pruned.insert(entry.first);
+    for (const auto &entry : m_activity)
+        if (!kept(entry.first))
+            pruned.insert(entry.first);
+    for (const Prompt &p : m_prompts.all)
+        if (!kept(p.sessionId))
+            pruned.insert(p.sessionId);
     if (prune(m_screens))
         emit screensChanged();
     if (prune(m_activity))
         emit activityChanged();
-    if (std::erase_if(m_prompts.all, [&](const Prompt &p) { return !kept(p.sessionId); }) > 0)
+    const bool prompts = std::erase_if(m_prompts.all, [&](const Prompt &p) { return !kept(p.sessionId); }) > 0;
+    for (const QString &sessionId : pruned) {
+        chargeScreen(sessionId);
+        chargeActivity(sessionId);
+        chargePrompts(sessionId);
+    }
+    if (prompts)
         emit promptsChanged();
 }
 
@@ -322,6 +365,8 @@ void MacLink::forgetSessionViews(const QString &sessionId)
     if (m_activity.erase(sessionId))
         emit activityChanged();
     m_scrollbacks.erase(sessionId);
+    chargeScreen(sessionId);
+    chargeActivity(sessionId);
 }
 
 void MacLink::removeSession(const QString &sessionId)
@@ -331,6 +376,7 @@ void MacLink::removeSession(const QString &sessionId)
     });
     forgetSessionViews(sessionId);
     m_prompts.removeAll(sessionId);
+    chargePrompts(sessionId);
     emit promptsChanged();
     for (const HostedClient &c : std::vector<HostedClient>(m_clients))
         c.client->sessionGone(sessionId);
@@ -349,7 +395,12 @@ void MacLink::promptClosed(const PromptClosed &closed)
             answered = sent->second;
         write(m_receipt, PromptReceipt::closing(*it, closed.reason, answered, isMacOs(m_daemon)), &MacLink::receiptChanged);
     }
+    const std::optional<QString> sessionId = it != m_prompts.all.end() ? std::optional<QString>(it->sessionId) : std::nullopt;
     m_prompts.close(closed.promptId);
+    if (sessionId)
+        chargePrompts(*sessionId);
+    if (std::erase_if(m_earlyPrompts, [&](const Prompt &p) { return p.promptId == closed.promptId; }) > 0)
+        chargeEarlyPrompts();
     emit promptsChanged();
     if (m_answering.erase(closed.promptId))
         emit answeringChanged();

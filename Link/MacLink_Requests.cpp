@@ -171,6 +171,7 @@ void MacLink::unsubscribe(const QString &sessionId)
     if (m_widths.erase(sessionId))
         emit widthsChanged();
     m_scrollbacks.erase(sessionId);
+    chargeScreen(sessionId);
     finishHistory(sessionId);
     send(ClientFrame::Unsubscribe {sessionId});
 }

@@ -346,6 +346,9 @@ void OutboxSender::requeueSending()
 
 void OutboxSender::acknowledge(const QString &id)
 {
+    // Only a prompt this outbox holds: an id it never sent leaves nothing waiting behind it.
+    if (!m_outbox.index(id))
+        return;
     markSent(id);
     dropSentSoon(id);
     flush();

@@ -1,5 +1,8 @@
 #include "Protocol/DaemonFrame.h"
 
+#include "Protocol/DistinctStrings.h"
+
+
 #include <array>
 #include <cstring>
 #include <optional>
@@ -44,7 +47,13 @@ F error(const ObjectReader &r)
 F sessions(const ObjectReader &r) { return F::Sessions {r.required<std::vector<Session>>("sessions"_L1)}; }
 F sessionUpdated(const ObjectReader &r) { return F::SessionUpdated {r.required<Session>("session"_L1)}; }
 F sessionRemoved(const ObjectReader &r) { return F::SessionRemoved {r.required<QString>("sessionId"_L1)}; }
-F groups(const ObjectReader &r) { return F::Groups {r.required<std::vector<QString>>("order"_L1)}; }
+// Each name once, at its first place, and no more names than a computer's sessions can be in:
+// the order's work is done here, on the thread that reads a long message, so a list of a million
+// names costs the window nothing.
+F groups(const ObjectReader &r)
+{
+    return F::Groups {wire::distinctStrings(r, "order"_L1, F::Groups::kMaxNames)};
+}
 F screen(const ObjectReader &r) { return F::Screen {flat<Screen>(r)}; }
 F history(const ObjectReader &r) { return F::History {flat<History>(r)}; }
 

@@ -48,6 +48,9 @@ public:
         bool operator==(const SessionRemoved &) const = default;
     };
     struct Groups {
+        // A link keeps at most this many sessions, so no more groups can show.
+        static constexpr size_t kMaxNames = 2000;
+        // Each name once; read, at most kMaxNames.
         std::vector<QString> order;
         bool operator==(const Groups &) const = default;
     };

@@ -1,5 +1,7 @@
 #include "Protocol/VoiceRecords.h"
 
+#include "Protocol/DistinctStrings.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -202,7 +204,8 @@ VoiceProviderInfo VoiceProviderInfo::decode(const wire::ObjectReader &r)
     VoiceProviderInfo p;
     p.id = r.required<QString>("id"_L1);
     p.name = r.required<QString>("name"_L1);
-    p.uses = r.required<std::vector<QString>>("uses"_L1);
+    // Each use once, at most a few: a provider has a handful.
+    p.uses = wire::distinctStrings(r, "uses"_L1, 16);
     p.key = r.optional<QString>("key"_L1);
     return p;
 }

@@ -9,19 +9,27 @@
 // much the window's peak resident memory grew over what it held before, the connection's
 // largest backlog, what was sent, how long the sender waited on a full socket, the rate the
 // window took the frames at (sent bytes over the time from the start to the last frame taken),
-// the main loop's worst lateness while its thread worked, and whether the link stayed up (for
-// the refusal: whether it was taken, and how many hellos with the refused token followed). Each
-// flood in a process of its own.
+// the longest the main thread worked without answering, and whether the link stayed up (for
+// the refusal: whether it was taken, and how many hellos with the refused token followed). Then some of
+// the frame kinds of the flood test (tests/flood/FloodFrames.h), each at the largest size a
+// message may have, the frames that could pile up distinct: all of them with --all. Each flood in
+// a process of its own.
 //
-//   bench_hostile_flood [--seconds S]
-//   bench_hostile_flood --case noise|big|term|prompts|pings|pongs|refuse --seconds S     one run
+//   bench_hostile_flood [--seconds S] [--all]
+//   bench_hostile_flood --case noise|big|term|prompts|pings|pongs|refuse|"frames:<row>" --seconds S     one run
 
+#include "tests/flood/FloodFrames.h"
+#include "tests/flood/FloodWindow.h"
 #include "tests/flood/SocketFloodWindow.h"
+#include "StallWatch.h"
 #include "UI/Typography.h"
+
+#include "Protocol/DaemonInfo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -46,6 +54,13 @@ const Flood floods[] = {
     {"pongs", 0, "pongs nobody asked for"},
     {"refuse", 0, "backlog, refused token, close"},
 };
+
+// The frame kinds run by default: those whose entries pile up, and the one-frame costs.
+const char *const frameRows[] = {
+    "activity, shown", "activity, shown, many entries", "activity, unlisted", "prompt, shown", "prompt, unlisted",
+    "talk.entry, new each time", "groups of one-letter names", "screen, unlisted", "session.updated, shown", "comments",
+};
+constexpr int kFrameBytes = 3000000;
 
 int runCase(int argc, char **argv, const QString &kind, double seconds)
 {
@@ -86,23 +101,39 @@ int runCase(int argc, char **argv, const QString &kind, double seconds)
         window.close();
         return 0;
     }
+    QJsonObject more;
+    QString floodKind = kind;
+    if (kind.startsWith(QLatin1String("frames:"))) {
+        for (const quorvel::test::Row &row : quorvel::test::floodFrames())
+            if (row.name == kind.mid(7)) {
+                more = {{QStringLiteral("template"), row.frame}, {QStringLiteral("pad"), row.pad}};
+                frameBytes = kFrameBytes;
+            }
+        floodKind = QStringLiteral("frames");
+    }
     quorvel::test::FloodWindow window;
     if (frameBytes < 0 || !window.open(home.path())) {
         std::fprintf(stderr, "the window or the stand-in did not come up\n");
         return 1;
     }
+    if (QString frame = more.value(QLatin1String("template")).toString(); frame.contains(QLatin1String("@daemon"))) {
+        QJsonObject daemon = quorvel::wire::Coding<quorvel::DaemonInfo>::encode(*window.link()->connectionState().daemon).toObject();
+        daemon.insert(QStringLiteral("pad"), QStringLiteral("%pad"));
+        more.insert(QStringLiteral("template"), frame.replace(QLatin1String("@daemon"), QString::fromUtf8(QJsonDocument(daemon).toJson(QJsonDocument::Compact))));
+    }
     ::test::StallWatch watch;
     watch.start();
-    const auto result = window.flood(kind, frameBytes, seconds, home.path() + QStringLiteral("/term.bytes"));
+    const auto result = window.flood(floodKind, frameBytes, seconds, home.path() + QStringLiteral("/term.bytes"), more);
     watch.stop();
     if (!result) {
         std::fprintf(stderr, "the flood did not run to its end\n");
         return 1;
     }
-    // One line: kind, KiB grown, backlog bytes, frames, bytes sent, ms waited, ms taken,
-    // still connected, the loop's worst lateness in ms, hellos with a refused token.
-    std::printf("result %s %lld %lld %lld %lld %lld %lld %d %.0f 0\n", qPrintable(kind), result->peakKiB - result->beforeKiB, result->backlogPeak,
-                result->frames, result->bytes, result->waitedMs, result->takenMs, result->stayedConnected ? 1 : 0, watch.longestBusyMs());
+    // One line: kind, KiB grown, backlog bytes, frames, bytes sent, ms waited, ms taken, still
+    // connected, the longest ms the main thread worked without answering, hellos with a refused
+    // token.
+    std::printf("result - %lld %lld %lld %lld %lld %lld %d %.0f 0\n", result->peakKiB - result->beforeKiB, result->backlogPeak, result->frames,
+                result->bytes, result->waitedMs, result->takenMs, result->stayedConnected ? 1 : 0, double(watch.longestBusyMs()));
     std::fflush(stdout);
     window.close();
     return 0;
@@ -116,6 +147,9 @@ int main(int argc, char **argv)
         return *peer;
     double seconds = 5;
     QString kind;
+    bool all = false;
+    for (int i = 1; i < argc; ++i)
+        all = all || qstrcmp(argv[i], "--all") == 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1.0, atof(argv[i + 1]));
@@ -127,13 +161,21 @@ int main(int argc, char **argv)
 
     QCoreApplication parent(argc, argv);
     int status = 0;
-    std::printf("%-36s %10s %12s %8s %10s %10s %10s %8s %5s\n", "flood", "peak +MiB", "backlog MiB", "frames", "sent MB", "waited ms",
-                "taken MB/s", "late ms", "up");
-    for (const Flood &f : floods) {
+    std::printf("%-40s %10s %12s %8s %10s %10s %10s %5s %8s\n", "flood", "peak +MiB", "backlog MiB", "frames", "sent MB", "waited ms",
+                "taken MB/s", "up", "late ms");
+    std::vector<std::pair<QString, QString>> cases;
+    for (const Flood &f : floods)
+        cases.emplace_back(QString::fromLatin1(f.kind), QString::fromLatin1(f.what));
+    if (all)
+        for (const quorvel::test::Row &row : quorvel::test::floodFrames())
+            cases.emplace_back(QStringLiteral("frames:") + row.name, row.name);
+    else
+        for (const char *row : frameRows)
+            cases.emplace_back(QStringLiteral("frames:") + QLatin1String(row), QString::fromLatin1(row));
+    for (const auto &[kind, what] : cases) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--case"), QString::fromLatin1(f.kind), QStringLiteral("--seconds"),
-                                                      QString::number(seconds)});
+        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--case"), kind, QStringLiteral("--seconds"), QString::number(seconds)});
         if (!child.waitForFinished(600000) || child.exitCode() != 0)
             status = 1;
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
@@ -142,10 +184,10 @@ int main(int argc, char **argv)
                 continue;
             const double taken = v[7].toDouble();
             // For the refusal, "up" says the refusal was taken and the token never sent again.
-            const QByteArray up = v[8] == "1" ? QByteArray("yes") : v[10] != "0" ? "no, " + v[10] + " hellos with the token" : QByteArray("no");
-            std::printf("%-36s %10.1f %12.2f %8lld %10.1f %10lld %10.1f %8.0f %5s\n", f.what, v[2].toDouble() / 1024.0, v[3].toDouble() / 1048576.0,
-                        v[4].toLongLong(), v[5].toDouble() / 1e6, v[6].toLongLong(), taken > 0 ? v[5].toDouble() / 1e3 / taken : 0.0,
-                        v[9].toDouble(), up.constData());
+            const QByteArray up = v[8] == "1" ? QByteArray("yes") : v[10] != "0" ? "no, " + v[10] + " hellos" : QByteArray("no");
+            std::printf("%-40s %10.1f %12.2f %8lld %10.1f %10lld %10.1f %5s %8.0f\n", qPrintable(what.left(40)), v[2].toDouble() / 1024.0,
+                        v[3].toDouble() / 1048576.0, v[4].toLongLong(), v[5].toDouble() / 1e6, v[6].toLongLong(),
+                        taken > 0 ? v[5].toDouble() / 1e3 / taken : 0.0, up.constData(), v[9].toDouble());
         }
         std::fflush(stdout);
     }

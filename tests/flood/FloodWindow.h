@@ -124,6 +124,8 @@ public:
 
     MacLink *link() const { return m_state ? m_state->links().localLink() : nullptr; }
     Application *state() const { return m_state.get(); }
+    MainWindow *window() const { return m_app ? m_app->mainWindow() : nullptr; }
+    StandinProcess *service() const { return m_service.get(); }
 
     TerminalView *shownTerminal() const
     {
@@ -136,17 +138,20 @@ public:
 
     QJsonObject floodState() const { return m_service->standin().controlText("GET", QStringLiteral("/test/flood"), {}).body; }
 
-    // Starts a flood and returns at once.
-    bool startFlood(const QString &kind, int frameBytes, double seconds, const QString &record = {})
+    // Starts a flood and returns at once; `more` adds to what the stand-in is told (a frames
+    // flood's template and pad).
+    bool startFlood(const QString &kind, int frameBytes, double seconds, const QString &record = {}, const QJsonObject &more = {})
     {
-        const QJsonObject flood {{QStringLiteral("kind"), kind}, {QStringLiteral("frameBytes"), frameBytes},
-                                 {QStringLiteral("seconds"), seconds}, {QStringLiteral("session"), kSession},
-                                 {QStringLiteral("record"), record}};
+        QJsonObject flood {{QStringLiteral("kind"), kind}, {QStringLiteral("frameBytes"), frameBytes},
+                           {QStringLiteral("seconds"), seconds}, {QStringLiteral("session"), kSession},
+                           {QStringLiteral("record"), record}};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            flood.insert(it.key(), it.value());
         return m_service->post(QStringLiteral("/test/flood"), QJsonDocument(flood).toJson(QJsonDocument::Compact)) == 200;
     }
 
     // One flood, from the peak reset to its backlog drained.
-    std::optional<Result> flood(const QString &kind, int frameBytes, double seconds, const QString &record = {})
+    std::optional<Result> flood(const QString &kind, int frameBytes, double seconds, const QString &record = {}, const QJsonObject &more = {})
     {
         Result result;
         DaemonConnection *connection = link()->connection();
@@ -155,7 +160,7 @@ public:
         result.beforeKiB = statusKiB("VmRSS");
         QElapsedTimer clock;
         clock.start();
-        if (!startFlood(kind, frameBytes, seconds, record))
+        if (!startFlood(kind, frameBytes, seconds, record, more))
             return std::nullopt;
         if (!QTest::qWaitFor([&] { return !floodState().value(QLatin1String("running")).toBool(true); }, int(seconds * 1000) + 60000))
             return std::nullopt;

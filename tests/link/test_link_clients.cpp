@@ -41,6 +41,7 @@ public:
         if (!plan)
             return false;
         texts[plan->plan.sessionId] = plan->plan.text;
+        hold(plan->plan.sessionId, LinkBudget::footprint(plan->plan.text));
         emit changed();
         return true;
     }
@@ -69,6 +70,12 @@ public:
 
 protected:
     void dropConnectionState() override { ++losses; }
+    // Nothing shows its texts: any may go.
+    bool dropHeld(const QString &sessionId) override
+    {
+        hold(sessionId, 0);
+        return texts.erase(sessionId) > 0;
+    }
 
 signals:
     void changed();

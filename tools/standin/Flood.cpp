@@ -53,6 +53,17 @@ QByteArray Flood::next()
             frame.replace(",\"reset\":false}", ",\"reset\":true}");
         return frame;
     }
+    case Kind::frames: {
+        const QByteArray n = QByteArray::number(frames);
+        QByteArray frame;
+        frame.reserve(qsizetype(frameBytes) + 256);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                frame += n;
+            frame += pieces[i];
+        }
+        return frame;
+    }
     case Kind::prompts: {
         const QByteArray n = QByteArray::number(frames);
         const QByteArray since = wire::formatDate(QDateTime::currentDateTimeUtc().addSecs(-(frames % 1000))).toLatin1();
@@ -85,6 +96,8 @@ HttpResponse StandinService::floodHook(const HttpRequest &request)
         flood->kind = Flood::Kind::big;
     else if (kind == QLatin1String("noise"))
         flood->kind = Flood::Kind::noise;
+    else if (kind == QLatin1String("frames"))
+        flood->kind = Flood::Kind::frames;
     else
         return answer(400);
     flood->frameBytes = std::max<qint64>(64, body.value(QLatin1String("frameBytes")).toInteger(1024));
@@ -121,6 +134,26 @@ HttpResponse StandinService::floodHook(const HttpRequest &request)
     }
     case Flood::Kind::prompts:
         break;
+    case Flood::Kind::frames: {
+        QByteArray text = body.value(QLatin1String("template")).toString().toUtf8();
+        const QByteArray pad = body.value(QLatin1String("pad")).toString().toUtf8();
+        if (text.isEmpty())
+            return answer(400);
+        if (!pad.isEmpty() && text.contains("%pad")) {
+            const qint64 room = std::max<qint64>(0, flood->frameBytes - text.size());
+            text.replace("%pad", pad.repeated(qsizetype(room / pad.size())));
+        }
+        for (const QByteArray &piece : text.split('%')) {
+            // "%n" splits the text; any other "%" stays as it is.
+            if (flood->pieces.empty())
+                flood->pieces.push_back(piece);
+            else if (piece.startsWith('n'))
+                flood->pieces.push_back(piece.mid(1));
+            else
+                flood->pieces.back() += '%' + piece;
+        }
+        break;
+    }
     }
     flood->clock.start();
     flood->running = true;

@@ -2,8 +2,8 @@
 
 // /test/flood: a service that sends faster than its client takes (TestHooks.cpp lists it).
 //
-//   POST /test/flood {"kind":"noise"|"big"|"term"|"prompts","frameBytes":N,"seconds":S,
-//                     "session":"id","record":"file"}
+//   POST /test/flood {"kind":"noise"|"big"|"term"|"prompts"|"frames","frameBytes":N,"seconds":S,
+//                     "session":"id","record":"file","template":"text","pad":"text"}
 //       from now on, for S seconds, sends frames of that kind to every welcomed client (term:
 //       to every open terminal stream of the session), as fast as each client's socket takes
 //       them: at most kAheadBytes wait in a client's socket, so that TCP sets the pace.
@@ -11,10 +11,13 @@
 //       each of thousands of short entries, for a session never listed; term: "term.output"
 //       frames of about N bytes of text, the first with "reset": the data of frame i is piece
 //       i % kTermPieces, and the pieces are written to "record", one after the other (each
-//       3N/4 bytes long); prompts: permission prompts, each for a session id never listed.
+//       3N/4 bytes long); prompts: permission prompts, each for a session id never listed;
+//       frames: the template's text, each "%n" in it the frame's number (from 0) and its "%pad"
+//       the pad text repeated until the frame is about N bytes long.
 //       A frame's text is made once where it repeats, so the stand-in sends at the pace of
 //       sealing it: faster than a window reads and draws it.
 //   GET  /test/flood  {"running":bool,"frames":n,"bytes":n,"paused":ms}
+//       frames: also how many were sent, so the last one's number is frames - 1.
 //       paused: how long, in all, a client's socket held kAheadBytes and took nothing more.
 
 #include <QByteArray>
@@ -29,14 +32,15 @@ struct Flood {
     static constexpr qint64 kAheadBytes = 4 * 1024 * 1024;
     static constexpr int kTermPieces = 16;
 
-    enum class Kind { noise, big, term, prompts };
+    enum class Kind { noise, big, term, prompts, frames };
     Kind kind = Kind::noise;
     qint64 frameBytes = 0;
     qint64 deadlineMs = 0;
     QString session;
 
     QByteArray text;                 // a noise or big frame's text
-    std::vector<QByteArray> pieces;  // the term frames' texts, without their reset
+    std::vector<QByteArray> pieces;  // the term frames' texts, without their reset; a template's
+                                     // texts around each "%n"
 
     qint64 frames = 0;
     qint64 bytes = 0;

@@ -72,6 +72,8 @@ void MacCanvas::setOffered(bool canvas, bool canvases)
     setIfChanged(m_several, canvas && canvases, this, &MacCanvas::offersSeveralChanged);
     if (!canvas) {
         if (!m_lists.empty()) {
+            for (const auto &entry : m_lists)
+                hold(keyOf(entry.first), 0);
             m_lists.clear();
             emit listsChanged();
         }
@@ -99,6 +101,7 @@ void MacCanvas::unfollow(const CanvasRef &ref)
     if (--it->second > 0)
         return;
     m_watchers.erase(it);
+    hold(keyOf(ref), 0);
     if (m_lists.erase(ref) > 0)
         emit listsChanged();
     if (isOffered() && isConnected())
@@ -140,6 +143,7 @@ void MacCanvas::received(const CanvasList &list)
     if (it != m_lists.end() && it->second == list)
         return;
     m_lists[ref] = list;
+    hold(keyOf(ref), LinkBudget::footprintOf(list));
     emit listsChanged();
 }
 
@@ -200,5 +204,26 @@ void MacCanvas::offered(const DaemonInfo &info)
 void MacCanvas::sessionGone(const QString &sessionId) {}
 
 void MacCanvas::dropConnectionState() {}
+
+QString MacCanvas::keyOf(const CanvasRef &ref)
+{
+    return ref.cwd + QLatin1Char('\n') + ref.group.value_or(QString()) + QLatin1Char('\n') + ref.canvas.value_or(QString());
+}
+
+// Only followed canvases keep a listing, and a followed canvas is on screen.
+bool MacCanvas::dropHeld(const QString &key)
+{
+    for (auto it = m_lists.begin(); it != m_lists.end(); ++it)
+        if (keyOf(it->first) == key) {
+            if (m_watchers.count(it->first))
+                return false;
+            m_lists.erase(it);
+            hold(key, 0);
+            emit listsChanged();
+            return true;
+        }
+    hold(key, 0);
+    return false;
+}
 
 } // namespace quorvel

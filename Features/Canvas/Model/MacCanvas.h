@@ -75,8 +75,10 @@ signals:
 protected:
     // The listings stay until the next welcome follows the canvases again.
     void dropConnectionState() override;
+    bool dropHeld(const QString &key) override;
 
 private:
+    static QString keyOf(const CanvasRef &ref);
     void subscribe(const CanvasRef &ref);
 
     bool m_several = false;

@@ -68,9 +68,11 @@ void MacChanges::received(const ChangesList &list)
     dropRefusal(list.sessionId);
     if (list.commit) {
         m_commitFiles[list.sessionId][*list.commit] = list.files;
+        hold(commitKey(list.sessionId, *list.commit), LinkBudget::footprintOf(list.files));
         emit commitFilesChanged();
     } else {
         m_lists[list.sessionId] = list;
+        hold(listKey(list.sessionId), LinkBudget::footprintOf(list));
         emit listsChanged();
     }
 }
@@ -81,6 +83,7 @@ void MacChanges::received(const FileDiff &diff)
         return;
     dropRefusal(diff.sessionId);
     m_diffs[DiffKey::of(diff)] = diff;
+    hold(diffKey(DiffKey::of(diff)), LinkBudget::footprintOf(diff));
     emit diffsChanged();
 }
 
@@ -103,14 +106,20 @@ void MacChanges::reset(const QString &sessionId)
     m_askedLists.erase(sessionId);
     std::erase_if(m_askedCommits, [&](const auto &asked) { return asked.first == sessionId; });
     std::erase_if(m_askedDiffs, [&](const DiffKey &key) { return key.sessionId == sessionId; });
+    hold(listKey(sessionId), 0);
     if (m_lists.erase(sessionId) > 0)
         emit listsChanged();
-    if (m_commitFiles.erase(sessionId) > 0)
+    if (const auto commits = m_commitFiles.find(sessionId); commits != m_commitFiles.end()) {
+        for (const auto &entry : commits->second)
+            hold(commitKey(sessionId, entry.first), 0);
+        m_commitFiles.erase(commits);
         emit commitFilesChanged();
+    }
     dropRefusal(sessionId);
     bool removed = false;
     for (auto it = m_diffs.begin(); it != m_diffs.end();) {
         if (it->first.sessionId == sessionId) {
+            hold(diffKey(it->first), 0);
             it = m_diffs.erase(it);
             removed = true;
         } else {
@@ -149,6 +158,60 @@ void MacChanges::sessionGone(const QString &sessionId)
 void MacChanges::dropConnectionState()
 {
     // Requests are fire-and-forget: what was cached stays until an answer replaces it.
+}
+
+QString MacChanges::listKey(const QString &sessionId)
+{
+    return QStringLiteral("list\n") + sessionId;
+}
+
+QString MacChanges::commitKey(const QString &sessionId, const QString &commit)
+{
+    return QStringLiteral("commit\n") + sessionId + QLatin1Char('\n') + commit;
+}
+
+QString MacChanges::diffKey(const DiffKey &key)
+{
+    return QStringLiteral("diff\n") + key.sessionId + QLatin1Char('\n') + key.path + QLatin1Char('\n') + key.commit.value_or(QString());
+}
+
+// The tab that shows changes is the one that asked last: what it shows is kept. Anything else
+// is forgotten with its request, and its tab asks again when it is shown.
+bool MacChanges::dropHeld(const QString &key)
+{
+    for (auto it = m_lists.begin(); it != m_lists.end(); ++it)
+        if (listKey(it->first) == key) {
+            if (it->first == m_lastAsked)
+                return false;
+            m_askedLists.erase(it->first);
+            m_lists.erase(it);
+            hold(key, 0);
+            emit listsChanged();
+            return true;
+        }
+    for (auto &[sessionId, commits] : m_commitFiles)
+        for (auto it = commits.begin(); it != commits.end(); ++it)
+            if (commitKey(sessionId, it->first) == key) {
+                if (sessionId == m_lastAsked)
+                    return false;
+                m_askedCommits.erase({sessionId, it->first});
+                commits.erase(it);
+                hold(key, 0);
+                emit commitFilesChanged();
+                return true;
+            }
+    for (auto it = m_diffs.begin(); it != m_diffs.end(); ++it)
+        if (diffKey(it->first) == key) {
+            if (it->first.sessionId == m_lastAsked)
+                return false;
+            m_askedDiffs.erase(it->first);
+            m_diffs.erase(it);
+            hold(key, 0);
+            emit diffsChanged();
+            return true;
+        }
+    hold(key, 0);
+    return false;
 }
 
 } // namespace quorvel

@@ -68,8 +68,12 @@ signals:
 
 protected:
     void dropConnectionState() override;
+    bool dropHeld(const QString &key) override;
 
 private:
+    static QString listKey(const QString &sessionId);
+    static QString commitKey(const QString &sessionId, const QString &commit);
+    static QString diffKey(const DiffKey &key);
     void dropRefusal(const QString &sessionId);
 
     std::map<QString, ChangesList> m_lists;

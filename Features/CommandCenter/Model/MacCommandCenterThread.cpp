@@ -32,6 +32,8 @@ void MacCommandCenterThread::setOffered(bool offered)
     }
     setIfChanged(m_date, std::optional<QString>(), this, &MacCommandCenterThread::dateChanged);
     if (!m_entries.empty()) {
+        for (const CommandCenterEntry &e : m_entries)
+            hold(e.id, 0);
         m_entries.clear();
         emit entriesChanged();
     }
@@ -89,6 +91,12 @@ void MacCommandCenterThread::received(const CommandCenterThread &thread)
     std::vector<CommandCenterEntry> entries = thread.entries;
     if (entries.size() > kMaxEntries)
         entries.erase(entries.begin(), entries.end() - qsizetype(kMaxEntries));
+    for (CommandCenterEntry &e : entries)
+        capEntry(e);
+    for (const CommandCenterEntry &e : m_entries)
+        hold(e.id, 0);
+    for (const CommandCenterEntry &e : entries)
+        hold(e.id, LinkBudget::footprintOf(e));
     setIfChanged(m_entries, std::move(entries), this, &MacCommandCenterThread::entriesChanged);
     setBusy(thread.busy);
     setIfChanged(m_agent, thread.agent, this, &MacCommandCenterThread::agentChanged);
@@ -103,16 +111,23 @@ void MacCommandCenterThread::received(const CommandCenterThread &thread)
     changed();
 }
 
-void MacCommandCenterThread::received(const CommandCenterEntry &entry)
+void MacCommandCenterThread::received(const CommandCenterEntry &given)
 {
+    CommandCenterEntry entry = given;
+    capEntry(entry);
+    hold(entry.id, LinkBudget::footprintOf(entry));
     const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CommandCenterEntry &e) { return e.id == entry.id; });
     if (it != m_entries.end()) {
         *it = entry;
     } else {
         m_entries.push_back(entry);
         // The newest entries are kept; the thread's start is the service's to keep.
-        if (m_entries.size() > kMaxEntries)
-            m_entries.erase(m_entries.begin(), m_entries.end() - qsizetype(kMaxEntries));
+        if (m_entries.size() > kMaxEntries) {
+            const auto end = m_entries.end() - qsizetype(kMaxEntries);
+            for (auto e = m_entries.begin(); e != end; ++e)
+                hold(e->id, 0);
+            m_entries.erase(m_entries.begin(), end);
+        }
     }
     emit entriesChanged();
     removeSay(entry.id);
@@ -163,6 +178,30 @@ void MacCommandCenterThread::dropConnectionState()
 {
     if (isBusy())
         setBusy(false);
+}
+
+void MacCommandCenterThread::capEntry(CommandCenterEntry &entry)
+{
+    LinkBudget::capText(entry.text);
+    LinkBudget::capText(entry.title, LinkBudget::kMaxLineChars);
+}
+
+// The thread's page shows its newest entries; older ones are the service's to keep, and come
+// again with the next thread the page asks for.
+bool MacCommandCenterThread::dropHeld(const QString &id)
+{
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CommandCenterEntry &e) { return e.id == id; });
+    if (it == m_entries.end()) {
+        hold(id, 0);
+        return false;
+    }
+    if (m_entries.end() - it <= qsizetype(kShownEntries))
+        return false;
+    m_entries.erase(it);
+    hold(id, 0);
+    emit entriesChanged();
+    changed();
+    return true;
 }
 
 } // namespace quorvel

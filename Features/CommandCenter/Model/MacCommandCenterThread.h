@@ -24,6 +24,8 @@ class MacCommandCenterThread : public LinkClient {
 public:
     // The most entries of the thread kept here, the newest.
     static constexpr size_t kMaxEntries = 2000;
+    // The newest entries, which its page shows, are kept whatever the link's budget holds.
+    static constexpr size_t kShownEntries = 20;
 
     // Typed words queued or sent and not yet recorded as an entry.
     using Say = CommandCenterSays::Say;
@@ -73,8 +75,11 @@ signals:
 
 protected:
     void dropConnectionState() override;
+    bool dropHeld(const QString &id) override;
 
 private:
+    // One entry's texts as kept: LinkBudget's caps.
+    static void capEntry(CommandCenterEntry &entry);
     void changed();
     void removeSay(const QString &id);
 

@@ -14,6 +14,8 @@ void MacComments::setOffered(bool offered)
 {
     writeOffered(offered);
     if (!offered) {
+        for (const auto &entry : m_threads)
+            hold(entry.first, 0);
         setIfChanged(m_threads, ThreadMap {}, this, &MacComments::threadsChanged);
         setIfChanged(m_ownerName, std::optional<QString>(), this, &MacComments::ownerNameChanged);
         return;
@@ -77,8 +79,12 @@ QFuture<FeatureResult<QString>> MacComments::setOwnerName(const QString &name)
     return ask(m_pendingOwner, [&](const QString &id) { return ClientFrame(ClientFrame::OwnerName {.id = id, .name = name}); });
 }
 
-void MacComments::received(const CommentsList &list)
+void MacComments::received(const CommentsList &given)
 {
+    CommentsList list = given;
+    for (CommentThread &thread : list.threads)
+        for (ThreadComment &comment : thread.comments)
+            LinkBudget::capText(comment.text);
     // An answer goes to whoever asked; the threads are kept only for the links followed here.
     if (!m_followed.contains(list.token)) {
         if (list.id)
@@ -86,6 +92,7 @@ void MacComments::received(const CommentsList &list)
         return;
     }
     m_threads[list.token] = list.threads;
+    hold(list.token, LinkBudget::footprintOf(list.threads));
     emit threadsChanged();
     const auto error = m_errors.find(list.token);
     if (list.error) {
@@ -103,7 +110,9 @@ void MacComments::received(const CommentsList &list)
 
 void MacComments::received(const QString &ownerName, const std::optional<QString> &id)
 {
-    setIfChanged(m_ownerName, std::optional<QString>(ownerName), this, &MacComments::ownerNameChanged);
+    QString name = ownerName;
+    LinkBudget::capText(name, LinkBudget::kMaxLineChars);
+    setIfChanged(m_ownerName, std::optional<QString>(name), this, &MacComments::ownerNameChanged);
     if (id)
         m_pendingOwner.finish(*id, ownerName);
 }
@@ -144,5 +153,17 @@ void MacComments::offered(const DaemonInfo &info)
 void MacComments::sessionGone(const QString &sessionId) {}
 
 void MacComments::dropConnectionState() {}
+
+// A followed link's threads are on its page.
+bool MacComments::dropHeld(const QString &token)
+{
+    if (m_followed.contains(token))
+        return false;
+    hold(token, 0);
+    if (m_threads.erase(token) == 0)
+        return false;
+    emit threadsChanged();
+    return true;
+}
 
 } // namespace quorvel

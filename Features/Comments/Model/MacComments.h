@@ -58,6 +58,7 @@ signals:
 protected:
     // The threads stay until the next welcome lists the followed links again.
     void dropConnectionState() override;
+    bool dropHeld(const QString &token) override;
 
 private:
     CommentThread *findThread(const QString &token, const QString &thread);

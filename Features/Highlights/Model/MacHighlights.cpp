@@ -40,6 +40,7 @@ MacHighlights::Picture MacHighlights::picture(const QString &id) const
 void MacHighlights::keep(const QString &id, const QByteArray &data)
 {
     m_pictures[id] = data;
+    hold(pictureKey(id), 64 + data.size());
     emit picturesChanged();
 }
 
@@ -104,6 +105,7 @@ QFuture<std::optional<QString>> MacHighlights::boardFor(const HighlightTile &til
         auto waiting = m_loadingBoards.extract(key);
         if (html) {
             m_boards[key] = *html;
+            hold(QStringLiteral("board\n") + key, LinkBudget::footprint(*html));
             emit boardsChanged();
         }
         if (waiting)
@@ -123,6 +125,7 @@ QFuture<std::optional<QString>> MacHighlights::boardFor(const HighlightTile &til
 
 void MacHighlights::remove(const QString &id, const QString &row)
 {
+    hold(pictureKey(id), 0);
     if (m_pictures.erase(id) > 0)
         emit picturesChanged();
     m_cache.remove(id);
@@ -165,5 +168,30 @@ void MacHighlights::offered(const DaemonInfo &info)
 void MacHighlights::sessionGone(const QString &sessionId) {}
 
 void MacHighlights::dropConnectionState() {}
+
+QString MacHighlights::pictureKey(const QString &id)
+{
+    return QStringLiteral("picture\n") + id;
+}
+
+// Pictures are also in the cache on disk and boards on the service: a view that shows one holds
+// its own copy, and one shown again is fetched again.
+bool MacHighlights::dropHeld(const QString &key)
+{
+    hold(key, 0);
+    if (key.startsWith(QLatin1StringView("picture\n"))) {
+        if (m_pictures.erase(key.mid(8)) == 0)
+            return false;
+        emit picturesChanged();
+        return true;
+    }
+    if (key.startsWith(QLatin1StringView("board\n"))) {
+        if (m_boards.erase(key.mid(6)) == 0)
+            return false;
+        emit boardsChanged();
+        return true;
+    }
+    return false;
+}
 
 } // namespace quorvel

@@ -70,8 +70,10 @@ signals:
 protected:
     // Pictures had are kept; a load the loss ended is asked for again by the next fetch.
     void dropConnectionState() override;
+    bool dropHeld(const QString &key) override;
 
 private:
+    static QString pictureKey(const QString &id);
     template <class T>
     using Waiters = std::vector<std::shared_ptr<QPromise<T>>>;
     // A future of its own for each caller: a QFuture runs only one continuation, so callers

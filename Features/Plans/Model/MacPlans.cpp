@@ -51,7 +51,14 @@ void MacPlans::write(const QString &text, const QString &sessionId)
         return;
     it->second.text = text;
     it->second.by = PlanFile::Author::user;
+    hold(sessionId, LinkBudget::footprintOf(it->second));
     touch(this, &MacPlans::filesChanged);
+    // A plan kept cut short holds only its beginning: written back, it would lose its end.
+    if (m_cut.count(sessionId)) {
+        m_refusals[sessionId] = QString::fromUtf8(kTooLongToEdit);
+        touch(this, &MacPlans::refusalsChanged);
+        return;
+    }
     // A plan cut to the limit would lose its end on disk: it is not sent at all, and says so.
     if (characterCount(text) > maxWriteCharacters) {
         m_refusals[sessionId] = QString::fromUtf8(kTooLong);
@@ -64,8 +71,10 @@ void MacPlans::write(const QString &text, const QString &sessionId)
     send(ClientFrame::PlanWrite {.sessionId = sessionId, .text = text, .id = id});
 }
 
-void MacPlans::received(const PlanFile &file)
+void MacPlans::received(const PlanFile &given)
 {
+    PlanFile file = given;
+    const bool cut = LinkBudget::capText(file.text);
     // Only this client's own write coming back keeps what was typed since; an edit from
     // another device (no id, or an id that is not ours) is taken in like the agent's.
     const bool ours = file.id && m_writing.erase(*file.id) > 0;
@@ -78,10 +87,16 @@ void MacPlans::received(const PlanFile &file)
         PlanFile kept = file;
         kept.text = it->second.text;
         it->second = kept;
+        hold(file.sessionId, LinkBudget::footprintOf(kept));
         touch(this, &MacPlans::filesChanged);
         return;
     }
+    if (cut)
+        m_cut.insert(file.sessionId);
+    else
+        m_cut.erase(file.sessionId);
     m_files[file.sessionId] = file;
+    hold(file.sessionId, LinkBudget::footprintOf(file));
     touch(this, &MacPlans::filesChanged);
     removeRefusal(file.sessionId);
 }
@@ -104,6 +119,8 @@ bool MacPlans::refused(const std::optional<QString> &ref, const std::optional<QS
 void MacPlans::forget(const QString &sessionId)
 {
     m_files.erase(sessionId);
+    m_cut.erase(sessionId);
+    hold(sessionId, 0);
     touch(this, &MacPlans::filesChanged);
     removeRefusal(sessionId);
 }
@@ -132,6 +149,20 @@ void MacPlans::sessionGone(const QString &sessionId)
 void MacPlans::dropConnectionState()
 {
     // Plan writes wait for no answer: a refusal that never comes leaves nothing waiting.
+}
+
+// A followed session's plan is on screen; one read earlier comes again when it is followed.
+bool MacPlans::dropHeld(const QString &sessionId)
+{
+    if (m_followers.count(sessionId))
+        return false;
+    const bool had = m_files.count(sessionId) > 0;
+    m_files.erase(sessionId);
+    m_cut.erase(sessionId);
+    hold(sessionId, 0);
+    if (had)
+        touch(this, &MacPlans::filesChanged);
+    return had;
 }
 
 } // namespace quorvel

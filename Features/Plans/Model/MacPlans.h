@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <set>
 
 namespace quorvel {
 
@@ -20,6 +21,8 @@ public:
     static constexpr qsizetype maxWriteCharacters = 200000;
     // The session's refusal when a plan is longer than that: nothing is sent.
     static constexpr const char *kTooLong = "This plan is over 200,000 characters, so it was not saved.";
+    // The session's refusal when the plan kept here was cut short (LinkBudget::capText).
+    static constexpr const char *kTooLongToEdit = "This plan is too long to edit here, so it was not saved.";
 
     explicit MacPlans(QObject *parent = nullptr);
 
@@ -48,6 +51,7 @@ signals:
 
 protected:
     void dropConnectionState() override;
+    bool dropHeld(const QString &sessionId) override;
 
 private:
     bool removeRefusal(const QString &sessionId);
@@ -56,6 +60,8 @@ private:
     std::map<QString, QString> m_refusals;
     std::map<QString, int> m_followers;
     std::map<QString, QString> m_writing;
+    // Sessions whose plan is kept cut short.
+    std::set<QString> m_cut;
 };
 
 } // namespace quorvel

@@ -19,6 +19,7 @@ void MacPublishing::setOffered(bool offered)
 
 void MacPublishing::setLinks(std::optional<Links> links)
 {
+    hold(QStringLiteral("links"), links ? LinkBudget::footprintOf(*links) : 0);
     setIfChanged(m_links, std::move(links), this, &MacPublishing::linksChanged);
 }
 
@@ -118,5 +119,11 @@ void MacPublishing::offered(const DaemonInfo &info)
 void MacPublishing::sessionGone(const QString &sessionId) {}
 
 void MacPublishing::dropConnectionState() {}
+
+// The one list is what the publishing menu shows.
+bool MacPublishing::dropHeld(const QString &)
+{
+    return false;
+}
 
 } // namespace quorvel

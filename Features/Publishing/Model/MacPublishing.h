@@ -63,6 +63,7 @@ signals:
 protected:
     // The links stay until the next welcome refreshes them.
     void dropConnectionState() override;
+    bool dropHeld(const QString &key) override;
 
 private:
     std::optional<Links> m_links;

@@ -41,7 +41,14 @@ std::optional<VoiceProviderInfo> MacVoiceKeys::provider(const QString &id) const
 
 void MacVoiceKeys::setProviders(std::optional<std::vector<VoiceProviderInfo>> providers)
 {
+    hold(QStringLiteral("providers"), providers ? LinkBudget::footprintOf(*providers) : 0);
     setIfChanged(m_providers, std::move(providers), this, &MacVoiceKeys::providersChanged);
+}
+
+// The providers are what the voice settings show and what a conversation starts with.
+bool MacVoiceKeys::dropHeld(const QString &)
+{
+    return false;
 }
 
 QString MacVoiceKeys::tokenKey(const QString &provider, const QString &use, const std::optional<QString> &model)

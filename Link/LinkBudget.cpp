@@ -1,0 +1,138 @@
+#include "Link/LinkBudget.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <algorithm>
+#include <tuple>
+
+namespace quorvel {
+
+LinkBudget::Account LinkBudget::open(Store store)
+{
+    m_accounts.push_back(Entry {std::move(store), {}, 0});
+    return Account(m_accounts.size() - 1);
+}
+
+void LinkBudget::charge(Account account, const QString &key, qint64 bytes)
+{
+    if (bytes <= 0) {
+        release(account, key);
+        return;
+    }
+    Entry &entry = m_accounts.at(size_t(account));
+    Charge &charge = entry.keys[key];
+    entry.bytes += bytes - charge.bytes;
+    m_used += bytes - charge.bytes;
+    charge.bytes = bytes;
+    charge.stamp = ++m_stamp;
+}
+
+void LinkBudget::release(Account account, const QString &key)
+{
+    Entry &entry = m_accounts.at(size_t(account));
+    const auto it = entry.keys.find(key);
+    if (it == entry.keys.end())
+        return;
+    entry.bytes -= it->second.bytes;
+    m_used -= it->second.bytes;
+    entry.keys.erase(it);
+}
+
+void LinkBudget::releaseAll(Account account)
+{
+    Entry &entry = m_accounts.at(size_t(account));
+    m_used -= entry.bytes;
+    entry.bytes = 0;
+    entry.keys.clear();
+}
+
+qint64 LinkBudget::usedBy(Account account) const
+{
+    return m_accounts.at(size_t(account)).bytes;
+}
+
+qint64 LinkBudget::charged(Account account, const QString &key) const
+{
+    const Entry &entry = m_accounts.at(size_t(account));
+    const auto it = entry.keys.find(key);
+    return it == entry.keys.end() ? 0 : it->second.bytes;
+}
+
+qint64 LinkBudget::settle()
+{
+    if (m_settling || used() <= m_limit)
+        return 0;
+    m_settling = true;
+    const qint64 before = m_used;
+    // The oldest charges first, whichever store holds them.
+    std::vector<std::tuple<quint64, Account, QString>> keys;
+    for (size_t a = 0; a < m_accounts.size(); ++a)
+        for (const auto &[key, charge] : m_accounts[a].keys)
+            keys.emplace_back(charge.stamp, Account(a), key);
+    std::sort(keys.begin(), keys.end(), [](const auto &x, const auto &y) { return std::get<0>(x) < std::get<0>(y); });
+    for (const bool shown : {false, true}) {
+        for (const auto &[stamp, account, key] : keys) {
+            if (used() <= m_limit)
+                break;
+            const Entry &entry = m_accounts[size_t(account)];
+            const auto it = entry.keys.find(key);
+            // Gone, or charged again by an earlier drop.
+            if (it == entry.keys.end() || (!shown && it->second.stamp != stamp))
+                continue;
+            const auto &give = shown ? entry.store.trim : entry.store.drop;
+            if (give && give(key))
+                ++m_dropped;
+        }
+    }
+    m_settling = false;
+    return before - m_used;
+}
+
+bool LinkBudget::capText(QString &text, qsizetype max)
+{
+    if (text.size() <= max)
+        return false;
+    const qsizetype full = text.size();
+    qsizetype cut = max;
+    // Never half a surrogate pair.
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    text.truncate(cut);
+    QLocale digits = QLocale::c();
+    digits.setNumberOptions(QLocale::DefaultNumberOptions);
+    text += QStringLiteral("\u2026 (%1 characters in all)").arg(digits.toString(qint64(full)));
+    text.squeeze();
+    return true;
+}
+
+bool LinkBudget::capText(std::optional<QString> &text, qsizetype max)
+{
+    return text && capText(*text, max);
+}
+
+qint64 LinkBudget::footprint(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return kValueBytes + 2 * qint64(value.toString().size());
+    case QJsonValue::Array: {
+        qint64 bytes = kValueBytes;
+        for (const QJsonValue &element : value.toArray())
+            bytes += footprint(element);
+        return bytes;
+    }
+    case QJsonValue::Object: {
+        qint64 bytes = kValueBytes;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            bytes += footprint(it.value());
+        return bytes;
+    }
+    default:
+        return 16;
+    }
+}
+
+} // namespace quorvel

@@ -1,0 +1,146 @@
+#pragma once
+
+// LinkBudget: the one bound, in bytes, on what a link's peer leaves in this process's memory.
+//
+// Every store that keeps what the service's frames said (the link's sessions, screens,
+// scrollbacks, activity and prompts, and each feature client's lists and texts) opens an
+// account here and charges it, per key (a session id, a file, a folder), the bytes that key now
+// holds; a charge replaces the key's last one. After each frame the link settles: while the
+// charges and the socket's queued writes come to more than the limit, the oldest-charged keys
+// are offered back to their stores, and a store drops a key only when the window does not show
+// it. Keys of shown sessions are kept whatever they cost; one entry's text is capped (capText)
+// so that no single frame can fill the budget by itself.
+//
+// Sizes are estimates of the memory a value takes: two bytes a character of text plus a fixed
+// cost per value, counted from the value's wire fields.
+
+#include "Protocol/WireCoding.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace quorvel {
+
+class LinkBudget {
+public:
+    // Tens of MiB: many times what a busy person's sessions hold (a few hundred kilobytes of
+    // screens and activity each), and a fraction of what a desktop can spare for each computer.
+    static constexpr qint64 kLimitBytes = 64 * 1024 * 1024;
+    // The longest text one entry keeps, in characters (256 KiB in memory): a long heredoc or plan
+    // fits, while 200 entries of a shown session still stay within the limit's reach.
+    static constexpr qsizetype kMaxTextChars = 128 * 1024;
+    // The longest one-line text a session keeps (its name, title, last line, summary): the
+    // sidebar shows one line of it, and 2,000 sessions of them stay a few MiB.
+    static constexpr qsizetype kMaxLineChars = 1024;
+
+    // What a store gives when it opens its account.
+    struct Store {
+        QString name;
+        // Drops what the store holds for `key` unless the window shows it, and charges the key
+        // again (or releases it); false when it kept the key.
+        std::function<bool(const QString &key)> drop;
+        // Only when dropping what no window shows was not enough: cuts what the store holds for
+        // a shown key down to what the window shows of it (the newest entries of a long feed);
+        // false when nothing was cut. A store whose every shown value shows whole has none.
+        std::function<bool(const QString &key)> trim = {};
+    };
+    using Account = int;
+
+    LinkBudget() = default;
+    LinkBudget(const LinkBudget &) = delete;
+    LinkBudget &operator=(const LinkBudget &) = delete;
+
+    Account open(Store store);
+    // The key now holds `bytes` of the store's; 0 or release() forgets it.
+    void charge(Account account, const QString &key, qint64 bytes);
+    void release(Account account, const QString &key);
+    // Everything the account's keys hold.
+    void releaseAll(Account account);
+
+    qint64 used() const { return m_used + queuedWrites(); }
+    qint64 usedBy(Account account) const;
+    qint64 charged(Account account, const QString &key) const;
+    qint64 limit() const { return m_limit; }
+    // Tests set a smaller limit.
+    void setLimit(qint64 bytes) { m_limit = bytes; }
+    // The socket's writes not yet taken by the peer count with the stores; until a writer is
+    // attached nothing waits to be written.
+    void countQueuedWrites(std::function<qint64()> bytes) { m_queuedWrites = std::move(bytes); }
+    qint64 queuedWrites() const { return m_queuedWrites ? m_queuedWrites() : 0; }
+
+    // While over the limit, offers keys back to their stores, the least recently charged first:
+    // first for what no window shows, then to trim what shows; the bytes dropped.
+    qint64 settle();
+    // How many keys the stores dropped since the link was made.
+    qint64 dropped() const { return m_dropped; }
+
+    // The text cut to `max` characters with an ellipsis and its full length noted; true when it
+    // was cut.
+    static bool capText(QString &text, qsizetype max = kMaxTextChars);
+    static bool capText(std::optional<QString> &text, qsizetype max = kMaxTextChars);
+
+    // The estimated memory of a wire value.
+    static qint64 footprint(const QJsonValue &value);
+    static qint64 footprint(const QString &text) { return kValueBytes + 2 * qint64(text.size()); }
+    static qint64 footprint(const std::optional<QString> &text) { return text ? footprint(*text) : 0; }
+    static qint64 footprint(const std::vector<QString> &texts)
+    {
+        qint64 bytes = kValueBytes;
+        for (const QString &text : texts)
+            bytes += footprint(text);
+        return bytes;
+    }
+    static qint64 footprintOf(const QString &text) { return footprint(text); }
+    template <class T>
+    static qint64 footprintOf(const T &value)
+    {
+        return footprint(wire::Coding<T>::encode(value));
+    }
+    // A long list is estimated from kSampled of its elements, evenly spaced, so that counting
+    // a list of a hundred thousand records costs no more than counting a few: the list is one
+    // frame's worth at most, which bounds the estimate's error.
+    static constexpr size_t kSampled = 64;
+    template <class T>
+    static qint64 footprintOf(const std::vector<T> &values)
+    {
+        qint64 bytes = kValueBytes;
+        if (values.size() <= kSampled) {
+            for (const T &value : values)
+                bytes += footprintOf(value);
+            return bytes;
+        }
+        qint64 sampled = 0;
+        for (size_t i = 0; i < kSampled; ++i)
+            sampled += footprintOf(values[i * values.size() / kSampled]);
+        return bytes + sampled * qint64(values.size()) / qint64(kSampled);
+    }
+
+    // What one value costs beside its characters: the object, its header and the allocator's
+    // rounding.
+    static constexpr qint64 kValueBytes = 48;
+
+private:
+    struct Charge {
+        qint64 bytes = 0;
+        quint64 stamp = 0;
+    };
+    struct Entry {
+        Store store;
+        std::map<QString, Charge> keys;
+        qint64 bytes = 0;
+    };
+
+    std::vector<Entry> m_accounts;
+    qint64 m_used = 0;
+    qint64 m_limit = kLimitBytes;
+    quint64 m_stamp = 0;
+    qint64 m_dropped = 0;
+    bool m_settling = false;
+    std::function<qint64()> m_queuedWrites;
+};
+
+} // namespace quorvel

@@ -1,0 +1,255 @@
+// What the link's own stores charge to its budget, how they give bytes back, and the prompts
+// that wait for their session's listing.
+
+#include "Link/MacLink.h"
+
+#include <algorithm>
+#include <set>
+
+namespace quorvel {
+
+namespace {
+
+qint64 footprintOf(const ActivityEntry &entry)
+{
+    qint64 bytes = LinkBudget::kValueBytes * 2 + LinkBudget::footprint(entry.text) + LinkBudget::footprint(entry.upstream)
+        + LinkBudget::footprint(entry.failed);
+    if (entry.commits)
+        for (const ActivityEntry::PushedCommit &c : *entry.commits)
+            bytes += LinkBudget::kValueBytes + LinkBudget::footprint(c.hash) + LinkBudget::footprint(c.subject) + LinkBudget::footprint(c.url);
+    return bytes;
+}
+
+qint64 footprintOf(const Prompt &prompt)
+{
+    qint64 bytes = LinkBudget::kValueBytes * 2 + LinkBudget::footprint(prompt.sessionId) + LinkBudget::footprint(prompt.promptId)
+        + LinkBudget::footprint(prompt.tool) + LinkBudget::footprint(prompt.detail) + LinkBudget::footprint(prompt.note)
+        + LinkBudget::footprint(prompt.plan);
+    if (prompt.questions)
+        for (const Prompt::Question &q : *prompt.questions) {
+            bytes += LinkBudget::kValueBytes + LinkBudget::footprint(q.question) + LinkBudget::footprint(q.header);
+            for (const Prompt::Option &o : q.options)
+                bytes += LinkBudget::kValueBytes + LinkBudget::footprint(o.label) + LinkBudget::footprint(o.description);
+        }
+    return bytes;
+}
+
+qint64 footprintOf(const Screen &screen)
+{
+    return LinkBudget::kValueBytes * 2 + LinkBudget::footprint(screen.sessionId) + LinkBudget::footprint(screen.lines)
+        + (screen.styled ? LinkBudget::footprint(*screen.styled) : 0);
+}
+
+qint64 footprintOf(const Scrollback &scrollback)
+{
+    return LinkBudget::kValueBytes + LinkBudget::footprint(scrollback.lines) + LinkBudget::footprint(scrollback.styled)
+        + (scrollback.live ? footprintOf(*scrollback.live) : 0);
+}
+
+} // namespace
+
+void MacLink::openAccounts()
+{
+    LinkBudget &budget = *m_budget;
+    QPointer<MacLink> self(this);
+    const auto kept = [](const QString &) { return false; };
+    // The lists the sidebar, the menus and the limits page show whole.
+    m_held.sessions = budget.open({QStringLiteral("sessions"), kept});
+    m_held.groups = budget.open({QStringLiteral("group order"), kept});
+    m_held.conversations = budget.open({QStringLiteral("conversations"), kept});
+    m_held.limits = budget.open({QStringLiteral("limits"), kept});
+    // Capped on their own (kMaxEarlyPrompts, kMaxEarlyPromptBytes): nothing shows them yet, and
+    // each is shown once its session is listed.
+    m_held.earlyPrompts = budget.open({QStringLiteral("early prompts"), kept});
+
+    m_held.screens = budget.open({QStringLiteral("screens"), [self](const QString &sessionId) {
+        if (!self || self->showsSession(sessionId))
+            return false;
+        self->m_budget->release(self->m_held.screens, sessionId);
+        const bool had = self->m_screens.erase(sessionId) + self->m_scrollbacks.erase(sessionId) > 0;
+        if (had)
+            emit self->screensChanged();
+        return had;
+    }});
+    // A session not shown keeps no feed: its pane asks for the recent entries when it opens.
+    // A shown one keeps its newest entries.
+    m_held.activity = budget.open({QStringLiteral("activity"),
+        [self](const QString &sessionId) {
+            if (!self || self->showsSession(sessionId))
+                return false;
+            self->m_budget->release(self->m_held.activity, sessionId);
+            if (self->m_activity.erase(sessionId) == 0)
+                return false;
+            emit self->activityChanged();
+            return true;
+        },
+        [self](const QString &sessionId) {
+            if (!self)
+                return false;
+            const auto it = self->m_activity.find(sessionId);
+            if (it == self->m_activity.end() || it->second.entries.size() <= kShownEntries)
+                return false;
+            auto &entries = it->second.entries;
+            entries.erase(entries.begin(), entries.end() - qsizetype(kShownEntries));
+            self->chargeActivity(sessionId);
+            emit self->activityChanged();
+            return true;
+        }});
+    // A session not shown keeps the prompt its card shows, its oldest; the others are the
+    // service's to send again on the next connection.
+    m_held.prompts = budget.open({QStringLiteral("prompts"), [self](const QString &sessionId) {
+        if (!self || self->showsSession(sessionId))
+            return false;
+        auto &all = self->m_prompts.all;
+        bool first = true;
+        const auto dropped = std::erase_if(all, [&](const Prompt &p) {
+            if (p.sessionId != sessionId)
+                return false;
+            return !std::exchange(first, false);
+        });
+        if (dropped == 0)
+            return false;
+        self->chargePrompts(sessionId);
+        emit self->promptsChanged();
+        return true;
+    }});
+}
+
+bool MacLink::showsSession(const QString &sessionId) const
+{
+    return m_subscriptions.count(sessionId) || m_pendingScreens.contains(sessionId) || m_pendingWords.contains(sessionId);
+}
+
+void MacLink::chargeSessions(const std::vector<Session> &before)
+{
+    std::map<QString, const Session *> was;
+    for (const Session &s : before)
+        was.emplace(s.id, &s);
+    std::set<QString> listed;
+    for (const Session &s : m_sessions) {
+        listed.insert(s.id);
+        const auto it = was.find(s.id);
+        if (it == was.end() || !(*it->second == s) || m_budget->charged(m_held.sessions, s.id) == 0)
+            m_budget->charge(m_held.sessions, s.id, LinkBudget::footprintOf(s));
+    }
+    std::vector<QString> gone;
+    for (const QString &key : m_chargedSessions)
+        if (!listed.count(key))
+            gone.push_back(key);
+    for (const QString &key : gone)
+        m_budget->release(m_held.sessions, key);
+    m_chargedSessions = std::move(listed);
+}
+
+void MacLink::chargeScreen(const QString &sessionId)
+{
+    qint64 bytes = 0;
+    if (const auto it = m_screens.find(sessionId); it != m_screens.end())
+        bytes += footprintOf(it->second);
+    if (const auto it = m_scrollbacks.find(sessionId); it != m_scrollbacks.end())
+        bytes += footprintOf(it->second);
+    m_budget->charge(m_held.screens, sessionId, bytes);
+}
+
+void MacLink::chargeActivity(const QString &sessionId)
+{
+    qint64 bytes = 0;
+    if (const auto it = m_activity.find(sessionId); it != m_activity.end())
+        for (const ActivityEntry &entry : it->second.entries)
+            bytes += footprintOf(entry);
+    m_budget->charge(m_held.activity, sessionId, bytes);
+}
+
+void MacLink::chargePrompts(const QString &sessionId)
+{
+    qint64 bytes = 0;
+    for (const Prompt &p : m_prompts.all)
+        if (p.sessionId == sessionId)
+            bytes += footprintOf(p);
+    m_budget->charge(m_held.prompts, sessionId, bytes);
+}
+
+void MacLink::chargeEarlyPrompts()
+{
+    qint64 bytes = 0;
+    for (const Prompt &p : m_earlyPrompts)
+        bytes += footprintOf(p);
+    m_budget->charge(m_held.earlyPrompts, QString(), bytes);
+}
+
+void MacLink::capSession(Session &session)
+{
+    LinkBudget::capText(session.name, LinkBudget::kMaxLineChars);
+    LinkBudget::capText(session.lastLine, LinkBudget::kMaxLineChars);
+    LinkBudget::capText(session.title, LinkBudget::kMaxLineChars);
+    LinkBudget::capText(session.summary, LinkBudget::kMaxLineChars);
+    LinkBudget::capText(session.groupName, LinkBudget::kMaxLineChars);
+}
+
+void MacLink::capPrompt(Prompt &prompt)
+{
+    LinkBudget::capText(prompt.tool, LinkBudget::kMaxLineChars);
+    LinkBudget::capText(prompt.detail);
+    LinkBudget::capText(prompt.note);
+    LinkBudget::capText(prompt.plan);
+    if (prompt.questions)
+        for (Prompt::Question &q : *prompt.questions) {
+            LinkBudget::capText(q.question);
+            LinkBudget::capText(q.header, LinkBudget::kMaxLineChars);
+            for (Prompt::Option &o : q.options) {
+                LinkBudget::capText(o.label, LinkBudget::kMaxLineChars);
+                LinkBudget::capText(o.description);
+            }
+        }
+}
+
+void MacLink::capActivity(std::vector<ActivityEntry> &entries)
+{
+    for (ActivityEntry &entry : entries) {
+        LinkBudget::capText(entry.text);
+        LinkBudget::capText(entry.failed);
+        LinkBudget::capText(entry.upstream, LinkBudget::kMaxLineChars);
+    }
+}
+
+void MacLink::holdEarlyPrompt(const Prompt &prompt)
+{
+    // What the held prompts are charged is their running total.
+    qint64 bytes = m_budget->charged(m_held.earlyPrompts, QString());
+    std::erase_if(m_earlyPrompts, [&](const Prompt &p) {
+        if (p.promptId != prompt.promptId)
+            return false;
+        bytes -= footprintOf(p);
+        return true;
+    });
+    m_earlyPrompts.push_back(prompt);
+    bytes += footprintOf(prompt);
+    // The oldest go first; the newest always stays.
+    while (m_earlyPrompts.size() > 1 && (m_earlyPrompts.size() > kMaxEarlyPrompts || bytes > kMaxEarlyPromptBytes)) {
+        bytes -= footprintOf(m_earlyPrompts.front());
+        m_earlyPrompts.erase(m_earlyPrompts.begin());
+    }
+    m_budget->charge(m_held.earlyPrompts, QString(), bytes);
+}
+
+void MacLink::adoptEarlyPrompts()
+{
+    if (m_earlyPrompts.empty())
+        return;
+    std::set<QString> touched;
+    const auto adopted = std::erase_if(m_earlyPrompts, [&](const Prompt &p) {
+        if (!keepsFramesOf(p.sessionId))
+            return false;
+        m_prompts.add(p);
+        touched.insert(p.sessionId);
+        return true;
+    });
+    if (adopted == 0)
+        return;
+    chargeEarlyPrompts();
+    for (const QString &sessionId : touched)
+        chargePrompts(sessionId);
+    emit promptsChanged();
+}
+
+} // namespace quorvel

@@ -1,0 +1,199 @@
+// The link's byte budget, through the link's own door: frames handed to dispatch as the
+// connection hands them over. What the frames leave is charged; past the budget the oldest of
+// what no pane shows goes first, a shown feed keeps its newest entries, a text is kept cut short
+// with its full length noted, and a prompt that comes before its session's listing waits for it.
+
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Link/LinkBudget.h"
+#include "Link/MacLink.h"
+#include "LinkClients/FeatureClients.h"
+
+#include <QTest>
+
+using namespace quorvel;
+
+namespace {
+
+PairedDaemon desk()
+{
+    PairedDaemon d;
+    d.id = QStringLiteral("d-1");
+    d.name = QStringLiteral("Desk");
+    d.host = QStringLiteral("127.0.0.1");
+    d.port = 1;
+    return d;
+}
+
+Session session(const QString &id)
+{
+    Session s;
+    s.id = id;
+    s.name = id;
+    s.cwd = QStringLiteral("/tmp");
+    s.statusSince = QDateTime::currentDateTimeUtc();
+    s.createdAt = s.statusSince;
+    return s;
+}
+
+void list(MacLink &link, const QStringList &ids)
+{
+    std::vector<Session> sessions;
+    for (const QString &id : ids)
+        sessions.push_back(session(id));
+    link.dispatch(DaemonFrame::Sessions {sessions});
+}
+
+// `count` entries of `chars` characters each, numbered from `from`.
+void feed(MacLink &link, const QString &sessionId, int count, qsizetype chars, int from = 0)
+{
+    Activity activity;
+    activity.sessionId = sessionId;
+    for (int i = 0; i < count; ++i) {
+        ActivityEntry e;
+        e.text = QStringLiteral("entry %1 ").arg(from + i) + QString(chars, QLatin1Char('x'));
+        e.at = QDateTime::currentDateTimeUtc();
+        activity.entries.push_back(e);
+    }
+    link.dispatch(DaemonFrame::Activity {activity});
+}
+
+Prompt prompt(const QString &sessionId, const QString &id, const QString &detail = QStringLiteral("npm test"))
+{
+    Prompt p;
+    p.sessionId = sessionId;
+    p.promptId = id;
+    p.since = QDateTime::currentDateTimeUtc();
+    p.tool = QStringLiteral("Bash");
+    p.detail = detail;
+    return p;
+}
+
+} // namespace
+
+class TestLinkBudget : public QObject {
+    Q_OBJECT
+
+private slots:
+    void capText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("within the cap") << QStringLiteral("short") << 8 << QStringLiteral("short");
+        QTest::newRow("cut, its length noted") << QStringLiteral("0123456789ab") << 4 << QStringLiteral("0123\u2026 (12 characters in all)");
+        QTest::newRow("a long length in groups of three") << QString(1234567, QLatin1Char('a')) << 2 << QStringLiteral("aa\u2026 (1,234,567 characters in all)");
+        // A character outside the basic plane is never cut in half.
+        QTest::newRow("never half a pair") << (QStringLiteral("abc") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("tail")) << 4
+                                           << QStringLiteral("abc\u2026 (9 characters in all)");
+    }
+
+    void capText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, max);
+        QFETCH(QString, kept);
+        const bool cut = text != kept;
+        QCOMPARE(LinkBudget::capText(text, max), cut);
+        QCOMPARE(text, kept);
+    }
+
+    // What a frame leaves is kept cut short: a 3,000,000-character feed entry and prompt detail
+    // keep their first 131,072 characters, and their length.
+    void oneFrameCannotFillTheBudget()
+    {
+        MacLink link(desk());
+        list(link, {QStringLiteral("a")});
+        feed(link, QStringLiteral("a"), 1, 3000000);
+        link.dispatch(DaemonFrame::Prompt {prompt(QStringLiteral("a"), QStringLiteral("p1"), QString(3000000, QLatin1Char('y')))});
+        const QString &text = link.activity().at(QStringLiteral("a")).entries.back().text;
+        QVERIFY(text.size() < LinkBudget::kMaxTextChars + 64);
+        QVERIFY(text.endsWith(QStringLiteral("\u2026 (3,000,008 characters in all)")));
+        QVERIFY(link.prompts().prompt(QStringLiteral("a"))->detail->size() < LinkBudget::kMaxTextChars + 64);
+        QVERIFY(link.budget().used() < 2 * 1024 * 1024);
+    }
+
+    // Past the budget the oldest feed of a session no pane shows goes first; the shown
+    // session's stays.
+    void oldestUnshownFirst()
+    {
+        MacLink link(desk());
+        link.budget().setLimit(3 * 1024 * 1024);
+        list(link, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("shown")});
+        link.subscribe(QStringLiteral("shown"));
+        feed(link, QStringLiteral("shown"), 4, 100000);
+        feed(link, QStringLiteral("a"), 4, 100000);
+        feed(link, QStringLiteral("b"), 4, 100000);
+        QCOMPARE(link.activity().size(), size_t(3));
+        // Over the budget: the shown feed is the oldest, but a's goes.
+        feed(link, QStringLiteral("b"), 4, 100000, 4);
+        QVERIFY(link.budget().used() <= link.budget().limit());
+        QVERIFY(!link.activity().count(QStringLiteral("a")));
+        QCOMPARE(link.activity().at(QStringLiteral("shown")).entries.size(), size_t(4));
+        QCOMPARE(link.activity().at(QStringLiteral("b")).entries.back().text.left(8), QStringLiteral("entry 7 "));
+    }
+
+    // Only when nothing else is left: the shown feed keeps its newest entries.
+    void shownFeedKeepsItsNewest()
+    {
+        MacLink link(desk());
+        link.budget().setLimit(4 * 1024 * 1024);
+        list(link, {QStringLiteral("shown")});
+        link.subscribe(QStringLiteral("shown"));
+        feed(link, QStringLiteral("shown"), 150, 20000);
+        const auto &entries = link.activity().at(QStringLiteral("shown")).entries;
+        QCOMPARE(entries.size(), MacLink::kShownEntries);
+        QCOMPARE(entries.back().text.left(10), QStringLiteral("entry 149 "));
+        QVERIFY(link.budget().used() <= link.budget().limit());
+    }
+
+    // A prompt before its session's listing waits, and shows once the session is listed;
+    // at most kMaxEarlyPrompts wait, the oldest going first.
+    void earlyPromptsWaitForTheirListing()
+    {
+        MacLink link(desk());
+        list(link, {QStringLiteral("a")});
+        for (int i = 0; i < int(MacLink::kMaxEarlyPrompts) + 6; ++i)
+            link.dispatch(DaemonFrame::Prompt {prompt(QStringLiteral("new-%1").arg(i), QStringLiteral("p%1").arg(i))});
+        QVERIFY(link.prompts().all.empty());
+        QCOMPARE(link.earlyPrompts().size(), MacLink::kMaxEarlyPrompts);
+        QCOMPARE(link.earlyPrompts().front().promptId, QStringLiteral("p6"));
+        // Listed by an update, then by a whole list.
+        link.dispatch(DaemonFrame::SessionUpdated {session(QStringLiteral("new-69"))});
+        QVERIFY(link.prompts().prompt(QStringLiteral("new-69")));
+        list(link, {QStringLiteral("a"), QStringLiteral("new-69"), QStringLiteral("new-10")});
+        QVERIFY(link.prompts().prompt(QStringLiteral("new-10")));
+        QCOMPARE(link.prompts().all.size(), size_t(2));
+        QCOMPARE(link.earlyPrompts().size(), MacLink::kMaxEarlyPrompts - 2);
+        // One the service closes meanwhile never shows.
+        link.dispatch(DaemonFrame::PromptClosed {PromptClosed {QStringLiteral("new-20"), QStringLiteral("p20"), PromptClosed::Reason::answered}});
+        list(link, {QStringLiteral("a"), QStringLiteral("new-69"), QStringLiteral("new-10"), QStringLiteral("new-20")});
+        QVERIFY(!link.prompts().prompt(QStringLiteral("new-20")));
+    }
+
+    // A feature client charges the same budget: the command center's entries, of which the
+    // newest its page shows stay.
+    void clientsChargeTheLinksBudget()
+    {
+        MacLink link(desk());
+        attachFeatureClients(link);
+        link.budget().setLimit(8 * 1024 * 1024);
+        for (int i = 0; i < 60; ++i) {
+            CommandCenterEntry e;
+            e.id = QStringLiteral("e%1").arg(i);
+            e.at = QDateTime::currentDateTimeUtc();
+            e.kind = QStringLiteral("it");
+            e.text = QString(200000, QLatin1Char('z'));
+            link.dispatch(DaemonFrame::CommandCenterEntry {e});
+        }
+        const auto *thread = link.client<MacCommandCenterThread>();
+        QVERIFY(link.budget().used() <= link.budget().limit());
+        QVERIFY(thread->heldBytes() > 0);
+        QCOMPARE(thread->entries().back().id, QStringLiteral("e59"));
+        QVERIFY(thread->entries().size() >= MacCommandCenterThread::kShownEntries);
+        QVERIFY(thread->entries().size() < 60);
+        QVERIFY(thread->entries().back().text.size() < LinkBudget::kMaxTextChars + 64);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkBudget)
+#include "test_link_budget.moc"
