@@ -9,6 +9,7 @@
 
 #include "App/CanvasPane.h"
 #include "App/ToolboxController.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -168,6 +169,33 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n')));
     }
 
+    // Tab once round the main window, from the first group's row: in reading order, and every
+    // control shown met.
+    void tabFollowsReadingOrder()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(u"a"_s, u"idle"_s, u"g1"_s), standinSession(u"b"_s, u"idle"_s, u"g1"_s),
+                               standinSession(u"c"_s, u"idle"_s, u"g2"_s)}));
+        Application *state = running.state();
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        state->selection().setSelection(u"a"_s);
+        QTest::qWait(500);
+        // What the design leaves to other keys: the panes that are not selected (Tab passes
+        // over them), and the composer's mic, attach and send buttons, whose keys are in the keymap.
+        ShowCheckOptions options;
+        options.skip = [state](const QWidget *w) {
+            if (auto *pane = qobject_cast<const PaneView *>(w))
+                return state->selection().selection() != pane->session().id;
+            return w->inherits("quorvel::views::PaneMicButton") || w->inherits("quorvel::views::ComposerAttachButton")
+                || w->inherits("quorvel::views::ComposerSendButton");
+        };
+        QStringList stops;
+        const QStringList found = tabOrderCheck(window, u"the window"_s, 150, &stops, options);
+        QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n') + u"\nstops:\n"_s + stops.join(u'\n')));
+    }
 };
 
 QTEST_MAIN(TestShowCheckReachApp)

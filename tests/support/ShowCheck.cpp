@@ -877,16 +877,17 @@ QStringList popupCheck(const QString &screenName)
     return findings;
 }
 
-QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops)
+QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops, const ShowCheckOptions &options)
 {
-    static const ShowCheckOptions none;
-    Checker checker {window, screenName, none, {}, {}, {window, {}}};
+    Checker checker {window, screenName, options, {}, {}, {window, {}}};
     QWidget *first = QApplication::focusWidget();
     QWidget *previous = first;
     QList<QWidget *> met;
     if (first)
         met << first;
     bool wrapped = false;
+    // Tab comes round from the window's last stop to its first once.
+    bool cameRound = false;
     for (int i = 0; i < presses; ++i) {
         QTest::keyClick(previous && previous->window() == window ? previous : window, Qt::Key_Tab);
         QCoreApplication::processEvents();
@@ -910,8 +911,13 @@ QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presse
         const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
         const bool up = b.bottom() <= a.top();
         const bool left = b.right() <= a.left();
-        if ((sameColumn && up) || (sameRow && left && !sameColumn))
-            checker.find(w, QStringLiteral("Tab out of reading order"), QStringLiteral("comes after %1").arg(describeWidget(previous, window)));
+        if ((sameColumn && up) || (sameRow && left && !sameColumn)) {
+            // The jump round is the one to a stop at the top of the window.
+            if (!cameRound && b.top() <= window->height() / 8)
+                cameRound = true;
+            else
+                checker.find(w, QStringLiteral("Tab out of reading order"), QStringLiteral("comes after %1").arg(describeWidget(previous, window)));
+        }
         previous = w;
     }
     // Once round the window, every control a person sees took Tab.

@@ -41,8 +41,10 @@ QStringList popupCheck(const QString &screenName);
 // Tab pressed up to `presses` times with real key events from where the keyboard is in
 // `window`, until it comes round to the first stop: findings for a stop out of reading order
 // (back up its column, or back to the left in its row, other than the wrap round) and, once
-// round, for every control shown that Tab never met.
-QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops = nullptr);
+// round, for every control shown that Tab never met. `options.skip` names what the design
+// leaves to other keys.
+QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops = nullptr,
+                          const ShowCheckOptions &options = {});
 
 // WCAG's contrast ratio of two colours, 1 to 21.
 double contrastRatio(QRgb a, QRgb b);

@@ -80,6 +80,7 @@ void SidebarView::setFootTop(QWidget *view)
 {
     view->setParent(m_foot);
     static_cast<QVBoxLayout *>(m_foot->layout())->insertWidget(0, view);
+    keepStatusLast(view);
 }
 
 void SidebarView::setFootBar(QWidget *view)
@@ -87,6 +88,17 @@ void SidebarView::setFootBar(QWidget *view)
     view->setParent(m_foot);
     auto *foot = static_cast<QVBoxLayout *>(m_foot->layout());
     foot->insertWidget(foot->indexOf(m_status), view);
+    keepStatusLast(view);
+}
+
+void SidebarView::keepStatusLast(QWidget *view)
+{
+    // Qt put the view at the window's end of the Tab order; the status bar under it on screen
+    // comes after it for Tab too.
+    QWidget *last = view;
+    for (QWidget *w = view->nextInFocusChain(); w && w != view && view->isAncestorOf(w); w = w->nextInFocusChain())
+        last = w;
+    ui::followInFocusChain(last, m_status);
 }
 
 SidebarView::SidebarView(SidebarContext *context, QWidget *parent)

@@ -124,6 +124,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The status bar after `view` in the Tab order, as it lies under it.
+    void keepStatusLast(QWidget *view);
     struct Block;
     class Overlay;
     friend class Overlay;
