@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -166,6 +167,31 @@ private slots:
         QTRY_VERIFY(state->toolbox()->isMainToolboxOpen());
         QTest::qWait(600);
         const QStringList found = hiddenCheck(window, u"panes beside the toolbox"_s);
+        QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n')));
+    }
+
+    // A sidebar longer than its room with Recent Conversations open under it: the rows out of
+    // sight say so.
+    void sidebarRowsOutOfSight()
+    {
+        RunningApp running(m_dir->path());
+        QJsonArray sessions;
+        for (int i = 0; i < 16; ++i)
+            sessions.append(standinSession(u"s%1"_s.arg(i), u"idle"_s, u"g%1"_s.arg(i / 2)));
+        QJsonArray conversations;
+        for (int i = 0; i < 6; ++i)
+            conversations.append(QJsonObject {{u"id"_s, u"conv-%1"_s.arg(i)}, {u"agent"_s, u"claude"_s}, {u"cwd"_s, u"/home/ada/web-shop"_s},
+                                              {u"title"_s, u"Conversation %1"_s.arg(i)}, {u"lastPrompt"_s, u"Go on."_s}, {u"updatedAt"_s, u"now-5m"_s}});
+        QVERIFY(running.start(sessions, std::nullopt, {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}}));
+        MainWindow *window = running.window();
+        // Wide enough for the panes of a group beside it: only the sidebar is longer than its room.
+        window->resize(1700, 620);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QPushButton *recent = nullptr;
+        QTRY_VERIFY((recent = window->findChild<QPushButton *>(u"RecentConversationsHeader"_s)) && recent->isVisible());
+        QTest::mouseClick(recent, Qt::LeftButton);
+        QTest::qWait(600);
+        const QStringList found = hiddenCheck(window, u"sidebar under Recent Conversations"_s);
         QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n')));
     }
 
