@@ -38,6 +38,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/Controls/MenuButton.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent>
@@ -72,7 +73,7 @@ CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QStri
     m_comment = new HeaderIconButton(int(ui::Iconoir::messageText), this);
     m_comment->setCheckable(true);
     m_comment->setAccessibleName(QStringLiteral("Add comment"));
-    auto *more = new QToolButton(this);
+    auto *more = new ui::MenuButton(this);
     more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 15));
     // Its picture is drawn in the ink of the moment.
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, more,

@@ -16,6 +16,7 @@
 #include "Connection/HealthCheck.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Keyboard/Model/TerminalKeys.h"
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
 #include "Features/System/Model/KeepAwake.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
@@ -226,30 +227,35 @@ bool CloseKeyMonitor::eventFilter(QObject *watched, QEvent *event)
 
 // ---- keys from a terminal --------------------------------------------------------------------
 
-TerminalKeyRoute::TerminalKeyRoute(AppCommands *commands) : QObject(commands), m_commands(commands) {}
+TerminalKeyRoute::TerminalKeyRoute(AppCommands *commands, KeymapSettings *keymap)
+    : QObject(commands), m_commands(commands), m_keymap(keymap)
+{
+}
 
 bool TerminalKeyRoute::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || !isTerminalPane(widget))
+    if (!widget || !isTerminalPane(widget) || !m_keymap)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (!(held & Qt::ControlModifier) || !(held & Qt::ShiftModifier))
+    // Every terminal key holds Ctrl and Shift; the terminal's own keys never reach this far.
+    const Qt::KeyboardModifiers held = key->modifiers();
+    if (!(held & Qt::ControlModifier) || !(held & Qt::ShiftModifier) || terminalKeepsKey(held, key->key()))
         return false;
-    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && (key->key() == Qt::Key_C || key->key() == Qt::Key_V))
-        return false;
-    // The key as its own character ("/" for the "?" a Shift makes of it), without the Shift.
+    // The key as its own character ("/" for the "?" a Shift makes of it).
     const std::optional<KeyCombo> pressed = KeyCombo::fromKeyEvent(*key);
     if (!pressed)
         return false;
-    const std::optional<QKeySequence> keys = KeyCombo(pressed->modifiers() & ~KeyCombo::shift, pressed->key()).shortcut();
+    const std::optional<KeyCombo> binding = terminalKeys::bindingReachedBy(m_keymap->keymap(), *pressed);
+    // An item whose key is no keymap action's (Quit's Ctrl+Q) is reached with Shift added.
+    const bool ownKey = !binding;
+    const std::optional<QKeySequence> keys = binding ? binding->shortcut() : KeyCombo(pressed->modifiers() & ~KeyCombo::shift, pressed->key()).shortcut();
     // The items as the state has them now: a menu is brought up to date only as it opens.
     m_commands->rebuild();
     QAction *action = keys ? m_commands->actionWithShortcut(*keys) : nullptr;
-    if (!action || !action->isEnabled())
+    if (!action || !action->isEnabled() || (ownKey && !action->property("actionId").toString().isEmpty()))
         return false;
     // Where the menu's own key would act: the main window, or anywhere for an application key.
     if (widget->window() != m_commands->menuBar()->window() && action->shortcutContext() != Qt::ApplicationShortcut)
@@ -347,7 +353,7 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
             m_watcher->watch(link, &MacLink::sessionsChanged);
     });
     rebuild();
-    qApp->installEventFilter(new TerminalKeyRoute(this));
+    qApp->installEventFilter(new TerminalKeyRoute(this, m_keymap));
 }
 
 AppCommands::~AppCommands() = default;

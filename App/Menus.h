@@ -88,20 +88,23 @@ private:
     KeymapSettings *m_keymap;
 };
 
-// A terminal with the keyboard keeps Ctrl with a key and without Shift for its shell; there the
-// menus' Ctrl shortcuts are reached as Ctrl+Shift with the same key. A combo bound as it is
-// (New Group's Ctrl+Shift+N) has taken its press before this sees it, and the terminal's own
-// Ctrl+Shift+C and Ctrl+Shift+V stay its copy and paste.
+// A terminal with the keyboard keeps Ctrl with a key and without Shift for its shell, and every
+// key without Ctrl or Super; there a menu item whose key it keeps is reached by the item's
+// terminal key (`terminalKeys`: Ctrl+Shift+W for Close, Ctrl+Alt+Shift+L for Open Location,
+// whose Ctrl+Shift+L is Published Links); an item whose key is no keymap action's (Quit) is
+// reached with Shift added. A combo bound as it is (New Group's Ctrl+Shift+N) has taken its
+// press before this sees it.
 class TerminalKeyRoute : public QObject {
     Q_OBJECT
 public:
-    explicit TerminalKeyRoute(AppCommands *commands);
+    TerminalKeyRoute(AppCommands *commands, KeymapSettings *keymap);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     AppCommands *m_commands;
+    KeymapSettings *m_keymap;
 };
 
 // The step of Next and Previous Session over the shown computer's sessions in sidebar order.

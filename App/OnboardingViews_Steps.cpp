@@ -88,8 +88,12 @@ QWidget *welcomeStep()
                         {"Green is done.", "It finished and waits for you to look.", SessionStatus::waiting, WaitingFor::done},
                         {"Blue is working.", "Nothing to do; go and do something else.", SessionStatus::working, std::nullopt},
                         {"Grey is idle.", "Ready for your next prompt.", SessionStatus::idle, std::nullopt}};
-    for (const Row &r : rows)
-        learn->add(new LearnFact(QString::fromUtf8(r.point), QString::fromUtf8(r.rest), new pane::StatusGlyph(r.status, 13, r.waiting, false)));
+    for (const Row &r : rows) {
+        auto *mark = new pane::StatusGlyph(r.status, 13, r.waiting, false);
+        // A sample, named by its colour's sentence: the two waiting dots read alike otherwise.
+        mark->setAccessibleName(QString::fromUtf8(r.point));
+        learn->add(new LearnFact(QString::fromUtf8(r.point), QString::fromUtf8(r.rest), mark));
+    }
     auto *page = new OnboardingPage(true, std::nullopt, QStringLiteral("Every agent you run, in one window"),
                                     QStringLiteral("Quorvel shows each Claude Code and Codex session on this computer: what it is doing, and what it needs "
                                                    "from you. Your phone shows the same, wherever you are."),

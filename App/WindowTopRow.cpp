@@ -85,7 +85,8 @@ void WindowDragArea::mouseDoubleClickEvent(QMouseEvent *event)
 
 TopRowButton::TopRowButton(QWidget *parent) : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, as every control is; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setIconSize(QSize(16, 16));
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
@@ -255,7 +256,7 @@ SidebarToolbarButton *clusterButton(SidebarToolbarButton::Kind kind, SidebarCont
 {
     auto *button = new SidebarToolbarButton(kind, context, parent);
     button->setMinimumSize(toprow::buttonMinWidth, toprow::buttonMinHeight);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -477,7 +478,7 @@ void SessionsTopRow::refresh()
         auto *add = new AddMenuButton(host, tools);
         add->setToolButtonStyle(Qt::ToolButtonIconOnly);
         add->setMinimumSize(toprow::buttonMinWidth, toprow::buttonMinHeight);
-        add->setFocusPolicy(Qt::NoFocus);
+        add->setFocusPolicy(Qt::TabFocus);
         add->setEnabled(offers);
         if (KeymapSettings *keymap = m_keymap)
             add->setKeyHint(keymap->menuHint(MenuCommand::addMenu));

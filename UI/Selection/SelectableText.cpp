@@ -102,6 +102,15 @@ public:
             return piece->string();
         return QAccessibleWidget::text(t);
     }
+
+    // Scrolled out of its feed, or under what is drawn over it, the text is not on screen.
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!s.invisible && widget()->visibleRegion().isEmpty())
+            s.offscreen = true;
+        return s;
+    }
 };
 
 QAccessibleInterface *pieceAccessibleFactory(const QString &, QObject *object)

@@ -6,6 +6,7 @@
 #include "Features/Keyboard/Model/KeymapListing.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/ShortcutCheck.h"
+#include "Features/Keyboard/Model/TerminalKeys.h"
 
 #include "TestSupport.h"
 #include "Unprivileged.h"
@@ -142,9 +143,22 @@ private slots:
         const QString digit = QStringLiteral("Press a modifier with a number, such as Ctrl+1.");
         QTest::newRow("shift letter") << "shift+k" << "search" << "" << modifier;
         QTest::newRow("return alone") << "return" << "search" << "" << modifier;
-        QTest::newRow("f5 alone is fine") << "f5" << "search" << "" << "fine";
-        QTest::newRow("shift f5 is fine") << "shift+f5" << "search" << "" << "fine";
-        QTest::newRow("alt letter") << "opt+k" << "search" << "" << "fine";
+        // A terminal with the keyboard keeps the F-keys and Alt's keys too: the note says so
+        // and names the key that reaches the action there.
+        QTest::newRow("f5 alone is a terminal key") << "f5" << "search" << ""
+            << "While a terminal pane has the keyboard, F5 goes to the terminal; use Ctrl+Shift+F5 there. Everywhere else it is yours.";
+        QTest::newRow("shift f5 is a terminal key") << "shift+f5" << "search" << ""
+            << "While a terminal pane has the keyboard, Shift+F5 goes to the terminal; use Ctrl+Shift+F5 there. Everywhere else it is yours.";
+        QTest::newRow("alt letter") << "opt+k" << "search" << ""
+            << "While a terminal pane has the keyboard, Alt+K goes to the terminal; use Ctrl+Alt+Shift+K there. Everywhere else it is yours.";
+        QTest::newRow("alt arrow is reached with ctrl in place of alt") << "opt+shift+up" << "search" << ""
+            << QString::fromUtf8("While a terminal pane has the keyboard, Alt+Shift+↑ goes to the terminal; use Ctrl+Shift+↑ there. Everywhere else it is yours.");
+        QTest::newRow("ctrl letter whose shift form is bound") << "cmd+p" << "search" << "group.new=shift+cmd+p"
+            << "While a terminal pane has the keyboard, Ctrl+P goes to the terminal; use Ctrl+Alt+Shift+P there. Everywhere else it is yours.";
+        QTest::newRow("the terminal's paste") << "shift+cmd+v" << "search" << ""
+            << "While a terminal pane has the keyboard, Ctrl+Shift+V goes to the terminal; use Ctrl+Alt+Shift+V there. Everywhere else it is yours.";
+        QTest::newRow("a terminal key another action's key holds moves on") << "cmd+u" << "search" << "close=shift+cmd+u"
+            << "While a terminal pane has the keyboard, Ctrl+U goes to the terminal; use Ctrl+Alt+Shift+U there. Everywhere else it is yours.";
         QTest::newRow("ctrl shift letter") << "shift+cmd+k" << "search" << "" << "fine";
         QTest::newRow("super letter") << "ctrl+k" << "search" << "" << "fine";
         QTest::newRow("super owned") << "ctrl+opt+k" << "search" << "close=ctrl+opt+k"
@@ -220,6 +234,72 @@ private slots:
             QVERIFY2(!ShortcutCheck::reserved().contains(d->text()), qPrintable(a.id));
             QVERIFY2(!desktop.contains(d->text()), qPrintable(a.id));
         }
+    }
+
+    // Every action a terminal's keys can reach has, with the shipped keys, a terminal key of its
+    // own that the terminal lets through and nothing else holds; the note names it.
+    void terminalKeysOfTheDefaults_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("key"); // the terminal key's text
+        QTest::newRow("a key with shift stays") << "group.new" << "shift+cmd+n";
+        QTest::newRow("close") << "close" << "shift+cmd+w";
+        QTest::newRow("open location, whose ctrl+shift+l is published links") << "browser.location" << "opt+shift+cmd+l";
+        QTest::newRow("back, whose ctrl+shift+[ is show previous tool") << "browser.back" << "opt+shift+cmd+[";
+        QTest::newRow("forward") << "browser.forward" << "opt+shift+cmd+]";
+        QTest::newRow("new session, whose shift and alt forms are held") << "session.new" << "ctrl+shift+cmd+n";
+        QTest::newRow("new session here") << "session.newHere" << "opt+shift+cmd+n";
+        QTest::newRow("next session") << "session.next" << "shift+cmd+down";
+        QTest::newRow("move tab left") << "tab.moveLeft" << "shift+cmd+left";
+        QTest::newRow("canvas, clear of the terminal's copy") << "tool.canvas" << "opt+shift+cmd+c";
+        QTest::newRow("computers") << "computer.show" << "shift+cmd+digits";
+    }
+
+    void terminalKeysOfTheDefaults()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, key);
+        const Keymap keymap(KeymapCatalog::standard(), {});
+        QCOMPARE(comboText(terminalKeys::of(keymap, action)), key);
+    }
+
+    void everyReachableDefaultHasItsOwnTerminalKey()
+    {
+        const Keymap keymap(KeymapCatalog::standard(), {});
+        const auto keys = terminalKeys::all(keymap);
+        for (const auto &a : keymap.catalog().actions) {
+            const auto binding = keymap.combo(a.id);
+            if (!binding || !terminalKeys::reachable(a))
+                continue;
+            QVERIFY2(keys.contains(a.id), qPrintable(a.id));
+            const KeyCombo key = keys.value(a.id);
+            QVERIFY2(!terminalKeys::keeps(key), qPrintable(a.id));
+            QVERIFY2(!ShortcutCheck::reserved().contains(key.text()), qPrintable(a.id));
+            for (const auto &b : keymap.catalog().actions) {
+                if (b.id == a.id)
+                    continue;
+                if (const auto other = keymap.combo(b.id))
+                    QVERIFY2(!KeyCombo::matches(*other, key), qPrintable(a.id + QLatin1Char(' ') + b.id));
+                if (keys.contains(b.id))
+                    QVERIFY2(!KeyCombo::matches(keys.value(b.id), key), qPrintable(a.id + QLatin1Char(' ') + b.id));
+            }
+            // The press stands for the binding, unless it is the binding.
+            const auto reached = terminalKeys::bindingReachedBy(keymap, binding->isDigits() ? KeyCombo(key.modifiers(), KeyCombo::Key::ofCharacter(QStringLiteral("3"))) : key);
+            if (key == *binding)
+                QVERIFY2(!reached, qPrintable(a.id));
+            else
+                QCOMPARE(comboText(reached), binding->isDigits() ? QStringLiteral("cmd+3") : binding->text());
+            // The note of the shipped key names this terminal key.
+            const ShortcutCheck verdict = ShortcutCheck::verdict(*binding, a.id, keymap);
+            if (key != *binding) {
+                QCOMPARE(verdict.kind, ShortcutCheck::Kind::terminalKey);
+                QCOMPARE(comboText(verdict.terminalKey), key.text());
+            }
+        }
+        // A composer's key is no terminal's to reach: the note names none.
+        const KeyCombo ctrlP = combo(QStringLiteral("cmd+p"));
+        QCOMPARE(ShortcutCheck::verdict(ctrlP, QStringLiteral("composer.newline"), keymap).words(ctrlP),
+                 QStringLiteral("While a terminal pane has the keyboard, Ctrl+P goes to the terminal. Everywhere else it is yours."));
     }
 
     // ---- listing --------------------------------------------------------------------------------

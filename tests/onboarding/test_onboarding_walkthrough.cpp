@@ -28,6 +28,7 @@
 #include "UI/Typography.h"
 #include "tests/support/TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -173,6 +174,13 @@ private Q_SLOTS:
         QVERIFY(!button(view, QStringLiteral("Back")));
         QVERIFY(!button(view, QStringLiteral("EndWalkThrough")));
         QCOMPARE(view->findChild<onboarding::OnboardingStepBar *>()->accessibleName(), QStringLiteral("Welcome"));
+        // The legend's sample dots are told apart by a screen reader: each is named by its sentence.
+        QStringList dots;
+        for (pane::StatusGlyph *glyph : view->findChildren<pane::StatusGlyph *>())
+            if (glyph->isVisible())
+                dots << glyph->accessibleName();
+        QCOMPARE(dots, (QStringList {QStringLiteral("Amber needs you."), QStringLiteral("Green is done."), QStringLiteral("Blue is working."),
+                                      QStringLiteral("Grey is idle.")}));
         snap(&window, QStringLiteral("welcome"));
         view->mainButton()->click();
         QCOMPARE(model->step(), OnboardingStep::setUp);

@@ -1116,7 +1116,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(panes.shownWidths(), (std::vector<double> {360, 700}), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(panes.scrollSpring()->state(), QAbstractAnimation::Stopped, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 360, 5000);
-        QCOMPARE(panes.panes().at(1)->geometry(), QRect(360, 0, 700, 500));
+        // Standing over the sideways scroll bar, never under it.
+        QCOMPARE(panes.panes().at(1)->geometry(), QRect(360, 0, 700, 500 - bar->height()));
+        QCOMPARE(panes.scroller()->viewport()->height(), 500 - bar->height());
+        QVERIFY(bar->isVisible() && bar->height() > 0);
     }
 
     // ---- a pane on a real link ---------------------------------------------------------------

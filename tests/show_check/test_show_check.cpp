@@ -4,7 +4,12 @@
 #include "tests/support/ShowCheck.h"
 
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/MenuButton.h"
 #include "UI/Typography.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QMenu>
 
 #include <QApplication>
 #include <QGridLayout>
@@ -231,6 +236,70 @@ const std::map<QString, Build> &builds()
     return table;
 }
 
+// A row whose accessibility state follows what of it is on screen, as the application's rows
+// must report it.
+class PlantedRow : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+
+class PlantedRowAccessible : public QAccessibleWidget {
+public:
+    explicit PlantedRowAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<QLabel *>(widget())->text() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.offscreen = widget()->visibleRegion().isEmpty();
+        return s;
+    }
+};
+
+QAccessibleInterface *plantedRowFactory(const QString &, QObject *object)
+{
+    if (auto *row = qobject_cast<PlantedRow *>(object))
+        return new PlantedRowAccessible(row);
+    return nullptr;
+}
+
+// Windows that break the rules of what is out of sight, and the same built right.
+const std::map<QString, Build> &hiddenBuilds()
+{
+    static const std::map<QString, Build> table {
+        // A feed's rows scrolled out of its viewport are not on screen, and must say so.
+        {QStringLiteral("rows scrolled out of a feed"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             auto *area = new QScrollArea(w);
+             auto *rows = new QWidget;
+             auto *column = new QVBoxLayout(rows);
+             for (int i = 0; i < 12; ++i) {
+                 const QString text = QStringLiteral("Edited file %1").arg(i);
+                 column->addWidget(broken ? new QLabel(text, rows) : new PlantedRow(text, rows));
+             }
+             area->setWidget(rows);
+             area->setWidgetResizable(true);
+             area->setAccessibleName(QStringLiteral("Feed"));
+             area->setFixedHeight(80);
+             box->addWidget(area);
+             box->addStretch();
+         }},
+        // A pane's button under the toolbox drawn over it: neither shown nor a Tab stop.
+        {QStringLiteral("a button under a panel"), [](QWidget *w, bool broken) {
+             auto *button = new QPushButton(QStringLiteral("Send"), w);
+             button->setGeometry(10, 10, 100, 30);
+             auto *panel = new QWidget(w);
+             panel->setGeometry(0, 0, 240, 100);
+             panel->setAutoFillBackground(true);
+             button->setVisible(broken);
+         }},
+    };
+    return table;
+}
+
 } // namespace
 
 class TestShowCheck : public QObject {
@@ -325,6 +394,114 @@ private slots:
                 QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
                 QVERIFY2(stops.filter(QStringLiteral("QFrame")).size() > 0, qPrintable(stops.join(u'\n')));
             }
+        }
+    }
+
+    // Out of sight, a widget says so to a screen reader and takes no Tab; built right, the
+    // window gives no finding of what is out of sight.
+    void outOfSightRules_data()
+    {
+        QTest::addColumn<QString>("build");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("scrolled out yet reported showing") << "rows scrolled out of a feed" << "reported showing";
+        QTest::newRow("covered yet reported showing") << "a button under a panel" << "reported showing";
+        QTest::newRow("covered yet a Tab stop") << "a button under a panel" << "hidden Tab stop";
+    }
+    void outOfSightRules()
+    {
+        QFETCH(QString, build);
+        QFETCH(QString, rule);
+        static const bool installed = [] {
+            QAccessible::installFactory(plantedRowFactory);
+            return true;
+        }();
+        Q_UNUSED(installed);
+        for (const bool broken : {true, false}) {
+            QWidget window;
+            window.resize(480, 200);
+            hiddenBuilds().at(build)(&window, broken);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QApplication::processEvents();
+            const QStringList found = hiddenCheck(&window, QStringLiteral("planted"));
+            if (broken)
+                QVERIFY2(!found.filter(QStringLiteral("planted: ") + rule + QStringLiteral(": ")).isEmpty(),
+                         qPrintable(QStringLiteral("no \"%1\" finding; found:\n").arg(rule) + found.join(u'\n')));
+            else
+                QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        }
+    }
+
+    // An open "···" menu is met walking the tree down from the application, under its button;
+    // Qt's own tool button leaves it out.
+    void popupsAreInTheTree()
+    {
+        for (const bool broken : {true, false}) {
+            QWidget window;
+            window.resize(300, 200);
+            QToolButton *button = broken ? new QToolButton(&window) : new ui::MenuButton(&window);
+            button->setAccessibleName(QStringLiteral("More"));
+            button->setGeometry(10, 10, 28, 28);
+            button->setPopupMode(QToolButton::InstantPopup);
+            auto *menu = new QMenu(button);
+            menu->addAction(QStringLiteral("Copy Link"));
+            button->setMenu(menu);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            const QStringList found = popupCheck(QStringLiteral("planted"));
+            menu->close();
+            if (broken)
+                QVERIFY2(!found.filter(QStringLiteral("planted: popup not in the tree: QMenu")).isEmpty(), qPrintable(found.join(u'\n')));
+            else
+                QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        }
+    }
+
+    // Tab that goes back up its column is out of reading order, and a button Tab never meets
+    // once round is passed by; in reading order and all met, no finding.
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<bool>("backUp");
+        QTest::addColumn<bool>("passedBy");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("back up the column") << true << false << "Tab out of reading order";
+        QTest::newRow("a button passed by") << false << true << "Tab passes by";
+    }
+    void tabFollowsReadingOrder()
+    {
+        QFETCH(bool, backUp);
+        QFETCH(bool, passedBy);
+        QFETCH(QString, rule);
+        for (const bool broken : {true, false}) {
+            QWidget window;
+            window.resize(300, 240);
+            auto *top = new QPushButton(QStringLiteral("New Group"), &window);
+            top->setGeometry(10, 10, 120, 30);
+            auto *middle = new QPushButton(QStringLiteral("Start talking"), &window);
+            middle->setGeometry(10, 90, 120, 30);
+            auto *bottom = new QPushButton(QStringLiteral("Add"), &window);
+            bottom->setGeometry(10, 170, 120, 30);
+            auto *side = new QPushButton(QStringLiteral("Show Toolbox"), &window);
+            side->setGeometry(160, 10, 120, 30);
+            QWidget::setTabOrder(top, broken && backUp ? bottom : middle);
+            QWidget::setTabOrder(broken && backUp ? bottom : middle, broken && backUp ? middle : bottom);
+            QWidget::setTabOrder(broken && backUp ? middle : bottom, side);
+            if (broken && passedBy)
+                side->setFocusPolicy(Qt::ClickFocus);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            top->setFocus();
+            QStringList stops;
+            const QStringList found = tabOrderCheck(&window, QStringLiteral("planted"), 10, &stops);
+            if (broken)
+                QVERIFY2(!found.filter(QStringLiteral("planted: ") + rule + QStringLiteral(": ")).isEmpty(),
+                         qPrintable(found.join(u'\n') + u'\n' + stops.join(u'\n')));
+            else
+                QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n') + u'\n' + stops.join(u'\n')));
         }
     }
 

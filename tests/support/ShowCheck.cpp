@@ -786,4 +786,156 @@ QStringList showCheck(QWidget *window, const QString &screenName, const ShowChec
     return checker.findings;
 }
 
+// ---- what is out of sight, popups, the order of Tab ----------------------------------------
+
+namespace {
+
+// Whether the widget's accessibility interface says it is not on screen.
+bool reportedHidden(QWidget *w)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+    if (!face)
+        return true;
+    const QAccessible::State state = face->state();
+    return state.invisible || state.offscreen;
+}
+
+// Whether `w` lies wholly outside a scroll area's viewport it is inside, and nowhere else cut.
+bool scrolledOut(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (isViewport(p) && !inWindow(w, window).intersects(clippedRegion(p, window).boundingRect()))
+            return true;
+    return false;
+}
+
+// The accessibility tree below `face`, met depth first; true once `wanted` is met.
+bool treeHolds(QAccessibleInterface *face, QAccessibleInterface *wanted, int depth = 0)
+{
+    if (!face || depth > 64)
+        return false;
+    if (face == wanted || (face->object() && face->object() == wanted->object()))
+        return true;
+    for (int i = 0; i < face->childCount(); ++i)
+        if (treeHolds(face->child(i), wanted, depth + 1))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList hiddenCheck(QWidget *window, const QString &screenName)
+{
+    static const ShowCheckOptions none;
+    Checker checker {window, screenName, none, {}, {}, {window, {}}};
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->window() != window->window() || !w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        const QRegion clipped = clippedRegion(w, window);
+        const bool out = clipped.isEmpty() || checker.whollyCovered(w);
+        if (!out || checker.underModalLayer(w) || !checker.holdsContent(w))
+            continue;
+        // The outermost widget out of sight names what is out of sight.
+        if (QWidget *parent = w->parentWidget(); parent && parent != window && parent->width() > 0 && parent->height() > 0
+                                                 && (clippedRegion(parent, window).isEmpty() || checker.whollyCovered(parent)))
+            continue;
+        const QString where = clipped.isEmpty() ? QStringLiteral("scrolled out or cut away") : QStringLiteral("under what is drawn over it");
+        // The outermost widget out of sight says so for all it holds: what a screen reader
+        // finds not showing, it does not read inside.
+        if (!reportedHidden(w))
+            checker.find(w, QStringLiteral("reported showing"), where + QStringLiteral(", yet its accessibility state says it shows"));
+        QList<QWidget *> inside = w->findChildren<QWidget *>();
+        inside.prepend(w);
+        // Tab may scroll a viewport to what it stops at; nothing else brings a hidden stop to sight.
+        if (!scrolledOut(w, window))
+            for (QWidget *c : inside)
+                if (c->isVisibleTo(window) && isTabStop(c)) {
+                    checker.find(c, QStringLiteral("hidden Tab stop"), where + QStringLiteral(", yet Tab stops there"));
+                    break;
+                }
+    }
+    checker.findings.removeDuplicates();
+    return checker.findings;
+}
+
+QStringList popupCheck(const QString &screenName)
+{
+    QStringList findings;
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(qApp);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowType() != Qt::Popup)
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(top);
+        const QString who = describeWidget(top, top);
+        if (!face) {
+            findings << QStringLiteral("%1: popup not in the tree: %2: it has no accessibility interface").arg(screenName, who);
+            continue;
+        }
+        if (!treeHolds(root, face))
+            findings << QStringLiteral("%1: popup not in the tree: %2: no path from the application's root down to it").arg(screenName, who);
+    }
+    return findings;
+}
+
+QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops, const ShowCheckOptions &options)
+{
+    Checker checker {window, screenName, options, {}, {}, {window, {}}};
+    QWidget *first = QApplication::focusWidget();
+    QWidget *previous = first;
+    QList<QWidget *> met;
+    if (first)
+        met << first;
+    bool wrapped = false;
+    // Tab comes round from the window's last stop to its first once.
+    bool cameRound = false;
+    for (int i = 0; i < presses; ++i) {
+        QTest::keyClick(previous && previous->window() == window ? previous : window, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget *w = QApplication::focusWidget();
+        if (stops)
+            *stops << (w ? describeWidget(w, w->window()) : QStringLiteral("(none)"));
+        if (!w || w->window() != window || !previous || previous->window() != window) {
+            previous = w;
+            continue;
+        }
+        if (w == first) {
+            wrapped = true;
+            break;
+        }
+        met << w;
+        // Reading order: down a column, then on to the right. Back up within the same column,
+        // or back to the left within the same row, is out of order; the one jump from the last
+        // stop back round to the first is Tab's wrap.
+        const QRect a = inWindow(previous, window), b = inWindow(w, window);
+        const bool sameColumn = b.left() < a.right() && a.left() < b.right();
+        const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+        const bool up = b.bottom() <= a.top();
+        const bool left = b.right() <= a.left();
+        if ((sameColumn && up) || (sameRow && left && !sameColumn)) {
+            // The jump round is the one to a stop at the top of the window.
+            if (!cameRound && b.top() <= window->height() / 8)
+                cameRound = true;
+            else
+                checker.find(w, QStringLiteral("Tab out of reading order"), QStringLiteral("comes after %1").arg(describeWidget(previous, window)));
+        }
+        previous = w;
+    }
+    // Once round the window, every control a person sees took Tab.
+    if (wrapped)
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->window() != window || !w->isVisibleTo(window) || !isControl(w) || met.contains(w) || checker.skipped(w))
+                continue;
+            if (checker.shownRegion(w, window).isEmpty() || checker.underModalLayer(w))
+                continue;
+            bool inReachedGroup = false;
+            if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->group() && button->group()->exclusive())
+                for (QAbstractButton *other : button->group()->buttons())
+                    inReachedGroup = inReachedGroup || met.contains(other);
+            if (!inReachedGroup)
+                checker.find(w, QStringLiteral("Tab passes by"), QStringLiteral("not met once round the window"));
+        }
+    checker.findings.removeDuplicates();
+    return checker.findings;
+}
+
 } // namespace quorvel::test

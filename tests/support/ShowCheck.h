@@ -28,6 +28,24 @@ QStringList showCheck(QWidget *window, const QString &screenName, const ShowChec
 // it. `stops` gets each stop described, in order.
 QStringList tabWalk(QWidget *window, const QString &screenName, int presses, QStringList *stops = nullptr);
 
+// Findings for what is out of sight in `window` yet reported: a widget holding content that is
+// wholly out of sight (scrolled out of its viewport, cut away, or under something drawn over it)
+// whose accessibility state says it shows ("reported showing"), or that Tab stops at, unless it
+// is only scrolled out of a viewport, which Tab scrolls to ("hidden Tab stop").
+QStringList hiddenCheck(QWidget *window, const QString &screenName);
+
+// Findings for every popup shown now (a menu, a popover) that the accessibility tree does not
+// hold: not met walking down from the application's root.
+QStringList popupCheck(const QString &screenName);
+
+// Tab pressed up to `presses` times with real key events from where the keyboard is in
+// `window`, until it comes round to the first stop: findings for a stop out of reading order
+// (back up its column, or back to the left in its row, other than the wrap round) and, once
+// round, for every control shown that Tab never met. `options.skip` names what the design
+// leaves to other keys.
+QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops = nullptr,
+                          const ShowCheckOptions &options = {});
+
 // WCAG's contrast ratio of two colours, 1 to 21.
 double contrastRatio(QRgb a, QRgb b);
 

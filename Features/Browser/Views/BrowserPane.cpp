@@ -13,6 +13,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/Controls/MenuButton.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -632,7 +633,7 @@ ToolControls::ToolControls(BrowserContext *context, BrowserPage *page, QString g
     m_inspect = new HeaderIconButton(int(Iconoir::cursorPointer), this);
     m_inspect->setCheckable(true);
     m_inspect->setAccessibleName(QStringLiteral("Inspect"));
-    auto *more = new QToolButton(this);
+    auto *more = new ui::MenuButton(this);
     more->setIcon(ui::icons::icon(Iconoir::moreHoriz, 15));
     more->setAutoRaise(true);
     more->setFixedSize(28, 28);

@@ -68,6 +68,8 @@ CommentsButton::CommentsButton(CommentsContext *context, QString group, ToolTab 
     m_icon = new IconButton(ui::Iconoir::chatBubble, smallIcon, P::blue, this);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_icon->setFocusPolicy(Qt::NoFocus);
+    // The picture is a part of this button; a screen reader meeting it still hears what it is.
+    m_icon->setAccessibleName(QStringLiteral("Comments"));
     m_number = new ThemedLabel(QStringLiteral("0"), T::captionStrong, P::blue, this);
     m_number->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge = new CommentCount(0, this);

@@ -1,5 +1,7 @@
 #include "Features/Keyboard/Model/ShortcutCheck.h"
 
+#include "Features/Keyboard/Model/TerminalKeys.h"
+
 namespace quorvel {
 
 namespace {
@@ -52,9 +54,13 @@ ShortcutCheck ShortcutCheck::verdict(const KeyCombo &combo, const QString &actio
             return {Kind::system, shown + QStringLiteral(" is ") + owner->title + QStringLiteral(", which can't change."), {}, {}};
         return {Kind::taken, {}, owner->id, owner->title};
     }
-    // Ctrl with a key and without Shift goes to a terminal pane that has the keyboard.
-    if ((mods & KeyCombo::command) && !(mods & KeyCombo::shift))
-        return {Kind::terminalKey, {}, {}, {}};
+    // A terminal pane with the keyboard keeps it; there the action takes its terminal key, as
+    // the keymap will be with this combination stored.
+    if (terminalKeys::keeps(combo)) {
+        Keymap after = keymap;
+        after.set(combo, actionId);
+        return {Kind::terminalKey, {}, {}, {}, terminalKeys::of(after, actionId)};
+    }
     return {Kind::fine, {}, {}, {}};
 }
 
@@ -67,9 +73,9 @@ std::optional<QString> ShortcutCheck::words(const KeyCombo &combo) const
             + QStringLiteral(" is left with no shortcut.");
     case Kind::fine: return std::nullopt;
     case Kind::terminalKey:
-        return QStringLiteral("While a terminal pane has the keyboard, ") + spoken(combo)
-            + QStringLiteral(" goes to the terminal; use ") + spoken(KeyCombo(combo.modifiers() | KeyCombo::shift, combo.key()))
-            + QStringLiteral(" there. Everywhere else it is yours.");
+        return QStringLiteral("While a terminal pane has the keyboard, ") + spoken(combo) + QStringLiteral(" goes to the terminal")
+            + (terminalKey ? QStringLiteral("; use ") + spoken(*terminalKey) + QStringLiteral(" there") : QString())
+            + QStringLiteral(". Everywhere else it is yours.");
     case Kind::needsModifier: return QStringLiteral("Add Ctrl, Alt or Super. Only F1\u2013F12 work alone.");
     case Kind::needsDigit: return QStringLiteral("Press a modifier with a number, such as Ctrl+1.");
     }

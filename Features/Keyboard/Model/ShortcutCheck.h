@@ -18,12 +18,13 @@ struct ShortcutCheck {
     Kind kind = Kind::fine;
     QString sentence;        // system: the whole sentence
     QString takenId, takenTitle; // taken: the action that holds the combination
+    std::optional<KeyCombo> terminalKey; // terminalKey: the key that reaches the action there, if any
 
     bool operator==(const ShortcutCheck &) const = default;
 
     // The first rule that holds: the digit rule of "computer.show", the modifier rule, the
     // combinations this desktop and the editing commands own, another action's combination,
-    // the terminal rule; otherwise fine.
+    // the terminal rule (a combination a terminal pane with the keyboard keeps); otherwise fine.
     static ShortcutCheck verdict(const KeyCombo &combo, const QString &actionId, const Keymap &keymap);
     // The sentence of a verdict about `combo`; nothing for fine.
     std::optional<QString> words(const KeyCombo &combo) const;

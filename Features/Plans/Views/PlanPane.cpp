@@ -23,6 +23,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/Controls/MenuButton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -173,7 +174,7 @@ PlanBar::PlanBar(PlanHost *host, QWidget *parent) : QWidget(parent), m_host(host
     slot->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_buildSlot);
 
-    m_more = new QToolButton(this);
+    m_more = new ui::MenuButton(this);
     m_more->setObjectName(QStringLiteral("PlanMenu"));
     ui::tagComponent(m_more, QStringLiteral("PlanMenu"));
     m_more->setAccessibleName(QStringLiteral("More"));

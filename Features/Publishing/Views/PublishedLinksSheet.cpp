@@ -12,6 +12,7 @@
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/PlainText.h"
 #include "UI/ThemedPalette.h"
+#include "UI/Controls/MenuButton.h"
 
 #include <QActionGroup>
 #include <QDir>
@@ -213,7 +214,7 @@ QWidget *PublishedLinksSheet::row(const PublishedLink &link, const QString &show
     connect(copyButton, &QPushButton::clicked, this, [this, link] { copyLink(link); });
     layout->addWidget(copyButton);
 
-    auto *more = new QToolButton(r);
+    auto *more = new ui::MenuButton(r);
     more->setObjectName(QStringLiteral("more"));
     more->setAccessibleName(QStringLiteral("More"));
     more->setAutoRaise(true);

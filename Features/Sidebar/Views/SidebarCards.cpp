@@ -14,6 +14,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/Controls/OffscreenReport.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -146,6 +147,8 @@ SidebarRowButton::SidebarRowButton(SidebarRowOwner *owner, const Session &sessio
     : QWidget(parent), m_owner(owner)
 {
     setObjectName(QStringLiteral("SidebarRowButton"));
+    // Scrolled out of the list, or under Recent Conversations grown over it, it is not on screen.
+    ui::reportOffscreen(this, QAccessible::Client);
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *layout = new QVBoxLayout(this);

@@ -14,6 +14,7 @@
 #include "UI/Controls/FrameReporting.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/OffscreenReport.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -80,6 +81,7 @@ void SidebarView::setFootTop(QWidget *view)
 {
     view->setParent(m_foot);
     static_cast<QVBoxLayout *>(m_foot->layout())->insertWidget(0, view);
+    keepStatusLast(view);
 }
 
 void SidebarView::setFootBar(QWidget *view)
@@ -87,6 +89,17 @@ void SidebarView::setFootBar(QWidget *view)
     view->setParent(m_foot);
     auto *foot = static_cast<QVBoxLayout *>(m_foot->layout());
     foot->insertWidget(foot->indexOf(m_status), view);
+    keepStatusLast(view);
+}
+
+void SidebarView::keepStatusLast(QWidget *view)
+{
+    // Qt put the view at the window's end of the Tab order; the status bar under it on screen
+    // comes after it for Tab too.
+    QWidget *last = view;
+    for (QWidget *w = view->nextInFocusChain(); w && w != view && view->isAncestorOf(w); w = w->nextInFocusChain())
+        last = w;
+    ui::followInFocusChain(last, m_status);
 }
 
 SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
@@ -287,6 +300,8 @@ SidebarView::Block *SidebarView::blockFor(const SessionGroup &group)
     b->id = group.id;
     b->container = new QWidget(m_content);
     b->container->setObjectName(QStringLiteral("SidebarGroupBlock"));
+    // A group scrolled out of the list, or under Recent Conversations, is not on screen.
+    ui::reportOffscreen(b->container);
     auto *layout = new QVBoxLayout(b->container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -536,6 +551,29 @@ void SidebarView::refresh()
     m_overlay->update();
     // Once the list has laid itself out, the blocks are where tool tabs join their groups.
     QMetaObject::invokeMethod(this, &SidebarView::registerToolZones, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SidebarView::threadTabOrder, Qt::QueuedConnection);
+}
+
+void SidebarView::threadTabOrder()
+{
+    // Groups and rows made later stand at the window's end of the Tab order; Tab goes down the
+    // list as it shows, then on to the foot.
+    QList<QWidget *> stops;
+    for (QWidget *w : m_content->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w != m_commandCenter && !m_commandCenter->isAncestorOf(w))
+            stops << w;
+    std::stable_sort(stops.begin(), stops.end(), [this](QWidget *a, QWidget *b) {
+        const QPoint pa = a->mapTo(m_content, QPoint(0, 0)), pb = b->mapTo(m_content, QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    QWidget *previous = m_commandCenter;
+    for (QWidget *w = m_commandCenter->nextInFocusChain(); w && m_commandCenter->isAncestorOf(w); w = w->nextInFocusChain())
+        previous = w;
+    for (QWidget *w : std::as_const(stops)) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    ui::followInFocusChain(previous, m_foot);
 }
 
 // ---- callbacks ---------------------------------------------------------------------------------------

@@ -124,6 +124,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The status bar after `view` in the Tab order, as it lies under it.
+    void keepStatusLast(QWidget *view);
+    // The list's Tab stops in the order they show, after the top row and before the foot.
+    void threadTabOrder();
     struct Block;
     class Overlay;
     friend class Overlay;

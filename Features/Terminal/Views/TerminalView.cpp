@@ -902,11 +902,7 @@ bool TerminalView::event(QEvent *e)
     if (e->type() == QEvent::ShortcutOverride) {
         // Ctrl with a key and without Shift belongs to the terminal, and so do its copy and paste.
         auto *k = static_cast<QKeyEvent *>(e);
-        const Qt::KeyboardModifiers m = k->modifiers();
-        const bool ctrl = m & Qt::ControlModifier;
-        const bool shift = m & Qt::ShiftModifier;
-        if ((ctrl && !shift) || (ctrl && shift && (k->key() == Qt::Key_C || k->key() == Qt::Key_V)) ||
-            (!ctrl && !(m & Qt::MetaModifier))) {
+        if (terminalKeepsKey(k->modifiers(), k->key())) {
             e->accept();
             return true;
         }

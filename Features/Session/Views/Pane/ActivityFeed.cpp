@@ -24,6 +24,7 @@
 #include "UI/Selection/SelectionSurface.h"
 #include "UI/Selection/TextSelectionGroup.h"
 #include "UI/Typography.h"
+#include "UI/Controls/OffscreenReport.h"
 
 #include <QDir>
 #include <QHash>
@@ -396,8 +397,11 @@ void PaneActivity::setInput(Input input)
     // in would make the column measure every row again.
     for (size_t i = 0; i < next.size(); ++i) {
         Row &row = next[i];
-        if (!row.view)
+        if (!row.view) {
             row.view = makeRow(row.item, row.isLast);
+            // A row scrolled out of the feed is not on screen.
+            ui::reportOffscreen(row.view);
+        }
         const QLayoutItem *at = m_column->itemAt(int(i));
         if (!at || at->widget() != row.view)
             m_column->insertWidget(int(i), row.view);

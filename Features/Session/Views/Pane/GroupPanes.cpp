@@ -373,10 +373,13 @@ void GroupPanesView::relayout()
     }
     m_expandedIndex = index;
     m_laidOut = true;
-    placePanes();
     m_scroll->setHorizontalScrollBarPolicy(scrollsSideways() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    placePanes();
     const std::optional<QString> target = m_host ? m_host->selection() : std::nullopt;
-    QString key = target.value_or(QString()) + u'|' + (m_host && m_host->expandedPane() ? *m_host->expandedPane() : QString());
+    // The room counts too: a toolbox or a sidebar shown beside the row narrows it, and the
+    // selected pane must stay whole in what is left.
+    QString key = target.value_or(QString()) + u'|' + (m_host && m_host->expandedPane() ? *m_host->expandedPane() : QString())
+        + u'|' + QString::number(width());
     for (const QString &id : list)
         key += u',' + id;
     if (key != m_lastTarget) {
@@ -389,7 +392,8 @@ void GroupPanesView::placePanes()
 {
     const bool springing = m_expansionSpring->state() == QAbstractAnimation::Running;
     const double t = springing ? m_expansionSpring->currentValue().toDouble() : 1.0;
-    const int h = height();
+    // Above the sideways scroll bar, which would otherwise lie over the panes' feet.
+    const int h = height() - (scrollsSideways() ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0);
     std::map<QString, double> shown;
     std::vector<int> placed;
     int x = 0;

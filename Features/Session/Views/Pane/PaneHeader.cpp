@@ -15,6 +15,7 @@
 #include "UI/Icons.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/Controls/MenuButton.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,7 +107,7 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
     right->addStretch(1);
     row->addLayout(right, 0);
 
-    m_more = new QToolButton(this);
+    m_more = new ui::MenuButton(this);
     m_more->setObjectName(QStringLiteral("More"));
     m_more->setAccessibleName(QStringLiteral("More"));
     m_more->setAutoRaise(true);

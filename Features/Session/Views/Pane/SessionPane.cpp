@@ -19,6 +19,7 @@
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/OffscreenReport.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -145,6 +146,8 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
 {
     setObjectName(QStringLiteral("PaneView"));
     setAccessibleName(PaneHeader::title(m_session));
+    // Beside an open toolbox the row scrolls, and the panes it scrolls away are not on screen.
+    ui::reportOffscreen(this, QAccessible::Pane);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

@@ -1,0 +1,18 @@
+#pragma once
+
+// A part of a window that is scrolled out of its viewport or drawn over at times (a pane beside
+// the toolbox, a feed's row): its accessibility state says offscreen while nothing of it is on
+// screen, so that a screen reader does not list it as showing. Qt's own interfaces report any
+// widget that is not hidden as showing.
+
+#include <QAccessible>
+
+class QWidget;
+
+namespace quorvel::ui {
+
+// The widget's interface becomes the project's, a container of that role named by its
+// accessible name.
+void reportOffscreen(QWidget *widget, QAccessible::Role role = QAccessible::Grouping);
+
+} // namespace quorvel::ui

@@ -1,0 +1,228 @@
+// What a screen reader and the keyboard reach of the assembled application against the
+// stand-in: every "···" menu open is in the accessibility tree (Published Links' rows, the
+// canvas header, a session pane's header), and, in the states a person meets them, what is out
+// of sight (feed rows scrolled out, panes beside an open toolbox) says so and takes no Tab.
+
+#include "../shell/RunningApp.h"
+#include "App/Presentation.h"
+#include "App/Selection.h"
+
+#include "App/CanvasPane.h"
+#include "App/ToolboxController.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Canvas/Views/CanvasPage.h"
+#include "TestArtifacts.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/MenuButton.h"
+#include "UI/Typography.h"
+#include "tests/support/ShowCheck.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The shown "···" button inside `root` whose object name or accessible name is "More".
+QToolButton *moreIn(QWidget *root)
+{
+    for (QToolButton *b : root->findChildren<QToolButton *>())
+        if (b->isVisible() && b->menu() && (b->accessibleName() == u"More"_s))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestShowCheckReachApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+public:
+    // The canvas pages' scheme is known before the application object exists, as in main().
+    static void initMain() { Canvas::registerScheme(); }
+
+private:
+    // The button's menu opened under it, checked while it is open, and closed again.
+    QStringList openAndCheck(QToolButton *button, const QString &state)
+    {
+        if (!button)
+            return {state + u": no \"More\" button shows"_s};
+        QPointer<QMenu> menu = button->menu();
+        // What the button does before its menu shows (the items built for the moment).
+        emit menu->aboutToShow();
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        if (!QTest::qWaitForWindowExposed(menu))
+            return {state + u": the menu did not open"_s};
+        QTest::qWait(100);
+        QStringList found = popupCheck(state);
+        if (!menu || !menu->isVisible() || menu->windowType() != Qt::Popup || menu->actions().isEmpty())
+            found << state + u": no menu of items shows to check"_s;
+        if (menu)
+            menu->close();
+        QTest::qWait(50);
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(u"Quorvel"_s);
+        ui::loadFonts();
+        ui::EffectiveAppearance::instance().setReducesMotion(true);
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        // Each test starts from the same window: no toolbox kept from the last.
+        SettingsStore *store = SettingsStore::standard();
+        for (const QString &key : store->keys())
+            store->remove(key);
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void moreMenusAreInTheTree()
+    {
+        RunningApp running(m_dir->path());
+        // In a folder of the test's own, where the group's canvas is made.
+        QJsonArray sessions;
+        for (const QString &id : {u"alpha"_s, u"beta"_s}) {
+            QJsonObject s = standinSession(id, u"idle"_s, u"web-shop"_s);
+            const QString folder = m_dir->path() + u"/projects/"_s + id;
+            QDir().mkpath(folder);
+            s.insert(u"cwd"_s, folder);
+            sessions.append(s);
+        }
+        QVERIFY(running.start(sessions));
+        Application *state = running.state();
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        state->selection().setSelection(u"alpha"_s);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // The toolbox's items act once its menu offers them.
+        QTRY_VERIFY_WITH_TIMEOUT(running.menuItem(u"Open Browser"_s) && running.menuItem(u"Open Browser"_s)->isEnabled(), 10000);
+        QStringList found;
+
+        // A session pane's header.
+        QTRY_VERIFY(window->findChild<QWidget *>(u"More"_s));
+        found << openAndCheck(qobject_cast<QToolButton *>(window->findChild<QWidget *>(u"More"_s)), u"a pane's header"_s);
+
+        // The canvas header in the toolbox.
+        state->toolbox()->toggleTool(Tool::canvas);
+        QTRY_COMPARE(state->toolbox()->frontTool(), std::optional(Tool::canvas));
+        CanvasPane *canvas = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((canvas = window->findChild<CanvasPane *>()) && canvas->isVisible(), 10000);
+        QTRY_VERIFY(moreIn(canvas));
+        found << openAndCheck(moreIn(canvas), u"the canvas header"_s);
+
+        // A row of Published Links.
+        const QJsonObject link {{u"token"_s, u"t0k3n"_s}, {u"kind"_s, u"canvas"_s}, {u"cwd"_s, u"/home/ada/site"_s},
+                                {u"folder"_s, u"/home/ada/site/.quorvel/canvas"_s}, {u"title"_s, u"site"_s},
+                                {u"url"_s, u"https://share.example/c/t0k3n"_s}, {u"scope"_s, u"newest"_s}, {u"expiry"_s, u"never"_s},
+                                {u"boards"_s, 2}, {u"created"_s, u"2026-01-01T10:00:00.000Z"_s}, {u"updated"_s, u"2026-01-01T10:00:05.000Z"_s},
+                                {u"state"_s, u"live"_s}};
+        state->presentation().setShowingPublishedLinks(true);
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(sheet = QApplication::activeModalWidget(), 10000);
+        // Once the sheet has the service's own list, the service lists one link more.
+        QTest::qWait(500);
+        running.push({{u"type"_s, u"published"_s}, {u"id"_s, u"pub_1"_s}, {u"links"_s, QJsonArray {link}}});
+        QTRY_VERIFY_WITH_TIMEOUT(moreIn(sheet), 10000);
+        found << openAndCheck(moreIn(sheet), u"Published Links"_s);
+        state->presentation().setShowingPublishedLinks(false);
+
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // Feed rows scrolled out of a session's feed and the panes beside an open toolbox: what is
+    // out of sight says so, and Tab does not stop under a cover.
+    void outOfSightSaysSo()
+    {
+        RunningApp running(m_dir->path());
+        QJsonArray sessions;
+        for (const char *id : {"a", "b", "c", "d"}) {
+            QJsonObject s = standinSession(QString::fromLatin1(id), u"idle"_s, u"g1"_s);
+            s.insert(u"lastLine"_s, u"Refunds now go back to the card they came from."_s);
+            sessions.append(s);
+        }
+        QVERIFY(running.start(sessions));
+        Application *state = running.state();
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        state->selection().setSelection(u"d"_s);
+        if (!state->toolbox()->isMainToolboxOpen())
+            state->toolbox()->toggleToolbox();
+        QTRY_VERIFY(state->toolbox()->isMainToolboxOpen());
+        QTest::qWait(600);
+        const QStringList found = hiddenCheck(window, u"panes beside the toolbox"_s);
+        QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n')));
+    }
+
+    // A sidebar longer than its room with Recent Conversations open under it: the rows out of
+    // sight say so.
+    void sidebarRowsOutOfSight()
+    {
+        RunningApp running(m_dir->path());
+        QJsonArray sessions;
+        for (int i = 0; i < 16; ++i)
+            sessions.append(standinSession(u"s%1"_s.arg(i), u"idle"_s, u"g%1"_s.arg(i / 2)));
+        QJsonArray conversations;
+        for (int i = 0; i < 6; ++i)
+            conversations.append(QJsonObject {{u"id"_s, u"conv-%1"_s.arg(i)}, {u"agent"_s, u"claude"_s}, {u"cwd"_s, u"/home/ada/web-shop"_s},
+                                              {u"title"_s, u"Conversation %1"_s.arg(i)}, {u"lastPrompt"_s, u"Go on."_s}, {u"updatedAt"_s, u"now-5m"_s}});
+        QVERIFY(running.start(sessions, std::nullopt, {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}}));
+        MainWindow *window = running.window();
+        // Wide enough for the panes of a group beside it: only the sidebar is longer than its room.
+        window->resize(1700, 620);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QPushButton *recent = nullptr;
+        QTRY_VERIFY((recent = window->findChild<QPushButton *>(u"RecentConversationsHeader"_s)) && recent->isVisible());
+        QTest::mouseClick(recent, Qt::LeftButton);
+        QTest::qWait(600);
+        const QStringList found = hiddenCheck(window, u"sidebar under Recent Conversations"_s);
+        QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n')));
+    }
+
+    // Tab once round the main window, from the first group's row: in reading order, and every
+    // control shown met.
+    void tabFollowsReadingOrder()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(u"a"_s, u"idle"_s, u"g1"_s), standinSession(u"b"_s, u"idle"_s, u"g1"_s),
+                               standinSession(u"c"_s, u"idle"_s, u"g2"_s)}));
+        Application *state = running.state();
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        state->selection().setSelection(u"a"_s);
+        QTest::qWait(500);
+        // What the design leaves to other keys: the panes that are not selected (Tab passes
+        // over them), and the composer's mic, attach and send buttons, whose keys are in the keymap.
+        ShowCheckOptions options;
+        options.skip = [state](const QWidget *w) {
+            if (auto *pane = qobject_cast<const PaneView *>(w))
+                return state->selection().selection() != pane->session().id;
+            return w->inherits("quorvel::views::PaneMicButton") || w->inherits("quorvel::views::ComposerAttachButton")
+                || w->inherits("quorvel::views::ComposerSendButton");
+        };
+        QStringList stops;
+        const QStringList found = tabOrderCheck(window, u"the window"_s, 150, &stops, options);
+        QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n') + u"\nstops:\n"_s + stops.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestShowCheckReachApp)
+#include "test_show_check_reach_app.moc"
