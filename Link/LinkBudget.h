@@ -67,8 +67,8 @@ public:
     qint64 limit() const { return m_limit; }
     // Tests set a smaller limit.
     void setLimit(qint64 bytes) { m_limit = bytes; }
-    // The socket's writes not yet taken by the peer count with the stores; until a writer is
-    // attached nothing waits to be written.
+    // The socket's writes not yet taken by the peer count with the stores (the link attaches
+    // its connection's count).
     void countQueuedWrites(std::function<qint64()> bytes) { m_queuedWrites = std::move(bytes); }
     qint64 queuedWrites() const { return m_queuedWrites ? m_queuedWrites() : 0; }
 

@@ -3,6 +3,8 @@
 
 #include "Link/MacLink.h"
 
+#include "Connection/DaemonConnection.h"
+
 #include <algorithm>
 #include <set>
 
@@ -52,6 +54,8 @@ void MacLink::openAccounts()
 {
     LinkBudget &budget = *m_budget;
     QPointer<MacLink> self(this);
+    // What the socket holds for the peer to take (answers, pongs) counts with the stores.
+    budget.countQueuedWrites([self]() -> qint64 { return self && self->m_connection ? self->m_connection->pendingWriteBytes() : 0; });
     const auto kept = [](const QString &) { return false; };
     // The lists the sidebar, the menus and the limits page show whole.
     m_held.sessions = budget.open({QStringLiteral("sessions"), kept});

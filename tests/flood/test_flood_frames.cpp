@@ -147,9 +147,6 @@ private Q_SLOTS:
         QVERIFY2(grew < kBoundKiB, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grew)));
         QVERIFY(link()->budget().used() <= LinkBudget::kLimitBytes || check == QLatin1String("screen"));
         QVERIFY(watch.probes() > 0);
-        // The pane's prompt card lays out the whole of a detail (here 131,072 characters) as rich
-        // text while its view is built; the views are to lay out only the lines they show.
-        QEXPECT_FAIL("prompt, shown", "a prompt card lays out its whole detail", Continue);
         QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)")
                                                                 .arg(watch.longestBusyMs()).arg(watch.longestMs())));
 
