@@ -61,16 +61,15 @@ void MacLink::stopWaiting(std::vector<WaitingCommand>::iterator it)
 
 void MacLink::settleCommands(const DaemonFrame &frame)
 {
-    for (auto it = m_waitingCommands.begin(); it != m_waitingCommands.end();) {
-        if (it->wait.doneBy && it->wait.doneBy(frame)) {
-            const bool ending = it->wait.command == LinkCommand::endSession;
-            it = m_waitingCommands.erase(it);
-            if (ending)
-                emit endingChanged();
-        } else {
-            ++it;
-        }
-    }
+    bool ending = false;
+    std::erase_if(m_waitingCommands, [&](const WaitingCommand &w) {
+        const bool done = w.wait.doneBy && w.wait.doneBy(frame);
+        ending |= done && w.wait.command == LinkCommand::endSession;
+        return done;
+    });
+    // Told once the list is whole again: a listener may ask for another command.
+    if (ending)
+        emit endingChanged();
 }
 
 bool MacLink::takeWaitingCommand(LinkCommand command, const QString &message)
