@@ -441,13 +441,18 @@ PlanEditorCoordinator::PlanEditorCoordinator(PlanTextEdit *view, QObject *parent
 {
     m_save.setSingleShot(true);
     m_unwash.setSingleShot(true);
+    m_revision = view->document()->revision();
     m_text = plainOf(view->document()->toRawText());
     connect(view->document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
         if (!m_view || m_replacing)
             return;
-        // A layout change (the margin following the pane's width, a restyle) reports its range
-        // as changed and moves the revision, with the characters as they were: only a change of
-        // the characters is the person's edit.
+        // Restyling moves no revision. A layout change (the margin following the pane's width)
+        // moves it with the characters as they were: only a change of the characters is the
+        // person's edit.
+        const int revision = m_view->document()->revision();
+        if (revision == m_revision)
+            return;
+        m_revision = revision;
         QString now = plainOf(m_view->document()->toRawText());
         if (now == m_text)
             return;
@@ -545,6 +550,7 @@ void PlanEditorCoordinator::replaceText(const QString &text)
     m_view->highlighter()->setMarkdownMode(m_markdown);
     m_view->setPlainText(text);
     m_replacing = false;
+    m_revision = m_view->document()->revision();
     m_text = plainOf(m_view->document()->toRawText());
     m_view->highlighter()->followEdit(0);
     markComments();
