@@ -334,9 +334,8 @@ private slots:
         renameFromItsHeader(QStringLiteral("g1"), QStringLiteral("Storefront"));
         if (QTest::currentTestFailed())
             return;
-        // The service took it (it answers in order: its record of the group comes before any
-        // answer to the next rename).
-        QTest::qWait(200);
+        // The service took it: its record of the group came, and the rename waits no more.
+        QTRY_VERIFY(!m_running->state()->links().localLink()->awaitsRefusal(LinkCommand::renameGroup));
         QCOMPARE(headerName(QStringLiteral("g1")), QStringLiteral("Storefront"));
         QVERIFY(!m_running->state()->presentation().toolProblem().has_value());
 
