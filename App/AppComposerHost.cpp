@@ -94,12 +94,24 @@ void AppComposerHost::clearMarks(MacLink *link, const QString &sessionId)
         m_canvases.sendToCanvas(CanvasCommand {CanvasCommand::Clear {}}, *group);
 }
 
+std::optional<ToolTab> AppComposerHost::designCanvas(const QString &group, const QString &sessionId) const
+{
+    // A comment goes with the canvas it was written on, whichever canvas is in front now.
+    for (const QueuedShareComment &q : queuedShareComments(sessionId))
+        if (q.canvasFolder) {
+            if (const auto tab = m_canvases.canvasTabShowing(group, *q.canvasFolder))
+                return tab;
+            break;
+        }
+    return m_canvases.canvasTab(group);
+}
+
 std::optional<QString> AppComposerHost::canvasFolder(MacLink *link, const QString &sessionId) const
 {
     const auto group = groupOf(link, sessionId);
     if (!group)
         return std::nullopt;
-    return m_toolbox.canvasFolder(m_canvases.canvasTab(*group).value_or(ToolTab {Tool::canvas, std::nullopt}), *group);
+    return m_toolbox.canvasFolder(designCanvas(*group, sessionId).value_or(ToolTab {Tool::canvas, std::nullopt}), *group);
 }
 
 std::optional<QString> AppComposerHost::canvasTabName(MacLink *link, const QString &sessionId) const
@@ -107,14 +119,14 @@ std::optional<QString> AppComposerHost::canvasTabName(MacLink *link, const QStri
     const auto group = groupOf(link, sessionId);
     if (!group)
         return std::nullopt;
-    const auto tab = m_canvases.canvasTab(*group);
+    const auto tab = designCanvas(*group, sessionId);
     return tab ? std::optional(m_toolbox.canvasName(*group, *tab)) : std::nullopt;
 }
 
 QString AppComposerHost::designBlock(MacLink *link, const QString &sessionId, bool startsNewCanvas, const QString &chipName)
 {
     const auto group = groupOf(link, sessionId);
-    return group ? m_canvases.designCanvasBlockFor(*group, startsNewCanvas, chipName) : QString();
+    return group ? m_canvases.designCanvasBlockFor(*group, startsNewCanvas, chipName, designCanvas(*group, sessionId)) : QString();
 }
 
 QCoro::Task<QString> AppComposerHost::annotationsBlock(MacLink *link, const QString &sessionId, QStringList markIds)

@@ -4,6 +4,7 @@
 // panes and in the browser's chat.
 
 #include "Features/Composer/Views/ComposerHost.h"
+#include "Features/Toolbox/Model/ToolboxRefs.h"
 
 namespace quorvel {
 
@@ -51,6 +52,10 @@ public:
     void queueAttachment(const QString &sessionId, PendingAttachment item) override;
 
 private:
+    // The canvas the next prompt designs on: the one the first of the session's queued comments
+    // that is on a canvas was sent from, while the group shows it, else the group's canvas.
+    std::optional<ToolTab> designCanvas(const QString &group, const QString &sessionId) const;
+
     Links &m_links;
     Selection &m_selection;
     Runtime &m_runtime;

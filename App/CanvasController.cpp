@@ -47,6 +47,19 @@ std::optional<ToolTab> CanvasController::canvasTab(const QString &group) const
     return std::nullopt;
 }
 
+std::optional<ToolTab> CanvasController::canvasTabShowing(const QString &group, const QString &folder) const
+{
+    const QString wanted = QDir::cleanPath(folder);
+    std::vector<ToolTab> tabs = m_browsers.state(group).layout().allTabs();
+    // The group's own canvas has no tab id of its own and may show without a tab in the strip.
+    tabs.push_back(ToolTab {Tool::canvas, std::nullopt});
+    for (const ToolTab &tab : tabs)
+        if (tab.tool == Tool::canvas)
+            if (const auto shown = m_toolbox.canvasFolder(tab, group); shown && QDir::cleanPath(*shown) == wanted)
+                return tab;
+    return std::nullopt;
+}
+
 bool CanvasController::ensureCanvasFolder(const QString &folder, const QString &group)
 {
     // A paired computer's path may name a folder here too: nothing is made for it.

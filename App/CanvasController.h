@@ -127,8 +127,10 @@ public:
     // The folders the design watcher watches for this computer's working sessions.
     QStringList designWatchedFolders() const;
     // The design-canvas block of a design request sent to the group: a new canvas, or the
-    // group's canvas brought to the front, under the chip's name.
-    QString designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName);
+    // canvas `on` (the group's canvas when none is given) brought to the front, under the
+    // chip's name.
+    QString designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName,
+                                 const std::optional<ToolTab> &on);
     // The canvas ids of the group's canvas tabs and of its canvas folders on disk.
     QStringList usedCanvasIds(const QString &group);
     // After a canvas moved: its share link, if any, follows it to the new folder.
@@ -181,6 +183,8 @@ public:
     CanvasTimings canvasTimings;
     // The canvas tab the group shows: the front one, else the layout's first; none without one.
     std::optional<ToolTab> canvasTab(const QString &group) const;
+    // The group's canvas tab that shows this folder; none when no tab of the group does.
+    std::optional<ToolTab> canvasTabShowing(const QString &group, const QString &folder) const;
     // Makes the folder of a canvas when the project that holds the root is on this computer,
     // and keeps the canvases out of its git. False only when the project is on this disk and
     // the folder could not be made there.

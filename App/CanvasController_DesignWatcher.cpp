@@ -239,13 +239,14 @@ void CanvasController::showCanvas(const QString &canvasId, const QString &group)
 
 namespace quorvel {
 
-QString CanvasController::designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName)
+QString CanvasController::designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName,
+                                               const std::optional<ToolTab> &on)
 {
     // A new design goes on a blank canvas: the group's own while it has no boards yet. A
     // paired computer names its new canvases only once asked: the design goes to the group's
     // canvas there, which is on screen now.
     const bool newCanvas = startsNewCanvas && !remoteCanvasLink(group);
-    std::optional<ToolTab> tab = newCanvas ? m_toolbox.showBlankCanvas(group) : canvasTab(group);
+    std::optional<ToolTab> tab = newCanvas ? m_toolbox.showBlankCanvas(group) : on ? on : canvasTab(group);
     if (!tab)
         tab = ToolTab {Tool::canvas, std::nullopt};
     // The design is drawn where the person sees it.

@@ -37,18 +37,20 @@ QString failureTitle(LinkCommand command)
 void CommandFailures::wire(MacLink *link)
 {
     connect(link, &MacLink::commandFailed, this, [this](LinkCommand command, const QString &sentence) {
-        if (m_endingQuietly)
-            return;
         m_presentation.setToolProblem(Presentation::ToolProblem {failureTitle(command), sentence});
     });
 }
 
 void CommandFailures::endSessionQuietly(MacLink *link, const QString &sessionId)
 {
-    if (!link)
-        return;
-    const QScopedValueRollback quiet(m_endingQuietly, true);
-    link->killSession(sessionId);
+    if (link)
+        link->killSession(sessionId, CommandAsker::application);
+}
+
+void CommandFailures::endSession(MacLink *link, const QString &sessionId)
+{
+    if (link)
+        link->killSession(sessionId, m_endingQuietly ? CommandAsker::application : CommandAsker::person);
 }
 
 } // namespace quorvel

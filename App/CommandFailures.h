@@ -26,8 +26,10 @@ public:
     // session or group moved or renamed) is shown over the window, in the link's words.
     void wire(MacLink *link);
     // Ends a session the application itself let go of (a terminal pane gone, a hand-over
-    // done): its failure is nobody's to read.
+    // done): its failure is nobody's to read, whenever its refusal comes.
     void endSessionQuietly(MacLink *link, const QString &sessionId);
+    // Ends a session for the person, or quietly while an endingQuietly() guard lives.
+    void endSession(MacLink *link, const QString &sessionId);
     // While the guard lives, the sessions the application ends are nobody's failure to read.
     [[nodiscard]] QScopedValueRollback<bool> endingQuietly() { return QScopedValueRollback<bool>(m_endingQuietly, true); }
 

@@ -259,8 +259,7 @@ bool TerminalsController::closeFocusedTerminalPane()
 void TerminalsController::killTerminalSessions(const ToolTab &tab, const QString &group)
 {
     for (const QString &id : terminalSessions(tab, group))
-        if (MacLink *link = m_links.linkForSession(id))
-            link->killSession(id);
+        m_failures.endSession(m_links.linkForSession(id), id);
     m_browsers.clearSplits(tab, group);
 }
 

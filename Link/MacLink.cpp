@@ -298,8 +298,7 @@ void MacLink::lossHandling()
 
     for (const HostedClient &c : std::vector<HostedClient>(m_clients))
         c.client->connectionLost();
-    // A refusal no longer comes for a command sent over the lost connection.
-    m_waitingCommands.clear();
+    dropWaitingCommands();
 
     write(m_limits, std::nullopt, &MacLink::limitsChanged);
     m_outbox->requeueSending();

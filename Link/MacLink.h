@@ -112,7 +112,8 @@ public:
     static constexpr std::chrono::milliseconds kPlanModePoll {100};
     static constexpr int kPlanModePolls = 80;
     static constexpr std::chrono::milliseconds kPresenceInterval {30000};
-    // How long a session command waits for its refusal: the service refuses at once or not at all.
+    // How long a session command waits for its answer: the service refuses at once or shows the
+    // command done; an End Session that hears neither in this time was not answered.
     static constexpr std::chrono::milliseconds kCommandRefusalWait {15000};
     static constexpr qint64 kMaxUploadBytes = 2 * 1024 * 1024;
     static constexpr qint64 kHistoryPage = 1000;
@@ -263,6 +264,8 @@ public:
     bool hasPendingScreen(const QString &sessionId) const { return m_pendingScreens.contains(sessionId); }
     bool hasPendingHistory(const QString &sessionId) const { return m_pendingHistory.count(sessionId) > 0; }
     bool awaitsRefusal(LinkCommand command) const;
+    // The session's end was asked and its service has not answered yet: its row says so.
+    bool isEnding(const QString &sessionId) const;
     const std::set<QString> &pendingPlanModes() const { return m_pendingPlanModes; }
     const std::set<QString> &planModeRefused() const { return m_planModeRefused; }
 
@@ -312,7 +315,9 @@ public:
     bool answer(const Prompt &prompt, bool allow, std::optional<std::vector<std::vector<QString>>> answers = std::nullopt,
                 std::optional<QString> feedback = std::nullopt, std::optional<PlanBuild> build = std::nullopt,
                 std::optional<QString> note = std::nullopt);
-    bool killSession(const QString &sessionId);
+    // Ends the session. The application's own ends (a terminal pane let go, a hand-over done)
+    // fail nobody's request: their refusals are not the person's to read.
+    bool killSession(const QString &sessionId, CommandAsker asker = CommandAsker::person);
     bool moveGroup(const QString &group, qint64 index, const std::vector<QString> &shownOrder);
     bool moveSession(const QString &sessionId, const std::optional<QString> &group, std::optional<qint64> index);
     bool renameGroup(const QString &group, const std::optional<QString> &name);
@@ -369,6 +374,8 @@ Q_SIGNALS:
     // lastError now holds; also when that sentence is the same as before. The application
     // shows it as the person's failure. A refusal no command waits for is logged instead.
     void commandFailed(LinkCommand command, const QString &sentence);
+    // A session's end was asked, or its service answered, or stopped being waited for.
+    void endingChanged();
     void routeChanged();
     void isSealedChanged();
     void preferredRouteChanged();
@@ -482,14 +489,28 @@ private:
     // Sleeps on the link's clock; false when the link went away meanwhile.
     QCoro::Task<bool> pause(std::chrono::milliseconds duration);
     bool plansOffered() const;
-    // The command's not-connected refusal: lastError and commandFailed.
-    bool notConnectedForCommand(LinkCommand command);
-    // The command was sent: its refusal, if one comes within kCommandRefusalWait, is the person's,
-    // and `undo` then takes back what the command showed at once.
-    void awaitRefusal(LinkCommand command, std::function<void()> undo = {});
-    // Takes the oldest command of the kind that waits for its refusal and undoes what it showed;
-    // false when none waits.
-    bool takeWaitingCommand(LinkCommand command);
+    // The command's not-connected refusal: lastError, and commandFailed when the person asked.
+    bool notConnectedForCommand(LinkCommand command, CommandAsker asker = CommandAsker::person);
+    // What a command waits for after it was sent: its refusal (an error naming its wire type)
+    // or the service's frame that shows it done. The service answers in the order it was asked,
+    // so a refusal belongs to the oldest command of its kind that nothing has answered yet.
+    struct CommandWait {
+        LinkCommand command;
+        QString subject; // the session, group or prompt the command is about
+        CommandAsker asker = CommandAsker::person;
+        // Whether this frame of the service shows the command done.
+        std::function<bool(const DaemonFrame &)> doneBy;
+        // Takes back what the command showed at once.
+        std::function<void()> undo;
+    };
+    void awaitAnswer(CommandWait wait);
+    // A frame of the service, before it is applied: the commands it shows done wait no more.
+    void settleCommands(const DaemonFrame &frame);
+    // A refusal naming `command`: the oldest such command still waiting takes it, undoes what it
+    // showed and, when the person asked for it, fails with `message`; false when none waits.
+    bool takeWaitingCommand(LinkCommand command, const QString &message);
+    // The connection went: no answer comes for what it carried.
+    void dropWaitingCommands();
     void presencePass(quint64 generation);
     void setPresenceTask(quint64 generation);
     void applyPresence(const RelayPresenceClient::Result &result);
@@ -600,9 +621,9 @@ private:
     std::map<QString, TaggedWait<bool>> m_pendingHistory;
     struct WaitingCommand {
         QUuid request;
-        LinkCommand command;
-        std::function<void()> undo;
+        CommandWait wait;
     };
+    void stopWaiting(std::vector<WaitingCommand>::iterator it);
     // In the order they were sent.
     std::vector<WaitingCommand> m_waitingCommands;
 };

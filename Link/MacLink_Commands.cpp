@@ -1,57 +1,140 @@
-// Session commands, prompt answers, the outbox and the terminal streams of a link. None of the
-// commands waits for the service: each checks the connection, sends one frame and applies the
-// change the service is expected to confirm, but for ending a session, which the service's
-// own removal applies.
+// Session commands, prompt answers, the outbox and the terminal streams of a link. No command
+// blocks on the service: each checks the connection, sends one frame and applies the change
+// the service is expected to confirm, but for ending a session, which the service's own
+// removal applies; then it waits for the frame that shows it done or for its refusal.
 
 #include "Link/MacLink.h"
 
 #include "Link/SessionOrder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
-bool MacLink::notConnectedForCommand(LinkCommand command)
+bool MacLink::notConnectedForCommand(LinkCommand command, CommandAsker asker)
 {
     if (isConnected())
         return false;
     const QString sentence = QStringLiteral("Not connected to the ") + computerWord(m_daemon) + QLatin1Char('.');
     write(m_lastError, sentence, &MacLink::lastErrorChanged);
-    emit commandFailed(command, sentence);
+    if (asker == CommandAsker::person)
+        emit commandFailed(command, sentence);
     return true;
 }
 
-void MacLink::awaitRefusal(LinkCommand command, std::function<void()> undo)
+void MacLink::awaitAnswer(CommandWait wait)
 {
     const QUuid request = QUuid::createUuid();
-    m_waitingCommands.push_back(WaitingCommand {request, command, std::move(undo)});
+    const bool ending = wait.command == LinkCommand::endSession;
+    m_waitingCommands.push_back(WaitingCommand {request, std::move(wait)});
+    if (ending)
+        emit endingChanged();
     QPointer<MacLink> self(this);
     m_clock->singleShot(kCommandRefusalWait, this, [self, request] {
         if (!self)
             return;
         auto &waiting = self->m_waitingCommands;
-        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [&](const WaitingCommand &w) { return w.request == request; }),
-                      waiting.end());
+        const auto it = std::find_if(waiting.begin(), waiting.end(), [&](const WaitingCommand &w) { return w.request == request; });
+        if (it == waiting.end())
+            return;
+        const CommandWait wait = it->wait;
+        self->stopWaiting(it);
+        // Only an end is always answered, by the session's removal: one that hears nothing
+        // did not reach a service that acts.
+        if (wait.command != LinkCommand::endSession)
+            return;
+        const QString sentence = QStringLiteral("The ") + computerWord(self->m_daemon) + QStringLiteral(" did not answer. Try again.");
+        self->write(self->m_lastError, sentence, &MacLink::lastErrorChanged);
+        if (wait.asker == CommandAsker::person)
+            emit self->commandFailed(wait.command, sentence);
     });
 }
 
-bool MacLink::takeWaitingCommand(LinkCommand command)
+void MacLink::stopWaiting(std::vector<WaitingCommand>::iterator it)
+{
+    const bool ending = it->wait.command == LinkCommand::endSession;
+    m_waitingCommands.erase(it);
+    if (ending)
+        emit endingChanged();
+}
+
+void MacLink::settleCommands(const DaemonFrame &frame)
+{
+    bool ending = false;
+    std::erase_if(m_waitingCommands, [&](const WaitingCommand &w) {
+        const bool done = w.wait.doneBy && w.wait.doneBy(frame);
+        ending |= done && w.wait.command == LinkCommand::endSession;
+        return done;
+    });
+    // Told once the list is whole again: a listener may ask for another command.
+    if (ending)
+        emit endingChanged();
+}
+
+bool MacLink::takeWaitingCommand(LinkCommand command, const QString &message)
 {
     const auto it = std::find_if(m_waitingCommands.begin(), m_waitingCommands.end(),
-                                 [&](const WaitingCommand &w) { return w.command == command; });
+                                 [&](const WaitingCommand &w) { return w.wait.command == command; });
     if (it == m_waitingCommands.end())
         return false;
-    const std::function<void()> undo = std::move(it->undo);
-    m_waitingCommands.erase(it);
-    if (undo)
-        undo();
+    const CommandWait wait = it->wait;
+    stopWaiting(it);
+    if (wait.undo)
+        wait.undo();
+    write(m_lastError, message, &MacLink::lastErrorChanged);
+    if (wait.asker == CommandAsker::person)
+        emit commandFailed(command, message);
     return true;
+}
+
+void MacLink::dropWaitingCommands()
+{
+    // A refusal no longer comes for a command sent over the lost connection. An end the person
+    // waits on says so; the list after the next welcome tells whether the session still runs.
+    std::vector<WaitingCommand> waiting = std::exchange(m_waitingCommands, {});
+    bool ending = false;
+    for (const WaitingCommand &w : waiting)
+        if (w.wait.command == LinkCommand::endSession) {
+            ending = true;
+            if (w.wait.asker == CommandAsker::person) {
+                write(m_lastError, lossText(), &MacLink::lastErrorChanged);
+                emit commandFailed(w.wait.command, lossText());
+            }
+        }
+    if (ending)
+        emit endingChanged();
 }
 
 bool MacLink::awaitsRefusal(LinkCommand command) const
 {
-    return std::any_of(m_waitingCommands.begin(), m_waitingCommands.end(), [&](const WaitingCommand &w) { return w.command == command; });
+    return std::any_of(m_waitingCommands.begin(), m_waitingCommands.end(), [&](const WaitingCommand &w) { return w.wait.command == command; });
 }
+
+bool MacLink::isEnding(const QString &sessionId) const
+{
+    return std::any_of(m_waitingCommands.begin(), m_waitingCommands.end(), [&](const WaitingCommand &w) {
+        return w.wait.command == LinkCommand::endSession && w.wait.subject == sessionId;
+    });
+}
+
+namespace {
+
+using Frame = DaemonFrame;
+
+// The service's record of the session in this frame, when it carries one.
+std::optional<Session> reported(const DaemonFrame &frame, const QString &sessionId)
+{
+    if (const auto *updated = frame.as<Frame::SessionUpdated>(); updated && updated->session.id == sessionId)
+        return updated->session;
+    if (const auto *list = frame.as<Frame::Sessions>())
+        for (const Session &s : list->sessions)
+            if (s.id == sessionId)
+                return s;
+    return std::nullopt;
+}
+
+} // namespace
 
 bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector<std::vector<QString>>> answers,
                      std::optional<QString> feedback, std::optional<PlanBuild> build, std::optional<QString> note)
@@ -66,18 +149,29 @@ bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector
         note.reset();
     }
     send(ClientFrame::PromptAnswer {PromptAnswer {prompt.sessionId, prompt.promptId, allow, std::move(answers), std::move(feedback), build, std::move(note)}});
-    awaitRefusal(LinkCommand::answer);
+    const QString promptId = prompt.promptId;
+    awaitAnswer({LinkCommand::answer, promptId, CommandAsker::person, [promptId](const DaemonFrame &frame) {
+                     const auto *closed = frame.as<Frame::PromptClosed>();
+                     return closed && closed->closed.promptId == promptId;
+                 }, {}});
     return true;
 }
 
-bool MacLink::killSession(const QString &sessionId)
+bool MacLink::killSession(const QString &sessionId, CommandAsker asker)
 {
-    if (notConnectedForCommand(LinkCommand::endSession))
+    if (notConnectedForCommand(LinkCommand::endSession, asker))
         return false;
     send(ClientFrame::SessionKill {sessionId});
-    awaitRefusal(LinkCommand::endSession);
     // The session stays listed until its service confirms the end (its session.removed, or a
-    // list without it), so a refused end never hides a session that still runs.
+    // list without it), so a refused end never hides a session that still runs; meanwhile its
+    // row says it is ending.
+    awaitAnswer({LinkCommand::endSession, sessionId, asker, [sessionId](const DaemonFrame &frame) {
+                     if (const auto *removed = frame.as<Frame::SessionRemoved>())
+                         return removed->sessionId == sessionId;
+                     if (const auto session = reported(frame, sessionId))
+                         return session->status == SessionStatus::gone;
+                     return frame.as<Frame::Sessions>() != nullptr;
+                 }, {}});
     return true;
 }
 
@@ -92,7 +186,8 @@ bool MacLink::moveGroup(const QString &group, qint64 index, const std::vector<QS
     write(m_groupOrder, order, &MacLink::groupOrderChanged);
     m_budget->charge(m_held.groups, QString(), LinkBudget::footprint(order));
     send(ClientFrame::GroupMove {group, at});
-    awaitRefusal(LinkCommand::moveGroup);
+    awaitAnswer({LinkCommand::moveGroup, group, CommandAsker::person,
+                 [](const DaemonFrame &frame) { return frame.as<Frame::Groups>() != nullptr; }, {}});
     return true;
 }
 
@@ -101,7 +196,11 @@ bool MacLink::moveSession(const QString &sessionId, const std::optional<QString>
     if (notConnectedForCommand(LinkCommand::moveSession))
         return false;
     send(ClientFrame::SessionGroup {sessionId, group, index});
-    awaitRefusal(LinkCommand::moveSession);
+    awaitAnswer({LinkCommand::moveSession, sessionId, CommandAsker::person, [sessionId, group](const DaemonFrame &frame) {
+                     const auto session = reported(frame, sessionId);
+                     // A new group is the service's to name: any record of the session after the move.
+                     return session && (!group || session->group == group);
+                 }, {}});
     // Shown at once the way the service will place it; its answer then confirms it. A new
     // group is the service's to name.
     if (group)
@@ -122,13 +221,22 @@ bool MacLink::renameGroup(const QString &group, const std::optional<QString> &na
     for (const Session &s : m_sessions)
         if (s.group == group)
             before[s.id] = s.groupName;
-    awaitRefusal(LinkCommand::renameGroup, [this, group, name, before = std::move(before)] {
-        changeSessions([&](std::vector<Session> &list) {
-            for (Session &s : list)
-                if (const auto was = before.find(s.id); was != before.end() && s.group == group && s.groupName == name)
-                    s.groupName = was->second;
-        });
-    });
+    const auto named = [group, name](const Session &s) { return s.group == group && s.groupName == name; };
+    awaitAnswer({LinkCommand::renameGroup, group, CommandAsker::person,
+                 [named](const DaemonFrame &frame) {
+                     if (const auto *updated = frame.as<Frame::SessionUpdated>())
+                         return named(updated->session);
+                     if (const auto *list = frame.as<Frame::Sessions>())
+                         return std::any_of(list->sessions.begin(), list->sessions.end(), named);
+                     return false;
+                 },
+                 [this, group, name, before = std::move(before)] {
+                     changeSessions([&](std::vector<Session> &list) {
+                         for (Session &s : list)
+                             if (const auto was = before.find(s.id); was != before.end() && s.group == group && s.groupName == name)
+                                 s.groupName = was->second;
+                     });
+                 }});
     changeSessions([&](std::vector<Session> &list) {
         for (Session &s : list)
             if (s.group == group)

@@ -25,6 +25,7 @@ void logStray(const QString &computer, const QString &ref, const QString &messag
 
 void MacLink::dispatch(const DaemonFrame &frame)
 {
+    settleCommands(frame);
     std::visit(
         [this, &frame](const auto &f) {
             using F = std::decay_t<decltype(f)>;
@@ -260,13 +261,11 @@ void MacLink::error(const DaemonFrame::Error &frame)
                 m_answering.clear();
                 emit answeringChanged();
             }
-            const bool waited = takeWaitingCommand(*command);
-            if (waited || *command == LinkCommand::answer) {
+            if (takeWaitingCommand(*command, message))
+                return;
+            if (*command == LinkCommand::answer) {
                 write(m_lastError, message, &MacLink::lastErrorChanged);
-                if (waited)
-                    emit commandFailed(*command, message);
-                else
-                    logStray(m_daemon.name, r, message);
+                logStray(m_daemon.name, r, message);
                 return;
             }
         }

@@ -305,6 +305,32 @@ class TestCommandWalk : public QObject {
 
     // The sessions as scripted, on both services and in the application, where a command ended
     // one (ending is left unanswered by the services, so that they keep it) or made one.
+    // The services take an End Session and answer none, so that they keep the session: an end
+    // the walk ran is answered here as by a service that carried it out, before the sessions
+    // are put back, so that no end is left to be reported unanswered over a later command.
+    void answerEnds()
+    {
+        const auto answer = [](MacLink *link, const std::function<Standin::Answer(const QString &, const QJsonObject &)> &post) {
+            if (!link)
+                return;
+            const auto ending = [link] {
+                QJsonArray frames;
+                for (const Session &s : link->sessions())
+                    if (link->isEnding(s.id))
+                        frames.append(QJsonObject {{QStringLiteral("type"), QStringLiteral("session.removed")}, {QStringLiteral("sessionId"), s.id}});
+                return frames;
+            };
+            const QJsonArray frames = ending();
+            if (frames.isEmpty())
+                return;
+            post(QStringLiteral("/test/push"), QJsonObject {{QStringLiteral("frames"), frames}});
+            (void)QTest::qWaitFor([&] { return ending().isEmpty(); }, 5000);
+        };
+        answer(state()->links().localLink(), [this](const QString &path, const QJsonObject &body) {
+            return m_running->service()->standin().control("POST", path, body);
+        });
+        answer(farLink(), [this](const QString &path, const QJsonObject &body) { return m_far->control("POST", path, body); });
+    }
     void restoreSessions()
     {
         const auto restore = [this](MacLink *link, const QJsonArray &scripted, const QString &service,
@@ -380,6 +406,7 @@ class TestCommandWalk : public QObject {
             deleteToolWindows();
             closeEveryTab();
         }
+        answerEnds();
         restoreSessions();
         app->computers()->showComputer(m_state.onPaired ? kFar : app->links().localLink()->id());
         if (m_state.front)
@@ -1374,7 +1401,8 @@ private slots:
                                       walkSession(QStringLiteral("ended"), QStringLiteral("claude"), QStringLiteral("gone"), QStringLiteral("gd"), root)};
         m_running = std::make_unique<RunningApp>(root);
         QVERIFY(m_running->start(m_localSessions));
-        // Ending a session is noted but left unanswered, so that the services keep it.
+        // Ending a session is noted but left unanswered, so that the services keep it (each reset
+        // answers the ends the walk ran, answerEnds).
         m_running->service()->standin().control("POST", QStringLiteral("/test/quiet"),
                                                 QJsonObject {{QStringLiteral("types"), QJsonArray {QStringLiteral("session.kill")}}});
 

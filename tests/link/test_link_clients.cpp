@@ -1,8 +1,9 @@
 // The link as the host of its clients and the carrier of the person's session commands, against
 // the stand-in service and frames written by hand: a client of a kind the link has never heard
 // of, attached to a link, takes its frames, the offers, its refusals and the sessions that went;
-// a refusal of a command the link sent is the person's failure, and one that no command waits
-// for is logged and goes no further.
+// a refusal of a command the link sent is the person's failure (the oldest command of its kind
+// that nothing answered yet takes it), an End Session nobody answers says so, the application's
+// own ends fail nobody, and a refusal that no command waits for is logged and goes no further.
 
 #include "LinkPeers.h"
 
@@ -224,16 +225,100 @@ private slots:
         QCOMPARE(failed.count(), 0);
         QCOMPARE(link->lastError(), std::optional<QString>(QStringLiteral("No such session.")));
 
-        // End Session asked, but its refusal comes after the link stopped waiting for one.
+        // End Session asked and not answered within the wait: the person hears that the
+        // computer did not answer; a refusal that comes after is nobody's.
         m_service->quiet({QStringLiteral("session.kill")});
+        QSignalSpy ending(link.get(), &MacLink::endingChanged);
         QVERIFY(link->killSession(QStringLiteral("s1")));
         QTRY_COMPARE(m_service->received(QStringLiteral("session.kill")).size(), 1);
         QVERIFY(link->awaitsRefusal(LinkCommand::endSession));
-        m_clock.advance(MacLink::kCommandRefusalWait);
+        QVERIFY(link->isEnding(QStringLiteral("s1")));
+        QVERIFY(!link->isEnding(QStringLiteral("s2")));
+        QCOMPARE(ending.count(), 1);
+        m_clock.advance(MacLink::kCommandRefusalWait - std::chrono::milliseconds(1));
+        QVERIFY(link->isEnding(QStringLiteral("s1")));
+        QCOMPARE(failed.count(), 0);
+        m_clock.advance(std::chrono::milliseconds(1));
         QVERIFY(!link->awaitsRefusal(LinkCommand::endSession));
+        QVERIFY(!link->isEnding(QStringLiteral("s1")));
+        QCOMPARE(ending.count(), 2);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).value<LinkCommand>(), LinkCommand::endSession);
+        QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("The computer did not answer. Try again."));
+        QCOMPARE(link->lastError(), std::optional<QString>(QStringLiteral("The computer did not answer. Try again.")));
+        QVERIFY(link->session(QStringLiteral("s1")));
         QTest::ignoreMessage(QtWarningMsg, "Studio refused a session.kill that no request waits for: Too late.");
         pushAndWait(*link, QJsonArray {parse(jq("{'type':'error','code':'bad_request','message':'Too late.','ref':'session.kill'}"))});
+        QCOMPARE(failed.count(), 1);
+    }
+
+    // An end the service carries out is answered by the session's removal: nothing is said,
+    // and a refusal that comes after is nobody's.
+    void anAnsweredEndWaitsNoMore()
+    {
+        auto link = connectToNewService(m_service, &m_clock, {}, QJsonArray {sessionJson("s1"), sessionJson("s2")});
+        QVERIFY(link);
+        QTRY_VERIFY(link->session(QStringLiteral("s1")));
+        QSignalSpy failed(link.get(), &MacLink::commandFailed);
+        QVERIFY(link->killSession(QStringLiteral("s1")));
+        QVERIFY(link->isEnding(QStringLiteral("s1")));
+        QTRY_VERIFY(!link->session(QStringLiteral("s1")));
+        QVERIFY(!link->isEnding(QStringLiteral("s1")));
+        QVERIFY(!link->awaitsRefusal(LinkCommand::endSession));
+        m_clock.advance(MacLink::kCommandRefusalWait);
         QCOMPARE(failed.count(), 0);
+    }
+
+    // An end the application asks for itself fails nobody: neither its refusal nor its wait
+    // running out is the person's to read, though its row shows it ending meanwhile.
+    void theApplicationsOwnEndFailsNobody()
+    {
+        auto link = connectToNewService(m_service, &m_clock, {}, QJsonArray {sessionJson("s1"), sessionJson("s2")});
+        QVERIFY(link);
+        QTRY_VERIFY(link->session(QStringLiteral("s1")));
+        m_service->quiet({QStringLiteral("session.kill")});
+        QSignalSpy failed(link.get(), &MacLink::commandFailed);
+        QVERIFY(link->killSession(QStringLiteral("s1"), CommandAsker::application));
+        QTRY_COMPARE(m_service->received(QStringLiteral("session.kill")).size(), 1);
+        QVERIFY(link->isEnding(QStringLiteral("s1")));
+        pushAndWait(*link, QJsonArray {parse(jq("{'type':'error','code':'bad_request','message':'Busy.','ref':'session.kill'}"))});
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(!link->isEnding(QStringLiteral("s1")));
+        QVERIFY(!link->awaitsRefusal(LinkCommand::endSession));
+
+        QVERIFY(link->killSession(QStringLiteral("s2"), CommandAsker::application));
+        QVERIFY(link->isEnding(QStringLiteral("s2")));
+        m_clock.advance(MacLink::kCommandRefusalWait);
+        QVERIFY(!link->isEnding(QStringLiteral("s2")));
+        QCOMPARE(failed.count(), 0);
+    }
+
+    // Two renames of a group, the first answered by the service's record of the group, the
+    // second refused: the refusal is the second's, which alone goes back.
+    void aRefusalIsTheOldestUnansweredCommands()
+    {
+        QJsonObject s1 = sessionJson("s1");
+        s1.insert(QStringLiteral("group"), QStringLiteral("g1"));
+        auto link = connectToNewService(m_service, &m_clock, parse(jq("{'groupNames':1}")), QJsonArray {s1});
+        QVERIFY(link);
+        QTRY_VERIFY(link->session(QStringLiteral("s1")) && link->namesGroups());
+        m_service->quiet({QStringLiteral("group.rename")});
+        QSignalSpy failed(link.get(), &MacLink::commandFailed);
+        QVERIFY(link->renameGroup(QStringLiteral("g1"), QStringLiteral("Shop")));
+        QVERIFY(link->renameGroup(QStringLiteral("g1"), QStringLiteral("Mall")));
+        QTRY_COMPARE(m_service->received(QStringLiteral("group.rename")).size(), 2);
+        QCOMPARE(link->session(QStringLiteral("s1"))->groupName, std::optional<QString>(QStringLiteral("Mall")));
+        // The service's answers, in the order it was asked: the first taken, the second refused.
+        QJsonObject named = s1;
+        named.insert(QStringLiteral("groupName"), QStringLiteral("Shop"));
+        pushAndWait(*link, QJsonArray {typed("session.updated", {{QStringLiteral("session"), named}}),
+                                       typed("error", {{QStringLiteral("code"), QStringLiteral("bad_request")},
+                                                       {QStringLiteral("message"), QStringLiteral("Not that name.")},
+                                                       {QStringLiteral("ref"), QStringLiteral("group.rename")}})});
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Not that name."));
+        QCOMPARE(link->session(QStringLiteral("s1"))->groupName, std::optional<QString>(QStringLiteral("Shop")));
+        QVERIFY(!link->awaitsRefusal(LinkCommand::renameGroup));
     }
 };
 

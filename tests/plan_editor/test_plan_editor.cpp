@@ -190,6 +190,29 @@ private slots:
         QCOMPARE(textOf(e.view), QStringLiteral("# Ayz"));
     }
 
+    // A change of width that moves the text's margin (and the document's revision) is no edit:
+    // nothing goes out, and the outside text that comes next is taken in.
+    void aNewMarginIsNoEdit()
+    {
+        Editor e;
+        e.view.show();
+        e.coordinator.sync(QStringLiteral("# A\n- one"), false, false, QStringLiteral("s1"), false);
+        const qreal wide = e.view.document()->documentMargin();
+        const int revision = e.view.document()->revision();
+        e.view.resize(300, 600);
+        QTRY_VERIFY(e.view.document()->documentMargin() != wide);
+        QVERIFY(e.view.document()->revision() != revision);
+        QVERIFY(!e.coordinator.isTyping());
+        e.coordinator.sync(QStringLiteral("# A\n- one\n- two"), false, false, QStringLiteral("s1"), false);
+        QCOMPARE(textOf(e.view), QStringLiteral("# A\n- one\n- two"));
+        e.view.resize(900, 600);
+        QTest::qWait(150);
+        QVERIFY(e.edits.isEmpty());
+        // A key typed after it is the person's.
+        typeAtEnd(e.view, QStringLiteral("!"));
+        QTRY_COMPARE(e.edits, QStringList {QStringLiteral("# A\n- one\n- two!")});
+    }
+
     // A save pending when the session switches goes out with the text and session it was
     // typed with.
     void aPendingSaveKeepsItsSession()

@@ -16,6 +16,8 @@
 #include "Features/Search/Views/SearchPalette.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "App/CommandFailures.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "UI/Controls/CapsuleButton.h"
@@ -99,6 +101,25 @@ class TestRefusedRequests : public QObject {
         m_running->service()->standin().control("POST", QStringLiteral("/test/refuse"),
                                                 {{QStringLiteral("types"), QJsonArray::fromStringList(types)}, {QStringLiteral("message"), kWords}});
     }
+    // The service takes these requests and answers none.
+    void quiet(const QStringList &types)
+    {
+        m_running->service()->standin().control("POST", QStringLiteral("/test/quiet"),
+                                                {{QStringLiteral("types"), QJsonArray::fromStringList(types)}});
+    }
+    SidebarRowButton *sessionCard(const QString &id) const
+    {
+        for (auto *c : m_running->window()->findChildren<SidebarRowButton *>())
+            if (c->isVisible() && c->session().id == id)
+                return c;
+        return nullptr;
+    }
+    // The word the session's card shows beside its title.
+    QString cardWord(const QString &id) const
+    {
+        SidebarRowButton *c = sessionCard(id);
+        return c ? c->row()->shownWord().value_or(QString()) : QStringLiteral("(no card)");
+    }
     int received(const QString &type) const
     {
         int n = 0;
@@ -145,6 +166,19 @@ class TestRefusedRequests : public QObject {
         QTRY_VERIFY(chosen);
     }
 
+    // End Session from the session's card in the sidebar: a right click, the menu's item.
+    void endSessionFromItsCard(const QString &id)
+    {
+        QTRY_VERIFY(sessionCard(id));
+        SidebarRowButton *c = sessionCard(id);
+        bool chosen = false;
+        chooseInNextPopup(QStringLiteral("End Session"), &chosen);
+        const QPoint at(40, 12);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, c->mapToGlobal(at));
+        QApplication::sendEvent(c, &rightClick);
+        QTRY_VERIFY(chosen);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -184,7 +218,11 @@ private slots:
         deleteToolWindows();
         m_running.reset();
     }
-    void cleanup() { refuse({}); }
+    void cleanup()
+    {
+        refuse({});
+        quiet({});
+    }
 
     // Allow on the pane's card, refused: the window says so in the computer's words, the card
     // stays with its buttons ready; accepted the next time, the card goes.
@@ -239,6 +277,53 @@ private slots:
         QApplication::processEvents();
         QVERIFY(!state()->presentation().toolProblem());
         QVERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
+    }
+
+    // End Session from the session's card, the service silent: while the link waits the card
+    // says the session is ending; when the wait is over the window says the computer did not
+    // answer, and the card shows the session's state again, still listed.
+    void anUnansweredEndSessionSaysSo()
+    {
+        const QString before = cardWord(QStringLiteral("s3"));
+        QVERIFY(!before.isEmpty() && before != QStringLiteral("Ending\u2026"));
+        quiet({QStringLiteral("session.kill")});
+        m_running->forgetFrames();
+        endSessionFromItsCard(QStringLiteral("s3"));
+        QTRY_COMPARE(cardWord(QStringLiteral("s3")), QStringLiteral("Ending\u2026"));
+        QVERIFY(sessionCard(QStringLiteral("s3"))->row()->accessibleName().endsWith(QStringLiteral(", Ending")));
+        QTRY_COMPARE(received(QStringLiteral("session.kill")), 1);
+        // Well into the wait, still ending, and nothing said yet.
+        QTest::qWait(5000);
+        QCOMPARE(cardWord(QStringLiteral("s3")), QStringLiteral("Ending\u2026"));
+        QVERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownAlert(QStringLiteral("ToolProblemAlert")), 20000);
+        expectAlert(QStringLiteral("ToolProblemAlert"), QStringLiteral("Couldn\u2019t end the session"),
+                    QStringLiteral("The computer did not answer. Try again."));
+        QCOMPARE(cardWord(QStringLiteral("s3")), before);
+        QVERIFY(link()->session(QStringLiteral("s3")));
+    }
+
+    // A session the application ends by itself (a terminal pane let go, a hand-over done),
+    // refused: nobody asked, so the window says nothing; the card shows the session as it was.
+    void aQuietEndRefusedStaysQuiet()
+    {
+        QVERIFY(!state()->presentation().toolProblem());
+        const QString before = cardWord(QStringLiteral("s3"));
+        refuse({QStringLiteral("session.kill")});
+        m_running->forgetFrames();
+        state()->failures().endSessionQuietly(link(), QStringLiteral("s3"));
+        QTRY_COMPARE(received(QStringLiteral("session.kill")), 1);
+        // Applied after the refusal: once the link holds this order, the refusal has been read.
+        const QJsonArray frames {QJsonObject {{QStringLiteral("type"), QStringLiteral("groups")},
+                                              {QStringLiteral("order"), QJsonArray {QStringLiteral("quiet-mark")}}}};
+        m_running->service()->standin().control("POST", QStringLiteral("/test/push"), {{QStringLiteral("frames"), frames}});
+        QTRY_VERIFY(link()->groupOrder() && link()->groupOrder()->size() == 1 && link()->groupOrder()->front() == QStringLiteral("quiet-mark"));
+        QApplication::processEvents();
+        QVERIFY(!link()->isEnding(QStringLiteral("s3")));
+        QVERIFY(!state()->presentation().toolProblem());
+        QVERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
+        QTRY_COMPARE(cardWord(QStringLiteral("s3")), before);
+        QVERIFY(link()->session(QStringLiteral("s3")));
     }
 
     // Resume from the recent conversations' menu, refused: the list says so; from the search

@@ -97,6 +97,44 @@ class TestSidebarApp : public QObject {
         SidebarGroupHeader *h = sidebar() ? sidebar()->header(group) : nullptr;
         return h && h->isVisible() ? h->shownName() : QString();
     }
+    // The header's more menu ▸ Rename Group…, the new name typed, Return; waits until the
+    // service received the rename. The menu runs its own loop while it is open: the click on
+    // its entry comes from a timer.
+    void renameFromItsHeader(const QString &group, const QString &name)
+    {
+        SidebarGroupHeader *header = sidebar()->header(group);
+        QVERIFY(header);
+        QTRY_VERIFY(header->moreButton()->isVisible() || header->canRename());
+        bool chose = false;
+        QTimer::singleShot(200, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("Rename Group\u2026") && a->isEnabled()) {
+                    clickIn(menu, a);
+                    chose = true;
+                    return;
+                }
+            menu->close();
+        });
+        clickAt(header->moreButton(), header->moreButton()->rect().center());
+        QTRY_VERIFY(chose);
+        QTRY_VERIFY(sidebar()->renameDialog()->dialog() && sidebar()->renameDialog()->dialog()->isVisible());
+        QLineEdit *field = sidebar()->renameDialog()->field();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, name);
+        m_running->forgetFrames();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (const QJsonValue &v : m_running->receivedFrames())
+                if (v.toObject().value(QLatin1String("type")) == QLatin1String("group.rename")
+                    && v.toObject().value(QLatin1String("name")) == name)
+                    return true;
+            return false;
+        }(), 10000);
+    }
     // Two groups of two, each in one folder: web-shop's and infra's.
     bool startTwoFolders(const QJsonObject &more = {})
     {
@@ -273,43 +311,47 @@ private slots:
         m_running->service()->post(QStringLiteral("/test/refuse"), QJsonDocument(QJsonObject {{QStringLiteral("types"), QJsonArray {QStringLiteral("group.rename")}},
                                                                                               {QStringLiteral("message"), QStringLiteral("Names are fixed here.")}}).toJson());
         QTRY_COMPARE_WITH_TIMEOUT(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"), 10000);
-        SidebarGroupHeader *shop = sidebar()->header(QStringLiteral("g1"));
-        QTRY_VERIFY(shop->moreButton()->isVisible() || shop->canRename());
-        // The header's more menu ▸ Rename Group…, a new name typed, Return. The menu runs its own
-        // loop while it is open: the click on its entry comes from a timer.
-        bool chose = false;
-        QTimer::singleShot(200, this, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction *a : menu->actions())
-                if (a->text() == QStringLiteral("Rename Group\u2026") && a->isEnabled()) {
-                    clickIn(menu, a);
-                    chose = true;
-                    return;
-                }
-            menu->close();
-        });
-        clickAt(shop->moreButton(), shop->moreButton()->rect().center());
-        QTRY_VERIFY(chose);
-        QTRY_VERIFY(sidebar()->renameDialog()->dialog() && sidebar()->renameDialog()->dialog()->isVisible());
-        QLineEdit *field = sidebar()->renameDialog()->field();
-        QTRY_VERIFY(field->hasFocus());
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, QStringLiteral("Storefront"));
-        m_running->forgetFrames();
-        QTest::keyClick(field, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (const QJsonValue &v : m_running->receivedFrames())
-                if (v.toObject().value(QLatin1String("type")) == QLatin1String("group.rename"))
-                    return true;
-            return false;
-        }(), 10000);
+        renameFromItsHeader(QStringLiteral("g1"), QStringLiteral("Storefront"));
+        if (QTest::currentTestFailed())
+            return;
         // The refusal is said, and the old name is back.
         QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->presentation().toolProblem().has_value(), 10000);
         QTRY_COMPARE(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"));
         for (const Session &s : m_running->state()->links().localLink()->sessions())
             QVERIFY2(s.groupName != std::optional<QString>(QStringLiteral("Storefront")), qPrintable(s.id));
+    }
+
+    // A rename the service took, then within its wait another that it refuses: the refusal is
+    // the second's, so the group shows the name the service took, not the refused one, and
+    // the window says why.
+    void aRefusalAfterAnAcceptedRenameTakesBackOnlyItsOwn()
+    {
+        QVERIFY(startTwoFolders({{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")},
+                                                                         {QStringLiteral("name"), QStringLiteral("Desk")},
+                                                                         {QStringLiteral("groupNames"), 1}}}}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->links().localLink()->namesGroups(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"), 10000);
+        renameFromItsHeader(QStringLiteral("g1"), QStringLiteral("Storefront"));
+        if (QTest::currentTestFailed())
+            return;
+        // The service took it: its record of the group came, and the rename waits no more.
+        QTRY_VERIFY(!m_running->state()->links().localLink()->awaitsRefusal(LinkCommand::renameGroup));
+        QCOMPARE(headerName(QStringLiteral("g1")), QStringLiteral("Storefront"));
+        QVERIFY(!m_running->state()->presentation().toolProblem().has_value());
+
+        m_running->service()->post(QStringLiteral("/test/refuse"), QJsonDocument(QJsonObject {{QStringLiteral("types"), QJsonArray {QStringLiteral("group.rename")}},
+                                                                                              {QStringLiteral("message"), QStringLiteral("Names are fixed here.")}}).toJson());
+        renameFromItsHeader(QStringLiteral("g1"), QStringLiteral("Bazaar"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->presentation().toolProblem().has_value(), 10000);
+        QCOMPARE(m_running->state()->presentation().toolProblem()->text, QStringLiteral("Names are fixed here."));
+        QTRY_COMPARE(headerName(QStringLiteral("g1")), QStringLiteral("Storefront"));
+        // And it stays so: nothing later takes the refused name back in.
+        QTest::qWait(500);
+        QCOMPARE(headerName(QStringLiteral("g1")), QStringLiteral("Storefront"));
+        for (const Session &s : m_running->state()->links().localLink()->sessions())
+            QVERIFY2(s.groupName != std::optional<QString>(QStringLiteral("Bazaar")), qPrintable(s.id));
     }
 
     // A working session's last line changes many times a frame; its row shows one line, once a

@@ -442,14 +442,21 @@ PlanEditorCoordinator::PlanEditorCoordinator(PlanTextEdit *view, QObject *parent
     m_save.setSingleShot(true);
     m_unwash.setSingleShot(true);
     m_revision = view->document()->revision();
+    m_text = plainOf(view->document()->toRawText());
     connect(view->document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
         if (!m_view || m_replacing)
             return;
-        // Restyling changes no revision: only the person's edits do.
+        // Restyling moves no revision. A layout change (the margin following the pane's width)
+        // moves it with the characters as they were: only a change of the characters is the
+        // person's edit.
         const int revision = m_view->document()->revision();
         if (revision == m_revision)
             return;
         m_revision = revision;
+        QString now = plainOf(m_view->document()->toRawText());
+        if (now == m_text)
+            return;
+        m_text = std::move(now);
         m_view->highlighter()->followEdit(position);
         textDidChange();
     });
@@ -544,6 +551,7 @@ void PlanEditorCoordinator::replaceText(const QString &text)
     m_view->setPlainText(text);
     m_replacing = false;
     m_revision = m_view->document()->revision();
+    m_text = plainOf(m_view->document()->toRawText());
     m_view->highlighter()->followEdit(0);
     markComments();
     QTextCursor cursor = m_view->textCursor();

@@ -161,6 +161,8 @@ private:
     bool m_typing = false;
     bool m_replacing = false;
     int m_revision = 0;
+    // The characters as last taken in or typed: a change that leaves them is no edit.
+    QString m_text;
     QTimer m_save;
     QTimer m_unwash;
     // The session the pending save was typed for.

@@ -78,6 +78,22 @@ void SidebarRow::setDesignWord(std::optional<QString> word)
     update();
 }
 
+void SidebarRow::setEnding(bool ending)
+{
+    if (ending == m_ending)
+        return;
+    m_ending = ending;
+    refreshAccessibility();
+    update();
+}
+
+std::optional<QString> SidebarRow::shownWord() const
+{
+    if (m_ending)
+        return QStringLiteral("Ending\u2026");
+    return stateWord(m_session, m_asking, m_designWord);
+}
+
 QString SidebarRow::title(const Session &s)
 {
     return s.title ? *s.title : s.name;
@@ -148,7 +164,8 @@ QString SidebarRow::accessibilityValue(const Session &s)
 
 void SidebarRow::refreshAccessibility()
 {
-    setAccessibleName(accessibilityLabel(m_session, m_asking, m_designWord));
+    setAccessibleName(m_ending ? title(m_session) + QStringLiteral(", ") + m_session.agent.displayName() + QStringLiteral(", Ending")
+                               : accessibilityLabel(m_session, m_asking, m_designWord));
     setAccessibleDescription(accessibilityValue(m_session));
 }
 
@@ -203,7 +220,7 @@ QStringList SidebarRow::detailLines() const
 
 QString SidebarRow::shownTitle() const
 {
-    const std::optional<QString> word = stateWord(m_session, m_asking, m_designWord);
+    const std::optional<QString> word = shownWord();
     qreal reserved = kSpacing + kStatusSize + 4;
     if (word) {
         const QFontMetricsF over(Overline::captionFont());
@@ -264,7 +281,7 @@ void SidebarRow::paintEvent(QPaintEvent *event)
     // Status glyph at the trailing end, then the state word before it.
     const QRectF glyph(right - kStatusSize, (title - kStatusSize) / 2.0, kStatusSize, kStatusSize);
     qreal titleRight = glyph.left() - kSpacing;
-    if (const auto word = stateWord(m_session, m_asking, m_designWord)) {
+    if (const auto word = shownWord()) {
         const QFont font = Overline::captionFont();
         const QFontMetricsF fm(font);
         const QString shown = Overline::shown(*word);

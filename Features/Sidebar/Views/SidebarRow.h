@@ -44,6 +44,11 @@ public:
     // Repaints only when something shown changed.
     void set(const Session &session, std::optional<Prompt::Kind> asking);
     void setDesignWord(std::optional<QString> word);
+    // The session's end was asked and its service has not answered: the row says it is ending.
+    void setEnding(bool ending);
+    bool isEnding() const { return m_ending; }
+    // The state word the row shows now: its end, else its prompt, design or status word.
+    std::optional<QString> shownWord() const;
 
     // ---- what the row shows --------------------------------------------------------------------
     static QString title(const Session &session);
@@ -83,6 +88,7 @@ private:
     Session m_session;
     std::optional<Prompt::Kind> m_asking;
     std::optional<QString> m_designWord;
+    bool m_ending = false;
     ui::AgentGlyph *m_glyph;
     pane::StatusGlyph *m_status;
     // The summary's words without its markdown, cut to the display limit of a line.

@@ -231,7 +231,7 @@ void SidebarView::watchLink(MacLink *link)
         return;
     for (auto signal : {&MacLink::sessionsChanged, &MacLink::groupOrderChanged, &MacLink::promptsChanged,
                         &MacLink::namesGroupsChanged, &MacLink::clientsChanged,
-                        &MacLink::connectionStateChanged, &MacLink::activityChanged})
+                        &MacLink::connectionStateChanged, &MacLink::activityChanged, &MacLink::endingChanged})
         m_linkConnections.push_back(connect(link, signal, this, &SidebarView::schedule));
 }
 
@@ -365,6 +365,7 @@ SidebarRowButton *SidebarView::cardFor(const Session &session, MacLink *link)
     if (slot) {
         slot->set(session, asking);
         slot->row()->setDesignWord(m_context->designWord(session));
+        slot->row()->setEnding(link->isEnding(session.id));
         return slot;
     }
     slot = new SidebarRowButton(this, session, asking, m_content);
@@ -372,6 +373,7 @@ SidebarRowButton *SidebarView::cardFor(const Session &session, MacLink *link)
     const QString id = session.id;
     connect(slot, &SidebarRowButton::selected, this, [this, id] { m_context->setSelection(id); });
     slot->row()->setDesignWord(m_context->designWord(session));
+    slot->row()->setEnding(link->isEnding(session.id));
     return slot;
 }
 
