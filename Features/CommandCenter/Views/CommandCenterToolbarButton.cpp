@@ -11,6 +11,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -110,10 +111,7 @@ ui::ElidedLabel *line(const ui::FontSpec &font, QWidget *parent)
 // Inside a button a label draws with the button's text role, so both roles carry the tone.
 void tone(QWidget *label, const ui::ThemedColor &color)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color.current());
-    p.setColor(QPalette::ButtonText, color.current());
-    label->setPalette(p);
+    ui::setThemedColors(label, {{QPalette::WindowText, color}, {QPalette::ButtonText, color}});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/ThemedPalette.h"
 
 #include <QPushButton>
 #include <QUuid>
@@ -76,9 +77,7 @@ void CommandCenterTypedComposer::setKeyHint(const std::optional<QString> &hint)
 {
     auto *button = static_cast<QPushButton *>(m_hint);
     button->setText(hint ? *hint + QStringLiteral("  ›") : QString());
-    QPalette p = button->palette();
-    p.setColor(QPalette::ButtonText, ui::ThemedColor(ui::Palette::inkMuted).current());
-    button->setPalette(p);
+    ui::setThemedColor(button, QPalette::ButtonText, ui::Palette::inkMuted);
     button->setVisible(hint.has_value());
     button->setEnabled(m_opensSettings);
 }

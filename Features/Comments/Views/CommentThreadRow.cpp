@@ -9,6 +9,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -233,13 +234,7 @@ QWidget *CommentThreadRow::makeHeader()
         auto *label = new ui::ElidedLabel(*m_in.place, this);
         label->setElideMode(Qt::ElideRight);
         label->setFont(T::mono.font());
-        const auto colour = [label] {
-            QPalette p = label->palette();
-            p.setColor(QPalette::WindowText, P::inkMuted.current());
-            label->setPalette(p);
-        };
-        colour();
-        onAppearance(label, colour);
+        ui::setThemedColor(label, QPalette::WindowText, P::inkMuted);
         m_placeLabel = label;
         return label;
     }

@@ -13,6 +13,7 @@
 #include "Features/Plans/Model/MacPlans.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/ThemedPalette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -51,6 +52,7 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent)
     document()->setDocumentMargin(0);
     setViewportMargins(0, 6, 0, 6);
     viewport()->setAutoFillBackground(false);
+    ui::setThemedColor(this, QPalette::Text, Palette::ink);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, &ComposerTextEdit::fit);
     fit();
@@ -130,12 +132,6 @@ void ComposerTextEdit::dragEnterEvent(QDragEnterEvent *event)
 
 void ComposerTextEdit::paintEvent(QPaintEvent *event)
 {
-    const QColor ink = Palette::ink.current();
-    if (palette().color(QPalette::Text) != ink) {
-        QPalette p = palette();
-        p.setColor(QPalette::Text, ink);
-        setPalette(p);
-    }
     {
         QPainter p(viewport());
         m_backdrop.paint(p, viewport());

@@ -87,8 +87,8 @@ void PublishPopover::build()
     m_linkRow = new QFrame(this);
     m_linkRow->setObjectName(QStringLiteral("linkRow"));
     m_linkRow->setFixedHeight(34);
-    m_linkRow->setStyleSheet(QStringLiteral("#linkRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                 .arg(ui::Palette::sunken.current().name(), ui::Palette::lineStrong.current().name()));
+    ui::setThemedStyleSheet(m_linkRow, QStringLiteral("#linkRow { background: %1; border: 1px solid %2; border-radius: 8px; }"),
+                            {ui::Palette::sunken, ui::Palette::lineStrong});
     auto *linkLayout = new QHBoxLayout(m_linkRow);
     linkLayout->setContentsMargins(10, 0, 4, 0);
     linkLayout->setSpacing(8);
@@ -104,8 +104,8 @@ void PublishPopover::build()
     m_copy->setFixedHeight(26);
     m_copy->setFont(ui::Typography::captionStrong.font());
     m_copy->setCursor(Qt::PointingHandCursor);
-    m_copy->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px; padding: 0 10px; }")
-                              .arg(ui::Palette::background.current().name(), ui::Palette::ink.current().name()));
+    ui::setThemedStyleSheet(m_copy, QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px; padding: 0 10px; }"),
+                            {ui::Palette::background, ui::Palette::ink});
     connect(m_copy, &QPushButton::clicked, this, &PublishPopover::copyLink);
     linkLayout->addWidget(m_copy);
     column->addWidget(m_linkRow);
