@@ -31,6 +31,14 @@ using ui::Iconoir;
 
 namespace {
 
+// The popover at the whole height of what it shows: adjustSize would stop a window at two thirds
+// of a short screen's height and cut its last rows.
+void fitWhole(QWidget *w)
+{
+    const int width = w->width() > 0 && w->minimumWidth() == w->maximumWidth() ? w->width() : w->sizeHint().width();
+    w->resize(width, w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height());
+}
+
 const QString kUnpublished = QStringLiteral(
     "Gets a secret link anyone can open, no sign-in. It stays up to date by itself as boards are saved. Unpublish any time and the link stops working.");
 const QString kPublished = QStringLiteral(
@@ -257,7 +265,7 @@ void PublishPopover::refresh()
     // The popover takes the size of what it now shows.
     relayout(this);
     if (isWindow())
-        adjustSize();
+        fitWhole(this);
 }
 
 QFuture<FeatureResult<std::vector<PublishedLink>>> PublishPopover::publishRequest(PublishScope scope, std::optional<PublishExpiry> expiry)
@@ -517,7 +525,7 @@ void PublishButton::showPopover(bool shown)
                     m_context->setPopoverGroup(std::nullopt);
             });
     });
-    m_popover->adjustSize();
+    fitWhole(m_popover);
     const QPoint anchor = mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 4));
     m_popover->move(anchor);
     m_popover->show();
