@@ -7,11 +7,20 @@
 
 #include <map>
 #include <tuple>
+#include <vector>
 #include <utility>
 
 namespace quorvel::ui {
 
 namespace {
+
+// A colour as a style sheet writes it.
+QString styleSheetColor(const QColor &color)
+{
+    if (color.alpha() == 255)
+        return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF(), 0, 'f', 3);
+}
 
 bool isTextRole(QPalette::ColorRole role)
 {
@@ -111,12 +120,6 @@ void setThemedRichText(QLabel *label, std::function<QString()> make)
     kept->apply();
 }
 
-QString styleSheetColor(const QColor &color)
-{
-    if (color.alpha() == 255)
-        return color.name(QColor::HexRgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF(), 0, 'f', 3);
-}
 
 void setThemedColors(QWidget *widget, std::initializer_list<std::pair<QPalette::ColorRole, ThemedColor>> colors)
 {

@@ -4,17 +4,15 @@
 // a ground, a status colour's text tone) for a role of the widget's palette or a place in its
 // style sheet, and the kit resolves it now and again at every appearance switch, so the widget is
 // never left in the colours of the appearance it was built in. Views never copy a colour's value
-// into a palette, a style sheet or a member (tests/plain_text's colour scan holds them to it).
+// into a palette, a style sheet or a member.
 
 #include "UI/Palette.h"
 
 #include <QPalette>
-
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
-#include <vector>
 #include <utility>
 
 class QLabel;
@@ -39,8 +37,5 @@ void setThemedStyleSheet(QWidget *widget, const QString &sheet, std::initializer
 // application writes itself around escaped text in palette colours: `make` reads each colour as
 // the appearance in force resolves it (ThemedColor::current) while it writes.
 void setThemedRichText(QLabel *label, std::function<QString()> make);
-
-// A colour as a style sheet writes it, for the appearance in force (for the kit's own sheets).
-QString styleSheetColor(const QColor &color);
 
 } // namespace quorvel::ui

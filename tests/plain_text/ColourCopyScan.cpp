@@ -289,6 +289,13 @@ QStringList scan(const QString &relative, const QString &text, std::set<size_t> 
         if (copiesValue(argumentsAt(m.capturedEnd() - 1), m.capturedStart()))
             report(QStringLiteral("kept"), m.capturedStart(), QStringLiteral("a themed colour's value kept by %1").arg(m.captured(1)));
     }
+    // The kit given a value rather than the colour: it has nothing to follow at a switch.
+    static const QRegularExpression kit(QStringLiteral("(?<![\\w.>])(setThemedColors?|setThemedStyleSheet)\\s*\\("));
+    for (auto it = kit.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        if (copiesValue(argumentsAt(m.capturedEnd() - 1), m.capturedStart()))
+            report(QStringLiteral("kit"), m.capturedStart(), QStringLiteral("a themed colour's value given to %1, which cannot follow it").arg(m.captured(1)));
+    }
     // Members: assigned, or given in a constructor's list.
     static const QRegularExpression assigned(QStringLiteral("(?<![\\w.>])(m_\\w+)\\s*=(?!=)"));
     for (auto it = assigned.globalMatch(code); it.hasNext();) {

@@ -50,6 +50,13 @@ private slots:
                               "    m_icon->setColor(QColor(Palette::inkMuted.current()));\n    m_icon->setIconColor(Palette::line.opacity(0.5));\n}\n")
             << QStringList {at(1, "a themed colour's value kept in m_ink"), at(3, "a themed colour's value kept in m_fill"),
                             at(4, "a themed colour's value kept by setColor"), at(5, "a themed colour's value kept by setIconColor")};
+        QTest::newRow("the kit given a value")
+            << f
+            << QStringLiteral("void f(QWidget *w)\n{\n    ui::setThemedColor(w, QPalette::Window, Palette::line.opacity(0.08));\n"
+                              "    ui::setThemedStyleSheet(w, QStringLiteral(\"color: %1\"), {P::ink.current()});\n"
+                              "    ui::setThemedColor(w, QPalette::Window, ui::ThemedColor(Palette::line).opacity(0.08));\n}\n")
+            << QStringList {at(3, "a themed colour's value given to setThemedColor, which cannot follow it"),
+                            at(4, "a themed colour's value given to setThemedStyleSheet, which cannot follow it")};
         QTest::newRow("the kit's way, colours resolved when painted, constants")
             << f
             << QStringLiteral("void f(QLabel *l, QLineEdit *e, QPainter &p)\n{\n    ui::setThemedColor(l, QPalette::WindowText, Palette::inkMuted);\n"

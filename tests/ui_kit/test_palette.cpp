@@ -150,6 +150,34 @@ private slots:
         }
     }
 
+    // A style sheet and the application's own rich text, their colours named, show the colours of
+    // the appearance in force, also after switches both ways: what a widget draws in follows.
+    void themedStyleSheetsAndTextFollowTheSwitch()
+    {
+        EffectiveAppearance::instance().setChosenScheme(ColorScheme::light);
+        QLabel field;
+        setThemedStyleSheet(&field, QStringLiteral("QLabel { color: %1; background: %2; }"), {Palette::ink, ThemedColor(Palette::goldWash).opacity(0.5)});
+        QLabel rich;
+        rich.setTextFormat(Qt::RichText);
+        setThemedRichText(&rich, [] { return QStringLiteral("<span style=\"color:%1\">a</span>").arg(Palette::inkMuted.current().name()); });
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark, ColorScheme::light}) {
+            EffectiveAppearance::instance().setChosenScheme(scheme);
+            const QColor wash = ThemedColor(Palette::goldWash).opacity(0.5).resolve(scheme);
+            QCOMPARE(field.styleSheet(), QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 0.500); }")
+                                             .arg(Palette::ink.resolve(scheme).name())
+                                             .arg(wash.red())
+                                             .arg(wash.green())
+                                             .arg(wash.blue()));
+            field.ensurePolished();
+            QCOMPARE(field.palette().color(field.foregroundRole()), Palette::ink.resolve(scheme));
+            QVERIFY(rich.text().contains(Palette::inkMuted.resolve(scheme).name()));
+        }
+        // A later sheet replaces the earlier one, and keeps following.
+        setThemedStyleSheet(&field, QStringLiteral("QLabel { color: %1; }"), {Palette::redText});
+        EffectiveAppearance::instance().setChosenScheme(ColorScheme::dark);
+        QCOMPARE(field.styleSheet(), QStringLiteral("QLabel { color: %1; }").arg(Palette::redText.resolve(ColorScheme::dark).name()));
+    }
+
     void fixedColoursIgnoreTheAppearance_data()
     {
         QTest::addColumn<QColor>("color");
