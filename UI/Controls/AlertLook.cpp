@@ -35,8 +35,10 @@ void styleAsAlert(QDialog *dialog)
                           " QPushButton:pressed { background: %4; }"
                           " QPushButton:default { background: %5; border-color: %5; color: %6; }"
                           " QPushButton[destructive=\"true\"] { color: %7; }"
+                          // The default's gold would take red words at 3:1: a destructive default is red, its words dark.
+                          " QPushButton:default[destructive=\"true\"] { background: %9; border-color: %9; color: %6; }"
                           " QPushButton:disabled { color: %8; }"),
-                            {P::lineBold, P::raised, P::ink, P::line, P::gold, P::nearBlack, P::redText, P::inkDisabled});
+                            {P::lineBold, P::raised, P::ink, P::line, P::gold, P::nearBlack, P::redText, P::inkDisabled, P::red});
 }
 
 // Applies the look whenever the dialog shows (its buttons may have come after it was made) and
