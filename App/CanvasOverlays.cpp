@@ -16,6 +16,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ QWidget *separator(QWidget *parent)
     auto *line = new QWidget(w);
     line->setGeometry(4, 0, 1, 20);
     line->setAutoFillBackground(true);
-    line->setStyleSheet(QStringLiteral("background: %1").arg(ui::Palette::lineStrong.current().name()));
+    ui::setThemedStyleSheet(line, QStringLiteral("background: %1"), {ui::Palette::lineStrong});
     return w;
 }
 
@@ -254,11 +255,11 @@ void CanvasZoomBar::refresh()
     const int percent = CanvasZoomSteps::percent(shownZoom());
     m_percent->setText(QString::number(percent) + QLatin1Char('%'));
     m_percent->setAccessibleName(QStringLiteral("Zoom ") + QString::number(percent) + QStringLiteral(" percent"));
-    m_percent->setStyleSheet(QStringLiteral("color: %1").arg(ui::Palette::ink.current().name()));
+    ui::setThemedStyleSheet(m_percent, QStringLiteral("color: %1"), {ui::Palette::ink});
     const bool fitted = !m_browsers.canvasZoom(m_tab.id, m_group);
     m_fit->setEnabled(!fitted);
-    m_fit->setStyleSheet(QStringLiteral("QToolButton { color: %1; padding: 0 8px; border: none; background: transparent; }")
-                             .arg((fitted ? ui::Palette::inkMuted : ui::Palette::inkSecondary).current().name()));
+    ui::setThemedStyleSheet(m_fit, QStringLiteral("QToolButton { color: %1; padding: 0 8px; border: none; background: transparent; }"),
+                            {fitted ? ui::Palette::inkMuted : ui::Palette::inkSecondary});
     update();
 }
 

@@ -39,6 +39,7 @@
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 #include "UI/Controls/MenuButton.h"
+#include "UI/ThemedPalette.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent>
@@ -199,10 +200,12 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
     m_title->setObjectName(QStringLiteral("CanvasName"));
     m_title->setFont(ui::Typography::bodyStrong.font());
     m_title->setElideMode(Qt::ElideRight);
+    ui::setThemedColor(m_title, QPalette::WindowText, ui::Palette::ink);
     m_folderLine = new ui::ElidedLabel(QString(), titleBox);
     m_folderLine->setObjectName(QStringLiteral("CanvasFolder"));
     m_folderLine->setFont(ui::Typography::mono.font());
     m_folderLine->setElidesPath(true);
+    ui::setThemedColor(m_folderLine, QPalette::WindowText, ui::Palette::inkMuted);
     titles->addWidget(m_title);
     titles->addWidget(m_folderLine);
     // The title block gives up width before any control does.
@@ -514,12 +517,6 @@ void CanvasPane::sendBubbles()
 
 void CanvasPane::sendTheme()
 {
-    for (auto [label, colour] : {std::pair {static_cast<QWidget *>(m_title), ui::Palette::ink.current()},
-                                 std::pair {static_cast<QWidget *>(m_folderLine), ui::Palette::inkMuted.current()}}) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, colour);
-        label->setPalette(p);
-    }
     // Until the page draws, and behind it, the view shows the appearance's background.
     if (m_page)
         m_page->setBackgroundColor(ui::Palette::background.current());

@@ -18,6 +18,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,10 +50,7 @@ QColor inkColor(ComputerTile::Ink ink)
 // A label inside a button draws with the button's text role, so both roles carry the tone.
 void setTone(QLabel *l, ui::ThemedColor color)
 {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colorOf(color));
-    p.setColor(QPalette::ButtonText, colorOf(color));
-    l->setPalette(p);
+    ui::setThemedColors(l, {{QPalette::WindowText, color}, {QPalette::ButtonText, color}});
 }
 
 // The label keeps its tone through changes of the appearance, however long it lives.
@@ -62,7 +60,6 @@ QLabel *label(const QString &text, ui::ThemedColor color, const QFont &font, QWi
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     setTone(l, color);
-    QObject::connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, l, [l, color] { setTone(l, color); });
     return l;
 }
 

@@ -22,6 +22,7 @@
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -382,15 +383,8 @@ SessionsTopRow::SessionsTopRow(Application *app, QWidget *parent)
     stack->addWidget(m_subtitle);
     m_subtitle->hide();
 
-    auto recolour = [this] {
-        QPalette p = m_title->palette();
-        p.setColor(QPalette::WindowText, Palette::ink.current());
-        m_title->setPalette(p);
-        p.setColor(QPalette::WindowText, Palette::inkMuted.current());
-        m_subtitle->setPalette(p);
-    };
-    recolour();
-    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, recolour);
+    ui::setThemedColor(m_title, QPalette::WindowText, Palette::ink);
+    ui::setThemedColor(m_subtitle, QPalette::WindowText, Palette::inkMuted);
 
     connect(&m_runtime, &Runtime::phaseChanged, this, &SessionsTopRow::refresh);
     for (auto signal : {&Presentation::isSidebarCollapsedChanged, &Presentation::showsEmptySidebarChanged})

@@ -94,13 +94,14 @@ inline constexpr AdaptiveColor blueWash{0xCFDFF7, 0x25344B};
 inline constexpr AdaptiveColor menuBarIcon{0x8A9099, 0xFFFFFF, 1.0, 0.3};
 
 // Words in a status colour: the fixed colour reads at 4.5:1 on the dark grounds only, so on the
-// light ones words take a deeper tone of it (marks, fills and dots keep the fixed colour).
-inline constexpr AdaptiveColor goldText{0x8A5A00, 0xF0B341};
-inline constexpr AdaptiveColor blueText{0x2563C4, 0x5B9CF6};
-inline constexpr AdaptiveColor greenText{0x1B7A4B, 0x4CC38A};
-inline constexpr AdaptiveColor tealText{0x1A7566, 0x3DBFA8};
-inline constexpr AdaptiveColor orangeText{0xA84428, 0xD97757};
-inline constexpr AdaptiveColor redText{0xB83236, 0xE5676B};
+// light ones words take a deeper tone of it (marks, fills and dots keep the fixed colour). The
+// tones read at 4.5:1 on the selected row's wash (blueWash) too.
+inline constexpr AdaptiveColor goldText{0x865700, 0xF0B341};
+inline constexpr AdaptiveColor blueText{0x235DB8, 0x5B9CF6};
+inline constexpr AdaptiveColor greenText{0x186E44, 0x4CC38A};
+inline constexpr AdaptiveColor tealText{0x186C5E, 0x3DBFA8};
+inline constexpr AdaptiveColor orangeText{0xA34227, 0xDE876B};
+inline constexpr AdaptiveColor redText{0xB23034, 0xE97E81};
 
 inline constexpr FixedColor gold{0xF0B341};
 inline constexpr FixedColor blue{0x5B9CF6};

@@ -2,15 +2,25 @@
 
 #include "UI/Appearance.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <map>
 #include <tuple>
+#include <vector>
 #include <utility>
 
 namespace quorvel::ui {
 
 namespace {
+
+// A colour as a style sheet writes it.
+QString styleSheetColor(const QColor &color)
+{
+    if (color.alpha() == 255)
+        return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF(), 0, 'f', 3);
+}
 
 bool isTextRole(QPalette::ColorRole role)
 {
@@ -40,8 +50,32 @@ public:
         m_colors.insert_or_assign({group != QPalette::All, group, role}, isTextRole(role) ? color.forWords() : color);
     }
 
+    void setSheet(const QString &sheet, std::vector<ThemedColor> colors)
+    {
+        m_sheet = sheet;
+        m_sheetColors = std::move(colors);
+        m_hasSheet = true;
+    }
+
+    void setText(std::function<QString()> make) { m_text = std::move(make); }
+
     void apply()
     {
+        if (m_text) {
+            auto *label = static_cast<QLabel *>(m_widget);
+            const QString text = m_text();
+            if (label->text() != text)
+                label->setText(text);
+        }
+        if (m_hasSheet) {
+            QString sheet = m_sheet;
+            for (const ThemedColor &c : m_sheetColors)
+                sheet = sheet.arg(styleSheetColor(c.current()));
+            if (m_widget->styleSheet() != sheet)
+                m_widget->setStyleSheet(sheet);
+        }
+        if (m_colors.empty())
+            return;
         // Every group first, then the single groups over it.
         QPalette p = m_widget->palette();
         for (const auto &[key, color] : m_colors)
@@ -52,6 +86,10 @@ public:
 private:
     QWidget *m_widget;
     std::map<std::tuple<bool, QPalette::ColorGroup, QPalette::ColorRole>, ThemedColor> m_colors;
+    QString m_sheet;
+    std::vector<ThemedColor> m_sheetColors;
+    bool m_hasSheet = false;
+    std::function<QString()> m_text;
 };
 
 } // namespace
@@ -67,6 +105,21 @@ void setThemedColor(QWidget *widget, QPalette::ColorGroup group, QPalette::Color
     kept->set(group, role, color);
     kept->apply();
 }
+
+void setThemedStyleSheet(QWidget *widget, const QString &sheet, std::initializer_list<ThemedColor> colors)
+{
+    ThemedColors *kept = ThemedColors::of(widget);
+    kept->setSheet(sheet, std::vector<ThemedColor>(colors));
+    kept->apply();
+}
+
+void setThemedRichText(QLabel *label, std::function<QString()> make)
+{
+    ThemedColors *kept = ThemedColors::of(label);
+    kept->setText(std::move(make));
+    kept->apply();
+}
+
 
 void setThemedColors(QWidget *widget, std::initializer_list<std::pair<QPalette::ColorRole, ThemedColor>> colors)
 {

@@ -3,6 +3,7 @@
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -27,17 +28,19 @@ bool isDestructive(QDialog *dialog, QAbstractButton *button)
     return false;
 }
 
-QString sheetOf()
+// The dialog's sheet, its colours given by the kit now and at every switch.
+void styleAsAlert(QDialog *dialog)
 {
     namespace P = Palette;
-    return QStringLiteral("QPushButton { min-height: 28px; min-width: 64px; padding: 0 16px; border-radius: 14px; border: 1px solid %1;"
+    ui::setThemedStyleSheet(dialog, QStringLiteral("QPushButton { min-height: 28px; min-width: 64px; padding: 0 16px; border-radius: 14px; border: 1px solid %1;"
                           " background: %2; color: %3; font-weight: 600; }"
                           " QPushButton:pressed { background: %4; }"
                           " QPushButton:default { background: %5; border-color: %5; color: %6; }"
                           " QPushButton[destructive=\"true\"] { color: %7; }"
-                          " QPushButton:disabled { color: %8; }")
-        .arg(P::lineBold.current().name(), P::raised.current().name(), P::ink.current().name(), P::line.current().name(),
-             P::gold.color().name(), P::nearBlack.color().name(), P::redText.current().name(), P::inkDisabled.current().name());
+                          // The default's gold would take red words at 3:1: a destructive default is red, its words dark.
+                          " QPushButton:default[destructive=\"true\"] { background: %9; border-color: %9; color: %6; }"
+                          " QPushButton:disabled { color: %8; }"),
+                            {P::lineBold, P::raised, P::ink, P::line, P::gold, P::nearBlack, P::redText, P::inkDisabled, P::red});
 }
 
 // Applies the look whenever the dialog shows (its buttons may have come after it was made) and
@@ -48,7 +51,7 @@ public:
     {
         setObjectName(QStringLiteral("AlertLooks"));
         dialog->installEventFilter(this);
-        connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, &AlertLooks::apply);
+        styleAsAlert(dialog);
         apply();
     }
 
@@ -81,9 +84,6 @@ public:
                 button->style()->polish(button);
             }
         }
-        const QString sheet = sheetOf();
-        if (m_dialog->styleSheet() != sheet)
-            m_dialog->setStyleSheet(sheet);
     }
 
 private:

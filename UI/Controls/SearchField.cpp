@@ -5,6 +5,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -38,18 +39,12 @@ SearchField::SearchField(const QString &placeholder, const QString &accessibleNa
     tint();
     if (parentWidget())
         m_ring = new FieldFocusRingView(this, cornerRadius);
-    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, [this] { tint(); });
 }
 
 void SearchField::tint()
 {
     // The text field is clear: the rounded fill behind it is the field's ground.
-    QPalette clear = m_edit->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    clear.setColor(QPalette::Text, Palette::ink.current());
-    clear.setColor(QPalette::PlaceholderText, Palette::inkFaint.current());
-    m_edit->setPalette(clear);
-    update();
+    ui::setThemedColors(m_edit, {{QPalette::Base, Qt::transparent}, {QPalette::Text, Palette::ink}, {QPalette::PlaceholderText, Palette::inkFaint}});
 }
 
 void SearchField::changeEvent(QEvent *event)

@@ -12,6 +12,8 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
+#include "UI/Captions.h"
+#include "UI/Typography.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "LinkClients/DemoLink.h"
@@ -142,6 +144,37 @@ private slots:
         QCOMPARE(SidebarRow::accessibilityValue(s), QStringLiteral("$ make"));
         s.summary = QStringLiteral("Short");
         QCOMPARE(SidebarRow::accessibilityValue(s), QStringLiteral("Short"));
+    }
+
+    // Short of room the title keeps half the line: the state word gives way at its end, never
+    // the session's name to a few letters; with room both show whole.
+    void titleKeepsHalfTheLine_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("a narrow sidebar") << 230 << false;
+        QTest::newRow("a wide one") << 520 << true;
+    }
+    void titleKeepsHalfTheLine()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, whole);
+        Session s = withStatus(S("a"), SessionStatus::working);
+        s.title = QStringLiteral("Search the docs for refunds");
+        s.background = std::vector<BackgroundTask>(1);
+        SidebarRow row(s);
+        row.resize(width, row.heightForWidth(width));
+        const QString word = ui::Overline::shown(QStringLiteral("In the background \u00b7 1 task"));
+        if (whole) {
+            QCOMPARE(row.shownTitle(), *s.title);
+            QCOMPARE(row.drawnWord(), word);
+            return;
+        }
+        const QFontMetricsF title(ui::Typography::bodyStrong.font());
+        // Half the room beside the status glyph, less a letter the ellipsis takes the place of.
+        const qreal half = (width - 48) / 2.0;
+        QVERIFY2(title.horizontalAdvance(row.shownTitle()) >= half - 24, qPrintable(row.shownTitle()));
+        QVERIFY(row.drawnWord().endsWith(QChar(0x2026)));
     }
 
     void detailLine()

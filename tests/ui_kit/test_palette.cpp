@@ -50,7 +50,7 @@ private slots:
         QTest::newRow("ink") << Palette::ink << rgba(0x16181B) << rgba(0xE8E6E1);
         QTest::newRow("inkMuted") << Palette::inkMuted << rgba(0x5C626A) << rgba(0x8A9099);
         QTest::newRow("inkFaint") << Palette::inkFaint << rgba(0x656B73) << rgba(0x858B93);
-        QTest::newRow("redText") << Palette::redText << rgba(0xB83236) << rgba(0xE5676B);
+        QTest::newRow("redText") << Palette::redText << rgba(0xB23034) << rgba(0xE97E81);
         QTest::newRow("inkDisabled") << Palette::inkDisabled << rgba(0xB4B8BD) << rgba(0x4A5058);
         QTest::newRow("goldWash") << Palette::goldWash << rgba(0xFBF1DA) << rgba(0x1F1A10);
         QTest::newRow("blueWash") << Palette::blueWash << rgba(0xCFDFF7) << rgba(0x25344B);
@@ -84,30 +84,36 @@ private slots:
 
     // Every ink words are drawn in reads at 4.5:1 on every ground they are drawn on, in both
     // appearances; the status colours' words take their text tones to do so.
+    // Status words sit on a selected row's wash too (the search palette's rows).
     void wordsReadOnEveryGround_data()
     {
         QTest::addColumn<AdaptiveColor>("ink");
-        QTest::newRow("ink") << Palette::ink;
-        QTest::newRow("inkSecondary") << Palette::inkSecondary;
-        QTest::newRow("inkMuted") << Palette::inkMuted;
-        QTest::newRow("inkFaint") << Palette::inkFaint;
-        QTest::newRow("goldText") << Palette::goldText;
-        QTest::newRow("blueText") << Palette::blueText;
-        QTest::newRow("greenText") << Palette::greenText;
-        QTest::newRow("tealText") << Palette::tealText;
-        QTest::newRow("orangeText") << Palette::orangeText;
-        QTest::newRow("redText") << Palette::redText;
+        QTest::addColumn<bool>("onSelection");
+        QTest::newRow("ink") << Palette::ink << true;
+        QTest::newRow("inkSecondary") << Palette::inkSecondary << true;
+        QTest::newRow("inkMuted") << Palette::inkMuted << false;
+        QTest::newRow("inkFaint") << Palette::inkFaint << false;
+        QTest::newRow("goldText") << Palette::goldText << true;
+        QTest::newRow("blueText") << Palette::blueText << true;
+        QTest::newRow("greenText") << Palette::greenText << true;
+        QTest::newRow("tealText") << Palette::tealText << true;
+        QTest::newRow("orangeText") << Palette::orangeText << true;
+        QTest::newRow("redText") << Palette::redText << true;
     }
     void wordsReadOnEveryGround()
     {
         QFETCH(AdaptiveColor, ink);
+        QFETCH(bool, onSelection);
         const auto luminance = [](const QColor &c) {
             const auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
             return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
         };
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
             for (const auto &[name, ground] : {std::pair {"background", Palette::background}, std::pair {"surface", Palette::surface},
-                                               std::pair {"raised", Palette::raised}, std::pair {"sunken", Palette::sunken}}) {
+                                               std::pair {"raised", Palette::raised}, std::pair {"sunken", Palette::sunken},
+                                               std::pair {"blueWash", Palette::blueWash}}) {
+                if (!onSelection && ground.light == Palette::blueWash.light)
+                    continue;
                 const qreal a = luminance(ink.resolve(scheme)), b = luminance(ground.resolve(scheme));
                 const qreal ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
                 QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2 in %3: %4:1").arg(ink.resolve(scheme).name(), QString::fromLatin1(name),
@@ -142,6 +148,34 @@ private slots:
             QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText), Palette::redText.resolve(scheme));
             QCOMPARE(button.palette().color(QPalette::Disabled, QPalette::ButtonText), Palette::inkDisabled.resolve(scheme));
         }
+    }
+
+    // A style sheet and the application's own rich text, their colours named, show the colours of
+    // the appearance in force, also after switches both ways: what a widget draws in follows.
+    void themedStyleSheetsAndTextFollowTheSwitch()
+    {
+        EffectiveAppearance::instance().setChosenScheme(ColorScheme::light);
+        QLabel field;
+        setThemedStyleSheet(&field, QStringLiteral("QLabel { color: %1; background: %2; }"), {Palette::ink, ThemedColor(Palette::goldWash).opacity(0.5)});
+        QLabel rich;
+        rich.setTextFormat(Qt::RichText);
+        setThemedRichText(&rich, [] { return QStringLiteral("<span style=\"color:%1\">a</span>").arg(Palette::inkMuted.current().name()); });
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark, ColorScheme::light}) {
+            EffectiveAppearance::instance().setChosenScheme(scheme);
+            const QColor wash = ThemedColor(Palette::goldWash).opacity(0.5).resolve(scheme);
+            QCOMPARE(field.styleSheet(), QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 0.500); }")
+                                             .arg(Palette::ink.resolve(scheme).name())
+                                             .arg(wash.red())
+                                             .arg(wash.green())
+                                             .arg(wash.blue()));
+            field.ensurePolished();
+            QCOMPARE(field.palette().color(field.foregroundRole()), Palette::ink.resolve(scheme));
+            QVERIFY(rich.text().contains(Palette::inkMuted.resolve(scheme).name()));
+        }
+        // A later sheet replaces the earlier one, and keeps following.
+        setThemedStyleSheet(&field, QStringLiteral("QLabel { color: %1; }"), {Palette::redText});
+        EffectiveAppearance::instance().setChosenScheme(ColorScheme::dark);
+        QCOMPARE(field.styleSheet(), QStringLiteral("QLabel { color: %1; }").arg(Palette::redText.resolve(ColorScheme::dark).name()));
     }
 
     void fixedColoursIgnoreTheAppearance_data()

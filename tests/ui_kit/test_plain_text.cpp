@@ -7,12 +7,15 @@
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
 
+#include <QHash>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <cmath>
 #include <memory>
 
 using namespace quorvel::ui;
@@ -157,6 +160,46 @@ private slots:
         QVERIFY(box->styleSheet().contains(Palette::redText.resolve(ColorScheme::light).name()));
         EffectiveAppearance::instance().setChosenScheme(ColorScheme::dark);
         QVERIFY(box->styleSheet().contains(Palette::raised.resolve(ColorScheme::dark).name()));
+        EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+
+    // A destructive button that is also the default ("Unpublish" where Return confirms) reads
+    // at 4.5:1 on its fill in both appearances: red words on the default's gold would not.
+    void aDestructiveDefaultReads()
+    {
+        const auto luminance = [](QRgb c) {
+            const auto channel = [](int v) { const qreal s = v / 255.0; return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+        };
+        const auto ratio = [&](QRgb a, QRgb b) {
+            const qreal x = luminance(a), y = luminance(b);
+            return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+        };
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            EffectiveAppearance::instance().setChosenScheme(scheme);
+            std::unique_ptr<QMessageBox> box(plainMessageBox(QMessageBox::Warning, u"Unpublish web-shop?"_s, u"The link stops working."_s,
+                                                             QMessageBox::Cancel));
+            QPushButton *go = box->addButton(u"Unpublish"_s, QMessageBox::DestructiveRole);
+            box->setDefaultButton(go);
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+            const QImage picture = go->grab().toImage();
+            QHash<QRgb, int> counts;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (qAlpha(picture.pixel(x, y)) == 255)
+                        ++counts[picture.pixel(x, y)];
+            QRgb fill = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(fill))
+                    fill = it.key();
+            qreal best = 1;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() >= 2)
+                    best = std::max(best, ratio(it.key(), fill));
+            QVERIFY2(best >= 4.5, qPrintable(u"%1 on %2: %3:1"_s.arg(scheme == ColorScheme::dark ? u"dark"_s : u"light"_s, QColor(fill).name())
+                                                 .arg(best, 0, 'f', 2)));
+        }
         EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }
 };

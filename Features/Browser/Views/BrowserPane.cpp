@@ -14,6 +14,7 @@
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 #include "UI/Controls/MenuButton.h"
+#include "UI/ThemedPalette.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -339,7 +340,8 @@ BrowserAddressBar::BrowserAddressBar(BrowserContext *context, BrowserPage *page,
     m_field->setAccessibleName(QStringLiteral("Address"));
     m_field->setFont(ui::Typography::monoMedium.font());
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(ui::Palette::ink.current().name()));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    ui::setThemedColors(m_field, {{QPalette::Text, ui::Palette::ink}, {QPalette::PlaceholderText, ui::Palette::inkFaint}});
     m_field->installEventFilter(this);
     m_reload = new HeaderIconButton(int(Iconoir::refresh), this, QSize(28, 30));
     row->addWidget(m_globe);

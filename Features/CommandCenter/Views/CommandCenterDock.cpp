@@ -11,6 +11,7 @@
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
 #include <QGraphicsEffect>
@@ -37,9 +38,7 @@ QLabel *caption(const ui::FontSpec &font, const ui::ThemedColor &color, QWidget 
     auto *l = new QLabel(parent);
     l->setFont(font.font());
     l->setTextFormat(Qt::PlainText);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color.current());
-    l->setPalette(p);
+    ui::setThemedColor(l, QPalette::WindowText, color);
     return l;
 }
 

@@ -19,6 +19,7 @@
 #include "UI/Controls/TextExcerpt.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -407,8 +408,7 @@ public:
         setTextFormat(Qt::RichText);
         setWordWrap(true);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
-        write();
-        connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] { write(); });
+        ui::setThemedRichText(this, [this] { return written(); });
     }
     const QString &heard() const { return m_heard; }
     const QString &rest() const { return m_rest; }
@@ -420,11 +420,11 @@ private:
         out.replace(u'\n', QStringLiteral("<br>"));
         return out;
     }
-    void write()
+    QString written() const
     {
         const QColor dim = ui::ThemedColor(P::inkMuted).current();
-        setText(QStringLiteral("<span style=\"white-space:pre-wrap\">") + escaped(m_heard) + QStringLiteral("<span style=\"color:%1\">").arg(dim.name())
-                + escaped(m_rest) + QStringLiteral("</span></span>"));
+        return QStringLiteral("<span style=\"white-space:pre-wrap\">") + escaped(m_heard) + QStringLiteral("<span style=\"color:%1\">").arg(dim.name())
+               + escaped(m_rest) + QStringLiteral("</span></span>");
     }
     QString m_heard;
     QString m_rest;

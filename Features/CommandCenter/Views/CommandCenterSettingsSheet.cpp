@@ -15,6 +15,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -134,9 +135,7 @@ void CommandCenterSettingsSheet::build()
     outer->addWidget(scroll);
     auto *body = new QWidget(scroll);
     body->setAutoFillBackground(true);
-    QPalette bp = body->palette();
-    bp.setColor(QPalette::Window, ui::ThemedColor(P::background).current());
-    body->setPalette(bp);
+    ui::setThemedColor(body, QPalette::Window, P::background);
     // The column takes the viewport's width, so that the vertical scroll bar, when there is
     // one, narrows it rather than cutting its right edge.
     scroll->setMinimumWidth(480 + 48);

@@ -11,9 +11,11 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -35,6 +38,9 @@ namespace {
 // The widest a line of the caption beside the circle is laid out, and the least the caption keeps.
 constexpr int kCaptionLineWidth = 220;
 constexpr int kCaptionLeast = 80;
+// The heading (a word or two: "Listening", "No microphone") stays whole up to this width; the
+// line under it gives way first.
+constexpr int kCaptionHeadingMost = 140;
 
 // The small state circle as a round button of its own.
 class StateCircleButton : public QAbstractButton {
@@ -110,10 +116,7 @@ ui::ElidedLabel *line(const ui::FontSpec &font, QWidget *parent)
 // Inside a button a label draws with the button's text role, so both roles carry the tone.
 void tone(QWidget *label, const ui::ThemedColor &color)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color.current());
-    p.setColor(QPalette::ButtonText, color.current());
-    label->setPalette(p);
+    ui::setThemedColors(label, {{QPalette::WindowText, color}, {QPalette::ButtonText, color}});
 }
 
 } // namespace
@@ -230,6 +233,8 @@ void CommandCenterToolbarButton::refresh()
     m_talk->setAccessibleDescription(CommandCenterTypedWords::status(phase, false));
     const bool shows = m_context.showsCommandCenter();
     m_title->setText(CommandCenterTypedWords::status(phase, c && c->isMuted()));
+    const int heading = qCeil(QFontMetricsF(m_title->font()).horizontalAdvance(m_title->text())) + 6 + 10;
+    m_caption->setMinimumWidth(std::clamp(heading, kCaptionLeast, kCaptionHeadingMost));
     tone(m_title, P::ink);
     m_subtitle->setText(captionSubtitle(c));
     tone(m_subtitle, shows ? P::inkSecondary : P::inkMuted);

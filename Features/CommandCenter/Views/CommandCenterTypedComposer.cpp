@@ -8,14 +8,54 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/ThemedPalette.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QUuid>
 #include <QVBoxLayout>
 
 namespace quorvel {
 
 using namespace views;
+
+namespace {
+
+// The key hint: a plain button as wide as the stack whose words wrap, centred, rather than
+// being cut where the column is narrow. The button's text is the hint; its label shows it with
+// the chevron.
+class KeyHintButton final : public QAbstractButton {
+public:
+    explicit KeyHintButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 3, 0, 3);
+        m_words = new QLabel(this);
+        m_words->setTextFormat(Qt::PlainText);
+        m_words->setWordWrap(true);
+        m_words->setAlignment(Qt::AlignCenter);
+        m_words->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ui::setThemedColor(m_words, QPalette::WindowText, ui::Palette::inkMuted);
+        row->addWidget(m_words);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void setHint(const QString &hint)
+    {
+        setText(hint);
+        setAccessibleName(hint);
+        m_words->setText(hint + QStringLiteral("  ›"));
+    }
+    void setWordsFont(const QFont &font) { m_words->setFont(font); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+
+private:
+    QLabel *m_words;
+};
+
+} // namespace
 
 CommandCenterTypedComposer::CommandCenterTypedComposer(MacCommandCenterThread *thread, Dictation *dictation, bool opensSettings,
                                                        QWidget *parent)
@@ -33,13 +73,13 @@ CommandCenterTypedComposer::CommandCenterTypedComposer(MacCommandCenterThread *t
     m_typed->field()->setPlaceholder(QStringLiteral("Tell a session…"));
     stack->addWidget(m_typed);
 
-    auto *hint = new QPushButton(this);
+    auto *hint = new KeyHintButton(this);
     hint->setObjectName(QStringLiteral("talk-key-hint"));
-    hint->setFlat(true);
     hint->setCursor(Qt::PointingHandCursor);
     hint->setFont(ui::Typography::caption.font());
+    hint->setWordsFont(ui::Typography::caption.font());
     hint->hide();
-    connect(hint, &QPushButton::clicked, this, &CommandCenterTypedComposer::settingsRequested);
+    connect(hint, &QAbstractButton::clicked, this, &CommandCenterTypedComposer::settingsRequested);
     m_hint = hint;
     stack->addWidget(hint);
 
@@ -74,11 +114,8 @@ void CommandCenterTypedComposer::setThread(MacCommandCenterThread *thread)
 
 void CommandCenterTypedComposer::setKeyHint(const std::optional<QString> &hint)
 {
-    auto *button = static_cast<QPushButton *>(m_hint);
-    button->setText(hint ? *hint + QStringLiteral("  ›") : QString());
-    QPalette p = button->palette();
-    p.setColor(QPalette::ButtonText, ui::ThemedColor(ui::Palette::inkMuted).current());
-    button->setPalette(p);
+    auto *button = static_cast<KeyHintButton *>(m_hint);
+    button->setHint(hint.value_or(QString()));
     button->setVisible(hint.has_value());
     button->setEnabled(m_opensSettings);
 }

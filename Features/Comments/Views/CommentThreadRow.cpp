@@ -10,6 +10,7 @@
 #include "UI/Controls/TextExcerpt.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -234,13 +235,7 @@ QWidget *CommentThreadRow::makeHeader()
         auto *label = new ui::ElidedLabel(*m_in.place, this);
         label->setElideMode(Qt::ElideRight);
         label->setFont(T::mono.font());
-        const auto colour = [label] {
-            QPalette p = label->palette();
-            p.setColor(QPalette::WindowText, P::inkMuted.current());
-            label->setPalette(p);
-        };
-        colour();
-        onAppearance(label, colour);
+        ui::setThemedColor(label, QPalette::WindowText, P::inkMuted);
         m_placeLabel = label;
         return label;
     }

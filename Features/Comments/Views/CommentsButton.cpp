@@ -5,6 +5,7 @@
 #include "Protocol/Observation.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Icons.h"
 #include "UI/PlainText.h"
 
 #include <QHBoxLayout>
@@ -65,7 +66,7 @@ CommentsButton::CommentsButton(CommentsContext *context, QString group, ToolTab 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(4);
-    m_icon = new IconButton(ui::Iconoir::chatBubble, smallIcon, P::blue, this);
+    m_icon = new ui::IconImage(ui::Iconoir::chatBubble, smallIcon, this);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_icon->setFocusPolicy(Qt::NoFocus);
     // The picture is a part of this button; a screen reader meeting it still hears what it is.
@@ -136,7 +137,8 @@ void CommentsButton::refresh()
     m_shown = m_context->columnShown(token);
 
     const ui::ThemedColor ink = m_shown ? ui::ThemedColor(P::nearBlack) : ui::ThemedColor(P::blue);
-    m_icon->setColours(ink, std::nullopt);
+    // The mark in the words' tone, so that it reads on the button's wash as the count does.
+    m_icon->setColor(ink.forWords());
     m_number->setColour(ink);
     m_number->setText(QString::number(m_open));
     m_badge->setCount(m_unread);

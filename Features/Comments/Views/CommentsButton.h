@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace quorvel::ui {
+class IconImage;
+}
+
 namespace quorvel {
 class Watcher;
 }
@@ -74,7 +78,7 @@ private:
     qint64 m_unread = 0;
     bool m_shown = false;
     bool m_watcherArmed = false;
-    commentskit::IconButton *m_icon;
+    ui::IconImage *m_icon; // a mark of the button, not a control of its own
     commentskit::ThemedLabel *m_number;
     CommentCount *m_badge;
 };

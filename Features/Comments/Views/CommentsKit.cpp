@@ -1,6 +1,7 @@
 #include "Features/Comments/Views/CommentsKit.h"
 
 #include "UI/Appearance.h"
+#include "UI/ThemedPalette.h"
 
 #include <QPainter>
 
@@ -36,7 +37,6 @@ ThemedLabel::ThemedLabel(const QString &text, const ui::FontSpec &font, ui::Them
     setTextFormat(Qt::PlainText);
     setFont(font.font());
     apply();
-    onAppearance(this, [this] { apply(); });
 }
 
 void ThemedLabel::setColour(ui::ThemedColor colour)
@@ -49,11 +49,7 @@ void ThemedLabel::setColour(ui::ThemedColor colour)
 
 void ThemedLabel::apply()
 {
-    const QColor ink = m_colour.forWords().current();
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, ink);
-    p.setColor(QPalette::Text, ink);
-    setPalette(p);
+    ui::setThemedColors(this, {{QPalette::WindowText, m_colour}, {QPalette::Text, m_colour}});
 }
 
 InitialsBadge::InitialsBadge(const QString &text, int side, ui::ThemedColor ink, ui::ThemedColor fill, QWidget *parent)

@@ -1,6 +1,7 @@
 #include "Features/Composer/Views/ComposerKit.h"
 
 #include "UI/Captions.h"
+#include "UI/ThemedPalette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,12 +9,22 @@
 
 namespace quorvel::views {
 
+namespace {
+
+void applyTone(QWidget *label, const ui::ThemedColor &color)
+{
+    ui::setThemedColors(label, {{QPalette::WindowText, color}, {QPalette::Text, color}});
+}
+
+} // namespace
+
 // ---- ToneLabel -------------------------------------------------------------------------------
 
 ToneLabel::ToneLabel(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
     : ui::ElidedLabel(text, parent), m_color(color)
 {
     setFont(font);
+    applyTone(this, m_color);
 }
 
 void ToneLabel::setTone(ui::ThemedColor color)
@@ -21,7 +32,7 @@ void ToneLabel::setTone(ui::ThemedColor color)
     if (m_color == color)
         return;
     m_color = color;
-    update();
+    applyTone(this, m_color);
 }
 
 void ToneLabel::setElide(std::optional<Qt::TextElideMode> mode)
@@ -33,39 +44,12 @@ void ToneLabel::setElide(std::optional<Qt::TextElideMode> mode)
     }
 }
 
-namespace {
-
-// The colour is resolved when drawn, so it follows the appearance.
-void applyTone(QWidget *label, const ui::ThemedColor &color)
-{
-    const QColor c = color.forWords().current();
-    if (label->palette().color(QPalette::WindowText) != c) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, c);
-        p.setColor(QPalette::Text, c);
-        label->setPalette(p);
-    }
-}
-
-} // namespace
-
-void ToneLabel::paintEvent(QPaintEvent *event)
-{
-    applyTone(this, m_color);
-    ui::ElidedLabel::paintEvent(event);
-}
-
 ToneText::ToneText(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
     : QLabel(text, parent), m_color(color)
 {
     setFont(font);
     setTextFormat(Qt::PlainText);
-}
-
-void ToneText::paintEvent(QPaintEvent *event)
-{
     applyTone(this, m_color);
-    QLabel::paintEvent(event);
 }
 
 ToneLabel *overline(const QString &text, ui::ThemedColor color, QWidget *parent)

@@ -19,7 +19,7 @@
 
 namespace quorvel::views {
 
-// A label in one palette colour, resolved when drawn so it follows the appearance.
+// A label in one palette colour, given again at every appearance switch.
 class ToneLabel : public ui::ElidedLabel {
     Q_OBJECT
 public:
@@ -31,9 +31,6 @@ public:
     void setFullText(const QString &text) { setText(text); }
     const QString &fullText() const { return text(); }
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     ui::ThemedColor m_color;
 };
@@ -43,9 +40,6 @@ class ToneText : public QLabel {
     Q_OBJECT
 public:
     ToneText(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     ui::ThemedColor m_color;

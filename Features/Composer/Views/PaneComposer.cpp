@@ -14,6 +14,7 @@
 #include "Link/MacLink.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/FileDialogLook.h"
+#include "UI/ThemedPalette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -52,6 +53,7 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent)
     document()->setDocumentMargin(0);
     setViewportMargins(0, 6, 0, 6);
     viewport()->setAutoFillBackground(false);
+    ui::setThemedColor(this, QPalette::Text, Palette::ink);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, &ComposerTextEdit::fit);
     fit();
@@ -131,12 +133,6 @@ void ComposerTextEdit::dragEnterEvent(QDragEnterEvent *event)
 
 void ComposerTextEdit::paintEvent(QPaintEvent *event)
 {
-    const QColor ink = Palette::ink.current();
-    if (palette().color(QPalette::Text) != ink) {
-        QPalette p = palette();
-        p.setColor(QPalette::Text, ink);
-        setPalette(p);
-    }
     {
         QPainter p(viewport());
         m_backdrop.paint(p, viewport());

@@ -26,6 +26,7 @@
 
 #include "UI/ImageEncoder.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 namespace quorvel::views {
 
@@ -53,7 +54,7 @@ QuoteDetails::QuoteDetails(SentQuote quote, QWidget *parent) : QWidget(parent, Q
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *globe = new IconImage(Iconoir::globe, 13, this);
-    globe->setColor(QColor(Palette::inkMuted.current()));
+    globe->setColor(Palette::inkMuted);
     header->addWidget(globe, 0, Qt::AlignTop);
     auto *title = new ToneLabel(titleText(), Palette::ink, Typography::bodyStrong.font(), this);
     title->setWordWrap(true);
@@ -84,9 +85,9 @@ QuoteDetails::QuoteDetails(SentQuote quote, QWidget *parent) : QWidget(parent, Q
         address->setMaximumHeight(address->fontMetrics().lineSpacing() * 2 + 2);
         if (url.isValid() && !url.scheme().isEmpty() && opensAddress(url)) {
             address->setTextFormat(Qt::RichText);
-            address->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
-                                 .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), QColor(Palette::inkMuted.current()).name(),
-                                      m_quote.url.toHtmlEscaped()));
+            ui::setThemedRichText(address, [href = url.toString(QUrl::FullyEncoded).toHtmlEscaped(), shown = m_quote.url.toHtmlEscaped()] {
+                return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>").arg(href, Palette::inkMuted.current().name(), shown);
+            });
             // Opened here, after the scheme is checked again, never by the label itself.
             address->setOpenExternalLinks(false);
             address->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -460,7 +461,7 @@ SentFile::SentFile(QString path, PathsAreHere here, QWidget *parent)
     row->addWidget(m_icon);
     // No icon theme to ask: the application's own page icon.
     m_fallback = new IconImage(Iconoir::page, 16, this);
-    m_fallback->setColor(QColor(Palette::inkMuted.current()));
+    m_fallback->setColor(Palette::inkMuted);
     row->addWidget(m_fallback);
     auto *label = new ToneLabel(QString(), Palette::ink, Typography::caption.font(), this);
     label->setFullText(name);

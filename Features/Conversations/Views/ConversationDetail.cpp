@@ -169,10 +169,11 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     // The colour follows the appearance, as the feed under it does.
     new PaneTone(title, ui::Palette::ink);
     texts->addWidget(title);
-    // One line: its folder gives way from its start, keeping the time at its end.
+    // One line: its folder and time first, then what Resume does, which gives way at its end
+    // in a narrow pane (never the folder at its head).
     m_caption = new ui::ElidedLabel(QString(), header);
     m_caption->setObjectName(QStringLiteral("ConversationCaption"));
-    m_caption->setElideMode(Qt::ElideLeft);
+    m_caption->setElideMode(Qt::ElideRight);
     texts->addWidget(m_caption);
     // The title keeps a few words: in a narrow pane Move to Trash gives up its words first.
     auto *textsBox = new QWidget(header);

@@ -15,6 +15,7 @@
 #include "UI/Selection/SelectionSurface.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -91,7 +92,6 @@ PaneTone::PaneTone(QWidget *widget, ThemedColor color) : QObject(widget), m_widg
 {
     apply();
     widget->installEventFilter(this);
-    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, [this] { apply(); });
 }
 
 void PaneTone::setColor(ThemedColor color)
@@ -102,11 +102,7 @@ void PaneTone::setColor(ThemedColor color)
 
 void PaneTone::apply()
 {
-    const QColor ink = m_color.forWords().current();
-    QPalette pal = m_widget->palette();
-    pal.setColor(QPalette::WindowText, ink);
-    pal.setColor(QPalette::Text, ink);
-    m_widget->setPalette(pal);
+    ui::setThemedColors(m_widget, {{QPalette::WindowText, m_color}, {QPalette::Text, m_color}});
 }
 
 bool PaneTone::eventFilter(QObject *watched, QEvent *event)
@@ -603,18 +599,16 @@ EmptyActivity::EmptyActivity(const Session &session, ClaudeStartup startup, QWid
                                   std::nullopt, false, card);
     card->column()->addLayout(headerRow(glyph, new Overline(overline(session, startup), Palette::inkMuted, card)));
     const auto [first, second] = sentences(session, startup);
-    // One text in two colours, written again when the appearance changes: the colours are in
+    // One text in two colours, which the kit writes again at every switch: the colours are in
     // the text itself.
     auto *body = new QLabel(card);
-    const auto colour = [body, first, second] {
+    ui::setThemedRichText(body, [first, second] {
         const auto hex = [](const ThemedColor &c) { return c.current().name(); };
         QString html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(hex(Palette::ink), first.toHtmlEscaped());
         if (!second.isEmpty())
             html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(hex(Palette::inkMuted), second.toHtmlEscaped());
-        body->setText(html);
-    };
-    colour();
-    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, body, colour);
+        return html;
+    });
     body->setObjectName(QStringLiteral("emptyBody"));
     body->setAccessibleName(first + second);
     body->setTextFormat(Qt::RichText);
@@ -806,7 +800,7 @@ void PaneReceipt::setReceipt(PromptReceipt receipt)
         Q_EMIT ended();
     m_receipt = std::move(receipt);
     m_icon->setIcon(m_receipt.tone == PromptReceipt::Tone::elsewhere ? Iconoir::gitFork : icons::fromSymbol(m_receipt.symbol));
-    m_icon->setColor(iconColor(m_receipt.tone).current());
+    m_icon->setColor(iconColor(m_receipt.tone));
     m_label->setText(text(m_receipt));
     setAccessibleName(text(m_receipt));
     if (changed)

@@ -7,6 +7,7 @@
 #include "UI/Glass.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,18 +92,14 @@ QWidget *captionLine(const QString &kind, const QString &caption, const std::opt
     text->setTextFormat(Qt::PlainText);
     text->setFont(Typography::caption.font());
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QPalette pal = text->palette();
-    pal.setColor(QPalette::WindowText, Palette::inkMuted.current());
-    text->setPalette(pal);
+    setThemedColor(text, QPalette::WindowText, Palette::inkMuted);
     layout->addWidget(text, 1);
     if (counter) {
         auto *c = new QLabel(*counter, row);
         c->setTextFormat(Qt::PlainText);
         c->setObjectName(QStringLiteral("counter"));
         c->setFont(Typography::mono.font());
-        QPalette cp = c->palette();
-        cp.setColor(QPalette::WindowText, Palette::inkFaint.current());
-        c->setPalette(cp);
+        setThemedColor(c, QPalette::WindowText, Palette::inkFaint);
         layout->addWidget(c);
     }
     return row;
@@ -448,8 +445,8 @@ public:
             l->setWordWrap(true);
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             l->setFont(Typography::caption.font());
-            l->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px; padding: 8px; color: %3; }")
-                                 .arg(fill.current().name(QColor::HexArgb), stroke.current().name(QColor::HexArgb), Palette::ink.current().name()));
+            setThemedStyleSheet(l, QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px; padding: 8px; color: %3; }"),
+                                {fill, stroke, Palette::ink});
             return l;
         };
         if (stage.stage == HighlightStage::asked) {

@@ -9,6 +9,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QApplication>
 #include <QCache>
@@ -26,15 +27,13 @@ namespace quorvel {
 
 using namespace ui;
 
-QLabel *highlightLabel(const QString &t, const FontSpec &font, const QColor &color, QWidget *parent, int lines)
+QLabel *highlightLabel(const QString &t, const FontSpec &font, const ThemedColor &color, QWidget *parent, int lines)
 {
     // A peer's text may be huge: only what can be shown is laid out.
     auto *l = new QLabel(displayCut(t, Qt::ElideRight, wrappedDisplayLimit), parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font.font());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    setThemedColor(l, QPalette::WindowText, color);
     l->setWordWrap(lines > 1);
     if (lines == 1)
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -66,9 +65,7 @@ HighlightShippedCard::HighlightShippedCard(HighlightTile tile, bool compact, QWi
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Palette::surface.current());
-    setPalette(pal);
+    setThemedColor(this, QPalette::Window, Palette::surface);
     setAccessibleName(highlightKindLabel(tile.kind) + QStringLiteral(": ") + title(tile));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 8, 10, 8);
@@ -91,7 +88,7 @@ HighlightShippedCard::HighlightShippedCard(HighlightTile tile, bool compact, QWi
         mark->setPixmap(pm);
     }
     header->addWidget(mark, 0, Qt::AlignTop);
-    QLabel *titleLabel = highlightLabel(title(tile), Typography::captionStrong, Palette::ink.current(), this, compact ? 1 : 2);
+    QLabel *titleLabel = highlightLabel(title(tile), Typography::captionStrong, Palette::ink, this, compact ? 1 : 2);
     titleLabel->setObjectName(QStringLiteral("title"));
     header->addWidget(titleLabel, 1);
     column->addLayout(header);
@@ -100,20 +97,20 @@ HighlightShippedCard::HighlightShippedCard(HighlightTile tile, bool compact, QWi
         const auto &c = (*tile.commits)[size_t(i)];
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
-        row->addWidget(highlightLabel(c.hash, Typography::mono, Palette::blue.color(), this));
-        QLabel *subject = highlightLabel(c.subject, Typography::caption, Palette::inkSecondary.current(), this);
+        row->addWidget(highlightLabel(c.hash, Typography::mono, Palette::blueText, this));
+        QLabel *subject = highlightLabel(c.subject, Typography::caption, Palette::inkSecondary, this);
         subject->setObjectName(QStringLiteral("commit"));
         row->addWidget(subject, 1);
         column->addLayout(row);
     }
     if (const QString more = overflow(tile, compact); !more.isEmpty()) {
-        QLabel *line = highlightLabel(more, Typography::caption, Palette::inkMuted.current(), this);
+        QLabel *line = highlightLabel(more, Typography::caption, Palette::inkMuted, this);
         line->setObjectName(QStringLiteral("overflow"));
         column->addWidget(line);
     }
     column->addStretch(1);
     if (compact && tile.upstream) {
-        QLabel *up = highlightLabel(*tile.upstream, Typography::mono, Palette::inkFaint.current(), this);
+        QLabel *up = highlightLabel(*tile.upstream, Typography::mono, Palette::inkFaint, this);
         up->setObjectName(QStringLiteral("upstream"));
         column->addWidget(up);
     }

@@ -31,7 +31,7 @@ struct FontSpec;
 }
 
 // A plain-text label in a font and a resolved colour; one line is cut, more wrap.
-QLabel *highlightLabel(const QString &text, const ui::FontSpec &font, const QColor &color, QWidget *parent, int lines = 1);
+QLabel *highlightLabel(const QString &text, const ui::FontSpec &font, const ui::ThemedColor &color, QWidget *parent, int lines = 1);
 
 class HighlightShippedCard : public QWidget {
     Q_OBJECT

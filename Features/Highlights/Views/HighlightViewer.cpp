@@ -10,6 +10,7 @@
 #include "UI/Glass.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -445,8 +446,9 @@ void HighlightViewerView::rebuild()
             words->setWordWrap(true);
             words->setTextInteractionFlags(Qt::TextSelectableByMouse);
             if (!said)
-                words->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 16px; padding: 12px 14px; }")
-                                         .arg(dark(Palette::sunken).name(), dark(Palette::lineStrong).name()));
+                // The stage is dark in both appearances: its colours are the dark ones.
+                setThemedStyleSheet(words, QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 16px; padding: 12px 14px; }"),
+                                    {dark(Palette::sunken), dark(Palette::lineStrong)});
             column->addWidget(words);
             column->addStretch(1);
         }

@@ -7,6 +7,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -217,10 +218,7 @@ void AgentSetupCard::fitCommand()
 {
     // The look follows the appearance; the height follows the text at the fixed width.
     m_command->setFont(ui::Typography::mono.font());
-    QPalette p = m_command->palette();
-    p.setColor(QPalette::Text, ui::Palette::ink.current());
-    p.setColor(QPalette::Base, Qt::transparent);
-    m_command->setPalette(p);
+    ui::setThemedColors(m_command, {{QPalette::Text, ui::Palette::ink}, {QPalette::Base, Qt::transparent}});
     QTextDocument measure;
     measure.setDocumentMargin(0);
     measure.setDefaultFont(m_command->font());

@@ -18,6 +18,7 @@
 #include "UI/Controls/SearchField.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/SegmentSwitch.h"
+#include "UI/ThemedPalette.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -74,8 +75,7 @@ public:
         badge->setObjectName(QStringLiteral("LauncherRowBadge"));
         badge->setFixedSize(36, 36);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet("background:"_L1 + colorCss(ui::Palette::line.current()) + "; border-radius:8px; color:"_L1
-                             + colorCss(ui::Palette::ink.current()) + ";"_L1);
+        ui::setThemedStyleSheet(badge, QStringLiteral("background: %1; border-radius: 8px; color: %2;"), {ui::Palette::line, ui::Palette::ink});
         if (choice.kind == FolderChoice::Kind::known) {
             badge->setFont(ui::Typography::bodyStrong);
             badge->setText(choice.name == "Home"_L1 ? QStringLiteral("~") : choice.name.left(1).toUpper());
@@ -98,9 +98,11 @@ public:
         m_title->setObjectName(QStringLiteral("LauncherRowTitle"));
         m_title->setTextFormat(Qt::RichText);
         m_title->setFont(ui::Typography::body);
-        m_title->setText("<span style=\"color:"_L1 + colorCss(ui::Palette::inkMuted.current()) + "\">"_L1 + prefixOf(choice).toHtmlEscaped()
-                         + "</span><span style=\"font-family:'IBMPlexSans-SmBld'; font-weight:600; color:"_L1
-                         + colorCss(ui::Palette::ink.current()) + "\">"_L1 + choice.name.left(200).toHtmlEscaped() + "</span>"_L1);
+        ui::setThemedRichText(m_title, [prefix = prefixOf(choice).toHtmlEscaped(), name = choice.name.left(200).toHtmlEscaped()] {
+            return "<span style=\"color:"_L1 + colorCss(ui::Palette::inkMuted.current()) + "\">"_L1 + prefix
+                   + "</span><span style=\"font-family:'IBMPlexSans-SmBld'; font-weight:600; color:"_L1 + colorCss(ui::Palette::ink.current())
+                   + "\">"_L1 + name + "</span>"_L1;
+        });
         titleLine->addWidget(m_title);
         if (choice.isPinned) {
             auto *pin = new ui::IconImage(ui::Iconoir::pin, this);
@@ -116,9 +118,7 @@ public:
             location->setObjectName(QStringLiteral("LauncherRowLocation"));
             location->setElideMode(Qt::ElideLeft);
             location->setFont(ui::Typography::mono);
-            QPalette p = location->palette();
-            p.setColor(QPalette::WindowText, ui::Palette::inkMuted.current());
-            location->setPalette(p);
+            ui::setThemedColor(location, QPalette::WindowText, ui::Palette::inkMuted);
             column->addWidget(location);
         }
         row->addLayout(column, 1);

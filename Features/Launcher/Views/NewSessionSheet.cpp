@@ -6,6 +6,7 @@
 #include "Link/MacLink.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,9 +25,7 @@ NewSessionSheet::NewSessionSheet(LauncherHost *host, QWidget *parent)
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("NewSessionTitle"));
     title->setFont(ui::Typography::title);
-    QPalette p = title->palette();
-    p.setColor(QPalette::WindowText, ui::Palette::ink.current());
-    title->setPalette(p);
+    ui::setThemedColor(title, QPalette::WindowText, ui::Palette::ink);
     title->setContentsMargins(16, 16, 16, 4);
     layout->addWidget(title);
 

@@ -8,6 +8,7 @@
 #include "UI/Controls/RoundedFill.h"
 #include "UI/Appearance.h"
 #include "UI/Icons.h"
+#include "UI/ThemedPalette.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -155,16 +156,14 @@ ThemedRichLabel::ThemedRichLabel(std::function<QString()> html, ui::FontSpec fon
 {
     setWordWrap(true);
     setTextFormat(Qt::RichText);
-    auto &appearance = ui::EffectiveAppearance::instance();
-    connect(&appearance, &ui::EffectiveAppearance::schemeChanged, this, &ThemedRichLabel::apply);
-    connect(&appearance, &ui::EffectiveAppearance::textScaleChanged, this, &ThemedRichLabel::apply);
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::textScaleChanged, this, &ThemedRichLabel::apply);
     apply();
+    ui::setThemedRichText(this, m_html);
 }
 
 void ThemedRichLabel::apply()
 {
     setFont(m_font.font());
-    setText(m_html());
 }
 
 // ---- text button ---------------------------------------------------------------------------

@@ -115,7 +115,7 @@ UpdateRow::UpdateRow(ui::Iconoir symbol, ui::ThemedColor tint, const QString &ti
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(10);
     auto *icon = new ui::IconImage(symbol, 13, this);
-    icon->setColor(tint.current());
+    icon->setColor(tint);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);

@@ -183,7 +183,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     ui::fitToShownPage(m_wayContent);
     choose->addWidget(m_wayContent);
 
-    m_chooseLine = text(QString(), ui::Typography::caption, ui::Palette::gold.color(), m_choosePage, true);
+    m_chooseLine = text(QString(), ui::Typography::caption, ui::Palette::goldText, m_choosePage, true);
     choose->addWidget(m_chooseLine);
     auto *cancelRow = new QHBoxLayout;
     cancelRow->addStretch(1);
@@ -228,7 +228,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     m_codeNote = text(QString(), ui::Typography::caption, ui::Palette::inkSecondary, note);
     noteRow->addWidget(m_codeNote, 1);
     code->addWidget(note);
-    m_codeLine = text(QString(), ui::Typography::caption, ui::Palette::gold.color(), m_codePage, true);
+    m_codeLine = text(QString(), ui::Typography::caption, ui::Palette::goldText, m_codePage, true);
     code->addWidget(m_codeLine);
     auto *codeButtons = new QHBoxLayout;
     auto *backButton = new ui::CapsuleButton(QStringLiteral("Back"), {ui::CapsuleButtonStyle::Kind::secondary}, m_codePage);

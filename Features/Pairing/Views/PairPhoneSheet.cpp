@@ -55,7 +55,7 @@ QLabel *boldLead(const QString &lead, const QString &rest, QWidget *parent)
 }
 
 // A label with its icon ahead of its text, both in the text's colour and size.
-QWidget *iconLabel(ui::Iconoir which, QLabel *label, const ui::FontSpec &font, const QColor &color, QWidget *parent)
+QWidget *iconLabel(ui::Iconoir which, QLabel *label, const ui::FontSpec &font, const ui::ThemedColor &color, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -107,12 +107,6 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     connect(m_clock, &QTimer::timeout, this, &PairPhoneSheet::tick);
     m_clock->start();
     connect(m_flow, &PairPhoneFlow::stepChanged, this, &PairPhoneSheet::showStep);
-    // The texts take their colours when made: a new appearance draws the sheet anew.
-    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] {
-        recolor(m_title, ui::Palette::ink);
-        recolor(m_subtitle, ui::Palette::inkMuted);
-        showStep();
-    });
     showStep();
 }
 
@@ -165,13 +159,13 @@ void PairPhoneSheet::showStep()
     m_footer->setDefault(step.kind == Kind::paired);
     m_footer->setShortcut(step.kind == Kind::paired ? QKeySequence() : QKeySequence(Qt::Key_Escape));
 
-    auto icon = [this](ui::Iconoir which, const QColor &color) {
+    auto icon = [this](ui::Iconoir which, const ui::ThemedColor &color) {
         auto *image = new ui::IconImage(which, 32, m_area);
         image->setColor(color);
         return image;
     };
-    auto title = [this](const QString &t) { return text(t, ui::Typography::bodyStrong, ui::Palette::ink.current(), m_area); };
-    auto note = [this](const QString &t) { return text(t, ui::Typography::footnote, ui::Palette::inkSecondary.current(), m_area); };
+    auto title = [this](const QString &t) { return text(t, ui::Typography::bodyStrong, ui::Palette::ink, m_area); };
+    auto note = [this](const QString &t) { return text(t, ui::Typography::footnote, ui::Palette::inkSecondary, m_area); };
     auto button = [this](const QString &t) {
         auto *b = new QPushButton(t, m_area);
         b->setDefault(true);
@@ -190,7 +184,7 @@ void PairPhoneSheet::showStep()
                              button(QStringLiteral("Try Again"))});
         break;
     case Kind::expired:
-        m_content = centred({icon(ui::Iconoir::clock, ui::Palette::inkMuted.current()), title(QStringLiteral("The code ran out")),
+        m_content = centred({icon(ui::Iconoir::clock, ui::Palette::inkMuted), title(QStringLiteral("The code ran out")),
                              note(QStringLiteral("Make a new one and pair within 2 minutes.")), button(QStringLiteral("New Code"))});
         break;
     case Kind::paired:
@@ -219,7 +213,7 @@ void PairPhoneSheet::showStep()
         qrWay->addWidget(text(step.relayOnline ? QStringLiteral("Works from any network: the relay is on.")
                                                : QStringLiteral("Works on this computer's ") + kWifi
                                   + QStringLiteral(". For any network, turn the relay on first: quorvel relay on"),
-                              ui::Typography::footnote, ui::Palette::inkSecondary.current(), m_content, true));
+                              ui::Typography::footnote, ui::Palette::inkSecondary, m_content, true));
         auto *card = new WhiteCard(m_content);
         auto *cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(10, 10, 10, 10);
@@ -272,7 +266,7 @@ void PairPhoneSheet::showStep()
         m_waiting = iconLabel(ui::Iconoir::smartphone,
                               text(QStringLiteral("Waiting for a phone or computer\u2026"), ui::Typography::caption,
                                    ui::Palette::inkSecondary, m_content, false, false),
-                              ui::Typography::caption, ui::Palette::inkSecondary.current(), m_content);
+                              ui::Typography::caption, ui::Palette::inkSecondary, m_content);
         typedWay->addWidget(m_waiting);
         typedWay->addStretch(1);
         columns->addLayout(typedWay, 1);

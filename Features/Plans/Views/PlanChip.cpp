@@ -5,6 +5,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -56,16 +57,7 @@ PlanChip::PlanChip(const QString &title, bool removable, QWidget *parent) : QWid
     m_title = new QLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Typography::captionStrong.font());
-    const auto ink = [label = m_title] {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, Palette::ink.current());
-        label->setPalette(p);
-    };
-    ink();
-    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, [this, ink] {
-        ink();
-        update();
-    });
+    setThemedColor(m_title, QPalette::WindowText, Palette::ink);
     row->addWidget(m_title);
     if (removable) {
         m_remove = new PlanChipRemove(this);

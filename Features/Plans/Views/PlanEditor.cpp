@@ -4,6 +4,7 @@
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/ThemedPalette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -358,15 +359,7 @@ PlanTextEdit::PlanTextEdit(QWidget *parent) : QTextEdit(parent), m_highlighter(n
     // A word too long for the line runs on rather than breaking inside it.
     setWordWrapMode(QTextOption::WordWrap);
     document()->setUndoRedoEnabled(true);
-    // The text colour is set on the editor's own palette, so it is set again at each change of
-    // appearance.
-    const auto applyInk = [this] {
-        QPalette p = palette();
-        p.setColor(QPalette::Text, ui::Palette::ink.current());
-        setPalette(p);
-    };
-    applyInk();
-    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, applyInk);
+    ui::setThemedColor(this, QPalette::Text, ui::Palette::ink);
     setCursorWidth(2);
 }
 

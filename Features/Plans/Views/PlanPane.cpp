@@ -24,6 +24,7 @@
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 #include "UI/Controls/MenuButton.h"
+#include "UI/ThemedPalette.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,23 +48,9 @@ QString sessionOf(const ToolTab &tab)
     return tab.tool == Tool::plan && tab.id ? *tab.id : QString();
 }
 
-// A colour set on the widget's own palette stays as set: it is set again at each change of
-// appearance.
-void followColour(QWidget *w, std::initializer_list<QPalette::ColorRole> roles, std::function<QColor()> colour)
-{
-    const auto apply = [w, roles = std::vector<QPalette::ColorRole>(roles), colour = std::move(colour)] {
-        QPalette p = w->palette();
-        for (QPalette::ColorRole role : roles)
-            p.setColor(role, colour());
-        w->setPalette(p);
-    };
-    apply();
-    QObject::connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, w, apply);
-}
-
 void setTextColour(QWidget *w, const ui::ThemedColor &c)
 {
-    followColour(w, {QPalette::WindowText, QPalette::Text}, [c] { return c.current(); });
+    ui::setThemedColors(w, {{QPalette::WindowText, c}, {QPalette::Text, c}});
 }
 
 QString agentName(const std::optional<Session> &session)
@@ -338,7 +325,7 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     ui::tagComponent(this, QStringLiteral("PlanPane"));
     setAccessibleName(QStringLiteral("Plan"));
     setAutoFillBackground(true);
-    followColour(this, {QPalette::Window}, [] { return ui::Palette::background.current(); });
+    ui::setThemedColor(this, QPalette::Window, ui::Palette::background);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -377,12 +364,8 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     ui::tagComponent(m_refusal, QStringLiteral("PlanRefusal"));
     m_refusal->setFont(ui::Typography::caption.font());
     m_refusal->setContentsMargins(12, 6, 12, 6);
-    const auto styleRefusal = [refusal = m_refusal] {
-        refusal->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }")
-                                   .arg(ui::Palette::gold.color().name(), ui::Palette::goldWash.current().name()));
-    };
-    styleRefusal();
-    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, m_refusal, styleRefusal);
+    ui::setThemedStyleSheet(m_refusal, QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }"),
+                            {ui::Palette::goldText, ui::Palette::goldWash});
     m_refusal->hide();
 
     // A click anywhere on the pane puts the keyboard focus in the toolbox.

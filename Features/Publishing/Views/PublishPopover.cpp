@@ -31,6 +31,14 @@ using ui::Iconoir;
 
 namespace {
 
+// The popover at the whole height of what it shows: adjustSize would stop a window at two thirds
+// of a short screen's height and cut its last rows.
+void fitWhole(QWidget *w)
+{
+    const int width = w->width() > 0 && w->minimumWidth() == w->maximumWidth() ? w->width() : w->sizeHint().width();
+    w->resize(width, w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height());
+}
+
 const QString kUnpublished = QStringLiteral(
     "Gets a secret link anyone can open, no sign-in. It stays up to date by itself as boards are saved. Unpublish any time and the link stops working.");
 const QString kPublished = QStringLiteral(
@@ -87,8 +95,8 @@ void PublishPopover::build()
     m_linkRow = new QFrame(this);
     m_linkRow->setObjectName(QStringLiteral("linkRow"));
     m_linkRow->setFixedHeight(34);
-    m_linkRow->setStyleSheet(QStringLiteral("#linkRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                 .arg(ui::Palette::sunken.current().name(), ui::Palette::lineStrong.current().name()));
+    ui::setThemedStyleSheet(m_linkRow, QStringLiteral("#linkRow { background: %1; border: 1px solid %2; border-radius: 8px; }"),
+                            {ui::Palette::sunken, ui::Palette::lineStrong});
     auto *linkLayout = new QHBoxLayout(m_linkRow);
     linkLayout->setContentsMargins(10, 0, 4, 0);
     linkLayout->setSpacing(8);
@@ -104,8 +112,8 @@ void PublishPopover::build()
     m_copy->setFixedHeight(26);
     m_copy->setFont(ui::Typography::captionStrong.font());
     m_copy->setCursor(Qt::PointingHandCursor);
-    m_copy->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px; padding: 0 10px; }")
-                              .arg(ui::Palette::background.current().name(), ui::Palette::ink.current().name()));
+    ui::setThemedStyleSheet(m_copy, QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px; padding: 0 10px; }"),
+                            {ui::Palette::background, ui::Palette::ink});
     connect(m_copy, &QPushButton::clicked, this, &PublishPopover::copyLink);
     linkLayout->addWidget(m_copy);
     column->addWidget(m_linkRow);
@@ -257,7 +265,7 @@ void PublishPopover::refresh()
     // The popover takes the size of what it now shows.
     relayout(this);
     if (isWindow())
-        adjustSize();
+        fitWhole(this);
 }
 
 QFuture<FeatureResult<std::vector<PublishedLink>>> PublishPopover::publishRequest(PublishScope scope, std::optional<PublishExpiry> expiry)
@@ -517,7 +525,7 @@ void PublishButton::showPopover(bool shown)
                     m_context->setPopoverGroup(std::nullopt);
             });
     });
-    m_popover->adjustSize();
+    fitWhole(m_popover);
     const QPoint anchor = mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 4));
     m_popover->move(anchor);
     m_popover->show();

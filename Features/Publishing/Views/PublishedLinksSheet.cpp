@@ -155,8 +155,8 @@ QWidget *PublishedLinksSheet::row(const PublishedLink &link, const QString &show
     auto *tile = new QFrame(r);
     tile->setObjectName(QStringLiteral("tile"));
     tile->setFixedSize(28, 28);
-    tile->setStyleSheet(QStringLiteral("#tile { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                            .arg(ui::Palette::sunken.current().name(), ui::Palette::lineStrong.current().name()));
+    ui::setThemedStyleSheet(tile, QStringLiteral("#tile { background: %1; border: 1px solid %2; border-radius: 8px; }"),
+                            {ui::Palette::sunken, ui::Palette::lineStrong});
     auto *tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     tileLayout->addWidget(icon(Iconoir::viewGrid, 13, ui::Palette::inkSecondary, tile), 0, Qt::AlignCenter);

@@ -77,9 +77,7 @@ SearchPalette::SearchPalette(SearchHost *host, QWidget *parent) : QWidget(parent
     ui::tagComponent(m_card, u"SearchPalette"_s);
     m_card->setFixedWidth(640);
     auto *shadow = new QGraphicsDropShadowEffect(m_card);
-    QColor shade = P::black.color();
-    shade.setAlphaF(0.28);
-    shadow->setColor(shade);
+    shadow->setColor(QColor(0, 0, 0, 71));
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 8);
     m_card->setGraphicsEffect(shadow);
@@ -93,22 +91,22 @@ SearchPalette::SearchPalette(SearchHost *host, QWidget *parent) : QWidget(parent
     auto *fieldLayout = new QHBoxLayout(fieldRow);
     fieldLayout->setContentsMargins(16, 0, 16, 0);
     fieldLayout->setSpacing(12);
-    m_icon = new QLabel(fieldRow);
-    m_icon->setTextFormat(Qt::PlainText);
-    m_icon->setPixmap(QPixmap::fromImage(ui::icons::image(ui::Iconoir::search, 17, P::inkMuted.current(), devicePixelRatioF())));
-    m_badge = label(u"Actions"_s, ui::Typography::captionStrong, P::nearBlack.color(), fieldRow);
+    auto *searchIcon = new ui::IconImage(ui::Iconoir::search, 17, fieldRow);
+    searchIcon->setColor(P::inkMuted);
+    m_icon = searchIcon;
+    m_badge = label(u"Actions"_s, ui::Typography::captionStrong, P::nearBlack, fieldRow);
     m_badge->setContentsMargins(8, 2, 8, 2);
-    m_badge->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(P::gold.color().name()));
+    ui::setThemedStyleSheet(m_badge, u"background: %1; border-radius: 8px;"_s, {P::gold});
     m_field = new QLineEdit(fieldRow);
     m_field->setObjectName(u"SearchField"_s);
     m_field->setAccessibleName(u"Search"_s);
     m_field->setFrame(false);
     m_field->setPlaceholderText(u"Search sessions, conversations, folders\u2026"_s);
     m_field->setFont(ui::fontForPostScriptName(u"IBMPlexSans"_s, 17));
-    m_field->setStyleSheet(u"background: transparent; color: %1;"_s.arg(P::ink.current().name()));
+    ui::setThemedStyleSheet(m_field, u"background: transparent; color: %1;"_s, {P::ink});
     auto *esc = label(u"esc"_s, ui::Typography::mono, P::inkMuted, fieldRow);
     esc->setContentsMargins(6, 2, 6, 2);
-    esc->setStyleSheet(u"border: 1px solid %1; border-radius: 4px;"_s.arg(P::lineBold.current().name()));
+    ui::setThemedStyleSheet(esc, u"border: 1px solid %1; border-radius: 4px;"_s, {P::lineBold});
     fieldLayout->addWidget(m_icon);
     fieldLayout->addWidget(m_badge);
     fieldLayout->addWidget(m_field, 1);
@@ -352,10 +350,12 @@ void SearchPalette::rebuild()
         chip->setText(title(s) + u' ' + QString::number(counts[int(s)]));
         const bool current = s == m_scope;
         chip->setFont(current ? QFont(ui::Typography::captionStrong) : QFont(ui::Typography::caption));
-        chip->setStyleSheet(current ? u"QPushButton { color: %1; background: %2; border: none; border-radius: 10px; padding: 4px 10px; }"_s.arg(
-                                          P::background.current().name(), P::ink.current().name())
-                                    : u"QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 10px; padding: 3px 9px; }"_s.arg(
-                                          P::inkSecondary.current().name(), P::lineStrong.current().name()));
+        if (current)
+            ui::setThemedStyleSheet(chip, u"QPushButton { color: %1; background: %2; border: none; border-radius: 10px; padding: 4px 10px; }"_s,
+                                    {P::background, P::ink});
+        else
+            ui::setThemedStyleSheet(chip, u"QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 10px; padding: 3px 9px; }"_s,
+                                    {P::inkSecondary, P::lineStrong});
     }
 
     std::vector<Item> flat;

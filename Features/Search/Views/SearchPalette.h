@@ -66,7 +66,7 @@ private:
     int m_selected = 0;
     QString m_shownSelectedId;
     QWidget *m_card;
-    QLabel *m_icon;
+    QWidget *m_icon;
     QLabel *m_badge;
     QLineEdit *m_field;
     QWidget *m_scopeRow;

@@ -85,23 +85,23 @@ std::optional<SearchRow::StatusWords> SearchRow::statusWords(const Item &item, c
     const std::optional<QString> &designWord)
 {
     if (const auto *c = item.conversation())
-        return StatusWords {ConversationList::ageText(c->updatedAt, now), P::inkFaint.current()};
+        return StatusWords {ConversationList::ageText(c->updatedAt, now), P::inkFaint};
     const auto *si = item.session();
     if (!si)
         return std::nullopt;
     const Session &s = *si->session;
     if (si->asking || s.needsAnswer())
-        return StatusWords {u"Needs an answer"_s, P::gold.color()};
+        return StatusWords {u"Needs an answer"_s, P::goldText};
     if (s.stoppedPartway())
-        return StatusWords {u"Stopped partway"_s, P::gold.color()};
+        return StatusWords {u"Stopped partway"_s, P::goldText};
     if (s.status == SessionStatus::waiting)
-        return StatusWords {u"Done"_s, P::green.color()};
+        return StatusWords {u"Done"_s, P::greenText};
     if (s.status == SessionStatus::working && !s.hasBackgroundWork() && s.plan && s.plan->planning)
-        return StatusWords {u"Planning"_s, P::gold.color()};
+        return StatusWords {u"Planning"_s, P::goldText};
     // The design word only ever names a working session without background work.
     if (designWord && s.status == SessionStatus::working && !s.hasBackgroundWork())
-        return StatusWords {*designWord, P::inkMuted.current()};
-    return StatusWords {s.statusLabel(false), P::inkMuted.current()};
+        return StatusWords {*designWord, P::inkMuted};
+    return StatusWords {s.statusLabel(false), P::inkMuted};
 }
 
 QString SearchRow::secondaryText(const Item &item)
@@ -163,14 +163,17 @@ void SearchRow::paintEvent(QPaintEvent *)
     const QFont titleFont = ui::fontForPostScriptName(u"IBMPlexSans"_s, 14);
     const QFont sub = ui::Typography::subheadline;
     const std::optional<StatusWords> status = statusWords(m_item, QDateTime::currentDateTimeUtc(), m_designWord);
-    const QColor faint = m_selected ? P::inkMuted.current() : P::inkFaint.current();
+    // On the selected row's wash the faint and muted inks give way to the secondary one, which reads there.
+    const QColor faint = m_selected ? P::inkSecondary.current() : P::inkFaint.current();
+    const bool quiet = status && (status->color == ui::ThemedColor(P::inkFaint) || status->color == ui::ThemedColor(P::inkMuted));
+    const QColor statusInk = !status ? QColor() : m_selected && quiet ? faint : status->color.current();
     if (const auto *s = m_item.session()) {
         // Right column: status words over the model or agent, never cut.
         const QString lower = s->session->model.value_or(s->session->agent.displayName());
         const qreal right = std::max(QFontMetricsF(sub).horizontalAdvance(status->text), QFontMetricsF(capFont).horizontalAdvance(lower));
         const QRectF rightBox(content.right() - right, 4, right, height() - 8);
         p.setFont(sub);
-        p.setPen(status->color);
+        p.setPen(statusInk);
         p.drawText(rightBox.adjusted(0, 0, 0, -rightBox.height() / 2), Qt::AlignRight | Qt::AlignBottom, status->text);
         p.setFont(capFont);
         p.setPen(faint);
@@ -186,7 +189,7 @@ void SearchRow::paintEvent(QPaintEvent *)
     if (status) {
         const qreal w = QFontMetricsF(sub).horizontalAdvance(status->text);
         p.setFont(sub);
-        p.setPen(status->color);
+        p.setPen(statusInk);
         p.drawText(QRectF(content.right() - w, 0, w, height()), Qt::AlignVCenter | Qt::AlignRight, status->text);
         content.setRight(content.right() - w - kSpacing - 4);
     }

@@ -4,6 +4,7 @@
 // it is, how it stands and, while selected, the verb that Return runs on it.
 
 #include "Features/Search/Model/SearchResults.h"
+#include "UI/Palette.h"
 
 #include <QWidget>
 
@@ -20,9 +21,10 @@ public:
     bool isSelected() const { return m_selected; }
     QString verb() const { return m_verb; }
 
+    // Words in their text tone, which reads on the row's ground selected or not.
     struct StatusWords {
         QString text;
-        QColor color;
+        ui::ThemedColor color;
     };
     // None for folders and commands.
     static std::optional<StatusWords> statusWords(const SearchResults::Item &item, const QDateTime &now,

@@ -218,13 +218,31 @@ QStringList SidebarRow::detailLines() const
     return {m_lineElision.elided(line, Typography::mono.font(), width)};
 }
 
-QString SidebarRow::shownTitle() const
+QString SidebarRow::drawnWord() const
 {
     const std::optional<QString> word = shownWord();
+    if (!word)
+        return {};
+    const QFontMetricsF over(Overline::captionFont());
+    const QString shown = Overline::shown(*word);
+    const qreal room = std::max<qreal>(0, width() - kLead - (kSpacing + kStatusSize + 4) - kSpacing);
+    const qreal titleWidth = QFontMetricsF(Typography::bodyStrong.font()).horizontalAdvance(title(m_session));
+    const qreal whole = over.horizontalAdvance(shown);
+    if (whole + titleWidth <= room)
+        return shown;
+    // Short of room the title, which names the session, keeps half the line before the word
+    // gives way.
+    const qreal wordRoom = std::max(room / 2, room - titleWidth);
+    return whole <= wordRoom ? shown : over.elidedText(shown, Qt::ElideRight, wordRoom);
+}
+
+QString SidebarRow::shownTitle() const
+{
+    const QString word = drawnWord();
     qreal reserved = kSpacing + kStatusSize + 4;
-    if (word) {
+    if (!word.isEmpty()) {
         const QFontMetricsF over(Overline::captionFont());
-        reserved += over.horizontalAdvance(Overline::shown(*word)) + kSpacing;
+        reserved += over.horizontalAdvance(word) + kSpacing;
     }
     return m_titleElision.elided(title(m_session), Typography::bodyStrong.font(), std::max<qreal>(0, width() - kLead - reserved));
 }
@@ -281,10 +299,9 @@ void SidebarRow::paintEvent(QPaintEvent *event)
     // Status glyph at the trailing end, then the state word before it.
     const QRectF glyph(right - kStatusSize, (title - kStatusSize) / 2.0, kStatusSize, kStatusSize);
     qreal titleRight = glyph.left() - kSpacing;
-    if (const auto word = shownWord()) {
+    if (const QString shown = drawnWord(); !shown.isEmpty()) {
         const QFont font = Overline::captionFont();
         const QFontMetricsF fm(font);
-        const QString shown = Overline::shown(*word);
         const qreal w = fm.horizontalAdvance(shown);
         const QRectF box(titleRight - w, 0, w, title);
         p.setFont(font);

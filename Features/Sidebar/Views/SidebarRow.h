@@ -68,6 +68,9 @@ public:
     // empty one is a single space).
     QStringList detailLines() const;
     QString shownTitle() const;
+    // The state word as drawn (upper-cased): whole while the title fits whole beside it, else
+    // cut at its end so that the title keeps half the line; nothing without a word.
+    QString drawnWord() const;
     pane::StatusGlyph *statusGlyph() const { return m_status; }
 
     QSize sizeHint() const override;

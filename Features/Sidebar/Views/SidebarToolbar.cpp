@@ -194,13 +194,17 @@ SidebarSettingsView::SidebarSettingsView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SidebarSettingsView"));
     QVBoxLayout *layout = SettingRows::page(this);
+    // In a section of rows, as every other settings page has its rows.
+    QFrame *section = SettingRows::section(this);
+    QVBoxLayout *rows = SettingRows::rowsOf(section);
     // Changed elsewhere (another settings window) too, the switch follows.
     m_toggle = SettingRows::switchRow(QStringLiteral("Show toolbox tabs in the sidebar"), settings::sidebarShowsTools,
-                                      SettingsStore::standard(), this);
-    layout->addWidget(m_toggle);
-    layout->addWidget(SettingRows::note(QStringLiteral("Each group's browsers, canvases, plans and terminals as rows under its "
-                                                       "sessions. Hidden, they are still in the toolbox."),
-                                        this, std::nullopt, Typography::caption.font(), SettingRows::switchNoteIndent));
+                                      SettingsStore::standard(), section);
+    rows->addWidget(m_toggle);
+    rows->addWidget(SettingRows::note(QStringLiteral("Each group's browsers, canvases, plans and terminals as rows under its "
+                                                     "sessions. Hidden, they are still in the toolbox."),
+                                      section, std::nullopt, Typography::caption.font(), SettingRows::switchNoteIndent));
+    layout->addWidget(section);
     layout->addStretch(1);
     tagComponent(this, objectName(), ComponentTagPlace::inside, Qt::LeftEdge);
 }

@@ -8,6 +8,7 @@
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/ThemedPalette.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -35,11 +36,7 @@ void styleTextBox(QPlainTextEdit *box, ui::FontSpec font, ui::ThemedColor ink)
     box->setFont(font.font());
     box->viewport()->setAutoFillBackground(false);
     box->setAutoFillBackground(false);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Text, ink.current());
-    p.setColor(QPalette::PlaceholderText, ui::Palette::inkFaint.current());
-    box->setPalette(p);
+    ui::setThemedColors(box, {{QPalette::Base, Qt::transparent}, {QPalette::Text, ink}, {QPalette::PlaceholderText, ui::Palette::inkFaint}});
 }
 
 } // namespace
@@ -192,10 +189,6 @@ ReportSheet::ReportSheet(ProblemReport report, Recovery *recovery, std::shared_p
     connect(m_save, &QPushButton::clicked, this, &ReportSheet::save);
     connect(m_cancel, &QPushButton::clicked, this, &ReportSheet::dismissed);
     connect(m_send, &QPushButton::clicked, this, &ReportSheet::send);
-    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] {
-        styleTextBox(m_note, ui::Typography::subheadline, ui::Palette::ink);
-        styleTextBox(m_text, ui::Typography::mono, ui::Palette::inkSecondary);
-    });
 
     refresh();
     // The search starts once the sheet's event loop turns, as the sheet's own task.

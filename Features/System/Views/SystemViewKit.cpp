@@ -2,6 +2,7 @@
 
 #include "UI/Appearance.h"
 #include "UI/Controls/RoundedFill.h"
+#include "UI/ThemedPalette.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -14,7 +15,6 @@ ThemedLabel::ThemedLabel(const QString &text, ui::FontSpec font, ui::ThemedColor
     setWordWrap(wraps);
     setTextFormat(Qt::PlainText);
     auto &appearance = ui::EffectiveAppearance::instance();
-    connect(&appearance, &ui::EffectiveAppearance::schemeChanged, this, &ThemedLabel::apply);
     connect(&appearance, &ui::EffectiveAppearance::textScaleChanged, this, &ThemedLabel::apply);
     apply();
 }
@@ -28,11 +28,7 @@ void ThemedLabel::setColor(ui::ThemedColor color)
 void ThemedLabel::apply()
 {
     setFont(m_font.font());
-    const QColor ink = m_color.forWords().current();
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, ink);
-    p.setColor(QPalette::Text, ink);
-    setPalette(p);
+    ui::setThemedColors(this, {{QPalette::WindowText, m_color}, {QPalette::Text, m_color}});
 }
 
 QSize ThemedLabel::minimumSizeHint() const

@@ -20,6 +20,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/OffscreenReport.h"
+#include "UI/ThemedPalette.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -289,10 +290,8 @@ void PaneView::updateChangesLine(bool showsTerminal)
     // Over a terminal the line sits on the terminal's own background.
     m_changesRow->setAutoFillBackground(showsTerminal);
     if (showsTerminal) {
-        const bool light = QApplication::palette().color(QPalette::Window).lightness() >= 128;
-        QPalette colours = m_changesRow->palette();
-        colours.setColor(QPalette::Window, TerminalTheme::color(TerminalTheme::forAgent(light).backgroundHex));
-        m_changesRow->setPalette(colours);
+        ui::setThemedColor(m_changesRow, QPalette::Window,
+                           ui::AdaptiveColor {TerminalTheme::forAgent(true).backgroundHex & 0xFFFFFFu, TerminalTheme::forAgent(false).backgroundHex & 0xFFFFFFu});
     }
     m_changesRow->show();
 }
