@@ -141,7 +141,10 @@ function(quorvel_tool_pch)
   target_link_libraries(quorvel_tool_pch PRIVATE Qt6::Widgets)
   target_compile_options(quorvel_tool_pch PRIVATE -pthread)
   quorvel_tool_flags(quorvel_tool_pch)
-  target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS})
+  # With the protocol's headers, which nearly every test reads (Qt Core only, like the rest of
+  # the header): a third of a test file's compile time was spent reading them.
+  file(GLOB protocol_headers CONFIGURE_DEPENDS ${QUORVEL_ROOT}/Protocol/*.h)
+  target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS} ${protocol_headers})
   # What every test process does besides its cases (tests/support/TestProcess.cpp): a network
   # of its own before main(), and no skip where none is allowed.
   add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp)
