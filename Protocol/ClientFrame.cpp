@@ -4,6 +4,13 @@
 
 namespace quorvel {
 
+ClientFrame::ClientFrame(const ClientFrame &) = default;
+ClientFrame::ClientFrame(ClientFrame &&) noexcept = default;
+ClientFrame &ClientFrame::operator=(const ClientFrame &) = default;
+ClientFrame &ClientFrame::operator=(ClientFrame &&) noexcept = default;
+ClientFrame::~ClientFrame() = default;
+bool ClientFrame::operator==(const ClientFrame &) const = default;
+
 using namespace Qt::StringLiterals;
 using W = wire::ObjectWriter;
 

@@ -384,10 +384,17 @@ public:
                                  Conversations, Voice, Limits, CommandCenterThread, BrowserHost>;
 
     template <class C>
-        requires std::is_constructible_v<Payload, C &&> && (!std::is_same_v<std::remove_cvref_t<C>, ClientFrame>)
+        requires(!std::is_same_v<std::remove_cvref_t<C>, ClientFrame>) && std::is_constructible_v<Payload, C &&>
     ClientFrame(C &&payload) : m_payload(std::forward<C>(payload))
     {
     }
+    // Copied, moved, destroyed and compared in ClientFrame.cpp: the variant's code for all its cases
+    // is made once there, not in every file that passes a frame along.
+    ClientFrame(const ClientFrame &);
+    ClientFrame(ClientFrame &&) noexcept;
+    ClientFrame &operator=(const ClientFrame &);
+    ClientFrame &operator=(ClientFrame &&) noexcept;
+    ~ClientFrame();
 
     // Every key the frame writer puts out itself, besides the keys of the four records it
     // writes flat (push and board registrations, prompt answers, browser results).
@@ -420,7 +427,7 @@ public:
         return std::get_if<C>(&m_payload);
     }
 
-    bool operator==(const ClientFrame &) const = default;
+    bool operator==(const ClientFrame &) const;
 
 private:
     Payload m_payload;

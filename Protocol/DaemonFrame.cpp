@@ -9,6 +9,13 @@
 
 namespace quorvel {
 
+DaemonFrame::DaemonFrame(const DaemonFrame &) = default;
+DaemonFrame::DaemonFrame(DaemonFrame &&) noexcept = default;
+DaemonFrame &DaemonFrame::operator=(const DaemonFrame &) = default;
+DaemonFrame &DaemonFrame::operator=(DaemonFrame &&) noexcept = default;
+DaemonFrame::~DaemonFrame() = default;
+bool DaemonFrame::operator==(const DaemonFrame &) const = default;
+
 using namespace Qt::StringLiterals;
 using wire::DecodeError;
 using wire::DecodeErrorKind;

@@ -210,10 +210,17 @@ public:
                                  ChangesDiff, BrowserCommand, Pong, Unknown, Unpaired>;
 
     template <class C>
-        requires std::is_constructible_v<Payload, C &&> && (!std::is_same_v<std::remove_cvref_t<C>, DaemonFrame>)
+        requires(!std::is_same_v<std::remove_cvref_t<C>, DaemonFrame>) && std::is_constructible_v<Payload, C &&>
     DaemonFrame(C &&payload) : m_payload(std::forward<C>(payload))
     {
     }
+    // Copied, moved, destroyed and compared in DaemonFrame.cpp: the variant's code for all its cases
+    // is made once there, not in every file that passes a frame along.
+    DaemonFrame(const DaemonFrame &);
+    DaemonFrame(DaemonFrame &&) noexcept;
+    DaemonFrame &operator=(const DaemonFrame &);
+    DaemonFrame &operator=(DaemonFrame &&) noexcept;
+    ~DaemonFrame();
 
     // Reads the UTF-8 text of one received message.
     static DaemonFrame decode(QByteArrayView utf8);
@@ -236,7 +243,7 @@ public:
         return std::get_if<C>(&m_payload);
     }
 
-    bool operator==(const DaemonFrame &) const = default;
+    bool operator==(const DaemonFrame &) const;
 
 private:
     Payload m_payload;

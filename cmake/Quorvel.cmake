@@ -15,6 +15,15 @@ if(QUORVEL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
 endif()
 
+# LLVM's linker (Debian: lld) where it is installed: it links the application, the shared
+# library of the layers and the tools in a fraction of the default linker's time. Without it,
+# the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QUORVEL_HAVE_LLD)
+if(QUORVEL_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Precompiled Qt headers: one set for the Qt Core layers, one for everything with widgets.
 set(QUORVEL_PCH_CORE <QObject> <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap>
   <QSet> <QVariant> <QDateTime> <QJsonDocument> <QJsonObject> <QJsonArray> <QJsonValue>
@@ -132,7 +141,10 @@ function(quorvel_tool_pch)
   target_link_libraries(quorvel_tool_pch PRIVATE Qt6::Widgets)
   target_compile_options(quorvel_tool_pch PRIVATE -pthread)
   quorvel_tool_flags(quorvel_tool_pch)
-  target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS})
+  # With the protocol's headers, which nearly every test reads (Qt Core only, like the rest of
+  # the header): a third of a test file's compile time was spent reading them.
+  file(GLOB protocol_headers CONFIGURE_DEPENDS ${QUORVEL_ROOT}/Protocol/*.h)
+  target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS} ${protocol_headers})
   # What every test process does besides its cases (tests/support/TestProcess.cpp): a network
   # of its own before main(), and no skip where none is allowed.
   add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp)
@@ -163,7 +175,12 @@ function(quorvel_test name)
   quorvel_tool_flags(${name})
   quorvel_tool_pch()
   target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
+  # The moc output of a test's headers is mostly empty (its own moc is included by its source),
+  # and reading the shared header costs more than such a file.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_link_libraries(${name} PRIVATE quorvel_test_process)
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_TEST_TARGETS ${name})
   add_test(NAME ${name} COMMAND ${name})
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   if(NOT T_TIMEOUT)
@@ -180,6 +197,155 @@ function(quorvel_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_BENCH_TARGETS ${name})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
   target_include_directories(${name} PRIVATE ${QUORVEL_ROOT})
+endfunction()
+
+# The tests link one shared library made of every layer library's objects (libquorvel-layers.so,
+# in the build tree only) instead of a static copy each: a test's link reads one library instead
+# of writing some 18 MB, and a change in a layer relinks that library once, not every test that
+# uses it. The application still links the static layers, so what is installed is the same.
+# Called once, at the end of the top CMakeLists.txt, when every target is known: each test's
+# own lines (quorvel_test, target_link_libraries) stay as they are, and what they name is read
+# from the targets here.
+option(QUORVEL_TESTS_SHARED_LAYERS "Link the tests against one shared library of the layers" ON)
+
+# The items that linking the given items statically reaches, less the layers themselves: what a
+# program must still name when the layers come from the shared library. Out: <out>_links, and
+# <out>_layers (whether any layer was reached).
+function(quorvel_layer_closure out)
+  get_property(layers GLOBAL PROPERTY QUORVEL_LAYERS)
+  set(links)
+  set(found OFF)
+  set(seen)
+  set(stack ${ARGN})
+  while(stack)
+    list(POP_FRONT stack item)
+    if(item MATCHES "^::@")
+      continue()  # the folder marks of target_link_libraries called from another folder
+    endif()
+    set(only OFF)
+    if(item MATCHES "^\\$<LINK_ONLY:(.*)>$")
+      set(item ${CMAKE_MATCH_1})
+      set(only ON)
+    endif()
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    set(expand OFF)
+    if(TARGET ${item} AND item MATCHES "^quorvel_")
+      get_target_property(type ${item} TYPE)
+      get_target_property(imported ${item} IMPORTED)
+      if(item IN_LIST layers AND NOT type STREQUAL "SHARED_LIBRARY")
+        set(expand ON)
+        set(found ON)
+      elseif(type STREQUAL "INTERFACE_LIBRARY" AND NOT imported)
+        set(expand ON)  # the groups of layers: quorvel_models, quorvel_engines...
+      endif()
+    endif()
+    if(expand)
+      get_target_property(next ${item} INTERFACE_LINK_LIBRARIES)
+      if(next)
+        list(APPEND stack ${next})
+      endif()
+    elseif(only)
+      list(APPEND links "$<LINK_ONLY:${item}>")
+    else()
+      list(APPEND links ${item})
+    endif()
+  endwhile()
+  set(${out}_links ${links} PARENT_SCOPE)
+  set(${out}_layers ${found} PARENT_SCOPE)
+endfunction()
+
+function(quorvel_link_tests_shared)
+  if(NOT QUORVEL_TESTS_SHARED_LAYERS OR QUORVEL_FUZZ)
+    return()
+  endif()
+  get_property(layers GLOBAL PROPERTY QUORVEL_LAYERS)
+  set(static_layers)
+  set(archives)
+  foreach(layer ${layers})
+    get_target_property(type ${layer} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      list(APPEND static_layers ${layer})
+      get_target_property(sources ${layer} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.(cpp|qrc)$")
+      if(sources)  # a layer of headers only has no archive
+        list(APPEND archives $<TARGET_FILE:${layer}>)
+      endif()
+      # Objects that go into a shared library. Qt's targets ask that of everything that uses
+      # Qt already; the others (the terminal core) keep the code they had as a program's
+      # objects: calls within the library are not made interposable.
+      quorvel_layer_closure(uses ${layer})
+      if(NOT uses_links MATCHES "Qt6::")
+        set_target_properties(${layer} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        target_compile_options(${layer} PRIVATE -fno-semantic-interposition)
+      endif()
+    endif()
+  endforeach()
+
+  # Every object of every static layer, then the layers as targets, so that what they use is
+  # linked as each layer's own folder names it (nothing more is taken from their archives).
+  # Their resources come with them.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/quorvel_layers_shared.cpp CONTENT "// every layer library, for the tests\n")
+  add_library(quorvel_layers_shared SHARED ${CMAKE_BINARY_DIR}/quorvel_layers_shared.cpp)
+  set_target_properties(quorvel_layers_shared PROPERTIES OUTPUT_NAME quorvel-layers
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib AUTOMOC OFF)
+  target_link_libraries(quorvel_layers_shared PRIVATE
+    -Wl,--whole-archive ${archives} -Wl,--no-whole-archive ${static_layers})
+  # Everything the layers use is named, so a missing use shows when this is linked.
+  target_link_options(quorvel_layers_shared PRIVATE -Wl,--no-undefined)
+
+  # Each test that names layers (or groups of them, or the application's library) links the
+  # shared library instead; their usage requirements (include folders, definitions, options)
+  # are read from the layers themselves, so a test's sources compile exactly as before, and the
+  # other libraries the layers reach are linked as before (so those found in a layer's folder
+  # are GLOBAL). The resources are the shared library's.
+  get_property(tests GLOBAL PROPERTY QUORVEL_TEST_TARGETS)
+  foreach(test ${tests})
+    get_target_property(libs ${test} LINK_LIBRARIES)
+    set(kept)
+    set(layered)
+    foreach(lib ${libs})
+      if(lib MATCHES "^::@")
+        continue()
+      endif()
+      quorvel_layer_closure(one ${lib})
+      if(one_layers)
+        list(APPEND layered ${lib})
+      else()
+        list(APPEND kept ${lib})
+      endif()
+    endforeach()
+    if(NOT layered)
+      continue()
+    endif()
+    quorvel_layer_closure(reached ${layered})
+    set(links)
+    foreach(lib ${kept} ${reached_links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" name "${lib}")
+      if(name STREQUAL "quorvel_resources")
+        continue()
+      endif()
+      list(APPEND links ${lib})
+    endforeach()
+    foreach(lib ${reached_links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" name "${lib}")
+      if(name MATCHES "::" AND NOT TARGET ${name})
+        message(FATAL_ERROR "${name}, which a layer library links, is not known outside its folder, "
+          "so the tests cannot link it: give its find_package or pkg_check_modules GLOBAL.")
+      endif()
+    endforeach()
+    set_property(TARGET ${test} PROPERTY LINK_LIBRARIES quorvel_layers_shared ${links})
+    foreach(lib ${layered})
+      foreach(prop INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_OPTIONS)
+        set_property(TARGET ${test} APPEND PROPERTY ${prop} "$<TARGET_PROPERTY:${lib},INTERFACE_${prop}>")
+      endforeach()
+    endforeach()
+    # A layer's change relinks the shared library, not the tests.
+    set_target_properties(${test} PROPERTIES LINK_DEPENDS_NO_SHARED ON)
+  endforeach()
 endfunction()

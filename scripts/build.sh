@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/ (or $QUORVEL_BUILD_DIR): every target, or only
-# the targets named as arguments.
+# Configures and builds the project into build/ (or $QUORVEL_BUILD_DIR): every target but the
+# benchmarks, or only the targets named as arguments (`benchmarks` names every benchmark).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUORVEL_BUILD_DIR:-$here/build}

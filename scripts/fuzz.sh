@@ -13,9 +13,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUORVEL_FUZZ_BUILD_DIR:-$here/build-fuzz}
 case "$seeds" in /*) ;; *) seeds=$here/$seeds ;; esac
 
-cmake -S "$here" -B "$build" -G Ninja -DQUORVEL_FUZZ=ON \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target "$target" -j "${QUORVEL_FUZZ_JOBS:-$(nproc)}"
+# QUORVEL_FUZZ_BUILT=1: the caller has built the target already (scripts/test.sh builds every
+# fuzz target at once, then fuzzes two at a time).
+if [ -z "${QUORVEL_FUZZ_BUILT:-}" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DQUORVEL_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target "$target" -j "${QUORVEL_FUZZ_JOBS:-$(nproc)}"
+fi
 
 # A fresh corpus each run, so that earlier runs' findings never hide in it.
 run=$(mktemp -d "$build/fuzz-run.XXXXXX")

@@ -8,6 +8,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 debs=(
   # build
   cmake ninja-build g++ ccache pkg-config git curl ca-certificates
+  # LLVM's linker, which the build uses where it is installed (cmake/Quorvel.cmake)
+  lld
   # Qt and its modules
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev

@@ -7,14 +7,31 @@ bash "$here/scripts/setup.sh"
 bash "$here/scripts/build.sh"
 
 # Fuzz with libFuzzer, ASan and UBSan: the frame decoder from the wire fixtures, then the
-# markdown parser and the ANSI renderer from their seeds, where a slow input fails too.
+# markdown parser and the ANSI renderer from their seeds, where a slow input fails too. Every
+# target is built at once, then two run side by side (each fuzzer is one process on one core),
+# each for as long as before; their output follows when both lanes are done.
 if [ -f "$here/tests/fuzz/CMakeLists.txt" ]; then
-  bash "$here/scripts/fuzz.sh" fuzz_daemon_frame tests/fixtures/frames 60 10
-  bash "$here/scripts/fuzz.sh" fuzz_agent_text tests/fuzz/seeds/agent_text 30
-  bash "$here/scripts/fuzz.sh" fuzz_ansi_renderer tests/fuzz/seeds/ansi_renderer 30
-  bash "$here/scripts/fuzz.sh" fuzz_terminal_core tests/fuzz/seeds/terminal_core 60
-  bash "$here/scripts/fuzz.sh" fuzz_plan_markdown tests/fuzz/seeds/plan_markdown 30
-  bash "$here/scripts/fuzz.sh" fuzz_websocket_frame tests/fuzz/seeds/websocket_frame 20
+  fuzz_build=${QUORVEL_FUZZ_BUILD_DIR:-$here/build-fuzz}
+  cmake -S "$here" -B "$fuzz_build" -G Ninja -DQUORVEL_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$fuzz_build" -j "${QUORVEL_FUZZ_JOBS:-$(nproc)}" --target fuzz_daemon_frame \
+    fuzz_agent_text fuzz_ansi_renderer fuzz_terminal_core fuzz_plan_markdown fuzz_websocket_frame
+  fuzz() { QUORVEL_FUZZ_BUILT=1 bash "$here/scripts/fuzz.sh" "$@"; }
+  lane_a=$(mktemp) lane_b=$(mktemp)
+  ( fuzz fuzz_daemon_frame tests/fixtures/frames 60 10 &&
+    fuzz fuzz_agent_text tests/fuzz/seeds/agent_text 30 &&
+    fuzz fuzz_ansi_renderer tests/fuzz/seeds/ansi_renderer 30 ) >"$lane_a" 2>&1 &
+  pid_a=$!
+  ( fuzz fuzz_terminal_core tests/fuzz/seeds/terminal_core 60 &&
+    fuzz fuzz_plan_markdown tests/fuzz/seeds/plan_markdown 30 &&
+    fuzz fuzz_websocket_frame tests/fuzz/seeds/websocket_frame 20 ) >"$lane_b" 2>&1 &
+  pid_b=$!
+  status_a=0 status_b=0
+  wait "$pid_a" || status_a=$?
+  wait "$pid_b" || status_b=$?
+  cat "$lane_a" "$lane_b"
+  rm -f "$lane_a" "$lane_b"
+  if [ "$status_a" -ne 0 ] || [ "$status_b" -ne 0 ]; then exit 1; fi
 fi
 
 # The Debian package, made from the tree just built (installing builds nothing), what it
