@@ -98,7 +98,13 @@ public:
     template <class T>
     static qint64 footprintOf(const T &value)
     {
-        return footprint(wire::Coding<T>::encode(value));
+        // A value made here rather than read off the wire (a demo session without its dates)
+        // may not encode; it is then counted as one bare value, never thrown at the frame.
+        try {
+            return footprint(wire::Coding<T>::encode(value));
+        } catch (const wire::EncodeError &) {
+            return kValueBytes;
+        }
     }
     // A long list is estimated from kSampled of its elements, evenly spaced, so that counting
     // a list of a hundred thousand records costs no more than counting a few: the list is one
