@@ -99,7 +99,9 @@ bool Links::isShownComputerEmpty() const
     MacLink *link = shownLink();
     if (!link)
         return false;
-    return link->isConnected() && link->sessions().empty();
+    // Connected, the list is still on its way: until the service has listed the sessions the
+    // computer is not known to be empty, and the sidebar stays (and takes clicks) meanwhile.
+    return link->isConnected() && link->hasListed() && link->sessions().empty();
 }
 
 std::optional<Session> Links::terminalSession(const ToolTab &tab) const

@@ -57,7 +57,7 @@ public:
     MacLink *linkForSession(const QString &sessionId) const;
     // The link that lists a live session of the group, in the same order.
     MacLink *linkForGroup(const QString &group) const;
-    // The shown computer is connected and lists no session.
+    // The shown computer is connected and its service has listed no session.
     bool isShownComputerEmpty() const;
     // A terminal tab's shell session, from the link that lists it; none for other tabs.
     std::optional<Session> terminalSession(const ToolTab &tab) const;

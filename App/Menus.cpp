@@ -349,8 +349,10 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
     for (QMenu *menu : {m_file, m_view, m_help, m_toolbox})
         connect(menu, &QMenu::aboutToShow, this, [this] { rebuild(); });
     connect(&m_links, &Links::localLinkChanged, this, [this] {
-        if (MacLink *link = m_links.localLink())
+        if (MacLink *link = m_links.localLink()) {
             m_watcher->watch(link, &MacLink::sessionsChanged);
+            m_watcher->watch(link, &MacLink::hasListedChanged);
+        }
     });
     rebuild();
     qApp->installEventFilter(new TerminalKeyRoute(this, m_keymap));

@@ -232,6 +232,8 @@ WorkspaceView::WorkspaceView(Application *app, const AppHosts &hosts, QWidget *p
         m_linkWatcher->stop();
         for (MacLink *link : m_links.allLinks()) {
             m_linkWatcher->watch(link, &MacLink::sessionsChanged);
+            // An empty first list changes no sessions, only whether the computer is empty.
+            m_linkWatcher->watch(link, &MacLink::hasListedChanged);
             m_linkWatcher->watch(link, &MacLink::connectionStateChanged);
             m_linkWatcher->watch(link, &MacLink::conversationsChanged);
         }

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 namespace quorvel::ui {
 
 namespace {
@@ -119,7 +121,10 @@ bool KeyboardFocusRing::eventFilter(QObject *watched, QEvent *event)
         if (!w || w == m_overlay || !w->hasFocus())
             break;
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        // Qt passes the focus on with the Tab reason when the focused control is hidden (a
+        // clicked button that hides itself, a column that closes): the keyboard did not move.
+        const bool passedOn = std::exchange(m_leftHidden, false);
+        const bool byKeyboard = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !passedOn;
         if (byKeyboard && wantsRing(w))
             show(w);
         else
@@ -127,6 +132,8 @@ bool KeyboardFocusRing::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::FocusOut:
+        if (auto *w = qobject_cast<QWidget *>(watched))
+            m_leftHidden = !w->isVisible();
         if (watched == m_target)
             drop();
         break;

@@ -139,6 +139,38 @@ private slots:
         QTRY_VERIFY(!ring->isShowing());
         QCOMPARE(ringPixels(picture(&window), &window, folder), 0);
     }
+
+    // A click on a control that then hides (a column's Hide, a row that folds away): Qt hands
+    // the focus to the next control in the chain, as Tab would, but no key was pressed, so no
+    // ring. Tab from there still draws it.
+    void focusPassedOnByAHiddenControlHasNoRing()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(24, 24, 24, 24);
+        row->setSpacing(16);
+        auto *hide = new ui::CapsuleButton(QStringLiteral("Hide"), {ui::CapsuleButtonStyle::Kind::secondary, false}, &window);
+        auto *folder = new ui::CapsuleButton(QStringLiteral("~/web-shop"), {ui::CapsuleButtonStyle::Kind::secondary, false}, &window);
+        auto *after = new ui::CapsuleButton(QStringLiteral("Open"), {ui::CapsuleButtonStyle::Kind::secondary, false}, &window);
+        for (QWidget *w : {static_cast<QWidget *>(hide), static_cast<QWidget *>(folder), static_cast<QWidget *>(after)}) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            row->addWidget(w);
+        }
+        QObject::connect(hide, &QAbstractButton::clicked, hide, &QWidget::hide);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        auto *ring = ui::KeyboardFocusRing::instance();
+        QTest::mouseClick(hide, Qt::LeftButton);
+        QTRY_VERIFY(hide->isHidden());
+        QTRY_VERIFY(folder->hasFocus());
+        QVERIFY(!ring->isShowing());
+        QCOMPARE(ringPixels(picture(&window), &window, folder), 0);
+        QTest::keyClick(folder, Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
+        QTRY_COMPARE(ring->target(), after);
+    }
 };
 
 QTEST_MAIN(TestKeyboardFocusRing)

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 
 using namespace ui;
@@ -71,8 +73,8 @@ void ShortcutSheet::rebuild()
     shadow->setOffset(0, 8);
     m_card->setGraphicsEffect(shadow);
     auto *stack = new QVBoxLayout(m_card);
-    stack->setContentsMargins(24, 24, 24, 24);
-    stack->setSpacing(16);
+    stack->setContentsMargins(24, 20, 24, 20);
+    stack->setSpacing(12);
 
     auto *header = new QHBoxLayout;
     header->addWidget(label(QStringLiteral("Keyboard Shortcuts"), Typography::title, Palette::ink, m_card), 0, Qt::AlignBaseline);
@@ -142,7 +144,12 @@ void ShortcutSheet::place()
     if (!m_card)
         return;
     const QSize size(820, m_card->heightForWidth(820) > 0 ? m_card->heightForWidth(820) : m_card->sizeHint().height());
-    m_card->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    // Centred in the part of the sheet its window shows, so a sheet that reaches past the
+    // window's edge never pushes the card out of sight.
+    QRect room = rect();
+    if (const QWidget *top = window(); top && top != this)
+        room &= QRect(mapFrom(top, QPoint(0, 0)), top->size());
+    m_card->setGeometry(QRect(QPoint(room.x() + (room.width() - size.width()) / 2, room.y() + std::max(0, (room.height() - size.height()) / 2)), size));
 }
 
 void ShortcutSheet::resizeEvent(QResizeEvent *) { place(); }
