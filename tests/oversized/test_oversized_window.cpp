@@ -364,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(watch.probes() > 0);
         QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
 
-        // What the link keeps of the text: all of it, or as much as it keeps of one text.
+        // What the link keeps of the text: as much as it keeps of one text, its full length noted.
         const std::optional<Prompt> open = link()->prompts().prompt(id);
         QVERIFY(open);
         QString kept;
@@ -372,8 +372,9 @@ private Q_SLOTS:
             kept = open->questions && !open->questions->empty() ? open->questions->front().question : QString();
         else
             kept = (field == QLatin1String("detail") ? open->detail : field == QLatin1String("note") ? open->note : open->plan).value_or(QString());
-        QVERIFY(kept.size() >= 200 * 1024);
-        QVERIFY(text.startsWith(kept.left(200 * 1024)));
+        QString expected = text;
+        LinkBudget::capText(expected);
+        QCOMPARE(kept, expected);
 
         // The card shows the text's first lines, on screen.
         const QPointer<PanePromptCard> card = shownPromptCard(id);
@@ -667,7 +668,14 @@ private Q_SLOTS:
         if (field == QLatin1String("said") && text.startsWith(u'|')) {
             QCOMPARE(tables.size(), 1);
             const QPointer<AgentTableView> shown = tables.first();
-            QCOMPARE(shown->table().rows.size(), 20000);
+            // The rows whole within what the link kept of the entry (all 20,000 when it kept all);
+            // the one cut short at the end may count as a row or not.
+            QString kept = text;
+            LinkBudget::capText(kept);
+            const qsizetype whole = kept.count(u'\n') - 2;
+            QVERIFY2(shown->table().rows.size() >= whole && shown->table().rows.size() <= whole + 1,
+                     qPrintable(QStringLiteral("%1 rows of the %2 kept whole").arg(shown->table().rows.size()).arg(whole)));
+            QVERIFY(whole > 2 * AgentTableView::rowPage);
             QCOMPARE(shown->shownRows(), AgentTableView::rowPage);
             QVERIFY(shown->moreButton() && shown->moreButton()->isVisible());
             QCOMPARE(shown->moreButton()->text(), QStringLiteral("Show 100 more rows"));
@@ -689,28 +697,35 @@ private Q_SLOTS:
         const QPointer<PaneView> pane = shownPane(id);
         QVERIFY(pane);
 
-        // The stored values stay whole.
+        // The stored values are whole up to what the link keeps of one text (a line's worth for
+        // a session's one-line fields), the rest cut with its full length noted.
+        const auto keptOf = [](QString whole, qsizetype most) {
+            LinkBudget::capText(whole, most);
+            return whole;
+        };
+        const QString keptLine = keptOf(text, LinkBudget::kMaxLineChars);
         const std::optional<Session> stored = link()->session(id);
         QVERIFY(stored);
         if (field == QLatin1String("title"))
-            QCOMPARE(stored->title.value_or(QString()), text);
+            QCOMPARE(stored->title.value_or(QString()), keptLine);
         if (field == QLatin1String("lastLine"))
-            QCOMPARE(stored->lastLine, text);
+            QCOMPARE(stored->lastLine, keptLine);
         if (field == QLatin1String("summary"))
-            QCOMPARE(stored->summary.value_or(QString()), text);
+            QCOMPARE(stored->summary.value_or(QString()), keptLine);
+        const QString keptSaid = keptOf(text, LinkBudget::kMaxTextChars);
         if (field == QLatin1String("said"))
-            QCOMPARE(link()->activity().at(id).entries.back().text, text);
+            QCOMPARE(link()->activity().at(id).entries.back().text, keptSaid);
 
         // A long title is whole where it is kept and short where it is drawn.
         if (field == QLatin1String("title")) {
             const QPointer<PaneLabel> header = pane->header()->titleLabel();
             QVERIFY(header);
-            QCOMPARE(header->text(), text);
+            QCOMPARE(header->text(), keptLine);
             QVERIFY(header->shownText().size() < 1000);
             QVERIFY(header->shownText().endsWith(QChar(0x2026)));
             const QPointer<SidebarRow> row = sidebarRow(id);
             QVERIFY(row);
-            QCOMPARE(row->session().title.value_or(QString()), text);
+            QCOMPARE(row->session().title.value_or(QString()), keptLine);
             QVERIFY(row->shownTitle().size() < 1000);
             QVERIFY(row->shownTitle().endsWith(QChar(0x2026)));
         }
@@ -740,8 +755,11 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
         }
 
-        // A copied code block gives all of its code.
+        // A copied code block gives all of the code the link kept: the whole block, or, where the
+        // entry was cut, all after its opening fence.
         if (!code.isEmpty()) {
+            if (keptSaid != text)
+                code = keptSaid.mid(keptSaid.indexOf(u'\n') + 1);
             QPointer<CodeBlockView> block;
             for (CodeBlockView *b : window->findChildren<CodeBlockView *>())
                 if (b->code() == code)

@@ -1,4 +1,5 @@
 #include "ColourCopyScan.h"
+#include "ScanKit.h"
 
 #include "tests/support/SourceText.h"
 
@@ -23,12 +24,8 @@ const char *const kKit[] = {"UI/Palette.h", "UI/Palette.cpp", "UI/ThemedPalette.
 
 // A place that may copy a colour's value, and why it is safe there: one finding of the rule in
 // the file, on the line whose code (comments and literals blanked) holds `code`.
-struct Allowed {
-    const char *file;
-    const char *rule;
-    const char *code;
-    const char *reason;
-};
+using scankit::Allowed;
+using scankit::closing;
 
 // The terminal's colours are its theme's (the person's choice, light or dark as the appearance
 // is), not the palette's: its refresh gives them again at every switch and change of theme.
@@ -48,46 +45,6 @@ const Allowed kAllowed[] = {
     {"Features/Terminal/Views/PaneTerminal.cpp", "palette", "colours.setColor(QPalette::Window, TerminalTheme::color(t.backgroundHex))", TERMINAL_THEME},
     {"Features/Terminal/Views/PaneTerminal.cpp", "palette", "colours.setColor(QPalette::WindowText, t.faint)", TERMINAL_THEME},
 };
-
-class Allowances {
-public:
-    Allowances(const QString &relative, std::set<size_t> *usedInTree) : m_relative(relative), m_usedInTree(usedInTree) {}
-    bool excuse(const QString &rule, const QString &lineCode)
-    {
-        for (size_t i = 0; i < std::size(kAllowed); ++i) {
-            const Allowed &a = kAllowed[i];
-            if (m_used.count(i) || m_relative != QLatin1String(a.file) || rule != QLatin1String(a.rule)
-                || !lineCode.simplified().contains(QString::fromLatin1(a.code).simplified()))
-                continue;
-            m_used.insert(i);
-            if (m_usedInTree)
-                m_usedInTree->insert(i);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QString m_relative;
-    std::set<size_t> m_used;
-    std::set<size_t> *m_usedInTree;
-};
-
-// The index just past the bracket that closes the one at `open`, or -1.
-qsizetype closing(const QString &code, qsizetype open)
-{
-    int depth = 0;
-    for (qsizetype i = open; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == u'(' || c == u'{' || c == u'[')
-            ++depth;
-        else if (c == u')' || c == u'}' || c == u']') {
-            if (--depth == 0)
-                return i + 1;
-        }
-    }
-    return -1;
-}
 
 // Where the block that holds `at` ends: at the brace that closes it, or the end.
 qsizetype blockEnd(const QString &code, qsizetype at)
@@ -221,7 +178,7 @@ QStringList scan(const QString &relative, const QString &text, std::set<size_t> 
 {
     const QString code = codeOnly(text);
     QStringList found;
-    Allowances allowances(relative, usedInTree);
+    scankit::Allowances allowances(kAllowed, std::size(kAllowed), relative, usedInTree);
     auto report = [&](const QString &rule, qsizetype at, const QString &what) {
         if (!allowances.excuse(rule, lineAt(code, at)))
             found << relative + u':' + QString::number(lineOf(code, at)) + QStringLiteral(": ") + what;

@@ -1,4 +1,5 @@
 #include "PlainTextScan.h"
+#include "ScanKit.h"
 
 #include "tests/support/SourceText.h"
 
@@ -19,12 +20,8 @@ using quorvel::test::codeOnly;
 // A place that may do what the rules forbid, and why it is safe there: one finding of the
 // rule in the file, on the line whose code (comments and literals blanked) holds `code`. A
 // second finding of the same code, or another line, is found as any other.
-struct Allowed {
-    const char *file;
-    const char *rule;
-    const char *code;
-    const char *reason;
-};
+using scankit::Allowed;
+using scankit::closing;
 
 const Allowed kAllowed[] = {
     {"UI/PlainText.cpp", "message-box", "new QMessageBox(",
@@ -50,48 +47,6 @@ const Allowed kAllowed[] = {
     {"Features/Canvas/Views/BoardStillView.cpp", "markup", "page->setHtml(html, QUrl())",
      "a board's own page in a web view whose every request but that document is blocked; no widget guesses its format"},
 };
-
-// Which allowances a file's findings have used so far.
-class Allowances {
-public:
-    Allowances(const QString &relative, std::set<size_t> *usedInTree) : m_relative(relative), m_usedInTree(usedInTree) {}
-    // Whether an allowance not yet used excuses a finding of `rule` on a line of this code.
-    bool excuse(const QString &rule, const QString &lineCode)
-    {
-        for (size_t i = 0; i < std::size(kAllowed); ++i) {
-            const Allowed &a = kAllowed[i];
-            if (m_used.count(i) || m_relative != QLatin1String(a.file) || rule != QLatin1String(a.rule)
-                || !lineCode.simplified().contains(QString::fromLatin1(a.code).simplified()))
-                continue;
-            m_used.insert(i);
-            if (m_usedInTree)
-                m_usedInTree->insert(i);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QString m_relative;
-    std::set<size_t> m_used;
-    std::set<size_t> *m_usedInTree;
-};
-
-// The index just past the bracket that closes the one at `open`, or -1.
-qsizetype closing(const QString &code, qsizetype open)
-{
-    int depth = 0;
-    for (qsizetype i = open; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == u'(' || c == u'{' || c == u'[')
-            ++depth;
-        else if (c == u')' || c == u'}' || c == u']') {
-            if (--depth == 0)
-                return i + 1;
-        }
-    }
-    return -1;
-}
 
 // `text` cut at `separator` where no bracket is open.
 QStringList topLevelSplit(const QString &text, QChar separator)
@@ -252,7 +207,7 @@ QStringList scan(const QString &relative, const QString &text, std::set<size_t> 
 {
     const QString code = codeOnly(text);
     QStringList found;
-    Allowances allowances(relative, usedInTree);
+    scankit::Allowances allowances(kAllowed, std::size(kAllowed), relative, usedInTree);
     auto report = [&](const QString &rule, qsizetype at, const QString &what) {
         if (!allowances.excuse(rule, lineAt(code, at)))
             found << relative + u':' + QString::number(lineOf(code, at)) + QStringLiteral(": ") + what;
