@@ -7,6 +7,7 @@
 // include it.
 
 #include "App/Application.h"
+#include "App/Links.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterHost.h"
 #include "Link/MacLink.h"

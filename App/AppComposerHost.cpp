@@ -34,7 +34,7 @@ QCoro::Task<QString> noAnnotations()
 AppComposerHost::AppComposerHost(Application *app)
     : ComposerHost(app), m_links(app->links()), m_selection(app->selection()), m_runtime(app->runtime()),
       m_dictation(*app->dictation()), m_keymap(*app->keymap()), m_comments(*app->comments()), m_plans(*app->plans()),
-      m_canvases(*app->canvases()), m_toolbox(*app->toolbox())
+      m_canvases(*app->canvases())
 {
     connect(&m_comments, &CommentsController::queuedShareCommentsChanged, this, &ComposerHost::queuedShareCommentsChanged);
 }
@@ -111,7 +111,7 @@ std::optional<QString> AppComposerHost::canvasFolder(MacLink *link, const QStrin
     const auto group = groupOf(link, sessionId);
     if (!group)
         return std::nullopt;
-    return m_toolbox.canvasFolder(designCanvas(*group, sessionId).value_or(ToolTab {Tool::canvas, std::nullopt}), *group);
+    return m_canvases.canvasFolder(designCanvas(*group, sessionId).value_or(ToolTab {Tool::canvas, std::nullopt}), *group);
 }
 
 std::optional<QString> AppComposerHost::canvasTabName(MacLink *link, const QString &sessionId) const
@@ -120,7 +120,7 @@ std::optional<QString> AppComposerHost::canvasTabName(MacLink *link, const QStri
     if (!group)
         return std::nullopt;
     const auto tab = designCanvas(*group, sessionId);
-    return tab ? std::optional(m_toolbox.canvasName(*group, *tab)) : std::nullopt;
+    return tab ? std::optional(m_canvases.canvasName(*group, *tab)) : std::nullopt;
 }
 
 QString AppComposerHost::designBlock(MacLink *link, const QString &sessionId, bool startsNewCanvas, const QString &chipName)

@@ -64,7 +64,6 @@ private:
     CommentsController &m_comments;
     PlansController &m_plans;
     CanvasController &m_canvases;
-    ToolboxController &m_toolbox;
 };
 
 } // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include "App/Application.h"
 #include "App/Presentation.h"
+#include "App/Links.h"
 #include "Features/Publishing/Views/PublishingContext.h"
 #include "Link/MacLink.h"
 

@@ -127,7 +127,7 @@ public:
             return std::nullopt;
         return it->second->property("title").toString();
     }
-    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_toolbox.canvasName(group, tab); }
+    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_canvases.canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
     {
         const auto it = m_canvases.canvasBoardCounts().find(key);
@@ -136,7 +136,7 @@ public:
     bool isCanvasBusy(const QString &key) const override { return m_canvases.canvasBusy().count(key) > 0; }
     std::optional<QString> canvasFolder(const QString &group, const ToolTab &tab) const override
     {
-        return m_toolbox.canvasFolder(tab, group);
+        return m_canvases.canvasFolder(tab, group);
     }
     std::optional<QUrl> publishedLink(const QString &group, const ToolTab &tab) const override
     {

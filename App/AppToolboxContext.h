@@ -98,7 +98,7 @@ public:
         const auto it = m_livePages.pages.find(key);
         return it != m_livePages.pages.end() && it->second && it->second->property("isLoading").toBool();
     }
-    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_toolbox.canvasName(group, tab); }
+    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_canvases.canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
     {
         const auto it = m_canvases.canvasBoardCounts().find(key);
@@ -138,7 +138,7 @@ public:
     std::vector<ClosedCanvas> closedCanvases(const QString &group) const override
     {
         std::vector<ClosedCanvas> out;
-        for (const ToolboxController::ClosedCanvas &c : m_toolbox.closedCanvases(group))
+        for (const CanvasController::ClosedCanvas &c : m_canvases.closedCanvases(group))
             out.push_back({c.tab, c.name, c.boards});
         return out;
     }
@@ -154,7 +154,7 @@ public:
         m_toolbox.moveTool(tab, from, to, copy);
     }
     void newBrowser(const QString &group, const BoxRef &box) override { m_toolbox.newBrowser(group, box); }
-    void addCanvas(const QString &group, const BoxRef &box) override { m_toolbox.addCanvas(group, box); }
+    void addCanvas(const QString &group, const BoxRef &box) override { m_canvases.addCanvas(group, box); }
     void newTerminal(const QString &group, const BoxRef &box) override { m_terminals.newTerminal(group, box); }
     void toggleToolboxAnimated() override
     {

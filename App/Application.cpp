@@ -18,6 +18,7 @@
 #include "App/Selection.h"
 #include "App/ShelfCoordinator.h"
 #include "App/TerminalsController.h"
+#include "App/ToolActions.h"
 #include "App/ToolboxController.h"
 
 #include "Features/Browser/Model/BrowserHistory.h"
@@ -98,19 +99,30 @@ Application::Application(Environment environment, QObject *parent)
       m_selection(new Selection(*m_links, *m_presentation, *m_groupOrders, *m_failures, this)),
       m_livePages(new LivePages(this)),
       m_runtime(new Runtime(m_environment, *m_links, *m_presentation, *m_notifier, *m_pollTick, *m_network, this)),
-      // The controllers.
-      m_comments(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, *m_notifier, m_plans, m_computers, m_canvases, m_toolbox),
-      m_changes(*m_links, *m_selection, *m_browsers, m_toolbox, this),
-      m_terminals(*m_links, *m_selection, *m_presentation, *m_failures, *m_browsers, m_toolbox, this),
-      m_plans(*m_links, *m_browsers, m_canvases, m_toolbox),
-      m_browser(*m_links, *m_selection, *m_presentation, *m_livePages, *m_browsers, m_canvases, m_toolbox, this),
-      m_keyboard(*m_links, *m_selection, *m_presentation, *m_runtime, *m_keymap, this),
-      m_computers(*m_links, *m_selection, *m_presentation, *m_failures, *m_commandCenter, *m_keyHandover, *m_pollTick, *m_network, m_environment.folder),
-      m_shelfApp(*m_links, *m_runtime, *m_keymap, *m_shelfSettings, *m_shelf, *m_shelfHotKey, m_computers),
-      m_canvases(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, m_comments, m_toolbox),
-      m_toolbox(*m_links, *m_selection, *m_presentation, *m_livePages, *m_failures, *m_groupOrders, *m_browsers, *m_dropZones, m_terminals,
-                m_browser, m_canvases, &Application::mainWindow, &Application::bringForward, this)
+      // The controllers, each from what is made before it.
+      m_toolActions(std::make_unique<ToolActions>()),
+      m_toolbox(std::make_unique<ToolboxController>(*m_links, *m_selection, *m_presentation, *m_livePages, *m_groupOrders, *m_browsers,
+                                                    *m_dropZones, *m_toolActions, &Application::mainWindow, &Application::bringForward, this)),
+      m_canvases(std::make_unique<CanvasController>(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, *m_toolbox)),
+      m_terminals(std::make_unique<TerminalsController>(*m_links, *m_selection, *m_presentation, *m_failures, *m_browsers, *m_toolbox, this)),
+      m_changes(std::make_unique<ChangesController>(*m_links, *m_selection, *m_browsers, *m_toolbox, this)),
+      m_plans(std::make_unique<PlansController>(*m_links, *m_selection, *m_browsers, *m_canvases, *m_toolbox)),
+      m_browser(std::make_unique<BrowserController>(*m_links, *m_selection, *m_presentation, *m_livePages, *m_browsers, *m_canvases,
+                                                    *m_toolbox, this)),
+      m_keyboard(std::make_unique<KeyboardController>(*m_links, *m_selection, *m_presentation, *m_runtime, *m_keymap, this)),
+      m_computers(std::make_unique<ComputersController>(*m_links, *m_selection, *m_presentation, *m_failures, *m_commandCenter,
+                                                        *m_keyHandover, *m_pollTick, *m_network, m_environment.folder)),
+      m_shelfApp(std::make_unique<ShelfCoordinator>(*m_links, *m_runtime, *m_keymap, *m_shelfSettings, *m_shelf, *m_shelfHotKey,
+                                                    *m_computers)),
+      m_comments(std::make_unique<CommentsController>(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, *m_notifier,
+                                                      *m_plans, *m_computers, *m_canvases, *m_toolbox))
 {
+    // What the toolbox does with each kind of tool, from the kind's own controller.
+    m_toolActions->set(Tool::browser, m_browser->toolActions());
+    m_toolActions->set(Tool::canvas, m_canvases->toolActions());
+    m_toolActions->set(Tool::terminal, m_terminals->toolActions());
+    m_toolActions->set(Tool::plan, m_plans->toolActions());
+    m_toolActions->set(Tool::changes, m_changes->toolActions());
     wireParts();
 }
 
@@ -122,7 +134,7 @@ Application::~Application()
     // views read these parts and their contexts, and a paint after them would find them gone.
     // They go without closing, so the stored layout keeps them for the next start.
     std::map<QString, QPointer<QWidget>> windows;
-    windows.swap(m_toolbox.toolWindows);
+    windows.swap(m_toolbox->toolWindows);
     for (const auto &[id, window] : windows)
         delete window.data();
     // The links go first, while the parts and controllers, which their reports reach, are
@@ -151,18 +163,21 @@ void Application::wireParts()
 
     connect(m_runtime, &Runtime::localLinkMade, this, &Application::wireLocalLink);
     connect(m_runtime, &Runtime::localLinkSet, this, &Application::wireCommandCenter);
-    connect(m_runtime, &Runtime::localLinkOpened, this, [this] { m_computers.loadComputers(); });
-    connect(&m_computers, &ComputersController::sessionsChangedOn, this, &Application::sessionsChanged);
+    connect(m_runtime, &Runtime::localLinkOpened, this, [this] { m_computers->loadComputers(); });
+    connect(m_computers.get(), &ComputersController::sessionsChangedOn, this, &Application::sessionsChanged);
+    // A canvas page's comment marker opens its thread; nothing is revealed on the page again.
+    connect(m_canvases.get(), &CanvasController::commentThreadAsked, m_comments.get(),
+            [this](const QString &thread, const QString &token, MacLink *link) { m_comments->showCommentThread(thread, token, link); });
 
     // A notice's click shows its session or comment thread, or the window.
     QPointer<Application> self(this);
     m_notifier->onOpen = [self](const QString &sessionId) {
         if (self)
-            self->m_computers.openSession(sessionId);
+            self->m_computers->openSession(sessionId);
     };
     m_notifier->onOpenComment = [self](const QString &token, const QString &thread) {
         if (self)
-            self->m_comments.openCommentThread(token, thread);
+            self->m_comments->openCommentThread(token, thread);
     };
     m_notifier->onBringForward = [] { showMainWindow(); };
 }
@@ -171,15 +186,15 @@ void Application::wireLocalLink(MacLink *link, MacLink *old)
 {
     if (old) {
         QObject::disconnect(old, nullptr, this, nullptr);
-        QObject::disconnect(old, nullptr, &m_browser, nullptr);
+        QObject::disconnect(old, nullptr, m_browser.get(), nullptr);
         QObject::disconnect(old, nullptr, m_failures, nullptr);
     }
     connect(link, &MacLink::sessionsChangedFrom, this, [this, link](const std::vector<Session> &before) {
         sessionsChanged(link, before);
     });
-    m_browser.wireAgentBrowser(link);
+    m_browser->wireAgentBrowser(link);
     m_failures->wire(link);
-    connect(link, &MacLink::voiceChanged, this, [this, link] { m_computers.voiceKeysChanged(link); });
+    connect(link, &MacLink::voiceChanged, this, [this, link] { m_computers->voiceKeysChanged(link); });
 }
 
 void Application::sessionsChanged(MacLink *link, const std::vector<Session> &previous)
@@ -198,7 +213,7 @@ void Application::sessionsChanged(MacLink *link, const std::vector<Session> &pre
             m_presentation->setShowsEmptySidebar(false);
     }
     if (m_links->localLink() == link) {
-        m_canvases.noteFinishedDesignTurns(previous, current);
+        m_canvases->noteFinishedDesignTurns(previous, current);
         m_selection->finishDesktopHandoffs(current);
     }
     if (m_commandCenter->phase().isLive() && !m_commandCenter->isDemo())
@@ -212,16 +227,16 @@ void Application::start()
     if (MoveToApplications::offerIfNeeded())
         return; // moving and reopening: the new copy starts afresh
     m_runtime->observeActivation();
-    m_canvases.startDesignWatcher();
-    m_plans.startPlanWatcher();
-    m_terminals.startTerminalWatch();
-    m_changes.startChangesSweep();
-    m_comments.watchCommentNotifications();
-    m_keyboard.installInterruptMonitor();
+    m_canvases->startDesignWatcher();
+    m_plans->startPlanWatcher();
+    m_terminals->startTerminalWatch();
+    m_changes->startChangesSweep();
+    m_comments->watchCommentNotifications();
+    m_keyboard->installInterruptMonitor();
     QPointer<Application> self(this);
     Recovery *recovery = m_runtime->recovery();
     recovery->start([self] { return self ? self->currentScreenName() : QString(); });
-    m_shelfApp.registerShelfHotKey();
+    m_shelfApp->registerShelfHotKey();
     m_selection->trackWaitingSessions();
     if (recovery->incident())
         m_presentation->setShowsEmptySidebar(true);
@@ -277,7 +292,7 @@ void Application::updateDesignEscapeMonitor()
     if (on) {
         if (!QCoreApplication::instance())
             return; // no event delivery to watch; the next change tries again
-        m_designEscape = new DesignEscapeFilter(*m_selection, m_toolbox);
+        m_designEscape = new DesignEscapeFilter(*m_selection, *m_toolbox);
         QCoreApplication::instance()->installEventFilter(m_designEscape);
         return;
     }
@@ -317,7 +332,7 @@ QString Application::currentScreenName() const
     else if (m_presentation->isCommandCenterSettingsOpen())
         name.over = ScreenName::Over::commandCenterSettings;
     // A tool is in front only while the toolbox shows.
-    if (const auto tool = m_toolbox.frontTool()) {
+    if (const auto tool = m_toolbox->frontTool()) {
         // Named by its registered kind, so a kind a feature adds is named as its menus name it.
         if (const ToolKind *kind = toolKinds::of(*tool))
             name.tool = kind->title;

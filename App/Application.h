@@ -9,17 +9,6 @@
 // Everything runs on the main thread.
 
 #include "App/AppEnvironment.h"
-#include "App/BrowserController.h"
-#include "App/CanvasController.h"
-#include "App/ChangesController.h"
-#include "App/CommentsController.h"
-#include "App/ComputersController.h"
-#include "App/KeyboardController.h"
-#include "App/Links.h"
-#include "App/PlansController.h"
-#include "App/ShelfCoordinator.h"
-#include "App/TerminalsController.h"
-#include "App/ToolboxController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,6 +52,7 @@ class ShelfController;
 class ShelfCoordinator;
 class ShelfSettings;
 class TerminalsController;
+class ToolActions;
 class ToolDropZones;
 class ToolboxController;
 class VoiceKeyHandover;
@@ -113,26 +103,17 @@ public:
     QNetworkAccessManager *network() const { return m_network; }
 
     // ---- the controllers ----------------------------------------------------------------------
-    CommentsController *comments() { return &m_comments; }
-    const CommentsController *comments() const { return &m_comments; }
-    ChangesController *changes() { return &m_changes; }
-    const ChangesController *changes() const { return &m_changes; }
-    TerminalsController *terminals() { return &m_terminals; }
-    const TerminalsController *terminals() const { return &m_terminals; }
-    PlansController *plans() { return &m_plans; }
-    const PlansController *plans() const { return &m_plans; }
-    BrowserController *browser() { return &m_browser; }
-    const BrowserController *browser() const { return &m_browser; }
-    KeyboardController *keyboard() { return &m_keyboard; }
-    const KeyboardController *keyboard() const { return &m_keyboard; }
-    ShelfCoordinator *shelfApp() { return &m_shelfApp; }
-    const ShelfCoordinator *shelfApp() const { return &m_shelfApp; }
-    ComputersController *computers() { return &m_computers; }
-    const ComputersController *computers() const { return &m_computers; }
-    CanvasController *canvases() { return &m_canvases; }
-    const CanvasController *canvases() const { return &m_canvases; }
-    ToolboxController *toolbox() { return &m_toolbox; }
-    const ToolboxController *toolbox() const { return &m_toolbox; }
+    ToolActions &toolActions() const { return *m_toolActions; }
+    ToolboxController *toolbox() const { return m_toolbox.get(); }
+    CanvasController *canvases() const { return m_canvases.get(); }
+    TerminalsController *terminals() const { return m_terminals.get(); }
+    ChangesController *changes() const { return m_changes.get(); }
+    PlansController *plans() const { return m_plans.get(); }
+    BrowserController *browser() const { return m_browser.get(); }
+    KeyboardController *keyboard() const { return m_keyboard.get(); }
+    ComputersController *computers() const { return m_computers.get(); }
+    ShelfCoordinator *shelfApp() const { return m_shelfApp.get(); }
+    CommentsController *comments() const { return m_comments.get(); }
 
     // ---- the command center's wiring (App/Application_CommandCenter.cpp) ---------------------
     // The linked computers and the voice tools' folders for the controller.
@@ -197,18 +178,20 @@ private:
     Selection *m_selection = nullptr;
     LivePages *m_livePages = nullptr;
     Runtime *m_runtime = nullptr;
-    // The controllers, made in this order. One may be handed another declared after it: it
-    // keeps the reference and uses it only once the root is whole.
-    CommentsController m_comments;
-    ChangesController m_changes;
-    TerminalsController m_terminals;
-    PlansController m_plans;
-    BrowserController m_browser;
-    KeyboardController m_keyboard;
-    ComputersController m_computers;
-    ShelfCoordinator m_shelfApp;
-    CanvasController m_canvases;
-    ToolboxController m_toolbox;
+    // The tool kinds' actions, which the toolbox reads and the kinds' controllers fill.
+    std::unique_ptr<ToolActions> m_toolActions;
+    // The controllers, made in this order: each is handed only what is made before it (held by
+    // tests/architecture), and goes in the reverse order.
+    std::unique_ptr<ToolboxController> m_toolbox;
+    std::unique_ptr<CanvasController> m_canvases;
+    std::unique_ptr<TerminalsController> m_terminals;
+    std::unique_ptr<ChangesController> m_changes;
+    std::unique_ptr<PlansController> m_plans;
+    std::unique_ptr<BrowserController> m_browser;
+    std::unique_ptr<KeyboardController> m_keyboard;
+    std::unique_ptr<ComputersController> m_computers;
+    std::unique_ptr<ShelfCoordinator> m_shelfApp;
+    std::unique_ptr<CommentsController> m_comments;
     // The controller's host, made at the first wiring and handed to it again at each one after.
     CommandCenterHost *m_commandCenterHost = nullptr;
     QPointer<MacLink> m_galleryLink;

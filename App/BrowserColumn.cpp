@@ -6,6 +6,7 @@
 #include "App/BrowserChat.h"
 #include "App/ToolboxController.h"
 #include "App/WindowTopRow.h"
+#include "App/Links.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxView.h"

@@ -78,6 +78,30 @@ BrowserController::BrowserController(Links &links, Selection &selection, Present
 {
 }
 
+ToolKindActions BrowserController::toolActions()
+{
+    ToolKindActions actions;
+    actions.show = [this](const QString &group) {
+        const auto tabs = m_browsers.state(group).layout().allTabs();
+        const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
+        if (first != tabs.end()) {
+            const ToolTab tab = *first;
+            m_browsers.show(tab, group);
+            m_toolbox.reveal(tab, group);
+        } else {
+            m_browsers.show(ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)}, group);
+        }
+        // Focus first: the bar that is on screen takes the request only while the toolbox has the keyboard.
+        m_presentation.setBrowserFocused(true);
+        m_presentation.bumpAddressBarRequest();
+    };
+    actions.newTab = [this](const QString &group, const std::optional<BoxRef> &box) {
+        return std::optional<ToolTab>(m_toolbox.newBrowser(group, box));
+    };
+    actions.close = [this](const ToolTab &tab, const QString &) { forgetTab(tab); };
+    return actions;
+}
+
 // ---- pages --------------------------------------------------------------------------------------
 
 BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab &tab)
@@ -192,6 +216,59 @@ WebPage *BrowserController::frontPage()
         if (const auto it = m_canvases.canvasPages.find(toolMoves::pageKey(front->group, front->tab)); it != m_canvases.canvasPages.end())
             return qobject_cast<WebPage *>(it->second.data());
     return nullptr;
+}
+
+namespace {
+
+// The front browser or canvas tab's page when it has one already; none is made for asking.
+WebPage *madeFrontPage(const ToolboxController &toolbox, const LivePages &livePages, const CanvasController &canvases,
+                       bool browsersOnly)
+{
+    const auto front = toolbox.frontToolTab();
+    if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
+        return nullptr;
+    const auto &pages = front->tab.tool == Tool::browser ? livePages.pages : canvases.canvasPages;
+    const auto it = pages.find(toolMoves::pageKey(front->group, front->tab));
+    return it != pages.end() ? qobject_cast<WebPage *>(it->second.data()) : nullptr;
+}
+
+} // namespace
+
+bool BrowserController::canReloadPage() const
+{
+    // Only a page with an address has something to reload.
+    const WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, false);
+    return page && !page->url().isEmpty();
+}
+
+bool BrowserController::canGoBack() const
+{
+    const WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, true);
+    return page && page->canGoBack();
+}
+
+bool BrowserController::canGoForward() const
+{
+    const WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, true);
+    return page && page->canGoForward();
+}
+
+void BrowserController::reloadPage()
+{
+    if (WebPage *page = frontPage())
+        page->reload();
+}
+
+void BrowserController::back()
+{
+    if (WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, true))
+        page->back();
+}
+
+void BrowserController::forward()
+{
+    if (WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, true))
+        page->forward();
 }
 
 void BrowserController::toggleWebInspector()

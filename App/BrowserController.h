@@ -5,6 +5,7 @@
 // commands this computer's sessions send to drive a tab of their own group. It reads the links,
 // the selection, the live pages, the toolboxes' store, the toolbox and the canvases' pages.
 
+#include "App/ToolActions.h"
 #include "Features/Browser/Model/AgentBrowser.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/Observation.h"
@@ -43,8 +44,7 @@ class BrowserController final : public QObject {
     Q_OBJECT
 
 public:
-    // The canvases and the toolbox are made after this controller: they are kept, and used only
-    // once the owner is whole. The tabs' pages are the parent's children.
+    // The tabs' pages are the parent's children.
     BrowserController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
                       BrowserStore &browsers, CanvasController &canvases, ToolboxController &toolbox, QObject *parent);
 
@@ -75,6 +75,18 @@ public:
     void openInNewTab(const QUrl &url, const ToolTab &from, const QString &group);
     // A closed tab is no longer one an agent's page opened.
     void forgetTab(const ToolTab &tab) { if (tab.id) m_openedByAgents.erase(*tab.id); }
+    // What the toolbox does with the browser kind: show the group's first browser tab (or a new
+    // one) with its address bar taking the keyboard, add a tab, forget a closing one.
+    ToolKindActions toolActions();
+    // The front page's commands: whether the front tab's page has an address (Reload, Inspect,
+    // the web inspector), can go back or forward; a canvas's page counts but for the history.
+    bool canReloadPage() const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    void reloadPage();
+    void back();
+    void forward();
+    void showWebInspector() { toggleWebInspector(); }
     // Loads the address in the front browser tab of the toolbox group.
     void openInBrowser(const QUrl &url);
     BrowserPage *frontBrowserPage();

@@ -5,8 +5,6 @@
 
 #include "App/Selection.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
-#include "App/BrowserController.h"
-#include "App/CommentsController.h"
 #include "App/ToolboxController.h"
 
 #include "Features/Browser/Model/InspectScripts.h"
@@ -30,9 +28,9 @@
 namespace quorvel {
 
 CanvasController::CanvasController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime,
-                                   BrowserStore &browsers, CommentsController &comments, ToolboxController &toolbox)
+                                   BrowserStore &browsers, ToolboxController &toolbox)
     : m_links(links), m_selection(selection), m_presentation(presentation), m_runtime(runtime), m_browsers(browsers),
-      m_comments(comments), m_toolbox(toolbox)
+      m_toolbox(toolbox)
 {
 }
 
@@ -55,7 +53,7 @@ std::optional<ToolTab> CanvasController::canvasTabShowing(const QString &group, 
     tabs.push_back(ToolTab {Tool::canvas, std::nullopt});
     for (const ToolTab &tab : tabs)
         if (tab.tool == Tool::canvas)
-            if (const auto shown = m_toolbox.canvasFolder(tab, group); shown && QDir::cleanPath(*shown) == wanted)
+            if (const auto shown = canvasFolder(tab, group); shown && QDir::cleanPath(*shown) == wanted)
                 return tab;
     return std::nullopt;
 }
@@ -66,12 +64,12 @@ bool CanvasController::ensureCanvasFolder(const QString &folder, const QString &
     if (remoteCanvasLink(group))
         return true;
     // The project is the folder that holds the root's two last components (".quorvel/canvas").
-    const QString project = QFileInfo(QFileInfo(QDir::cleanPath(m_toolbox.canvasRoot(group))).path()).path();
+    const QString project = QFileInfo(QFileInfo(QDir::cleanPath(canvasRoot(group))).path()).path();
     if (!QFileInfo::exists(project))
         return true;
     // Nothing is made outside the canvas root, symbolic links resolved.
     bool made = true;
-    if (Canvas::isInside(m_toolbox.canvasRoot(group), folder))
+    if (Canvas::isInside(canvasRoot(group), folder))
         made = QDir().mkpath(folder);
     Canvas::keepOutOfGit(project);
     return made;
@@ -134,8 +132,8 @@ CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &ta
     if (MacLink *remote = remoteCanvasLink(group)) {
         page = new CanvasPage(remoteBoards(remote->client<MacCanvas>(), remoteCanvasRef(group, tab)), this);
     } else {
-        m_toolbox.canvasRoot(group);
-        const QString folder = m_toolbox.canvasFolder(tab, group).value_or(QString());
+        canvasRoot(group);
+        const QString folder = canvasFolder(tab, group).value_or(QString());
         if (!folder.isEmpty())
             ensureCanvasFolder(folder, group);
         page = new CanvasPage(folder, this);
@@ -178,7 +176,7 @@ std::vector<CanvasAnnotate::Mark> CanvasController::canvasMarks(const QString &g
 std::optional<std::pair<MacLink *, PublishedLink>> CanvasController::canvasPublishedLink(const QString &group, const ToolTab &tab) const
 {
     // Only a published canvas has threads; its link is the one of the canvas folder.
-    const auto folder = m_toolbox.canvasFolder(tab, group);
+    const auto folder = canvasFolder(tab, group);
     if (!folder)
         return std::nullopt;
     for (MacLink *link : m_links.allLinks())
@@ -197,8 +195,8 @@ bool CanvasController::isKeyCanvas(const QString &group) const
 void CanvasController::forgetCanvasPage(const QString &key)
 {
     if (const auto it = canvasPages.find(key); it != canvasPages.end()) {
-        if (QObject *page = it->second.data())
-            BrowserController::disposeBrowserPage(page);
+        if (auto *page = qobject_cast<WebPage *>(it->second.data()))
+            WebPage::dispose(page);
         canvasPages.erase(it);
     }
     canvasBridges.erase(key);
@@ -254,7 +252,7 @@ void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString
         if (!published)
             return;
         // The page asked for it: nothing is revealed on it again.
-        m_comments.showCommentThread(e->id, published->second.token, published->first);
+        Q_EMIT commentThreadAsked(e->id, published->second.token, published->first);
     } else if (const auto *e = event.as<CanvasEvent::RevisionMenu>()) {
         // A paired computer's revisions travel in no frame: no menu for them.
         if (!remoteCanvasLink(group))

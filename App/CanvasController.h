@@ -3,11 +3,14 @@
 // The application side of canvases: each canvas tab's live page and bridge and what its page
 // reports (zoom, boards, names, marks, busy), the annotation tools and ink, the design watcher
 // that learns which canvas each working session draws on, design mode's session and element
-// pick, revisions moved between canvases, and building a design in a session. Owned by the
-// composition root, which hands it the parts, stores and controllers it reads.
+// pick, revisions moved between canvases, building a design in a session, and the group's
+// canvases on disk (their folders, names and the next one) with what the toolbox asks of the
+// canvas kind (App/ToolActions.h). Owned by the composition root, which hands it the parts,
+// stores and the toolbox it reads; what it asks of the comments is a signal the root connects.
 
 #include "App/Links.h"
 #include "App/Runtime.h"
+#include "App/ToolActions.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"
 #include "Features/Canvas/Model/DesignedCanvas.h"
 #include "Features/Session/Model/TurnKind.h"
@@ -38,7 +41,6 @@ namespace quorvel {
 class BrowserPage;
 class BrowserStore;
 class CanvasPage;
-class CommentsController;
 class FolderWatch;
 class LinksWatch;
 class MacLink;
@@ -58,9 +60,34 @@ class CanvasController final : public QObject {
 public:
     using TaskHandle = Runtime::TaskHandle;
 
-    // The toolbox is made after this controller: kept, not used while constructing.
     CanvasController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime, BrowserStore &browsers,
-                     CommentsController &comments, ToolboxController &toolbox);
+                     ToolboxController &toolbox);
+
+    // What the toolbox does with the canvas kind: show the group's canvas (or add one), add a
+    // canvas, and move one between groups with its folder.
+    ToolKindActions toolActions();
+
+    // ---- the group's canvases on disk (App/CanvasController_Folders.cpp) ----------------------
+    // A canvas of the group that no tab shows.
+    struct ClosedCanvas {
+        ToolTab tab;
+        QString name;
+        int boards = 0;
+        bool operator==(const ClosedCanvas &) const = default;
+    };
+    // The folder the group's canvases live in, remembered once worked out.
+    QString canvasRoot(const QString &group);
+    // The shared canvas's folder is the root; a canvas with an id has root/group/id.
+    std::optional<QString> canvasFolder(const ToolTab &tab, const QString &group) const;
+    QString canvasName(const QString &group, const ToolTab &tab) const;
+    // The group's next canvas folder and a tab for it; none when the folder cannot be made.
+    // A paired computer's group gets none at once: its service lists the group's canvases
+    // first, then the tab arrives and is revealed (or `toolProblem` says why not).
+    std::optional<ToolTab> addCanvas(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
+    std::vector<ClosedCanvas> closedCanvases(const QString &group) const;
+    // A canvas to design on, brought forward: the group's canvas while its folder has no
+    // boards yet, else a new one; none when no canvas could be made.
+    std::optional<ToolTab> showBlankCanvas(const QString &group);
 
     const std::set<QString> &canvasBusy() const { return m_canvasBusy; }
     void setCanvasBusy(const std::set<QString> &value) { setIfChanged(m_canvasBusy, value, this, &CanvasController::canvasBusyChanged); }
@@ -135,6 +162,8 @@ public:
     QStringList usedCanvasIds(const QString &group);
     // After a canvas moved: its share link, if any, follows it to the new folder.
     void followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab);
+    // The canvas kind's half of a move between groups (its folder follows the tab).
+    ToolKindActions::Move::Result carryCanvas(const ToolTab &tab, const QString &from, const QString &to, bool copy);
 
     // A canvas a revision can go to; no tab id is the group's own canvas.
     struct RevisionDestination {
@@ -254,6 +283,8 @@ Q_SIGNALS:
     void canvasesDrawnOnChanged();
     // A canvas page asked for the menu of a revision of its boards.
     void canvasRevisionMenuAsked(int revision, const QString &group, const ToolTab &tab);
+    // A canvas page asked to open a comment thread of its published link (the root shows it).
+    void commentThreadAsked(const QString &thread, const QString &token, MacLink *link);
 
 private:
     Links &m_links;
@@ -261,7 +292,6 @@ private:
     Presentation &m_presentation;
     Runtime &m_runtime;
     BrowserStore &m_browsers;
-    CommentsController &m_comments;
     ToolboxController &m_toolbox;
     std::set<QString> m_canvasBusy;
     std::map<QString, int> m_canvasBoardCounts;

@@ -52,8 +52,7 @@ static std::optional<BuildStart> buildStart(Links &links, const CanvasController
 
 // This computer's canvas is read from its folder; a paired computer's from its service's
 // listing (the one the pane follows, else asked for now), never from this disk.
-static void withBuildCanvas(const CanvasController &canvases, Presentation &presentation, ToolboxController &toolbox,
-                            const ToolTab &tab, const QString &group, const BuildWith &build)
+static void withBuildCanvas(CanvasController &canvases, Presentation &presentation, const ToolTab &tab, const QString &group, const BuildWith &build)
 {
     if (MacLink *remote = canvases.remoteCanvasLink(group)) {
         MacCanvas *canvas = remote->client<MacCanvas>();
@@ -76,8 +75,8 @@ static void withBuildCanvas(const CanvasController &canvases, Presentation &pres
         });
         return;
     }
-    toolbox.canvasRoot(group);
-    const auto folder = toolbox.canvasFolder(tab, group);
+    canvases.canvasRoot(group);
+    const auto folder = canvases.canvasFolder(tab, group);
     if (!folder)
         return;
     build(*folder, newestBoards(Canvas::boards(*folder)));
@@ -89,7 +88,7 @@ void CanvasController::buildCanvas(const ToolTab &tab, const QString &group)
     if (!start)
         return;
     QPointer<CanvasController> self(this);
-    withBuildCanvas(*this, m_presentation, m_toolbox, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
+    withBuildCanvas(*this, m_presentation, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
         if (!self || !start.link)
             return;
         self->m_selection.setSelection(start.session.id);
@@ -100,14 +99,13 @@ void CanvasController::buildCanvas(const ToolTab &tab, const QString &group)
 namespace {
 
 // A new session like the group's, given the canvas's build prompt (`prompt`) once the canvas is read.
-void buildInNewSession(CanvasController *canvases, Links &links, Presentation &presentation, ToolboxController &toolbox,
-                       const ToolTab &tab, const QString &group, QString (*prompt)(const QString &, const std::vector<CanvasBoard> &))
+void buildInNewSession(CanvasController *canvases, Links &links, Presentation &presentation, const ToolTab &tab, const QString &group, QString (*prompt)(const QString &, const std::vector<CanvasBoard> &))
 {
     const auto start = buildStart(links, *canvases, group);
     if (!start)
         return;
     QPointer<CanvasController> self(canvases);
-    withBuildCanvas(*canvases, presentation, toolbox, tab, group, [self, start = *start, prompt](const QString &path, const std::vector<CanvasBoard> &newest) {
+    withBuildCanvas(*canvases, presentation, tab, group, [self, start = *start, prompt](const QString &path, const std::vector<CanvasBoard> &newest) {
         if (self && start.link)
             self->startCanvasBuild(start.session, start.link, prompt(path, newest));
     });
@@ -117,12 +115,12 @@ void buildInNewSession(CanvasController *canvases, Links &links, Presentation &p
 
 void CanvasController::buildCanvasInNewSession(const ToolTab &tab, const QString &group)
 {
-    buildInNewSession(this, m_links, m_presentation, m_toolbox, tab, group, canvasBuildPrompt);
+    buildInNewSession(this, m_links, m_presentation, tab, group, canvasBuildPrompt);
 }
 
 void CanvasController::continueCanvasInNewSession(const ToolTab &tab, const QString &group)
 {
-    buildInNewSession(this, m_links, m_presentation, m_toolbox, tab, group, canvasCarryOnPrompt);
+    buildInNewSession(this, m_links, m_presentation, tab, group, canvasCarryOnPrompt);
 }
 
 void CanvasController::showOrAddCanvas(const QString &group)
@@ -137,18 +135,18 @@ void CanvasController::showOrAddCanvas(const QString &group)
         m_browsers.show(shared, group);
         m_toolbox.reveal(shared, group);
     } else {
-        m_toolbox.addCanvas(group);
+        addCanvas(group);
     }
 }
 
 QString CanvasController::groupCanvasBlock(const QString &group)
 {
     const auto tab = canvasTab(group);
-    const auto folder = m_toolbox.canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
+    const auto folder = canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
     if (!folder)
         return QString();
     return designCanvasBlock(*folder, nextRevision(canvasBoards(group, tab.value_or(ToolTab {Tool::canvas, std::nullopt}))),
-                             tab ? std::optional(m_toolbox.canvasName(group, *tab)) : std::nullopt);
+                             tab ? std::optional(canvasName(group, *tab)) : std::nullopt);
 }
 
 void CanvasController::startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done)

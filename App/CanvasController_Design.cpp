@@ -98,8 +98,8 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
             if (!tab)
                 tab = ToolTab {Tool::canvas, std::nullopt};
             element->source = std::nullopt;
-            m_toolbox.canvasRoot(group);
-            if (const auto folder = m_toolbox.canvasFolder(*tab, group)) {
+            canvasRoot(group);
+            if (const auto folder = canvasFolder(*tab, group)) {
                 // The board is an agent's file: read off the main thread.
                 auto finding = QtConcurrent::run([folder = *folder, picked = *element] {
                     return pickedBoardSource(folder, *picked.boardFile, picked);

@@ -246,14 +246,14 @@ QString CanvasController::designCanvasBlockFor(const QString &group, bool starts
     // paired computer names its new canvases only once asked: the design goes to the group's
     // canvas there, which is on screen now.
     const bool newCanvas = startsNewCanvas && !remoteCanvasLink(group);
-    std::optional<ToolTab> tab = newCanvas ? m_toolbox.showBlankCanvas(group) : on ? on : canvasTab(group);
+    std::optional<ToolTab> tab = newCanvas ? showBlankCanvas(group) : on ? on : canvasTab(group);
     if (!tab)
         tab = ToolTab {Tool::canvas, std::nullopt};
     // The design is drawn where the person sees it.
     if (!newCanvas)
         showCanvas(tab->id.value_or(Canvas::sharedId), group);
-    m_toolbox.canvasRoot(group);
-    const auto folder = m_toolbox.canvasFolder(*tab, group);
+    canvasRoot(group);
+    const auto folder = canvasFolder(*tab, group);
     if (!folder)
         return QString();
     ensureCanvasFolder(*folder, group);

@@ -30,7 +30,7 @@ QCoro::Task<QString> CanvasController::annotationsBlock(QString group, QString s
     QPointer<CanvasController> self(this);
     const std::vector<CanvasAnnotate::Mark> marks = canvasMarks(group, ids);
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
-    const QString folder = m_toolbox.canvasFolder(tab, group).value_or(QString());
+    const QString folder = canvasFolder(tab, group).value_or(QString());
     std::map<QString, QString> pictures;
     for (const auto &[file, board] : CanvasAnnotate::markedBoards(marks)) {
         (void)board;

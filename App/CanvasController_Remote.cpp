@@ -78,8 +78,8 @@ std::vector<CanvasBoard> CanvasController::canvasBoards(const QString &group, co
                 return MacCanvas::boards(*listing);
         return {};
     }
-    m_toolbox.canvasRoot(group);
-    const auto folder = m_toolbox.canvasFolder(tab, group);
+    canvasRoot(group);
+    const auto folder = canvasFolder(tab, group);
     return folder ? Canvas::boards(*folder) : std::vector<CanvasBoard> {};
 }
 

@@ -48,8 +48,8 @@ std::vector<CanvasController::DestinationEntry> CanvasController::canvasDestinat
     std::vector<ToolTab> tabs;
     const ToolTab own {Tool::canvas, std::nullopt};
     const auto all = m_browsers.state(group).layout().allTabs();
-    m_toolbox.canvasRoot(group);
-    const auto ownFolder = m_toolbox.canvasFolder(own, group);
+    canvasRoot(group);
+    const auto ownFolder = canvasFolder(own, group);
     if (std::find(all.begin(), all.end(), own) != all.end() || (ownFolder && !Canvas::boards(*ownFolder).empty()))
         tabs.push_back(own);
     for (const QString &id : ids) {
@@ -59,7 +59,7 @@ std::vector<CanvasController::DestinationEntry> CanvasController::canvasDestinat
     }
     std::vector<DestinationEntry> out;
     for (const ToolTab &t : tabs) {
-        const auto folder = m_toolbox.canvasFolder(t, group);
+        const auto folder = canvasFolder(t, group);
         if (!folder)
             continue;
         const auto boards = Canvas::boards(*folder);
@@ -92,8 +92,8 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
 {
     if (!copy && isCanvasDesignedOn(group, tab))
         return;
-    m_toolbox.canvasRoot(group);
-    const auto source = m_toolbox.canvasFolder(tab, group);
+    canvasRoot(group);
+    const auto source = canvasFolder(tab, group);
     if (!source)
         return;
     const QStringList boards = revisionBoards(n, boardNames(*source));
@@ -103,13 +103,13 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
     if (to) {
         destination = *to;
     } else {
-        const auto made = m_toolbox.addCanvas(group);
+        const auto made = addCanvas(group);
         if (!made)
             return;
         destination = {group, *made};
     }
-    m_toolbox.canvasRoot(destination.group);
-    const auto target = m_toolbox.canvasFolder(destination.tab, destination.group);
+    canvasRoot(destination.group);
+    const auto target = canvasFolder(destination.tab, destination.group);
     if (!target || *target == *source)
         return;
     ensureCanvasFolder(*target, destination.group);
@@ -125,8 +125,8 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
 
 QMenu *CanvasController::revisionMenu(int n, const QString &group, const ToolTab &tab, QWidget *parent)
 {
-    m_toolbox.canvasRoot(group);
-    const auto folder = m_toolbox.canvasFolder(tab, group);
+    canvasRoot(group);
+    const auto folder = canvasFolder(tab, group);
     if (!folder)
         return nullptr;
     const QStringList boards = revisionBoards(n, boardNames(*folder));
@@ -195,8 +195,8 @@ void CanvasController::showRevisionMenu(int n, const QString &group, const ToolT
 
 void CanvasController::confirmDeleteRevision(int n, const QString &group, const ToolTab &tab)
 {
-    m_toolbox.canvasRoot(group);
-    const auto folder = m_toolbox.canvasFolder(tab, group);
+    canvasRoot(group);
+    const auto folder = canvasFolder(tab, group);
     if (!folder)
         return;
     const QStringList boards = revisionBoards(n, boardNames(*folder));

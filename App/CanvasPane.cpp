@@ -147,9 +147,9 @@ void CanvasToolControls::refresh()
     const ToolTab tab = m_tab;
     // A paired computer's folder is not on this disk: no frame shows it.
     if (!m_canvases.remoteCanvasLink(m_group))
-        m_menu->addAction(QStringLiteral("Show in Files"), this, [app, toolbox, tab, group] {
+        m_menu->addAction(QStringLiteral("Show in Files"), this, [app, canvases = &m_canvases, tab, group] {
             if (app)
-                if (const auto folder = toolbox->canvasFolder(tab, group))
+                if (const auto folder = canvases->canvasFolder(tab, group))
                     revealInFiles(*folder);
         });
     QAction *inspector = m_menu->addAction(QStringLiteral("Show Web Inspector"), this, [app, browser] {
@@ -212,7 +212,7 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
     titleBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(titleBox, 1);
     row->addSpacing(8);
-    const auto folder = m_toolbox.canvasFolder(m_tab, m_group);
+    const auto folder = m_canvases.canvasFolder(m_tab, m_group);
     // Only this computer's service publishes, so the button works on its canvas folder.
     if (folder) {
         m_publish = new PublishButton(new AppPublishingContext(app, header), m_group, m_tab.id, *folder, header);
@@ -270,8 +270,8 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
         if (link->client<MacPublishing>())
             connect(link->client<MacPublishing>(), &MacPublishing::linksChanged, this, &CanvasPane::sendBubbles);
     }
-    connect(&m_canvases, &CanvasController::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_toolbox.canvasName(m_group, m_tab) : QString()); });
-    m_title->setText(m_toolbox.canvasName(m_group, m_tab));
+    connect(&m_canvases, &CanvasController::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_canvases.canvasName(m_group, m_tab) : QString()); });
+    m_title->setText(m_canvases.canvasName(m_group, m_tab));
     sendTheme();
     if (MacLink *remote = m_canvases.remoteCanvasLink(m_group)) {
         // A paired computer's canvas is followed through its service; each listing renders.

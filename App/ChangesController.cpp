@@ -31,6 +31,16 @@ ChangesController::ChangesController(Links &links, Selection &selection, Browser
 {
 }
 
+ToolKindActions ChangesController::toolActions()
+{
+    ToolKindActions actions;
+    actions.show = [this](const QString &group) {
+        if (const auto session = m_selection.selectedSession(); session && session->changes)
+            m_browsers.show(changesTab(*session), group);
+    };
+    return actions;
+}
+
 std::optional<Session> ChangesController::changesSession(const ToolTab &tab) const
 {
     if (tab.tool != Tool::changes || !tab.id)

@@ -5,6 +5,7 @@
 // of sessions that ended. It reads the links, the selection, the toolboxes' store and the
 // toolbox controller.
 
+#include "App/ToolActions.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/Session.h"
 
@@ -24,8 +25,10 @@ class ChangesController final : public QObject {
     Q_OBJECT
 
 public:
-    // The toolbox is made after this controller: it is kept, and used only once the owner is whole.
     ChangesController(Links &links, Selection &selection, BrowserStore &browsers, ToolboxController &toolbox, QObject *parent);
+
+    // What the toolbox does with the changes kind: show the selected session's changes in the group.
+    ToolKindActions toolActions();
 
     // The session behind a changes tab; none for any other tab.
     std::optional<Session> changesSession(const ToolTab &tab) const;

@@ -47,7 +47,7 @@ std::optional<std::pair<MacLink *, PublishedLink>> CommentsController::published
         // A paired computer's canvas is not this computer's, whatever folder this one has there.
         if (!local || !local->client<MacPublishing>() || m_canvases.remoteCanvasLink(group))
             return std::nullopt;
-        const auto folder = m_toolbox.canvasFolder(tab, group);
+        const auto folder = m_canvases.canvasFolder(tab, group);
         if (!folder)
             return std::nullopt;
         if (auto record = local->client<MacPublishing>()->link(*folder))
@@ -170,9 +170,9 @@ void CommentsController::sendToChat(const std::vector<CommentThread> &threads, c
         if (const auto file = m_plans.planFile(tab))
             planPath = QDir(file->folder).filePath(file->file);
     } else {
-        title = m_toolbox.canvasName(group, tab);
+        title = m_canvases.canvasName(group, tab);
         if (tab.tool == Tool::canvas)
-            folder = m_toolbox.canvasFolder(tab, group);
+            folder = m_canvases.canvasFolder(tab, group);
     }
     const PublishedLink &record = published->second;
     MacComments *comments = published->first->client<MacComments>();

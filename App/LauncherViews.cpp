@@ -5,6 +5,7 @@
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "App/AppViews.h"
+#include "App/Links.h"
 #include "Features/Conversations/Views/ConversationDetail.h"
 #include "Features/Conversations/Views/RecentConversations.h"
 #include "Features/Launcher/Views/LauncherHost.h"

@@ -5,11 +5,13 @@
 #include "App/Presentation.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
+#include "App/BrowserController.h"
 #include "App/ComputersController.h"
 #include "Features/System/Model/Recovery.h"
 #include "App/MainWindow.h"
 #include "App/ShelfCoordinator.h"
 #include "App/SettingsWindow.h"
+#include "App/TerminalsController.h"
 #include "App/ToolWindow.h"
 #include "App/ToolboxController.h"
 #include "App/WindowTopRow.h"
@@ -157,7 +159,8 @@ void perform(Application &app)
     switch (t.kind) {
     case CloseTarget::Kind::tool:
         // Closing a tab belongs to the toolbox; until it is here there is no tab to close.
-        if (app.toolbox()->ready())
+        // With the keyboard in a pane of a split terminal only that pane closes.
+        if (app.toolbox()->ready() && !app.terminals()->closeFocusedTerminalPane())
             app.toolbox()->closeFrontTab();
         return;
     case CloseTarget::Kind::session:
@@ -311,7 +314,8 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
     : QObject(parent), m_application(application), m_app(application->state()), m_links(m_app->links()), m_selection(m_app->selection()),
       m_presentation(m_app->presentation()), m_livePages(m_app->livePages()), m_runtime(m_app->runtime()), m_keymap(m_app->keymap()),
       m_shelfSettings(m_app->shelfSettings()), m_browsers(m_app->browsers()), m_commandCenter(m_app->commandCenter()),
-      m_computers(*m_app->computers()), m_shelfApp(*m_app->shelfApp()), m_tools(*m_app->toolbox()), m_bar(bar)
+      m_computers(*m_app->computers()), m_shelfApp(*m_app->shelfApp()), m_tools(*m_app->toolbox()),
+      m_terminals(*m_app->terminals()), m_browser(*m_app->browser()), m_bar(bar)
 {
     m_appMenu = bar->addMenu(QStringLiteral("Quorvel"));
     m_file = bar->addMenu(QStringLiteral("File"));
@@ -454,7 +458,7 @@ void AppCommands::buildFile()
     // opens the launcher.
     addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), ready, [this] {
         // A focused toolbox terminal splits instead.
-        if (m_tools.ready() && m_tools.splitFocusedTerminal())
+        if (m_tools.ready() && m_terminals.splitFocusedTerminal())
             return;
         m_selection.newSessionHere();
     });
@@ -612,6 +616,13 @@ void AppCommands::buildToolbox()
         return addItem(m_toolbox, title, id ? QString::fromLatin1(id) : QString(), toolbox && enabled,
                        [tools, op] { if (tools->ready()) (tools->*op)(); });
     };
+    // The commands of one kind's own controller, enabled as the toolbox's are.
+    auto kindItem = [&](const QString &title, const char *id, bool enabled, std::function<void()> run) {
+        return addItem(m_toolbox, title, id ? QString::fromLatin1(id) : QString(), toolbox && enabled,
+                       [tools, run = std::move(run)] { if (tools->ready()) run(); });
+    };
+    TerminalsController *terminals = &m_terminals;
+    BrowserController *browser = &m_browser;
     item(QStringLiteral("Add to Toolbox\u2026"), "toolbox.add", !noTarget, &ToolboxController::addToToolbox);
     item(shown ? QStringLiteral("Hide Toolbox") : QStringLiteral("Show Toolbox"), "toolbox.toggle", !noTarget,
          &ToolboxController::toggleToolbox);
@@ -624,8 +635,8 @@ void AppCommands::buildToolbox()
                 *kind->menuCommand, toolbox && !noTarget, [tools, tool] { if (tools->ready()) tools->toggleTool(tool); });
     }
     item(QStringLiteral("New Browser Tab"), "browser.newTab", !noTarget, &ToolboxController::newBrowserTab);
-    item(QStringLiteral("New Terminal"), nullptr, !noTarget && tools->canNewTerminal(), &ToolboxController::newTerminal);
-    item(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, &ToolboxController::splitFrontTerminal);
+    item(QStringLiteral("New Terminal"), nullptr, !noTarget && group && m_terminals.canOpenTerminal(*group), &ToolboxController::newTerminal);
+    kindItem(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, [terminals] { terminals->splitFrontTerminal(); });
     item(m_presentation.isBrowserFullScreen() && shown ? QStringLiteral("Exit Full Screen Toolbox") : QStringLiteral("Full Screen Toolbox"),
          "toolbox.fullScreen", !(noTarget && !keyWindow), &ToolboxController::toggleFullScreen);
     item(QStringLiteral("Show Next Tool"), "tool.next", shown, &ToolboxController::nextTool);
@@ -651,7 +662,7 @@ void AppCommands::buildToolbox()
     m_toolbox->addSeparator();
     item(QStringLiteral("Open Location\u2026"), "browser.location", !noTarget, &ToolboxController::openLocation);
     const bool canvasFront = front == Tool::canvas;
-    const bool hasAddress = toolbox && tools->canReloadPage();
+    const bool hasAddress = toolbox && m_browser.canReloadPage();
     item(designing ? (canvasFront ? QStringLiteral("Stop Annotating") : QStringLiteral("Stop Inspecting"))
                    : (canvasFront ? QStringLiteral("Annotate") : QStringLiteral("Inspect")),
          "design.toggle", designing || hasAddress, &ToolboxController::toggleDesign);
@@ -660,11 +671,11 @@ void AppCommands::buildToolbox()
          front == Tool::browser || canvasFront, &ToolboxController::togglePageScheme);
     item(QStringLiteral("Fit Canvas"), "canvas.fit", canvasFront, &ToolboxController::fitCanvas);
     m_toolbox->addSeparator();
-    item(QStringLiteral("Reload Page"), "browser.reload", hasAddress, &ToolboxController::reloadPage);
-    item(QStringLiteral("Back"), "browser.back", tools->canGoBack(), &ToolboxController::back);
-    item(QStringLiteral("Forward"), "browser.forward", tools->canGoForward(), &ToolboxController::forward);
+    kindItem(QStringLiteral("Reload Page"), "browser.reload", hasAddress, [browser] { browser->reloadPage(); });
+    kindItem(QStringLiteral("Back"), "browser.back", m_browser.canGoBack(), [browser] { browser->back(); });
+    kindItem(QStringLiteral("Forward"), "browser.forward", m_browser.canGoForward(), [browser] { browser->forward(); });
     m_toolbox->addSeparator();
-    item(QStringLiteral("Show Web Inspector"), "browser.inspector", hasAddress, &ToolboxController::showWebInspector);
+    kindItem(QStringLiteral("Show Web Inspector"), "browser.inspector", hasAddress, [browser] { browser->showWebInspector(); });
 }
 
 } // namespace quorvel

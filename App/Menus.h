@@ -25,6 +25,7 @@ namespace quorvel {
 
 class AppCommands;
 class Application;
+class BrowserController;
 class BrowserStore;
 class CommandCenterController;
 class ComputersController;
@@ -37,6 +38,7 @@ class Runtime;
 class Selection;
 class ShelfCoordinator;
 class ShelfSettings;
+class TerminalsController;
 class ToolboxController;
 class Watcher;
 
@@ -160,6 +162,8 @@ private:
     ComputersController &m_computers;
     ShelfCoordinator &m_shelfApp;
     ToolboxController &m_tools;
+    TerminalsController &m_terminals;
+    BrowserController &m_browser;
     QMenuBar *m_bar;
     QMenu *m_appMenu;
     QMenu *m_file;

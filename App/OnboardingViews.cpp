@@ -7,6 +7,7 @@
 #include "Features/Onboarding/Model/AppUpdater.h"
 #include "App/RootView.h"
 #include "App/SetUpProgress.h"
+#include "App/Links.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/Onboarding/Views/OnboardingKit.h"

@@ -7,6 +7,7 @@
 #include "App/Runtime.h"
 #include "App/RootView.h"
 #include "App/SetUpProgress.h"
+#include "App/Links.h"
 #include "Features/Launcher/Model/OpenInTerminal.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"

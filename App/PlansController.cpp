@@ -6,6 +6,7 @@
 
 #include "App/CanvasController.h"
 #include "App/LinksWatch.h"
+#include "App/Selection.h"
 #include "App/TakenSessionNames.h"
 #include "App/ToolboxController.h"
 
@@ -39,9 +40,25 @@ std::optional<QString> planTabSession(const ToolTab &tab)
 
 } // namespace
 
-PlansController::PlansController(Links &links, BrowserStore &browsers, CanvasController &canvases, ToolboxController &toolbox)
-    : m_links(links), m_browsers(browsers), m_canvases(canvases), m_toolbox(toolbox)
+PlansController::PlansController(Links &links, Selection &selection, BrowserStore &browsers, CanvasController &canvases,
+                                 ToolboxController &toolbox)
+    : m_links(links), m_selection(selection), m_browsers(browsers), m_canvases(canvases), m_toolbox(toolbox)
 {
+}
+
+ToolKindActions PlansController::toolActions()
+{
+    ToolKindActions actions;
+    // A plan is its session's: it shows in the session's own group.
+    actions.show = [this](const QString &) {
+        if (const auto session = m_selection.selectedSession(); session && session->plan) {
+            const ToolTab tab {Tool::plan, session->id};
+            const QString home = session->group.value_or(session->id);
+            m_browsers.show(tab, home);
+            m_toolbox.reveal(tab, home);
+        }
+    };
+    return actions;
 }
 
 std::optional<Session> PlansController::planSession(const ToolTab &tab) const

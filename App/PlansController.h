@@ -7,6 +7,7 @@
 // browser store, the toolbox and the canvases.
 
 #include "App/Links.h"
+#include "App/ToolActions.h"
 #include "Protocol/Prompt.h"
 #include "Protocol/PlanRecords.h"
 
@@ -23,14 +24,18 @@ namespace quorvel {
 class BrowserStore;
 class CanvasController;
 class LinksWatch;
+class Selection;
 class ToolboxController;
 
 class PlansController final : public QObject {
     Q_OBJECT
 
 public:
-    // The canvases and the toolbox are made after this one: kept here, used once the root is whole.
-    PlansController(Links &links, BrowserStore &browsers, CanvasController &canvases, ToolboxController &toolbox);
+    PlansController(Links &links, Selection &selection, BrowserStore &browsers, CanvasController &canvases,
+                    ToolboxController &toolbox);
+
+    // What the toolbox does with the plan kind: show the selected session's plan in its group.
+    ToolKindActions toolActions();
 
     const std::set<QString> &plansShownAsMarkdown() const { return m_plansShownAsMarkdown; }
     void setPlansShownAsMarkdown(const std::set<QString> &value) { setIfChanged(m_plansShownAsMarkdown, value, this, &PlansController::plansShownAsMarkdownChanged); }
@@ -80,6 +85,7 @@ private:
     void handPlanToNewSession(const QString &sessionId, bool design);
 
     Links &m_links;
+    Selection &m_selection;
     BrowserStore &m_browsers;
     CanvasController &m_canvases;
     ToolboxController &m_toolbox;

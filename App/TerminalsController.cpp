@@ -84,6 +84,26 @@ QString TerminalsController::terminalName(const QString &cwd, const QSet<QString
     return uniqueSessionName(last + QStringLiteral("-terminal"), taken);
 }
 
+ToolKindActions TerminalsController::toolActions()
+{
+    ToolKindActions actions;
+    // The terminal's own group is the toolbox's focused one, which it reads itself.
+    actions.show = [this](const QString &) { showTerminal(); };
+    actions.newTab = [this](const QString &group, const std::optional<BoxRef> &box) {
+        // The tab comes once the computer made its shell session.
+        newTerminal(group, box);
+        return std::optional<ToolTab>();
+    };
+    actions.close = [this](const ToolTab &tab, const QString &group) { killTerminalSessions(tab, group); };
+    return actions;
+}
+
+void TerminalsController::closeTabQuietly(const ToolTab &tab, const QString &group)
+{
+    const auto quiet = m_failures.endingQuietly();
+    m_toolbox.closeTab(tab, group);
+}
+
 void TerminalsController::showTerminal()
 {
     const auto group = m_toolbox.focusedGroup();
@@ -296,7 +316,7 @@ void TerminalsController::reconcileTerminals()
             if (ended.isEmpty())
                 continue;
             if (ended.size() == panes.size()) {
-                m_toolbox.closeTabQuietly(tab, group);
+                closeTabQuietly(tab, group);
                 continue;
             }
             const auto focused = m_toolboxTerminals->focused();

@@ -6,6 +6,7 @@
 // the selection, the toolboxes' store and the toolbox; it asks the links for the computers and
 // keeps their set of terminal sessions.
 
+#include "App/ToolActions.h"
 #include "App/Links.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 
@@ -34,7 +35,6 @@ class TerminalsController final : public QObject {
     Q_OBJECT
 
 public:
-    // The toolbox is made after this controller: it is kept, and used only once the owner is whole.
     TerminalsController(Links &links, Selection &selection, Presentation &presentation, CommandFailures &failures,
                         BrowserStore &browsers, ToolboxController &toolbox, QObject *parent);
 
@@ -42,6 +42,10 @@ public:
     ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
     // The pane each terminal tab last focused, by tab id.
     std::map<QString, QString> terminalFocus;
+
+    // What the toolbox does with the terminal kind: show the group's terminal, add one, and
+    // end a closing tab's shell sessions.
+    ToolKindActions toolActions();
 
     bool canOpenTerminal(const QString &group) const;
     // The target group's first terminal tab, brought forward; a new one when it has none.
@@ -59,6 +63,8 @@ public:
     // Closes the focused pane of a tab of two panes or more; false otherwise.
     bool closeFocusedTerminalPane();
     void killTerminalSessions(const ToolTab &tab, const QString &group);
+    // Closes the tab: the sessions it ends are nobody's failure to read.
+    void closeTabQuietly(const ToolTab &tab, const QString &group);
     // The tab's panes, top to bottom: its id, then its splits.
     QStringList terminalSessions(const ToolTab &tab, const QString &group) const;
     std::optional<ToolTab> terminalTab(const QString &sessionId, const QString &group) const;

@@ -3,18 +3,12 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/LivePages.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
-#include "Features/Toolbox/Model/ToolMoves.h"
-#include "App/BrowserController.h"
-#include "App/CanvasController.h"
-#include "App/TerminalsController.h"
+#include "App/ToolActions.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Browser/Model/PageScheme.h"
-#include "Features/Canvas/Model/Canvas.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "Features/Browser/Views/WebPage.h"
 #include "UI/Appearance.h"
 
 #include <QPointer>
@@ -26,32 +20,14 @@
 
 namespace quorvel {
 
-namespace {
-
-// The front browser or canvas tab's page when it has one already; none is made for asking.
-WebPage *madeFrontPage(const ToolboxController &toolbox, const LivePages &livePages, const CanvasController &canvases,
-                       bool browsersOnly)
-{
-    const auto front = toolbox.frontToolTab();
-    if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
-        return nullptr;
-    const auto &pages = front->tab.tool == Tool::browser ? livePages.pages : canvases.canvasPages;
-    const auto it = pages.find(toolMoves::pageKey(front->group, front->tab));
-    return it != pages.end() ? qobject_cast<WebPage *>(it->second.data()) : nullptr;
-}
-
-} // namespace
-
 ToolboxController::ToolboxController(Links &links, Selection &selection, Presentation &presentation,
-                                     LivePages &livePages, CommandFailures &failures, GroupOrderStore &groupOrders,
-                                     BrowserStore &browsers, ToolDropZones &dropZones, TerminalsController &terminals,
-                                     BrowserController &browser, CanvasController &canvases,
+                                     LivePages &livePages, GroupOrderStore &groupOrders, BrowserStore &browsers,
+                                     ToolDropZones &dropZones, const ToolActions &actions,
                                      std::function<QWidget *()> mainWindow, std::function<void(QWidget *)> bringForward,
                                      QObject *parent)
     : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_livePages(livePages),
-      m_failures(failures), m_groupOrders(groupOrders), m_browsers(browsers), m_dropZones(dropZones),
-      m_terminals(terminals), m_browser(browser), m_canvases(canvases), m_mainWindow(std::move(mainWindow)),
-      m_bringForward(std::move(bringForward))
+      m_groupOrders(groupOrders), m_browsers(browsers), m_dropZones(dropZones), m_actions(actions),
+      m_mainWindow(std::move(mainWindow)), m_bringForward(std::move(bringForward))
 {
 }
 
@@ -92,55 +68,15 @@ void ToolboxController::showTool(Tool tool)
     const auto group = focusedGroup();
     if (!group)
         return;
-    BrowserStore *store = &m_browsers;
-    switch (tool) {
-    case Tool::browser: {
-        const auto tabs = store->state(*group).layout().allTabs();
-        const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
-        if (first != tabs.end()) {
-            const ToolTab tab = *first;
-            store->show(tab, *group);
-            reveal(tab, *group);
-        } else {
-            store->show(ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)}, *group);
-        }
-        // Focus first: the bar that is on screen takes the request only while the toolbox has the keyboard.
-        m_presentation.setBrowserFocused(true);
-        m_presentation.bumpAddressBarRequest();
-        return;
-    }
-    case Tool::canvas:
-        if (const auto tab = m_canvases.canvasTab(*group)) {
-            store->show(*tab, *group);
-            reveal(*tab, *group);
-        } else {
-            addCanvas(*group);
-        }
-        break;
-    case Tool::plan:
-        if (const auto session = m_selection.selectedSession(); session && session->plan) {
-            const ToolTab tab {Tool::plan, session->id};
-            const QString home = session->group.value_or(session->id);
-            store->show(tab, home);
-            reveal(tab, home);
-        }
-        break;
-    case Tool::terminal:
-        m_terminals.showTerminal();
-        break;
-    case Tool::changes:
-        if (const auto session = m_selection.selectedSession(); session && session->changes)
-            store->show(ToolTab {Tool::changes, session->id}, *group);
-        break;
-    default: {
-        // A kind a feature registered: its first tab in the group, or a new one.
-        const auto tabs = store->state(*group).layout().allTabs();
+    if (const ToolKindActions *actions = m_actions.of(tool); actions && actions->show) {
+        actions->show(*group);
+    } else {
+        // The toolbox's own way: the kind's first tab in the group, or a new one.
+        const auto tabs = m_browsers.state(*group).layout().allTabs();
         const auto first = std::find_if(tabs.begin(), tabs.end(), [tool](const ToolTab &t) { return t.tool == tool; });
         const ToolTab tab = first != tabs.end() ? *first : ToolTab {tool, QUuid::createUuid().toString(QUuid::WithoutBraces)};
-        store->show(tab, *group);
+        m_browsers.show(tab, *group);
         reveal(tab, *group);
-        break;
-    }
     }
     m_presentation.setBrowserFocused(true);
 }
@@ -154,24 +90,15 @@ void ToolboxController::toggleTool(Tool tool)
     showTool(tool);
 }
 
-std::optional<ToolTab> ToolboxController::showBlankCanvas(const QString &group)
+std::optional<ToolTab> ToolboxController::newTab(Tool tool, const std::optional<BoxRef> &box)
 {
-    CanvasController *canvases = &m_canvases;
-    std::optional<ToolTab> tab = canvases->canvasTab(group);
-    bool blank = false;
-    if (tab && tab->id) {
-        // A paired computer's canvas is judged by its service's listing; nothing of it is here.
-        if (canvases->remoteCanvasLink(group))
-            blank = canvases->canvasBoards(group, *tab).empty();
-        else if (const auto folder = canvasFolder(*tab, group))
-            blank = folder->isEmpty() || Canvas::boards(*folder).empty();
-    }
-    if (blank)
-        m_browsers.show(*tab, group);
-    else
-        tab = addCanvas(group);
-    if (tab)
-        reveal(*tab, group);
+    const auto group = focusedGroup();
+    if (!group)
+        return std::nullopt;
+    if (const ToolKindActions *actions = m_actions.of(tool); actions && actions->newTab)
+        return actions->newTab(*group, box);
+    const ToolTab tab {tool, QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    place(tab, *group, box);
     return tab;
 }
 
@@ -244,43 +171,18 @@ void ToolboxController::toggleFullScreen()
 
 void ToolboxController::closeFrontTab()
 {
-    if (m_terminals.closeFocusedTerminalPane())
-        return;
     if (const auto front = frontToolTab())
         closeTab(front->tab, front->group);
 }
 
-bool ToolboxController::splitFocusedTerminal()
-{
-    return m_terminals.splitFocusedTerminal();
-}
-
-void ToolboxController::splitFrontTerminal()
-{
-    m_terminals.splitFrontTerminal();
-}
-
-void ToolboxController::newTerminal()
-{
-    if (const auto group = focusedGroup())
-        m_terminals.newTerminal(*group);
-}
-
-bool ToolboxController::canNewTerminal() const
-{
-    const auto group = focusedGroup();
-    return group && m_terminals.canOpenTerminal(*group);
-}
-
 void ToolboxController::showTerminal()
 {
-    m_terminals.showTerminal();
-}
-
-void ToolboxController::newBrowserTab()
-{
-    if (const auto group = focusedGroup())
-        newBrowser(*group);
+    if (const ToolKindActions *actions = m_actions.of(Tool::terminal); actions && actions->show) {
+        if (const auto group = focusedGroup())
+            actions->show(*group);
+        return;
+    }
+    showTool(Tool::terminal);
 }
 
 bool ToolboxController::hasToolWindows() const
@@ -323,48 +225,6 @@ void ToolboxController::togglePageScheme()
         m_browsers.setCanvasScheme(next, front->tab.id, front->group);
     else
         m_browsers.setScheme(next, front->tab.id, front->group);
-}
-
-bool ToolboxController::canReloadPage() const
-{
-    // Only a page with an address has something to reload.
-    const WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, false);
-    return page && !page->url().isEmpty();
-}
-
-bool ToolboxController::canGoBack() const
-{
-    const WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, true);
-    return page && page->canGoBack();
-}
-
-bool ToolboxController::canGoForward() const
-{
-    const WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, true);
-    return page && page->canGoForward();
-}
-
-void ToolboxController::reloadPage()
-{
-    if (WebPage *page = m_browser.frontPage())
-        page->reload();
-}
-
-void ToolboxController::back()
-{
-    if (WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, true))
-        page->back();
-}
-
-void ToolboxController::forward()
-{
-    if (WebPage *page = madeFrontPage(*this, m_livePages, m_canvases, true))
-        page->forward();
-}
-
-void ToolboxController::showWebInspector()
-{
-    m_browser.toggleWebInspector();
 }
 
 } // namespace quorvel

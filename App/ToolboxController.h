@@ -3,10 +3,11 @@
 // The application side of the toolbox's commands: what the Toolbox menu, the Close command,
 // the top row, the palette and the sidebar ask of it (showing and hiding it, bringing a tool
 // forward, cycling and moving tabs, the front page's browser commands), the tab operations the
-// other controllers share (closing and adding tabs, the group's canvases), moving tabs between
-// groups, the tool drags, and the tool windows: the one way they open and their bookkeeping.
-// Owned by the composition root, which hands it the parts, stores and controllers it reads:
-// the links, the selection, the layouts, the pages and the tools' own controllers. The toolbox's
+// other controllers share (closing and adding tabs), moving tabs between groups, the tool
+// drags, and the tool windows: the one way they open and their bookkeeping.
+// Owned by the composition root, which hands it the parts and stores it reads: the links, the
+// selection, the layouts, the pages, and the tool kinds' actions (App/ToolActions.h), through
+// which it reaches what a kind's own controller does; it holds none of them. The toolbox's
 // own observed state (`toolDrag`, `keyToolWindow`, `toolMoveProblem`, `toolboxAddRequest`)
 // is kept here, each with its change signal; a write of an equal value notifies nobody.
 //
@@ -34,16 +35,13 @@ class QWidget;
 
 namespace quorvel {
 
-class BrowserController;
 class BrowserStore;
-class CanvasController;
-class CommandFailures;
 class GroupOrderStore;
 class Links;
 class LivePages;
 class Presentation;
 class Selection;
-class TerminalsController;
+class ToolActions;
 class ToolDragGhost;
 class ToolDropZones;
 
@@ -53,10 +51,10 @@ class ToolboxController final : public QObject {
 public:
     // `mainWindow` finds the main window and `bringForward` shows, raises and activates a
     // window (restoring it when minimised): the root's own ways with its windows.
+    // `actions` is filled once the kinds' controllers are made, before anything runs.
     ToolboxController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
-                      CommandFailures &failures, GroupOrderStore &groupOrders, BrowserStore &browsers,
-                      ToolDropZones &dropZones, TerminalsController &terminals, BrowserController &browser,
-                      CanvasController &canvases, std::function<QWidget *()> mainWindow,
+                      GroupOrderStore &groupOrders, BrowserStore &browsers, ToolDropZones &dropZones,
+                      const ToolActions &actions, std::function<QWidget *()> mainWindow,
                       std::function<void(QWidget *)> bringForward, QObject *parent);
     ~ToolboxController() override;
 
@@ -108,15 +106,14 @@ public:
     // Opens or hides the selected group's main toolbox, with a browser tab when it is empty;
     // hiding it gives up full screen, the toolbox's focus and the group's design mode.
     void toggleToolbox();
-    // Brings the tool of the focused group to the front (making a browser or canvas tab, or a
-    // tab of a kind a feature registered, when there is none) and gives the toolbox the
-    // keyboard; a browser's address bar takes it.
+    // Brings the tool of the focused group to the front by its kind's `show` (else its first
+    // tab in the group, or a new one) and gives the toolbox the keyboard.
     void showTool(Tool tool);
     // Closes the front tab when it is of this tool, else shows the tool.
     void toggleTool(Tool tool);
-    // A canvas to design on, brought forward: the group's canvas while its folder has no
-    // boards yet, else a new one; none when no canvas could be made.
-    std::optional<ToolTab> showBlankCanvas(const QString &group);
+    // A new tab of the kind in the focused group, by its kind's `newTab` (else the toolbox's
+    // own: a tab with a fresh id, in front); none when it could not be made.
+    std::optional<ToolTab> newTab(Tool tool, const std::optional<BoxRef> &box = std::nullopt);
     void cycleFrontTab(int step);
     void moveFrontTab(int offset);
     // The menu's own words for the steps above.
@@ -134,17 +131,11 @@ public:
     void toggleFullScreen();
 
     // ---- what the menus read and run -------------------------------------------------------
-    // With the keyboard in a pane of a split terminal only that pane closes, else the front tab.
     void closeFrontTab();
-    // Splits the focused toolbox terminal; false when no toolbox terminal has the keyboard.
-    bool splitFocusedTerminal();
-    void splitFrontTerminal();
-    void newTerminal();
-    // Whether the focused group's computer can give it a terminal.
-    bool canNewTerminal() const;
-    // The group's first terminal tab brought forward, or a new one.
+    void newTerminal() { newTab(Tool::terminal); }
+    // The group's first terminal tab brought forward, or a new one (its kind's `show`).
     void showTerminal();
-    void newBrowserTab();
+    void newBrowserTab() { newTab(Tool::browser); }
     // Whether Merge All Toolbox Windows has windows to merge in the selected group.
     bool hasToolWindows() const;
     // Forgets the front canvas's stored zoom.
@@ -154,45 +145,20 @@ public:
     bool isFrontPageDark() const;
     // Flips what the front page shows; never back to the application's own appearance.
     void togglePageScheme();
-    // Whether the front tab's page has an address (Reload, Inspect, the web inspector).
-    bool canReloadPage() const;
-    bool canGoBack() const;
-    bool canGoForward() const;
-    void reloadPage();
-    void back();
-    void forward();
-    void showWebInspector();
 
     // ---- tab operations (App/ToolboxController_Tabs.cpp) ----------------------------------------
     // Every layout change goes through the BrowserStore, which stores and saves only real changes.
-    // A canvas of the group that no tab shows.
-    struct ClosedCanvas {
-        ToolTab tab;
-        QString name;
-        int boards = 0;
-        bool operator==(const ClosedCanvas &) const = default;
-    };
     // Brings the tab forward in the group, selecting a member when none of it is selected.
     void focusTool(const ToolTab &tab, const SessionGroup &group);
-    // Takes the tab out of the group's toolbox wherever it lies.
+    // Takes the tab out of the group's toolbox wherever it lies, its kind's `close` first.
     void closeTab(const ToolTab &tab, const QString &group);
-    // Closes the tab the same way: the sessions it ends are nobody's failure to read.
-    void closeTabQuietly(const ToolTab &tab, const QString &group);
     // After a tab left a group whose main toolbox now has no tabs.
     void mainToolboxEmptied(const QString &group);
     // A browser tab with a fresh id, shown (or put last into the box), its address bar focused.
     ToolTab newBrowser(const QString &group, const std::optional<BoxRef> &box = std::nullopt,
                        const std::optional<QUrl> &address = std::nullopt);
-    // The group's next canvas folder and a tab for it; none when the folder cannot be made.
-    // A paired computer's group gets none at once: its service lists the group's canvases
-    // first, then the tab arrives and is revealed (or `toolProblem` says why not).
-    std::optional<ToolTab> addCanvas(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
-    std::vector<ClosedCanvas> closedCanvases(const QString &group) const;
-    // The folder the group's canvases live in, remembered once worked out.
-    QString canvasRoot(const QString &group);
-    // The shared canvas's folder is the root; a canvas with an id has root/group/id.
-    std::optional<QString> canvasFolder(const ToolTab &tab, const QString &group) const;
-    QString canvasName(const QString &group, const ToolTab &tab) const;
+    // Puts the tab last into the box when one is given, else shows it in front.
+    void place(const ToolTab &tab, const QString &group, const std::optional<BoxRef> &box);
 
     // ---- tool windows (App/ToolboxController_Windows.cpp) -------------------------------------
     // The window showing each open tool window, by tool-window id; an entry may outlive it.
@@ -217,11 +183,11 @@ public:
     static bool isTerminating();
 
     // ---- moving tabs between groups (App/ToolboxController_Moves.cpp) --------------------------
-    // Why the tab may not leave its group; none when it may.
+    // Why the tab may not leave its group (its kind's move `refusal`); none when it may.
     std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const;
-    // Moves (or, for a canvas, copies) the tab into the other group's toolbox, last in its
-    // active main box, a canvas's folder following it; false with `toolMoveProblem` set when
-    // it may not or could not move.
+    // Moves (or copies) the tab into the other group's toolbox, last in its active main box,
+    // what its kind keeps of it following (its kind's move `carry`, as a canvas's folder);
+    // false with `toolMoveProblem` set when it may not or could not move.
     bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy = false);
 
     // ---- tool drags (App/ToolboxController_Drag.cpp) ------------------------------------------
@@ -270,13 +236,10 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     LivePages &m_livePages;
-    CommandFailures &m_failures;
     GroupOrderStore &m_groupOrders;
     BrowserStore &m_browsers;
     ToolDropZones &m_dropZones;
-    TerminalsController &m_terminals;
-    BrowserController &m_browser;
-    CanvasController &m_canvases;
+    const ToolActions &m_actions;
     std::function<QWidget *()> m_mainWindow;
     std::function<void(QWidget *)> m_bringForward;
     std::optional<ToolWindowRef> m_keyToolWindow;

@@ -1,20 +1,14 @@
-// Moving and copying tool tabs between groups, with a canvas's folder following its tab.
+// Moving and copying tool tabs between groups; what a kind keeps of a tab (a canvas's folder)
+// follows it through the kind's move action.
 
 #include "App/ToolboxController.h"
 
 #include "App/LivePages.h"
 #include "App/Selection.h"
-#include "App/CanvasController.h"
-#include "Features/Canvas/Model/Canvas.h"
-#include "Features/Canvas/Model/CanvasFiles.h"
-#include "Features/Publishing/Model/MacPublishing.h"
-#include "Features/Sidebar/Model/SessionGroups.h"
+#include "App/ToolActions.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
-#include "Link/MacLink.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 
@@ -27,17 +21,13 @@ bool holdsTab(const std::vector<ToolTab> &tabs, const ToolTab &tab)
     return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
 }
 
-// The folder that holds ".quorvel": the canvas root without its last two components.
-QString projectOfRoot(const QString &root)
-{
-    return QFileInfo(QFileInfo(root).path()).path();
-}
-
 } // namespace
 
 std::optional<QString> ToolboxController::moveRefusal(const ToolTab &tab, const QString &from) const
 {
-    return toolMoves::refusal(tab, tab.tool == Tool::canvas && m_canvases.isDrawingOn(from, tab));
+    if (const ToolKindActions *actions = m_actions.of(tab.tool); actions && actions->move.refusal)
+        return actions->move.refusal(tab, from);
+    return toolMoves::refusal(tab, false);
 }
 
 bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)
@@ -51,7 +41,7 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
         return false;
     }
     ToolTab arriving = tab;
-    std::optional<QString> oldFolder;
+    bool kindCarried = false;
     if (tab.tool == Tool::browser) {
         // Its own id unless the destination holds a tab of that id already (the sidebar and the
         // stored view settings know a browser tab by it).
@@ -75,47 +65,17 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
             }
             m_browsers.transfer(tab, from, to, arriving);
         }
-    } else if (tab.tool == Tool::canvas) {
-        // A paired computer's canvas folders are on its disk, and its service moves none.
-        MacLink *remote = m_canvases.remoteCanvasLink(from);
-        if (!remote)
-            remote = m_canvases.remoteCanvasLink(to);
-        if (remote) {
-            setToolMoveProblem(QStringLiteral("The canvas could not be moved: its folder is on ") + remote->daemon().name
-                               + QStringLiteral(", and only a canvas on this computer can be moved."));
+    } else if (const ToolKindActions *actions = m_actions.of(tab.tool); actions && actions->move.carry) {
+        const ToolKindActions::Move::Result carried = actions->move.carry(tab, from, to, copy);
+        if (!carried.arriving) {
+            setToolMoveProblem(carried.problem);
             return false;
         }
-        const QString fromRoot = canvasRoot(from);
-        oldFolder = canvasFolder(tab, from);
-        arriving = ToolTab {Tool::canvas, Canvas::nextId(m_canvases.usedCanvasIds(to))};
-        const QString root = canvasRoot(to);
-        const auto newFolder = canvasFolder(arriving, to);
-        const auto fail = [this](const QString &why) {
-            setToolMoveProblem(QStringLiteral("The canvas could not be moved: ") + why);
-            return false;
-        };
-        if (!newFolder || !Canvas::number(*arriving.id))
-            return fail(QStringLiteral("the group has no canvas number left."));
-        if (!oldFolder || !Canvas::isInside(fromRoot, *oldFolder))
-            return fail(QStringLiteral("its folder lies outside the canvas folder."));
-        if (!QDir().mkpath(QFileInfo(*newFolder).path()))
-            return fail(QStringLiteral("could not make ") + QFileInfo(*newFolder).path());
-        // Checked again once the parent exists: a link made meanwhile must not lead out.
-        if (!Canvas::isInside(root, *newFolder))
-            return fail(QStringLiteral("its new folder would lie outside the canvas folder."));
-        QString why;
-        const bool there = QFileInfo::exists(*oldFolder) || QFileInfo(*oldFolder).isSymLink();
-        const bool done = there ? (copy ? CanvasFiles::copy(*oldFolder, *newFolder, &why) : CanvasFiles::move(*oldFolder, *newFolder, &why))
-                                : QDir().mkpath(*newFolder);
-        if (!done)
-            return fail(why.isEmpty() ? QStringLiteral("could not make ") + *newFolder : why);
-        Canvas::keepOutOfGit(projectOfRoot(root));
-        if (copy)
-            m_browsers.show(arriving, to);
-        else
-            m_browsers.transfer(tab, from, to, arriving);
+        arriving = *carried.arriving;
+        kindCarried = true;
     }
-    if (!copy || tab.tool != Tool::canvas) {
+    // A copy the kind carried is shown where it landed.
+    if (!copy || !kindCarried) {
         // Shown last in the target's main toolbox, in front of its active box.
         const ToolboxLayout target = m_browsers.state(to).layout();
         if (const auto active = target.activeRef()) {
@@ -123,10 +83,9 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
             m_browsers.drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
         }
     }
-    if (!copy && tab.tool == Tool::canvas) {
-        m_canvases.forgetCanvasPage(toolMoves::pageKey(from, tab));
-        m_canvases.followPublishedLink(*oldFolder, to, arriving);
-    }
+    if (!copy && kindCarried)
+        if (const ToolKindActions *actions = m_actions.of(tab.tool); actions && actions->move.settled)
+            actions->move.settled(tab, from, to, arriving);
     if (!copy && m_browsers.state(from).layout().mainTabs().empty())
         mainToolboxEmptied(from);
     if (m_selection.designGroup() == from || m_selection.designGroup() == to)

@@ -304,17 +304,9 @@ AddMenu::Host addMenuHost(Application *app)
                 if (app->toolbox()->ready())
                     app->toolbox()->showTerminal();
             },
-        .hasTool =
-            [app](Tool tool) {
-                switch (tool) {
-                case Tool::browser:
-                case Tool::canvas:
-                case Tool::terminal: return app->toolbox()->ready();
-                case Tool::plan:
-                case Tool::changes: return false;
-                }
-                return false;
-            },
+        // A kind whose tab needs no session: one whose actions make tabs, or a registered kind,
+        // which takes the toolbox's own new tab.
+        .hasTool = [app](Tool tool) { return app->toolbox()->ready() && app->toolActions().makesTabs(tool); },
     };
 }
 

@@ -673,8 +673,8 @@ private slots:
         QFETCH(QString, where);
         QFETCH(QString, boardFile);
         QFETCH(QString, source);
-        m_app->toolbox()->canvasRoot(QStringLiteral("g1"));
-        const auto folder = m_app->toolbox()->canvasFolder(ToolTab {Tool::canvas, std::nullopt}, QStringLiteral("g1"));
+        m_app->canvases()->canvasRoot(QStringLiteral("g1"));
+        const auto folder = m_app->canvases()->canvasFolder(ToolTab {Tool::canvas, std::nullopt}, QStringLiteral("g1"));
         QVERIFY(folder);
         QVERIFY(QDir().mkpath(*folder));
         QByteArray html = "<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"board\" content=\"1280x800\">\n"
@@ -787,7 +787,7 @@ private slots:
 
     void reloadPageIsEnabledWithABrowserInFront()
     {
-        QVERIFY(m_app->toolbox()->ready() && m_app->toolbox()->canReloadPage());
+        QVERIFY(m_app->toolbox()->ready() && m_app->browser()->canReloadPage());
     }
 };
 

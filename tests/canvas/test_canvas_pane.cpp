@@ -153,7 +153,7 @@ private slots:
 
     void theBoardsAreRenderedAndShown()
     {
-        QCOMPARE(m_app->toolbox()->canvasRoot(g), project() + QStringLiteral("/.quorvel/canvas"));
+        QCOMPARE(m_app->canvases()->canvasRoot(g), project() + QStringLiteral("/.quorvel/canvas"));
         QTRY_VERIFY_WITH_TIMEOUT(m_app->canvases()->canvasZoomShown().count(g), 20000);
         QCOMPARE(pane()->boards().size(), size_t(3));
         QCOMPARE(m_app->canvases()->canvasBoardCounts().at(g), 3);

@@ -185,7 +185,7 @@ private slots:
         QVERIFY(running.start(sessions()));
         Application *state = running.state();
         state->browsers()->setCanvasFolder(root(G1), "../g");
-        QCOMPARE(state->toolbox()->canvasFolder(canvas("canvas-1"), "../g"), std::optional<QString>(root(G1) + "/%2E%2E%2Fg/canvas-1"));
+        QCOMPARE(state->canvases()->canvasFolder(canvas("canvas-1"), "../g"), std::optional<QString>(root(G1) + "/%2E%2E%2Fg/canvas-1"));
     }
 
     void aMovedBrowserKeepsItsPage()

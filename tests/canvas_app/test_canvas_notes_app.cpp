@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(p->folderLabel()->text(), QStringLiteral("~") + folder().mid(QDir::homePath().size()));
         QCOMPARE(p->folderLabel()->toolTip(), folder());
         QCOMPARE(p->folderLabel()->elideMode(), Qt::ElideLeft);
-        QTRY_COMPARE(p->nameLabel()->text(), state()->toolbox()->canvasName(m_group, m_tab));
+        QTRY_COMPARE(p->nameLabel()->text(), state()->canvases()->canvasName(m_group, m_tab));
         QVERIFY(!p->nameLabel()->text().isEmpty());
         auto *grid = p->findChild<ui::IconImage *>(QStringLiteral("CanvasGrid"));
         QVERIFY(grid && grid->isVisible());

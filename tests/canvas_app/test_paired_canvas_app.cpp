@@ -161,7 +161,7 @@ private slots:
         delete add.data();
 
         // What the Toolbox menu's Open Canvas and a plan's design ask for.
-        QVERIFY(!state()->toolbox()->addCanvas(QStringLiteral("gf")));
+        QVERIFY(!state()->canvases()->addCanvas(QStringLiteral("gf")));
         QTRY_VERIFY(state()->canvases()->canvasTab(QStringLiteral("gf")).has_value());
         QCOMPARE(*state()->canvases()->canvasTab(QStringLiteral("gf")), (ToolTab {Tool::canvas, QStringLiteral("canvas-4")}));
         const QJsonArray asked = farFrames(QStringLiteral("canvases"));

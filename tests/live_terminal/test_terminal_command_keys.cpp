@@ -110,9 +110,9 @@ class TestTerminalCommandKeys : public TerminalWindowTest {
             if (!frontTitle(QStringLiteral("Page B")))
                 return false;
             if (stage == Stage::pageWithForward) {
-                if (!QTest::qWaitFor([&] { return tools->canGoBack(); }, 5000))
+                if (!QTest::qWaitFor([&] { return m_running->state()->browser()->canGoBack(); }, 5000))
                     return false;
-                tools->back();
+                m_running->state()->browser()->back();
                 if (!frontTitle(QStringLiteral("Page A")))
                     return false;
             }

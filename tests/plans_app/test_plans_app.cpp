@@ -245,7 +245,7 @@ private slots:
         QVERIFY(!answer.contains("feedback"));
         const auto canvas = m_state->canvases()->canvasTab(QStringLiteral("g"));
         QVERIFY(canvas);
-        const auto folder = m_state->toolbox()->canvasFolder(*canvas, QStringLiteral("g"));
+        const auto folder = m_state->canvases()->canvasFolder(*canvas, QStringLiteral("g"));
         QVERIFY(folder && folder->startsWith(m_planDir) && QDir(*folder).exists());
         const QString note = answer.value("note").toString();
         const QString head = QStringLiteral("Don't build this yet. First design it on the canvas below: draw the screens and states this plan "
@@ -274,7 +274,7 @@ private slots:
         menu->close();
         QTRY_COMPARE(m_service->received(QStringLiteral("input")).size(), 1);
         const QString location = QStringLiteral("~") + planPath().mid(QDir::homePath().size());
-        const auto folder = m_state->toolbox()->canvasFolder(*m_state->canvases()->canvasTab(QStringLiteral("g")), QStringLiteral("g"));
+        const auto folder = m_state->canvases()->canvasFolder(*m_state->canvases()->canvasTab(QStringLiteral("g")), QStringLiteral("g"));
         const QString text = m_service->received(QStringLiteral("input")).first().toObject().value("text").toString();
         const QString head = QStringLiteral("Design this plan on the canvas: draw the screens and states it describes as boards, and don't "
                                             "change any code. It is in ")

@@ -85,7 +85,7 @@ class TestCanvasCommentChatApp : public QObject {
         const ToolboxLayout layout = state()->browsers()->state(kGroup).layout();
         return layout.activeTab(layout.lastWindowId());
     }
-    QString canvasName(const ToolTab &tab) const { return state()->toolbox()->canvasName(kGroup, tab); }
+    QString canvasName(const ToolTab &tab) const { return state()->canvases()->canvasName(kGroup, tab); }
 
 public:
     static void initMain() { Canvas::registerScheme(); }
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(posted.status, 201);
 
         // A second canvas of the group, in front.
-        m_second = state()->toolbox()->addCanvas(kGroup);
+        m_second = state()->canvases()->addCanvas(kGroup);
         QVERIFY(m_second && m_second->canvasId());
         QTRY_VERIFY_WITH_TIMEOUT(pane() && frontTab() == *m_second, 20000);
         QVERIFY2(canvasName(*m_second) != canvasName(kShared), qPrintable(canvasName(kShared)));

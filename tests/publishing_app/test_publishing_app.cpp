@@ -139,7 +139,7 @@ class TestPublishingApp : public QObject {
     // A new canvas of the group, in front, with its publish popover opened by a click.
     PublishPopover *openNewCanvasPopover(QString *folder)
     {
-        const auto tab = state()->toolbox()->addCanvas(kGroup);
+        const auto tab = state()->canvases()->addCanvas(kGroup);
         if (!tab || !tab->canvasId())
             return nullptr;
         *folder = canvasFolder() + u"/"_s + kGroup + u"/"_s + *tab->canvasId();

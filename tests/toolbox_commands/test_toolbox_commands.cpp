@@ -387,18 +387,18 @@ private slots:
         QVERIFY(running);
         Application *state = running->state();
         state->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, QStringLiteral("g1"));
-        const auto first = state->toolbox()->showBlankCanvas(QStringLiteral("g1"));
+        const auto first = state->canvases()->showBlankCanvas(QStringLiteral("g1"));
         QVERIFY(first && first->id);
         QCOMPARE(front(*running), std::optional(Tool::canvas));
-        QCOMPARE(state->toolbox()->showBlankCanvas(QStringLiteral("g1")), first);
-        const auto folder = state->toolbox()->canvasFolder(*first, QStringLiteral("g1"));
+        QCOMPARE(state->canvases()->showBlankCanvas(QStringLiteral("g1")), first);
+        const auto folder = state->canvases()->canvasFolder(*first, QStringLiteral("g1"));
         QVERIFY(folder && QDir(*folder).exists());
         QVERIFY(folder->startsWith(m_dir->path()));
         QFile board(*folder + QStringLiteral("/R1 \u00B7 home.html"));
         QVERIFY(board.open(QIODevice::WriteOnly));
         board.write("<!doctype html><meta name=\"board\" content=\"800x600\"><p>home</p>");
         board.close();
-        const auto second = state->toolbox()->showBlankCanvas(QStringLiteral("g1"));
+        const auto second = state->canvases()->showBlankCanvas(QStringLiteral("g1"));
         QVERIFY(second && second->id && second != first);
         QCOMPARE(state->toolbox()->frontToolTab()->tab, *second);
     }

@@ -180,7 +180,7 @@ private slots:
         store->setCanvasFolder(m_dir->filePath(QStringLiteral("other")), QStringLiteral("g2"));
         for (const char *t : {"browser:x", "plan:a"})
             store->show(tab(t), QStringLiteral("g1"));
-        const auto canvas = state->toolbox()->addCanvas(QStringLiteral("g1"));
+        const auto canvas = state->canvases()->addCanvas(QStringLiteral("g1"));
         QVERIFY(canvas);
         QCOMPARE(*canvas, tab("canvas:canvas-1"));
         QVERIFY(QDir(root + QStringLiteral("/g1/canvas-1")).exists());
@@ -207,7 +207,7 @@ private slots:
 
         // The canvas no tab shows any more is among g1's closed canvases once it is back on disk.
         QVERIFY(QDir().mkpath(root + QStringLiteral("/g1/canvas-4")));
-        const auto closed = state->toolbox()->closedCanvases(QStringLiteral("g1"));
+        const auto closed = state->canvases()->closedCanvases(QStringLiteral("g1"));
         QCOMPARE(closed.size(), size_t(1));
         QCOMPARE(closed.front().tab, tab("canvas:canvas-4"));
         QCOMPARE(closed.front().name, QStringLiteral("Canvas 4"));
