@@ -45,8 +45,6 @@ class CommentsController final : public QObject {
     Q_OBJECT
 
 public:
-    // The plans, computers, canvases and toolbox are made after this one: kept here, used once
-    // the root is whole.
     CommentsController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime, BrowserStore &browsers,
                        MacNotifier &notifier, PlansController &plans, ComputersController &computers,
                        CanvasController &canvases, ToolboxController &toolbox);

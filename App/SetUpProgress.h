@@ -3,7 +3,6 @@
 // The set-up step's decisions: its three rows, its main button and the command to run by hand,
 // from the start-up phase and the installer's state. Pure.
 
-#include "App/Application.h"
 #include "App/Runtime.h"
 #include "Features/Onboarding/Model/HelperInstaller.h"
 #include "Features/Onboarding/Model/OnboardingMarkKind.h"

@@ -6,6 +6,7 @@
 #include "Standin.h"
 
 #include "App/Application.h"
+#include "App/Links.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"

@@ -117,7 +117,107 @@ bool isController(const QString &rel)
     return controller.match(rel).hasMatch();
 }
 
+QString readWithoutComments(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    text.remove(QRegularExpression(QStringLiteral(R"(/\*.*?\*/)"), QRegularExpression::DotMatchesEverythingOption));
+    text.remove(QRegularExpression(QStringLiteral(R"(//[^\n]*)")));
+    return text;
+}
+
+// The root's members in the order they are declared, which is the order they are made in.
+QStringList rootMembers(const QString &header)
+{
+    // A declaration names a type and the member and ends there: no call, no body.
+    static const QRegularExpression member(QStringLiteral(R"(^[^()\n]*[\s*&>](m_\w+)\s*(?:=[^;()\n]*)?;\s*$)"),
+                                           QRegularExpression::MultilineOption);
+    QStringList out;
+    for (auto m = member.globalMatch(header); m.hasNext();)
+        out << m.next().captured(1);
+    return out;
+}
+
+// Each member the root's constructors make with the members named in what it is handed.
+std::vector<std::pair<QString, QStringList>> rootInitializers(const QString &source)
+{
+    static const QRegularExpression constructor(QStringLiteral(R"(\bApplication::Application\s*\()"));
+    static const QRegularExpression named(QStringLiteral(R"(\bm_\w+)"));
+    std::vector<std::pair<QString, QStringList>> out;
+    for (auto m = constructor.globalMatch(source); m.hasNext();) {
+        // Past the parameter list to the initializers, up to the body's brace at the top level.
+        qsizetype i = m.next().capturedEnd();
+        for (int depth = 1; i < source.size() && depth > 0; ++i)
+            depth += source[i] == u'(' ? 1 : source[i] == u')' ? -1 : 0;
+        while (i < source.size() && source[i].isSpace())
+            ++i;
+        if (i >= source.size() || source[i] != u':')
+            continue;
+        QString entry;
+        int depth = 0;
+        const auto flush = [&] {
+            const qsizetype open = entry.indexOf(QRegularExpression(QStringLiteral("[({]")));
+            if (open > 0) {
+                QStringList uses;
+                for (auto n = named.globalMatch(entry.mid(open)); n.hasNext();)
+                    uses << n.next().captured(0);
+                out.emplace_back(entry.left(open).trimmed(), uses);
+            }
+            entry.clear();
+        };
+        for (++i; i < source.size(); ++i) {
+            const QChar c = source[i];
+            if (depth == 0 && c == u'{' && entry.trimmed().isEmpty())
+                break; // the body
+            if (c == u'(' || c == u'{')
+                ++depth;
+            else if (c == u')' || c == u'}')
+                --depth;
+            if (depth == 0 && c == u',') {
+                flush();
+                continue;
+            }
+            entry += c;
+            if (depth == 0 && (c == u')' || c == u'}')) {
+                // An entry ends with its closing bracket; the body's brace follows the last.
+                qsizetype j = i + 1;
+                while (j < source.size() && source[j].isSpace())
+                    ++j;
+                if (j < source.size() && source[j] == u'{') {
+                    flush();
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+QStringList checkRootOrder(const QString &root)
+{
+    const QDir base(root);
+    const QString header = readWithoutComments(base.filePath(QStringLiteral("App/Application.h")));
+    if (header.isEmpty())
+        return {};
+    const QStringList members = rootMembers(header);
+    QStringList problems;
+    for (const auto &[made, uses] : rootInitializers(readWithoutComments(base.filePath(QStringLiteral("App/Application.cpp"))))) {
+        const qsizetype at = members.indexOf(made);
+        if (at < 0)
+            continue;
+        for (const QString &used : uses) {
+            const qsizetype usedAt = members.indexOf(used);
+            if (usedAt >= at)
+                problems << QStringLiteral("the root hands a member not yet made: %1 is given %2, declared %3 it")
+                                .arg(made, used, usedAt == at ? QStringLiteral("as") : QStringLiteral("after"));
+        }
+    }
+    return problems;
+}
 
 QStringList checkControllers(const QString &root)
 {
@@ -160,7 +260,7 @@ QStringList checkControllers(const QString &root)
                             .arg(rel, found->first, found->second.join(QStringLiteral(", ")));
         }
     }
-    return problems;
+    return problems + checkRootOrder(root);
 }
 
 } // namespace quorvel::architecture

@@ -4,7 +4,8 @@
 // for a tool window by `toolWindowRequested`), and the windows and views follow its state. Nor
 // is it handed the whole application: the root gives it the parts, stores and controllers it
 // uses, and a reference, pointer or QPointer to `Application` in a controller is a finding (the
-// root's statics, such as `Application::showMainWindow()`, are not).
+// root's statics, such as `Application::showMainWindow()`, are not). Nor is one handed a member
+// of the root that is not made yet.
 //
 // The controllers are the application's feature controllers, App/*Controller.h and .cpp with
 // their parts (App/*Controller_*.cpp), and the shelf's coordinator, App/ShelfCoordinator.h and
@@ -20,7 +21,13 @@
 namespace quorvel::architecture {
 
 // Every include of a window or view by a controller under root, one line each: the file, the
-// header and the widgets it declares; and every controller file that holds the application.
+// header and the widgets it declares; every controller file that holds the application; and
+// what checkRootOrder finds.
 QStringList checkControllers(const QString &root);
+
+// The composition root (App/Application) makes its members in the order it declares them: a
+// member handed another that is declared after it (or itself) would be handed one not yet made.
+// One line for each such member its constructors' initializers name.
+QStringList checkRootOrder(const QString &root);
 
 } // namespace quorvel::architecture

@@ -210,6 +210,11 @@ private slots:
             << QStringLiteral("App/ChangesController.h")
             << QByteArray("namespace quorvel { class Application; void hold(Application &app); }\n")
             << QStringLiteral("a controller takes the whole application: App/ChangesController.h");
+        QTest::newRow("the root handing the toolbox the comments, made after it")
+            << QStringLiteral("App/Application.cpp")
+            << QByteArray("namespace quorvel {\nApplication::Application(int)\n    : m_toolbox(std::make_unique<ToolboxController>(*m_links, "
+                          "*m_comments, this))\n{\n}\n}\n")
+            << QStringLiteral("the root hands a member not yet made: m_toolbox is given m_comments, declared after it");
         QTest::newRow("the shelf's coordinator showing the main window")
             << QStringLiteral("App/ShelfCoordinator.cpp") << QByteArray("#include \"App/MainWindow.h\"\n")
             << QStringLiteral("a controller includes a window or view: App/ShelfCoordinator.cpp includes App/MainWindow.h (MainWindow)");

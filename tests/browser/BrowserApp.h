@@ -5,6 +5,7 @@
 
 #include "LinkClients/FeatureClients.h"
 #include "App/Application.h"
+#include "App/Links.h"
 #include "App/Selection.h"
 #include "App/BrowserController.h"
 #include "tests/link/LinkPeers.h"

@@ -14,6 +14,7 @@
 #include "App/OnboardingViews.h"
 #include "App/RootView.h"
 #include "App/SetUpProgress.h"
+#include "App/Links.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"

@@ -8,6 +8,7 @@
 #include "App/Presentation.h"
 #include "App/Selection.h"
 
+#include "NotebookTool.h"
 #include "ReleaseCard.h"
 #include "ScratchpadTool.h"
 #include "ShownTabs.h"
@@ -159,6 +160,48 @@ private slots:
         QTRY_COMPARE(shownTabs(toolbox), (QStringList {second.text(), third.text()}));
         QTRY_VERIFY(shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *third.id));
         QVERIFY(!shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *second.id));
+    }
+
+    // A kind with actions of its own (NotebookTool.h): the Toolbox menu's item runs its `show`,
+    // which brings the group's one notebook forward each time, and closing the tab tells its
+    // controller, where the toolbox names neither.
+    void aRegisteredKindWithActionsOpensAndClosesThroughThem()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g1"))}));
+        Application *state = running.state();
+        NotebookController notebooks(*state->browsers(), *state->toolbox());
+        addNotebook(running.app()->hosts().toolbox->toolMakers(), state->toolActions(), notebooks);
+        state->selection().setSelection(QStringLiteral("a"));
+        MainWindow *window = running.window();
+        AppCommands *commands = running.app()->commands();
+        const QPoint menuAt = window->mapToGlobal(QPoint(40, 40));
+        const ToolTab shared {notebookTool(), QStringLiteral("shared")};
+
+        QTRY_VERIFY(running.menuItem(QStringLiteral("Open Notebook")) && running.menuItem(QStringLiteral("Open Notebook"))->isEnabled());
+        QVERIFY(chooseWithMouse(commands->toolboxMenu(), QStringLiteral("Open Notebook"), menuAt));
+        QTRY_VERIFY(state->toolbox()->frontToolTab() && state->toolbox()->frontToolTab()->tab == shared);
+        ToolboxView *toolbox = nullptr;
+        QTRY_VERIFY((toolbox = window->findChild<ToolboxView *>()) && toolbox->isVisible());
+        QTRY_COMPARE(shownTabs(toolbox), QStringList {shared.text()});
+        const auto pane = [&] {
+            for (NotebookPane *p : toolbox->findChildren<NotebookPane *>(QStringLiteral("NotebookPane")))
+                if (p->isVisible() && !p->visibleRegion().isEmpty() && p->text() == QStringLiteral("Notebook shared"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(pane());
+        QVERIFY(state->presentation().isBrowserFocused());
+
+        QTRY_VERIFY(running.menuItem(QStringLiteral("Close Notebook")));
+        QVERIFY(chooseWithMouse(commands->toolboxMenu(), QStringLiteral("Close Notebook"), menuAt));
+        QTRY_VERIFY(!state->browsers()->state(QStringLiteral("g1")).layout().ref(shared));
+        QCOMPARE(notebooks.closed, QStringList {QStringLiteral("g1/shared")});
+        // Opened again, it is the same notebook, not a new tab.
+        QTRY_VERIFY(running.menuItem(QStringLiteral("Open Notebook")));
+        QVERIFY(chooseWithMouse(commands->toolboxMenu(), QStringLiteral("Open Notebook"), menuAt));
+        QTRY_VERIFY(state->toolbox()->frontToolTab() && state->toolbox()->frontToolTab()->tab == shared);
+        QTRY_COMPARE(shownTabs(toolbox), QStringList {shared.text()});
     }
 
     // The card is registered for pushes from outside the feed (ReleaseCard.h, one line here):
