@@ -10,6 +10,7 @@
 #include "tests/comments/CommentPeers.h"
 
 #include "App/CanvasPane.h"
+#include "App/CanvasController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Comments/Views/CommentThreadRow.h"
 #include "Features/Comments/Views/CommentsButton.h"

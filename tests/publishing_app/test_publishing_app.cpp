@@ -17,6 +17,7 @@
 #include "App/CanvasOverlays.h"
 #include "App/CanvasPane.h"
 #include "App/CommentsController.h"
+#include "App/CanvasController.h"
 #include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Canvas/Model/CanvasViewRules.h"

@@ -13,6 +13,7 @@
 #include "App/BrowserController.h"
 #include "App/CanvasPane.h"
 #include "App/WindowTopRow.h"
+#include "App/CanvasController.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Canvas/Views/CanvasPage.h"

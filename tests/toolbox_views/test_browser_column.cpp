@@ -13,6 +13,7 @@
 #include "App/BrowserColumn.h"
 #include "App/Menus.h"
 #include "App/WorkspaceView.h"
+#include "App/Links.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
