@@ -10,6 +10,9 @@
 #include "App/CanvasPane.h"
 #include "App/ToolboxController.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/Voice/Model/MacVoiceKeys.h"
+#include "Link/MacLink.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -195,18 +198,36 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n')));
     }
 
-    // Tab once round the main window, from the first group's row: in reading order, and every
-    // control shown met.
+    // Tab once round the main window, from the first group's row: in reading order (the sidebar
+    // top to bottom, then the workspace under its top row), and every control shown met; also
+    // with the talk button in the top row.
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<bool>("voiceKey");
+        QTest::newRow("two groups") << false;
+        QTest::newRow("a voice key: the talk button shows") << true;
+    }
     void tabFollowsReadingOrder()
     {
+        QFETCH(bool, voiceKey);
         RunningApp running(m_dir->path());
+        // A service that offers voice, so that a key for talks can be kept.
+        const QJsonObject more {{u"daemon"_s, QJsonObject {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}, {u"voice"_s, 1}}}};
         QVERIFY(running.start({standinSession(u"a"_s, u"idle"_s, u"g1"_s), standinSession(u"b"_s, u"idle"_s, u"g1"_s),
-                               standinSession(u"c"_s, u"idle"_s, u"g2"_s)}));
+                               standinSession(u"c"_s, u"idle"_s, u"g2"_s)},
+                              std::nullopt, more));
         Application *state = running.state();
         MainWindow *window = running.window();
         window->resize(1400, 900);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
+        if (voiceKey) {
+            MacLink *link = state->links().localLink();
+            QTRY_VERIFY_WITH_TIMEOUT(link->client<MacVoiceKeys>()->providers().has_value(), 10000);
+            link->client<MacVoiceKeys>()->setKey(u"sk-test-0123456789"_s, u"openai"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(state->commandCenter()->anyVoiceKey(), 10000);
+            QTRY_VERIFY(window->findChild<QWidget *>(u"talk-toolbar"_s) && window->findChild<QWidget *>(u"talk-toolbar"_s)->isVisible());
+        }
         state->selection().setSelection(u"a"_s);
         QTest::qWait(500);
         // What the design leaves to other keys: the panes that are not selected (Tab passes
