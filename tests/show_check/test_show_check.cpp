@@ -5,6 +5,7 @@
 
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MenuButton.h"
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Typography.h"
 
 #include <QAccessible>
@@ -287,6 +288,32 @@ const std::map<QString, Build> &hiddenBuilds()
              box->addWidget(area);
              box->addStretch();
          }},
+        // A pane the row cuts part way: the button at its end is out of sight though the pane
+        // is not, and says so itself.
+        {QStringLiteral("a button at the end of a pane the row cuts"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             auto *area = new QScrollArea(w);
+             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             area->setAccessibleName(QStringLiteral("Panes"));
+             auto *row = new QWidget;
+             row->setFixedSize(700, 100);
+             auto *pane = new QWidget(row);
+             pane->setGeometry(300, 0, 400, 100);
+             pane->setAccessibleName(QStringLiteral("web-shop"));
+             ui::reportOffscreen(pane, QAccessible::Pane);
+             auto *title = new QLabel(QStringLiteral("web-shop"), pane);
+             title->setGeometry(10, 10, 100, 20);
+             auto *more = new QToolButton(pane);
+             more->setGeometry(350, 10, 28, 28);
+             more->setAccessibleName(QStringLiteral("More"));
+             more->setFocusPolicy(Qt::NoFocus);
+             if (!broken)
+                 ui::reportOffscreen(more, QAccessible::Button);
+             area->setWidget(row);
+             area->setFixedSize(420, 120);
+             box->addWidget(area);
+             box->addStretch();
+         }},
         // A pane's button under the toolbox drawn over it: neither shown nor a Tab stop.
         {QStringLiteral("a button under a panel"), [](QWidget *w, bool broken) {
              auto *button = new QPushButton(QStringLiteral("Send"), w);
@@ -406,6 +433,7 @@ private slots:
         QTest::newRow("scrolled out yet reported showing") << "rows scrolled out of a feed" << "reported showing";
         QTest::newRow("covered yet reported showing") << "a button under a panel" << "reported showing";
         QTest::newRow("covered yet a Tab stop") << "a button under a panel" << "hidden Tab stop";
+        QTest::newRow("cut from a pane shown in part") << "a button at the end of a pane the row cuts" << "reported showing";
     }
     void outOfSightRules()
     {

@@ -148,8 +148,8 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
-    // Feed rows scrolled out of a session's feed and the panes beside an open toolbox: what is
-    // out of sight says so, and Tab does not stop under a cover.
+    // Feed rows scrolled out of a session's feed, the panes beside an open toolbox and the parts
+    // of a pane the row cuts: what is out of sight says so, and Tab does not stop under a cover.
     void outOfSightSaysSo()
     {
         RunningApp running(m_dir->path());
@@ -169,7 +169,15 @@ private slots:
             state->toolbox()->toggleToolbox();
         QTRY_VERIFY(state->toolbox()->isMainToolboxOpen());
         QTest::qWait(600);
-        const QStringList found = hiddenCheck(window, u"panes beside the toolbox"_s);
+        QStringList found = hiddenCheck(window, u"panes beside the toolbox"_s);
+        // Wider, the row cuts a pane part way: what of it is out of sight says so, its header's
+        // status and menu and its composer's buttons as well.
+        for (const char *id : {"a", "c"}) {
+            window->resize(1650, 900);
+            state->selection().setSelection(QString::fromLatin1(id));
+            QTest::qWait(600);
+            found << hiddenCheck(window, u"a pane cut by the row, %1 selected"_s.arg(QString::fromLatin1(id)));
+        }
         QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n')));
     }
 
