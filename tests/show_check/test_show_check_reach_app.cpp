@@ -219,8 +219,16 @@ private slots:
     {
         QFETCH(bool, voiceKey);
         RunningApp running(m_dir->path());
-        // A service that offers voice, so that a key for talks can be kept.
-        const QJsonObject more {{u"daemon"_s, QJsonObject {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}, {u"voice"_s, 1}}}};
+        // A service that offers voice, so that a key for talks can be kept, and past conversations
+        // in two folders under Recent Conversations.
+        QJsonArray conversations;
+        for (int i = 0; i < 4; ++i)
+            conversations.append(QJsonObject {{u"id"_s, u"conv-%1"_s.arg(i)}, {u"agent"_s, u"claude"_s},
+                                              {u"cwd"_s, i < 2 ? u"/home/ada/web-shop"_s : u"/home/ada/docs"_s},
+                                              {u"title"_s, u"Conversation %1"_s.arg(i)}, {u"lastPrompt"_s, u"Go on."_s},
+                                              {u"updatedAt"_s, u"now-5m"_s}});
+        const QJsonObject more {{u"daemon"_s, QJsonObject {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}, {u"voice"_s, 1}}},
+                                {u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}};
         QVERIFY(running.start({standinSession(u"a"_s, u"idle"_s, u"g1"_s), standinSession(u"b"_s, u"idle"_s, u"g1"_s),
                                standinSession(u"c"_s, u"idle"_s, u"g2"_s)},
                               std::nullopt, more));
@@ -236,6 +244,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(state->commandCenter()->anyVoiceKey(), 10000);
             QTRY_VERIFY(window->findChild<QWidget *>(u"talk-toolbar"_s) && window->findChild<QWidget *>(u"talk-toolbar"_s)->isVisible());
         }
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QWidget *>(u"RecentConversationsFolder"_s), 10000);
         state->selection().setSelection(u"a"_s);
         QTest::qWait(500);
         // What the design leaves to other keys: the panes that are not selected (Tab passes
