@@ -1,7 +1,8 @@
 // The keyboard's gold ring after clicks in a canvas's comments column, in the assembled
 // application against the stand-in: a reply sent with its button, a thread resolved and one sent
-// to chat leave no ring anywhere in the window, in particular not on the sidebar's recent
-// conversations folder row, since no key moved the focus.
+// to chat, and clicks all over the column, leave no ring anywhere in the window, in particular not
+// on the sidebar's recent conversations folder row, since no key moved the focus. The header's
+// comments badge names every button it holds.
 
 #include "../shell/RunningApp.h"
 #include "App/Selection.h"
@@ -21,6 +22,7 @@
 #include "UI/Controls/KeyboardFocusRing.h"
 #include "UI/Typography.h"
 
+#include <QAccessible>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -156,6 +158,20 @@ private slots:
     {
         deleteToolWindows();
         m_running.reset();
+    }
+
+    // The canvas header's comments badge: a screen reader names every button in it.
+    void theBadgeNamesWhatItHolds()
+    {
+        views::CommentsButton *badge = pane()->commentsButton();
+        QVERIFY(badge && badge->isVisible());
+        QList<QAbstractButton *> buttons = badge->findChildren<QAbstractButton *>();
+        buttons.prepend(badge);
+        for (QAbstractButton *b : std::as_const(buttons)) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(face);
+            QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(), b->metaObject()->className());
+        }
     }
 
     void clicksInTheColumnDrawNoRing_data()
