@@ -21,6 +21,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/FocusChain.h"
 #include "UI/PlainText.h"
 #include "UI/ThemedPalette.h"
 
@@ -476,6 +477,26 @@ void SessionsTopRow::refresh()
         tools->add(toggle);
         m_layout->addWidget(tools, 0, Qt::AlignVCenter);
     }
+    threadTabOrder();
+}
+
+void SessionsTopRow::threadTabOrder()
+{
+    // The row's buttons are made afresh after the panes under it, which Qt would have Tab reach
+    // first: the row's stops, in the layout's order from the left, go where Tab enters the column it heads.
+    QList<QWidget *> stops;
+    for (int i = 0; i < m_layout->count(); ++i) {
+        QWidget *item = m_layout->itemAt(i)->widget();
+        if (!item)
+            continue;
+        QList<QWidget *> inside {item};
+        inside << item->findChildren<QWidget *>();
+        for (QWidget *w : std::as_const(inside))
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                stops << w;
+    }
+    if (QWidget *entry = ui::entryInFocusChain(parentWidget(), this))
+        ui::precedeInFocusChain(entry, stops);
 }
 
 } // namespace quorvel

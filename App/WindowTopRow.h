@@ -155,6 +155,7 @@ public:
     int titleInset() const;
 
 private:
+    void threadTabOrder();
     // Handed on to the row's talk button, Add menu and toolbox toggle, made afresh at each refresh.
     Application *m_app;
     Runtime &m_runtime;

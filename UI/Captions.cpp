@@ -1,5 +1,6 @@
 #include "UI/Captions.h"
 
+#include "UI/Controls/OffscreenReport.h"
 #include <QRegularExpression>
 
 #include "UI/Appearance.h"
@@ -151,6 +152,8 @@ Overline::Overline(const QString &text, ThemedColor color, QWidget *parent)
 {
     setFont(captionFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // In a header cut at its end, it says when it is out of sight.
+    ui::reportOffscreen(this, QAccessible::StaticText);
     setAccessibleName(shownText());
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Controls/AgentGlyph.h"
 
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Palette.h"
 
 #include <QEvent>
@@ -19,6 +20,8 @@ namespace quorvel::ui {
 AgentGlyph::AgentGlyph(AgentKind agent, qreal size, QWidget *parent)
     : QWidget(parent), m_agent(std::move(agent)), m_size(size)
 {
+    // In a header or row cut at its start, it says when it is out of sight.
+    reportOffscreen(this, QAccessible::Graphic);
     static const bool loaded = [] {
         initAgentGlyphResources();
         return true;

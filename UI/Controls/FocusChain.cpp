@@ -1,5 +1,7 @@
 #include "UI/Controls/FocusChain.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QList>
 #include <QScrollArea>
@@ -23,6 +25,46 @@ void followInFocusChain(QWidget *anchor, QWidget *added)
         QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+void precedeInFocusChain(QWidget *next, const QList<QWidget *> &stops)
+{
+    if (!next || stops.isEmpty())
+        return;
+    auto moved = [&stops](const QWidget *w) {
+        return std::any_of(stops.cbegin(), stops.cend(), [w](const QWidget *s) { return s == w || s->isAncestorOf(w); });
+    };
+    // Qt orders only widgets that take the focus: the stop before `next`, other than those moved.
+    QWidget *anchor = next->previousInFocusChain();
+    while (anchor && anchor != next && (anchor->focusPolicy() == Qt::NoFocus || moved(anchor)))
+        anchor = anchor->previousInFocusChain();
+    if (!anchor || anchor == next)
+        return;
+    QWidget *previous = anchor;
+    for (QWidget *w : stops) {
+        if (w->window() != next->window() || w->focusPolicy() == Qt::NoFocus)
+            continue;
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+QWidget *entryInFocusChain(QWidget *column, const QWidget *except)
+{
+    if (!column)
+        return nullptr;
+    QWidget *window = column->window();
+    bool fromOutside = true;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        // What is left out is passed over as if it stood elsewhere.
+        if (!(w->focusPolicy() & Qt::TabFocus) || (except && (except == w || except->isAncestorOf(w))))
+            continue;
+        const bool inside = column->isAncestorOf(w);
+        if (inside && fromOutside)
+            return w;
+        fromOutside = !inside;
+    }
+    return nullptr;
 }
 
 void keepFocusInSight(QScrollArea *area)

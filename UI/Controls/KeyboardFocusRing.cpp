@@ -121,8 +121,9 @@ bool KeyboardFocusRing::eventFilter(QObject *watched, QEvent *event)
         if (!w || w == m_overlay || !w->hasFocus())
             break;
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        // Qt passes the focus on with the Tab reason when the focused control is hidden (a
-        // clicked button that hides itself, a column that closes): the keyboard did not move.
+        // Qt passes the focus on with the Tab reason when the focused control is hidden or
+        // disabled (a clicked button that hides itself, a column that closes, a reply field
+        // that waits while its reply is sent): the keyboard did not move.
         const bool passedOn = std::exchange(m_leftHidden, false);
         const bool byKeyboard = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !passedOn;
         if (byKeyboard && wantsRing(w))
@@ -133,7 +134,7 @@ bool KeyboardFocusRing::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::FocusOut:
         if (auto *w = qobject_cast<QWidget *>(watched))
-            m_leftHidden = !w->isVisible();
+            m_leftHidden = !w->isVisible() || !w->isEnabled();
         if (watched == m_target)
             drop();
         break;

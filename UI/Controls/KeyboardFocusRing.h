@@ -38,7 +38,8 @@ private:
     // Inside the target's window; it goes with the window.
     QPointer<QWidget> m_overlay;
     qreal m_radius = 6;
-    // The control that last lost the focus was hidden: the next focus is passed on, not keyed.
+    // The control that last lost the focus was hidden or disabled: the next focus is passed on,
+    // not keyed.
     bool m_leftHidden = false;
 };
 

@@ -51,6 +51,9 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.hasPopup = true;
+        // At the end of a pane the row cuts, nothing of it may be on screen.
+        if (!s.invisible && button()->visibleRegion().isEmpty())
+            s.offscreen = true;
         s.expanded = openMenu() != nullptr;
         s.collapsed = !s.expanded;
         return s;

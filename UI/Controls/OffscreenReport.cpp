@@ -1,5 +1,6 @@
 #include "UI/Controls/OffscreenReport.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QVariant>
 #include <QWidget>
@@ -19,8 +20,37 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         if (!s.invisible && widget()->visibleRegion().isEmpty())
             s.offscreen = true;
+        if (auto *b = button()) {
+            s.checkable = b->isCheckable();
+            s.checked = b->isChecked();
+            s.pressed = b->isDown();
+        }
         return s;
     }
+
+    // A button keeps what a screen reader asks of one: its words as its name, and a press.
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            if (auto *b = button())
+                return QString(b->text()).remove(QLatin1Char('&'));
+        return own;
+    }
+    QStringList actionNames() const override
+    {
+        return button() ? QStringList {pressAction()} + QAccessibleWidget::actionNames() : QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &action) override
+    {
+        if (auto *b = button(); b && action == pressAction() && b->isEnabled())
+            b->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton *button() const { return qobject_cast<QAbstractButton *>(widget()); }
 };
 
 QAccessibleInterface *offscreenFactory(const QString &, QObject *object)

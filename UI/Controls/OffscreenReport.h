@@ -1,9 +1,10 @@
 #pragma once
 
 // A part of a window that is scrolled out of its viewport or drawn over at times (a pane beside
-// the toolbox, a feed's row): its accessibility state says offscreen while nothing of it is on
-// screen, so that a screen reader does not list it as showing. Qt's own interfaces report any
-// widget that is not hidden as showing.
+// the toolbox, a feed's row, a button at the end of a pane the row cuts): its accessibility
+// state says offscreen while nothing of it is on screen, so that a screen reader does not list
+// it as showing. Qt's own interfaces report any widget that is not hidden as showing. A button
+// keeps its name from its words and its press.
 
 #include <QAccessible>
 

@@ -5,6 +5,7 @@
 
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MenuButton.h"
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Typography.h"
 
 #include <QAccessible>
@@ -287,6 +288,32 @@ const std::map<QString, Build> &hiddenBuilds()
              box->addWidget(area);
              box->addStretch();
          }},
+        // A pane the row cuts part way: the button at its end is out of sight though the pane
+        // is not, and says so itself.
+        {QStringLiteral("a button at the end of a pane the row cuts"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             auto *area = new QScrollArea(w);
+             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             area->setAccessibleName(QStringLiteral("Panes"));
+             auto *row = new QWidget;
+             row->setFixedSize(700, 100);
+             auto *pane = new QWidget(row);
+             pane->setGeometry(300, 0, 400, 100);
+             pane->setAccessibleName(QStringLiteral("web-shop"));
+             ui::reportOffscreen(pane, QAccessible::Pane);
+             auto *title = new QLabel(QStringLiteral("web-shop"), pane);
+             title->setGeometry(10, 10, 100, 20);
+             auto *more = new QToolButton(pane);
+             more->setGeometry(350, 10, 28, 28);
+             more->setAccessibleName(QStringLiteral("More"));
+             more->setFocusPolicy(Qt::NoFocus);
+             if (!broken)
+                 ui::reportOffscreen(more, QAccessible::Button);
+             area->setWidget(row);
+             area->setFixedSize(420, 120);
+             box->addWidget(area);
+             box->addStretch();
+         }},
         // A pane's button under the toolbox drawn over it: neither shown nor a Tab stop.
         {QStringLiteral("a button under a panel"), [](QWidget *w, bool broken) {
              auto *button = new QPushButton(QStringLiteral("Send"), w);
@@ -406,6 +433,7 @@ private slots:
         QTest::newRow("scrolled out yet reported showing") << "rows scrolled out of a feed" << "reported showing";
         QTest::newRow("covered yet reported showing") << "a button under a panel" << "reported showing";
         QTest::newRow("covered yet a Tab stop") << "a button under a panel" << "hidden Tab stop";
+        QTest::newRow("cut from a pane shown in part") << "a button at the end of a pane the row cuts" << "reported showing";
     }
     void outOfSightRules()
     {
@@ -459,42 +487,49 @@ private slots:
         }
     }
 
-    // Tab that goes back up its column is out of reading order, and a button Tab never meets
-    // once round is passed by; in reading order and all met, no finding.
+    // Tab that goes back up its column, or up to the column's top and down again, is out of
+    // reading order, and a button Tab never meets once round is passed by; in reading order and
+    // all met, no finding.
     void tabFollowsReadingOrder_data()
     {
-        QTest::addColumn<bool>("backUp");
-        QTest::addColumn<bool>("passedBy");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("rule");
-        QTest::newRow("back up the column") << true << false << "Tab out of reading order";
-        QTest::newRow("a button passed by") << false << true << "Tab passes by";
+        QTest::newRow("back up the column") << "back up" << "Tab out of reading order";
+        QTest::newRow("the column's top between the rows under it") << "top between" << "Tab out of reading order";
+        QTest::newRow("the next column before the first ends") << "column early" << "Tab out of reading order";
+        QTest::newRow("a button passed by") << "passed by" << "Tab passes by";
     }
     void tabFollowsReadingOrder()
     {
-        QFETCH(bool, backUp);
-        QFETCH(bool, passedBy);
+        QFETCH(QString, fault);
         QFETCH(QString, rule);
         for (const bool broken : {true, false}) {
             QWidget window;
             window.resize(300, 240);
-            auto *top = new QPushButton(QStringLiteral("New Group"), &window);
-            top->setGeometry(10, 10, 120, 30);
-            auto *middle = new QPushButton(QStringLiteral("Start talking"), &window);
-            middle->setGeometry(10, 90, 120, 30);
-            auto *bottom = new QPushButton(QStringLiteral("Add"), &window);
-            bottom->setGeometry(10, 170, 120, 30);
+            auto *talk = new QPushButton(QStringLiteral("Start talking"), &window);
+            talk->setGeometry(10, 10, 120, 30);
+            auto *first = new QPushButton(QStringLiteral("New session in web-shop"), &window);
+            first->setGeometry(10, 90, 120, 30);
+            auto *second = new QPushButton(QStringLiteral("New session in docs"), &window);
+            second->setGeometry(10, 170, 120, 30);
             auto *side = new QPushButton(QStringLiteral("Show Toolbox"), &window);
             side->setGeometry(160, 10, 120, 30);
-            QWidget::setTabOrder(top, broken && backUp ? bottom : middle);
-            QWidget::setTabOrder(broken && backUp ? bottom : middle, broken && backUp ? middle : bottom);
-            QWidget::setTabOrder(broken && backUp ? middle : bottom, side);
-            if (broken && passedBy)
+            QList<QWidget *> order {talk, first, second, side};
+            if (broken && fault == u"back up")
+                order = {talk, second, first, side};
+            else if (broken && fault == u"top between")
+                order = {first, talk, second, side};
+            else if (broken && fault == u"column early")
+                order = {talk, first, side, second};
+            for (qsizetype i = 0; i + 1 < order.size(); ++i)
+                QWidget::setTabOrder(order.at(i), order.at(i + 1));
+            if (broken && fault == u"passed by")
                 side->setFocusPolicy(Qt::ClickFocus);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             window.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&window));
-            top->setFocus();
+            order.first()->setFocus();
             QStringList stops;
             const QStringList found = tabOrderCheck(&window, QStringLiteral("planted"), 10, &stops);
             if (broken)

@@ -10,6 +10,9 @@
 #include "App/CanvasPane.h"
 #include "App/ToolboxController.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/Voice/Model/MacVoiceKeys.h"
+#include "Link/MacLink.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -145,8 +148,8 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
-    // Feed rows scrolled out of a session's feed and the panes beside an open toolbox: what is
-    // out of sight says so, and Tab does not stop under a cover.
+    // Feed rows scrolled out of a session's feed, the panes beside an open toolbox and the parts
+    // of a pane the row cuts: what is out of sight says so, and Tab does not stop under a cover.
     void outOfSightSaysSo()
     {
         RunningApp running(m_dir->path());
@@ -166,7 +169,15 @@ private slots:
             state->toolbox()->toggleToolbox();
         QTRY_VERIFY(state->toolbox()->isMainToolboxOpen());
         QTest::qWait(600);
-        const QStringList found = hiddenCheck(window, u"panes beside the toolbox"_s);
+        QStringList found = hiddenCheck(window, u"panes beside the toolbox"_s);
+        // Wider, the row cuts a pane part way: what of it is out of sight says so, its header's
+        // status and menu and its composer's buttons as well.
+        for (const char *id : {"a", "c"}) {
+            window->resize(1650, 900);
+            state->selection().setSelection(QString::fromLatin1(id));
+            QTest::qWait(600);
+            found << hiddenCheck(window, u"a pane cut by the row, %1 selected"_s.arg(QString::fromLatin1(id)));
+        }
         QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n')));
     }
 
@@ -195,18 +206,45 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n')));
     }
 
-    // Tab once round the main window, from the first group's row: in reading order, and every
-    // control shown met.
+    // Tab once round the main window, from the first group's row: in reading order (the sidebar
+    // top to bottom, then the workspace under its top row), and every control shown met; also
+    // with the talk button in the top row.
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<bool>("voiceKey");
+        QTest::newRow("two groups") << false;
+        QTest::newRow("a voice key: the talk button shows") << true;
+    }
     void tabFollowsReadingOrder()
     {
+        QFETCH(bool, voiceKey);
         RunningApp running(m_dir->path());
+        // A service that offers voice, so that a key for talks can be kept, and past conversations
+        // in two folders under Recent Conversations.
+        QJsonArray conversations;
+        for (int i = 0; i < 4; ++i)
+            conversations.append(QJsonObject {{u"id"_s, u"conv-%1"_s.arg(i)}, {u"agent"_s, u"claude"_s},
+                                              {u"cwd"_s, i < 2 ? u"/home/ada/web-shop"_s : u"/home/ada/docs"_s},
+                                              {u"title"_s, u"Conversation %1"_s.arg(i)}, {u"lastPrompt"_s, u"Go on."_s},
+                                              {u"updatedAt"_s, u"now-5m"_s}});
+        const QJsonObject more {{u"daemon"_s, QJsonObject {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}, {u"voice"_s, 1}}},
+                                {u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}};
         QVERIFY(running.start({standinSession(u"a"_s, u"idle"_s, u"g1"_s), standinSession(u"b"_s, u"idle"_s, u"g1"_s),
-                               standinSession(u"c"_s, u"idle"_s, u"g2"_s)}));
+                               standinSession(u"c"_s, u"idle"_s, u"g2"_s)},
+                              std::nullopt, more));
         Application *state = running.state();
         MainWindow *window = running.window();
         window->resize(1400, 900);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
+        if (voiceKey) {
+            MacLink *link = state->links().localLink();
+            QTRY_VERIFY_WITH_TIMEOUT(link->client<MacVoiceKeys>()->providers().has_value(), 10000);
+            link->client<MacVoiceKeys>()->setKey(u"sk-test-0123456789"_s, u"openai"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(state->commandCenter()->anyVoiceKey(), 10000);
+            QTRY_VERIFY(window->findChild<QWidget *>(u"talk-toolbar"_s) && window->findChild<QWidget *>(u"talk-toolbar"_s)->isVisible());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QWidget *>(u"RecentConversationsFolder"_s), 10000);
         state->selection().setSelection(u"a"_s);
         QTest::qWait(500);
         // What the design leaves to other keys: the panes that are not selected (Tab passes

@@ -38,6 +38,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <cmath>
 #include <vector>
@@ -877,63 +878,125 @@ QStringList popupCheck(const QString &screenName)
     return findings;
 }
 
+namespace {
+
+struct Placed {
+    QWidget *widget;
+    QRect rect;
+};
+
+// Where a run of intervals leaves a gap that none crosses: the places to cut between them.
+template <class Span>
+QList<QList<Placed>> cutAtGaps(QList<Placed> items, Span span)
+{
+    std::stable_sort(items.begin(), items.end(), [&](const Placed &a, const Placed &b) { return span(a.rect).first < span(b.rect).first; });
+    QList<QList<Placed>> parts;
+    int reach = std::numeric_limits<int>::min();
+    for (const Placed &p : std::as_const(items)) {
+        const auto [from, to] = span(p.rect);
+        if (parts.isEmpty() || from >= reach)
+            parts.append(QList<Placed> {});
+        parts.last().append(p);
+        reach = std::max(reach, to);
+    }
+    return parts;
+}
+
+// Reading order: where a gap runs from top to bottom through them all, the columns left to
+// right; else, where one runs across, the rows top to bottom; each part read the same way in
+// turn. What no gap parts is read by its top, then its left.
+void readInOrder(const QList<Placed> &items, QList<QWidget *> &out)
+{
+    if (items.size() <= 1) {
+        for (const Placed &p : items)
+            out << p.widget;
+        return;
+    }
+    QList<QList<Placed>> parts = cutAtGaps(items, [](const QRect &r) { return std::pair {r.left(), r.left() + r.width()}; });
+    if (parts.size() == 1)
+        parts = cutAtGaps(items, [](const QRect &r) { return std::pair {r.top(), r.top() + r.height()}; });
+    if (parts.size() == 1) {
+        QList<Placed> sorted = items;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Placed &a, const Placed &b) {
+            return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
+        });
+        for (const Placed &p : std::as_const(sorted))
+            out << p.widget;
+        return;
+    }
+    for (const QList<Placed> &part : std::as_const(parts))
+        readInOrder(part, out);
+}
+
+} // namespace
+
 QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops, const ShowCheckOptions &options)
 {
     Checker checker {window, screenName, options, {}, {}, {window, {}}};
     QWidget *first = QApplication::focusWidget();
     QWidget *previous = first;
-    QList<QWidget *> met;
-    if (first)
-        met << first;
+    // Each stop of the window once, in the order Tab meets it, where it stood when met.
+    QList<Placed> met;
+    if (first && first->window() == window)
+        met << Placed {first, inWindow(first, window)};
     bool wrapped = false;
-    // Tab comes round from the window's last stop to its first once.
-    bool cameRound = false;
     for (int i = 0; i < presses; ++i) {
         QTest::keyClick(previous && previous->window() == window ? previous : window, Qt::Key_Tab);
         QCoreApplication::processEvents();
         QWidget *w = QApplication::focusWidget();
         if (stops)
             *stops << (w ? describeWidget(w, w->window()) : QStringLiteral("(none)"));
-        if (!w || w->window() != window || !previous || previous->window() != window) {
-            previous = w;
+        previous = w;
+        if (!w || w->window() != window)
             continue;
-        }
         if (w == first) {
             wrapped = true;
             break;
         }
-        met << w;
-        // Reading order: down a column, then on to the right. Back up within the same column,
-        // or back to the left within the same row, is out of order; the one jump from the last
-        // stop back round to the first is Tab's wrap.
-        const QRect a = inWindow(previous, window), b = inWindow(w, window);
-        const bool sameColumn = b.left() < a.right() && a.left() < b.right();
-        const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
-        const bool up = b.bottom() <= a.top();
-        const bool left = b.right() <= a.left();
-        if ((sameColumn && up) || (sameRow && left && !sameColumn)) {
-            // The jump round is the one to a stop at the top of the window.
-            if (!cameRound && b.top() <= window->height() / 8)
-                cameRound = true;
-            else
-                checker.find(w, QStringLiteral("Tab out of reading order"), QStringLiteral("comes after %1").arg(describeWidget(previous, window)));
-        }
-        previous = w;
+        if (std::none_of(met.cbegin(), met.cend(), [w](const Placed &p) { return p.widget == w; }))
+            met << Placed {w, inWindow(w, window)};
+    }
+    if (!wrapped) {
+        checker.findings << QStringLiteral("%1: Tab never came round: %2 presses from %3")
+                                .arg(screenName)
+                                .arg(presses)
+                                .arg(first ? describeWidget(first, window) : QStringLiteral("nowhere"));
+        return checker.findings;
+    }
+    // Tab goes round the window in reading order: from each stop to the one that reads after it,
+    // and from the last back to the first. A widget that holds others is read at its top edge,
+    // before what it holds.
+    QList<Placed> placed;
+    for (const Placed &p : std::as_const(met)) {
+        const bool holds = std::any_of(met.cbegin(), met.cend(), [&](const Placed &o) { return o.widget != p.widget && p.widget->isAncestorOf(o.widget); });
+        placed << Placed {p.widget, holds ? QRect(p.rect.topLeft(), QSize(p.rect.width(), 1)) : p.rect};
+    }
+    QList<QWidget *> reading;
+    readInOrder(placed, reading);
+    const qsizetype n = met.size();
+    for (qsizetype i = 0; i < n && n > 2; ++i) {
+        QWidget *from = met.at(i).widget, *to = met.at((i + 1) % n).widget;
+        QWidget *readsBefore = reading.at((reading.indexOf(to) + n - 1) % n);
+        if (readsBefore != from)
+            checker.find(to, QStringLiteral("Tab out of reading order"),
+                         QStringLiteral("comes after %1; it reads after %2").arg(describeWidget(from, window), describeWidget(readsBefore, window)));
     }
     // Once round the window, every control a person sees took Tab.
-    if (wrapped)
-        for (QWidget *w : window->findChildren<QWidget *>()) {
-            if (w->window() != window || !w->isVisibleTo(window) || !isControl(w) || met.contains(w) || checker.skipped(w))
-                continue;
-            if (checker.shownRegion(w, window).isEmpty() || checker.underModalLayer(w))
-                continue;
-            bool inReachedGroup = false;
-            if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->group() && button->group()->exclusive())
-                for (QAbstractButton *other : button->group()->buttons())
-                    inReachedGroup = inReachedGroup || met.contains(other);
-            if (!inReachedGroup)
-                checker.find(w, QStringLiteral("Tab passes by"), QStringLiteral("not met once round the window"));
-        }
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->window() != window || !w->isVisibleTo(window) || !isControl(w) || checker.skipped(w))
+            continue;
+        if (std::any_of(met.cbegin(), met.cend(), [w](const Placed &p) { return p.widget == w; }))
+            continue;
+        if (checker.shownRegion(w, window).isEmpty() || checker.underModalLayer(w))
+            continue;
+        bool inReachedGroup = false;
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->group() && button->group()->exclusive())
+            for (QAbstractButton *other : button->group()->buttons())
+                inReachedGroup = inReachedGroup
+                                 || std::any_of(met.cbegin(), met.cend(), [other](const Placed &p) { return p.widget == other; });
+        if (!inReachedGroup)
+            checker.find(w, QStringLiteral("Tab passes by"), QStringLiteral("not met once round the window"));
+    }
     checker.findings.removeDuplicates();
     return checker.findings;
 }

@@ -39,10 +39,11 @@ QStringList hiddenCheck(QWidget *window, const QString &screenName);
 QStringList popupCheck(const QString &screenName);
 
 // Tab pressed up to `presses` times with real key events from where the keyboard is in
-// `window`, until it comes round to the first stop: findings for a stop out of reading order
-// (back up its column, or back to the left in its row, other than the wrap round) and, once
-// round, for every control shown that Tab never met. `options.skip` names what the design
-// leaves to other keys.
+// `window`, until it comes round to the first stop: findings for every stop Tab reaches from
+// another than the one it reads after (reading order: columns left to right, each top to
+// bottom, a row of controls left to right; a widget holding others read before them; the last
+// stop leads back to the first), for Tab that never comes round, and, once round, for every
+// control shown that Tab never met. `options.skip` names what the design leaves to other keys.
 QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops = nullptr,
                           const ShowCheckOptions &options = {});
 

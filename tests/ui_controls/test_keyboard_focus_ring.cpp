@@ -140,11 +140,18 @@ private slots:
         QCOMPARE(ringPixels(picture(&window), &window, folder), 0);
     }
 
-    // A click on a control that then hides (a column's Hide, a row that folds away): Qt hands
-    // the focus to the next control in the chain, as Tab would, but no key was pressed, so no
-    // ring. Tab from there still draws it.
+    // A click on a control that then hides (a column's Hide, a row that folds away) or is
+    // disabled (a reply's field while the reply is sent): Qt hands the focus to the next control
+    // in the chain, as Tab would, but no key was pressed, so no ring. Tab from there still draws it.
+    void focusPassedOnByAHiddenControlHasNoRing_data()
+    {
+        QTest::addColumn<bool>("disables");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("disabled") << true;
+    }
     void focusPassedOnByAHiddenControlHasNoRing()
     {
+        QFETCH(bool, disables);
         QWidget window;
         window.setAutoFillBackground(true);
         auto *row = new QHBoxLayout(&window);
@@ -157,13 +164,16 @@ private slots:
             w->setFocusPolicy(Qt::StrongFocus);
             row->addWidget(w);
         }
-        QObject::connect(hide, &QAbstractButton::clicked, hide, &QWidget::hide);
+        if (disables)
+            QObject::connect(hide, &QAbstractButton::clicked, hide, [hide] { hide->setEnabled(false); });
+        else
+            QObject::connect(hide, &QAbstractButton::clicked, hide, &QWidget::hide);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QApplication::setActiveWindow(&window);
         auto *ring = ui::KeyboardFocusRing::instance();
         QTest::mouseClick(hide, Qt::LeftButton);
-        QTRY_VERIFY(hide->isHidden());
+        QTRY_VERIFY(disables ? !hide->isEnabled() : hide->isHidden());
         QTRY_VERIFY(folder->hasFocus());
         QVERIFY(!ring->isShowing());
         QCOMPARE(ringPixels(picture(&window), &window, folder), 0);

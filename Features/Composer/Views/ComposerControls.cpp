@@ -1,5 +1,6 @@
 #include "Features/Composer/Views/ComposerControls.h"
 
+#include "UI/Controls/OffscreenReport.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/ComponentTag.h"
@@ -69,6 +70,8 @@ ComposerSendButton::ComposerSendButton(QString sessionId, QWidget *parent)
     setFixedSize(28, 28);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    // At the end of a composer the pane row cuts, it says when it is out of sight.
+    ui::reportOffscreen(this, QAccessible::Button);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_showsStop)
             Q_EMIT stopClicked();
@@ -368,6 +371,8 @@ ComposerAttachButton::ComposerAttachButton(QWidget *parent)
     setIconColor(Palette::inkMuted);
     setToolTip(QStringLiteral("Attach files"));
     setAccessibleName(QStringLiteral("Attach files"));
+    // At the start of a composer the pane row cuts, it says when it is out of sight.
+    ui::reportOffscreen(this, QAccessible::Button);
 }
 
 } // namespace quorvel::views

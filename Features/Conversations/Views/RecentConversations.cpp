@@ -10,6 +10,7 @@
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/FocusChain.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -372,6 +373,9 @@ void RecentConversations::rebuild()
     for (int i = 0; i < m_rows->count(); ++i)
         if (QWidget *w = m_rows->itemAt(i)->widget())
             w->show();
+    // Rows made now stand at the window's end of the Tab order, after the status bar under the
+    // list: Tab goes from the header down the rows as they show.
+    ui::followInFocusChain(m_header, m_content);
     m_content->adjustSize();
     const int listHeight = m_content->sizeHint().height();
     const int maxHeight = m_measured ? int(0.45 * m_measured->height()) : 270;

@@ -1,5 +1,6 @@
 #include "Features/Feed/Views/StatusGlyph.h"
 
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -17,6 +18,8 @@ StatusGlyph::StatusGlyph(SessionStatus status, qreal size, std::optional<Waiting
     : QWidget(parent), m_status(status), m_size(size), m_waitingFor(waitingFor), m_inBackground(inBackground)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // In a header or row cut at its end, it says when it is out of sight.
+    ui::reportOffscreen(this, QAccessible::Graphic);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(look().label);
 }

@@ -1,5 +1,6 @@
 #include "Features/Voice/Views/PaneMicButton.h"
 
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
@@ -41,6 +42,8 @@ PaneMicButton::PaneMicButton(Dictation *dictation, QString sessionId, QWidget *p
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(u"mic-"_s + m_sessionId);
+    // At the end of a composer the pane row cuts, it says when it is out of sight.
+    ui::reportOffscreen(this, QAccessible::Button);
     setAccessibleDescription(u"Starts listening. Activate again to stop."_s);
     ui::tagComponent(this, u"PaneMicButton"_s, ui::ComponentTagPlace::onEdge);
     m_hold.setSingleShot(true);

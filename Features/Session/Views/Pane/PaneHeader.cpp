@@ -1,5 +1,6 @@
 #include "Features/Session/Views/Pane/PaneHeader.h"
 
+#include "UI/Controls/OffscreenReport.h"
 #include "Features/Changes/Model/MacChanges.h"
 #include "Features/Models/Views/ModelViews.h"
 #include "Features/Feed/Views/FeedCards.h"
@@ -83,6 +84,8 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
     // The context chip and a dot, then the model chip, under the status; without a model
     // picker the model (or the agent) is named in plain text instead.
     m_chips = new QWidget(this);
+    // At the end of a header the pane row cuts, the chips say when they are out of sight.
+    ui::reportOffscreen(m_chips, QAccessible::Grouping);
     auto *chips = new QHBoxLayout(m_chips);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(2);
