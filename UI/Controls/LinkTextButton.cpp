@@ -29,7 +29,7 @@ void LinkTextButton::paintEvent(QPaintEvent *)
         ink.setAlphaF(0.7);
     p.setPen(ink);
     p.setFont(font());
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+    const QString &shown = m_shown.elided(text(), font(), width());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
     if (hasFocus()) {
         p.setPen(QPen(ThemedColor(Palette::gold).current(), 1));

@@ -4,6 +4,7 @@
 // cut at the end when the button is narrower, a little fainter while pressed, and underlined in
 // the focus colour while it has the keyboard. Callers set its focus policy and key handling.
 
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Palette.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,8 @@ protected:
 private:
     ThemedColor m_ink;
     ThemedColor m_disabledInk;
+    // The words as drawn at the button's width: elided once per change, not at every paint.
+    ElidedText m_shown;
 };
 
 } // namespace quorvel::ui
