@@ -142,8 +142,7 @@ private Q_SLOTS:
         QVERIFY2(grew < kBoundKiB, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grew)));
         QVERIFY(link()->budget().used() <= LinkBudget::kLimitBytes || check == QLatin1String("screen"));
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)")
-                                                                .arg(watch.longestBusyMs()).arg(watch.longestMs())));
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(watch.busyWords()));
 
         if (check == QLatin1String("unpaired")) {
             // The first one stops the connection for good: nothing more is read.

@@ -123,8 +123,7 @@ private Q_SLOTS:
         QVERIFY2(grew < kBoundKiB, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grew)));
         QVERIFY(result->backlogPeak < DaemonConnection::kMaxBacklogBytes + DaemonConnection::kMaxMessageBytes);
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)")
-                                                                .arg(watch.longestBusyMs()).arg(watch.longestMs())));
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(watch.busyWords()));
         QVERIFY(result->stayedConnected);
 
         if (kind == QLatin1String("prompts")) {
