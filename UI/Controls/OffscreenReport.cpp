@@ -14,13 +14,7 @@ class OffscreenAccessible : public QAccessibleWidget {
 public:
     OffscreenAccessible(QWidget *w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
 
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (!s.invisible && widget()->visibleRegion().isEmpty())
-            s.offscreen = true;
-        return s;
-    }
+    QAccessible::State state() const override { return withOffscreen(widget(), QAccessibleWidget::state()); }
 };
 
 QAccessibleInterface *offscreenFactory(const QString &, QObject *object)
@@ -33,6 +27,13 @@ QAccessibleInterface *offscreenFactory(const QString &, QObject *object)
 }
 
 } // namespace
+
+QAccessible::State withOffscreen(const QWidget *widget, QAccessible::State state)
+{
+    if (!state.invisible && widget->visibleRegion().isEmpty())
+        state.offscreen = true;
+    return state;
+}
 
 void reportOffscreen(QWidget *widget, QAccessible::Role role)
 {
