@@ -166,7 +166,8 @@ void SidebarRow::refreshAccessibility()
 {
     setAccessibleName(m_ending ? title(m_session) + QStringLiteral(", ") + m_session.agent.displayName() + QStringLiteral(", Ending")
                                : accessibilityLabel(m_session, m_asking, m_designWord));
-    setAccessibleDescription(accessibilityValue(m_session));
+    // accessibilityValue's words, from the summary's as the row already holds them.
+    setAccessibleDescription(m_session.summary ? m_plainSummary : m_session.lastLine);
 }
 
 int SidebarRow::titleLineHeight()
