@@ -60,6 +60,14 @@ qint64 LinkBudget::charged(Account account, const QString &key) const
     return it == entry.keys.end() ? 0 : it->second.bytes;
 }
 
+std::map<QString, qint64> LinkBudget::chargesOf(Account account) const
+{
+    std::map<QString, qint64> out;
+    for (const auto &[key, charge] : m_accounts.at(size_t(account)).keys)
+        out.emplace_hint(out.end(), key, charge.bytes);
+    return out;
+}
+
 qint64 LinkBudget::settle()
 {
     if (m_settling || used() <= m_limit)

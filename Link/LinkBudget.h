@@ -64,6 +64,8 @@ public:
     qint64 used() const { return m_used + queuedWrites(); }
     qint64 usedBy(Account account) const;
     qint64 charged(Account account, const QString &key) const;
+    // Every key of the account with what it is charged now.
+    std::map<QString, qint64> chargesOf(Account account) const;
     qint64 limit() const { return m_limit; }
     // Tests set a smaller limit.
     void setLimit(qint64 bytes) { m_limit = bytes; }

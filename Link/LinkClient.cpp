@@ -21,24 +21,24 @@ void LinkClient::useBudget(std::shared_ptr<LinkBudget> budget)
 {
     if (!budget || budget == m_budget)
         return;
-    if (m_budget)
+    // What the client holds moves with it.
+    std::map<QString, qint64> held;
+    if (m_budget) {
+        held = m_budget->chargesOf(m_account);
         m_budget->releaseAll(m_account);
+    }
     m_budget = std::move(budget);
     QPointer<LinkClient> self(this);
     m_account = m_budget->open(LinkBudget::Store {
         .name = QString::fromLatin1(metaObject()->className()),
         .drop = [self](const QString &key) { return self && self->dropHeld(key); },
     });
-    for (const auto &[key, bytes] : m_held)
+    for (const auto &[key, bytes] : held)
         m_budget->charge(m_account, key, bytes);
 }
 
 void LinkClient::hold(const QString &key, qint64 bytes)
 {
-    if (bytes > 0)
-        m_held[key] = bytes;
-    else
-        m_held.erase(key);
     m_budget->charge(m_account, key, bytes);
 }
 

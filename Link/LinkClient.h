@@ -24,7 +24,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -149,7 +148,6 @@ private:
     std::vector<PendingTable *> m_tables;
     std::shared_ptr<LinkBudget> m_budget;
     LinkBudget::Account m_account = 0;
-    std::map<QString, qint64> m_held;
 };
 
 } // namespace quorvel

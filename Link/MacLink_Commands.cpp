@@ -122,16 +122,23 @@ namespace {
 
 using Frame = DaemonFrame;
 
-// The service's record of the session in this frame, when it carries one.
-std::optional<Session> reported(const DaemonFrame &frame, const QString &sessionId)
+// The first of the service's session records in this frame that `matches`, when it carries one.
+template <class Match>
+const Session *reportedWhere(const DaemonFrame &frame, const Match &matches)
 {
-    if (const auto *updated = frame.as<Frame::SessionUpdated>(); updated && updated->session.id == sessionId)
-        return updated->session;
+    if (const auto *updated = frame.as<Frame::SessionUpdated>())
+        return matches(updated->session) ? &updated->session : nullptr;
     if (const auto *list = frame.as<Frame::Sessions>())
         for (const Session &s : list->sessions)
-            if (s.id == sessionId)
-                return s;
-    return std::nullopt;
+            if (matches(s))
+                return &s;
+    return nullptr;
+}
+
+// The service's record of the session in this frame, when it carries one.
+const Session *reported(const DaemonFrame &frame, const QString &sessionId)
+{
+    return reportedWhere(frame, [&](const Session &s) { return s.id == sessionId; });
 }
 
 } // namespace
@@ -168,7 +175,7 @@ bool MacLink::killSession(const QString &sessionId, CommandAsker asker)
     awaitAnswer({LinkCommand::endSession, sessionId, asker, [sessionId](const DaemonFrame &frame) {
                      if (const auto *removed = frame.as<Frame::SessionRemoved>())
                          return removed->sessionId == sessionId;
-                     if (const auto session = reported(frame, sessionId))
+                     if (const Session *session = reported(frame, sessionId))
                          return session->status == SessionStatus::gone;
                      return frame.as<Frame::Sessions>() != nullptr;
                  }, {}});
@@ -197,7 +204,7 @@ bool MacLink::moveSession(const QString &sessionId, const std::optional<QString>
         return false;
     send(ClientFrame::SessionGroup {sessionId, group, index});
     awaitAnswer({LinkCommand::moveSession, sessionId, CommandAsker::person, [sessionId, group](const DaemonFrame &frame) {
-                     const auto session = reported(frame, sessionId);
+                     const Session *session = reported(frame, sessionId);
                      // A new group is the service's to name: any record of the session after the move.
                      return session && (!group || session->group == group);
                  }, {}});
@@ -223,13 +230,7 @@ bool MacLink::renameGroup(const QString &group, const std::optional<QString> &na
             before[s.id] = s.groupName;
     const auto named = [group, name](const Session &s) { return s.group == group && s.groupName == name; };
     awaitAnswer({LinkCommand::renameGroup, group, CommandAsker::person,
-                 [named](const DaemonFrame &frame) {
-                     if (const auto *updated = frame.as<Frame::SessionUpdated>())
-                         return named(updated->session);
-                     if (const auto *list = frame.as<Frame::Sessions>())
-                         return std::any_of(list->sessions.begin(), list->sessions.end(), named);
-                     return false;
-                 },
+                 [named](const DaemonFrame &frame) { return reportedWhere(frame, named) != nullptr; },
                  [this, group, name, before = std::move(before)] {
                      changeSessions([&](std::vector<Session> &list) {
                          for (Session &s : list)

@@ -17,9 +17,7 @@ public:
 
     QAccessible::State state() const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (!s.invisible && widget()->visibleRegion().isEmpty())
-            s.offscreen = true;
+        QAccessible::State s = withOffscreen(widget(), QAccessibleWidget::state());
         if (auto *b = button()) {
             s.checkable = b->isCheckable();
             s.checked = b->isChecked();
@@ -63,6 +61,13 @@ QAccessibleInterface *offscreenFactory(const QString &, QObject *object)
 }
 
 } // namespace
+
+QAccessible::State withOffscreen(const QWidget *widget, QAccessible::State state)
+{
+    if (!state.invisible && widget->visibleRegion().isEmpty())
+        state.offscreen = true;
+    return state;
+}
 
 void reportOffscreen(QWidget *widget, QAccessible::Role role)
 {

@@ -16,4 +16,8 @@ namespace quorvel::ui {
 // accessible name.
 void reportOffscreen(QWidget *widget, QAccessible::Role role = QAccessible::Grouping);
 
+// `state` (an interface's own, of `widget`) marked offscreen while the widget is shown and none
+// of it is on screen: for a widget whose interface is the project's for other reasons too.
+QAccessible::State withOffscreen(const QWidget *widget, QAccessible::State state);
+
 } // namespace quorvel::ui

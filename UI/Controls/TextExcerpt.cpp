@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextBlock>
@@ -194,24 +193,28 @@ FullTextSheet *openFullText(QWidget *from, const QString &title, const QString &
     return sheet;
 }
 
-ShowAllButton::ShowAllButton(const QString &text, const Excerpt &excerpt, const QString &title, const QFont &font, QWidget *parent)
-    : QAbstractButton(parent), m_text(text), m_title(title), m_font(font)
+namespace {
+
+// The sheet already open for the text raised, else a new one opened over `from`.
+void showWhole(QPointer<FullTextSheet> &sheet, QWidget *from, const QString &title, const QString &text, const QFont &font)
 {
-    setObjectName(QStringLiteral("show-all"));
-    const QString words = showAllWords(excerpt, text);
-    setText(words);
-    setAccessibleName(words);
-    setAccessibleDescription(title);
-    connect(this, &QAbstractButton::clicked, this, &ShowAllButton::showAll);
-    setFont(Typography::caption.font());
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    if (sheet && sheet->isVisible())
+        sheet->raise();
+    else
+        sheet = openFullText(from, title, text, font);
 }
 
-QSize ShowAllButton::sizeHint() const
+} // namespace
+
+ShowAllButton::ShowAllButton(const QString &text, const Excerpt &excerpt, const QString &title, const QFont &font, QWidget *parent)
+    : LinkTextButton(showAllWords(excerpt, text), Palette::blueText, parent), m_text(text), m_title(title), m_font(font)
 {
-    return {fontMetrics().horizontalAdvance(text()) + 2, std::max(20, fontMetrics().height())};
+    setObjectName(QStringLiteral("show-all"));
+    setAccessibleName(this->text());
+    setAccessibleDescription(title);
+    connect(this, &QAbstractButton::clicked, this, &ShowAllButton::showAll);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QSize ShowAllButton::minimumSizeHint() const
@@ -221,11 +224,7 @@ QSize ShowAllButton::minimumSizeHint() const
 
 void ShowAllButton::showAll()
 {
-    if (m_sheet && m_sheet->isVisible()) {
-        m_sheet->raise();
-        return;
-    }
-    m_sheet = openFullText(this, m_title, m_text, m_font);
+    showWhole(m_sheet, this, m_title, m_text, m_font);
 }
 
 void ShowAllButton::keyPressEvent(QKeyEvent *event)
@@ -236,22 +235,6 @@ void ShowAllButton::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void ShowAllButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    QColor ink = ThemedColor(Palette::blueText).current();
-    if (isDown())
-        ink.setAlphaF(0.7);
-    p.setPen(ink);
-    p.setFont(font());
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    if (hasFocus()) {
-        p.setPen(QPen(ThemedColor(Palette::gold).current(), 1));
-        p.drawLine(QPointF(0, height() - 1.5), QPointF(fontMetrics().horizontalAdvance(shown), height() - 1.5));
-    }
 }
 
 // ---- the excerpt ---------------------------------------------------------------------
@@ -335,15 +318,10 @@ void TextExcerpt::setLead(const QString &lead, ThemedColor color)
 
 void TextExcerpt::showAll()
 {
-    if (m_more) {
+    if (m_more)
         m_more->showAll();
-        return;
-    }
-    if (m_sheet && m_sheet->isVisible()) {
-        m_sheet->raise();
-        return;
-    }
-    m_sheet = openFullText(this, m_title, m_text, m_font);
+    else
+        showWhole(m_sheet, this, m_title, m_text, m_font);
 }
 
 FullTextSheet *TextExcerpt::sheet() const

@@ -8,10 +8,10 @@
 // them opens the whole in a read-only plain text view, which lays out only the lines in its
 // viewport. The text as given stays whole: the sheet and the caller's copy see all of it.
 
+#include "UI/Controls/LinkTextButton.h"
 #include "UI/Controls/Sheet.h"
 #include "UI/Palette.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -71,12 +71,11 @@ FullTextSheet *openFullText(QWidget *from, const QString &title, const QString &
 // The "Show all" button under a view that shows the first lines of `text` itself: link-style
 // caption text, reached with Tab, pressed with Space or Return or a click, named for assistive
 // tools by what it shows. It opens the sheet of the whole text.
-class ShowAllButton : public QAbstractButton {
+class ShowAllButton : public LinkTextButton {
     Q_OBJECT
 public:
     ShowAllButton(const QString &text, const Excerpt &excerpt, const QString &title, const QFont &font,
                   QWidget *parent = nullptr);
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void setTextFont(const QFont &font) { m_font = font; }
 
@@ -85,7 +84,6 @@ public:
     FullTextSheet *sheet() const { return m_sheet; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "UI/Selection/SelectableText.h"
 
+#include "UI/Controls/OffscreenReport.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -104,13 +106,7 @@ public:
     }
 
     // Scrolled out of its feed, or under what is drawn over it, the text is not on screen.
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (!s.invisible && widget()->visibleRegion().isEmpty())
-            s.offscreen = true;
-        return s;
-    }
+    QAccessible::State state() const override { return withOffscreen(widget(), QAccessibleWidget::state()); }
 };
 
 QAccessibleInterface *pieceAccessibleFactory(const QString &, QObject *object)

@@ -77,8 +77,7 @@ private slots:
         m_pages.page("/sign-in", "<!doctype html><title>Signed in</title><script>document.cookie='who=person; path=/; max-age=3600'</script>");
         m_pages.page("/a", "<!doctype html><title>Page A</title><a id=x target=_blank href=\"/b\">b</a>");
         m_pages.page("/b", "<!doctype html><title>Page B</title><p>b</p>");
-        for (const QString &key : SettingsStore::standard()->keys())
-            SettingsStore::standard()->remove(key);
+        quorvel::test::forgetSettings();
     }
 
     void theAgentsTabsStayTheAgentsAfterARestart()

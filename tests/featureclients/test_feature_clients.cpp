@@ -4,6 +4,7 @@
 
 #include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/Changes/Model/MacChanges.h"
+#include "Link/LinkBudget.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/Comments/Model/MacComments.h"
 #include "Features/Highlights/Model/MacHighlights.h"
@@ -448,6 +449,56 @@ private slots:
 
         changes.reset(QStringLiteral("qv-b"));
         QVERIFY(changes.commitFiles().empty());
+    }
+
+    // Past the link's budget the client gives back the lists, commits and diffs of every
+    // session but the one its tab asked about last, and forgets it asked for them.
+    void changesGiveBackWhatTheTabDoesNotShow()
+    {
+        MacChanges changes;
+        ClientWire wire;
+        wire.attach(changes);
+        auto budget = std::make_shared<LinkBudget>();
+        changes.useBudget(budget);
+        changes.setOffered(true);
+        const QString a = QStringLiteral("qv-a");
+        const QString b = QStringLiteral("qv-b");
+        const QString commit = QStringLiteral("a1b2c3d");
+        const std::vector<ChangedFile> files {ChangedFile {.path = QStringLiteral("a.ts"), .status = ChangeStatus::modified, .from = {}, .added = 1, .removed = 0}};
+        changes.request(ClientFrame::Changes {.sessionId = a, .commit = {}}, a);
+        changes.request(ClientFrame::Changes {.sessionId = a, .commit = commit}, a);
+        changes.request(ClientFrame::ChangesDiff {.sessionId = a, .path = QStringLiteral("a.ts"), .commit = {}}, a);
+        changes.request(ClientFrame::Changes {.sessionId = b, .commit = {}}, b);
+        ChangesList listA;
+        listA.sessionId = a;
+        listA.files = files;
+        ChangesList commitA = listA;
+        commitA.commit = commit;
+        ChangesList listB = listA;
+        listB.sessionId = b;
+        FileDiff diffA;
+        diffA.sessionId = a;
+        diffA.path = QStringLiteral("a.ts");
+        changes.received(listA);
+        changes.received(commitA);
+        changes.received(diffA);
+        changes.received(listB);
+        QCOMPARE(changes.lists().size(), size_t(2));
+        QCOMPARE(changes.diffs().size(), size_t(1));
+
+        budget->setLimit(1);
+        budget->settle();
+        QCOMPARE(changes.lists().size(), size_t(1));
+        QCOMPARE(changes.lists().begin()->first, b);
+        QVERIFY(changes.commitFiles().empty() || changes.commitFiles().at(a).empty());
+        QVERIFY(changes.diffs().empty());
+        QCOMPARE(changes.heldBytes(), LinkBudget::footprintOf(listB));
+        QCOMPARE(budget->dropped(), qint64(3));
+        // What was given back is asked for again before an answer is kept.
+        changes.received(listA);
+        changes.received(diffA);
+        QCOMPARE(changes.lists().size(), size_t(1));
+        QVERIFY(changes.diffs().empty());
     }
 
     // A refusal answers the latest request of its own type: a push refused for one session

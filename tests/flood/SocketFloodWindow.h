@@ -8,6 +8,7 @@
 
 #include "FloodWindow.h"
 #include "HostilePeer.h"
+#include "RowProcess.h"
 #include "StallWatch.h"
 
 #include "Features/Pairing/Model/PairingStore.h"
@@ -48,7 +49,7 @@ public:
         m_peer = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kPeerVariable), QString::number(m_service->wsPort()));
-        env.remove(QStringLiteral("QUORVEL_FLOOD_ROW"));
+        env.remove(QString::fromLatin1(kRowProcessVariable));
         m_peer->setProcessEnvironment(env);
         m_peer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_peer->start(QCoreApplication::applicationFilePath(), {});

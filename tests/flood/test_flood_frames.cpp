@@ -12,6 +12,7 @@
 
 #include "FloodFrames.h"
 #include "FloodWindow.h"
+#include "RowProcess.h"
 #include "StallWatch.h"
 
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,12 +57,7 @@ constexpr double kSeconds = 1.0;
 constexpr qint64 kMarginKiB = 48 * 1024;
 constexpr qint64 kBoundKiB = LinkBudget::kLimitBytes / 1024 + kMarginKiB;
 
-constexpr const char *kChildVariable = "QUORVEL_FLOOD_ROW";
-
-bool isChild()
-{
-    return qEnvironmentVariableIsSet(kChildVariable);
-}
+using quorvel::test::isRowProcess;
 
 } // namespace
 
@@ -81,7 +76,7 @@ class TestFloodFrames : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!isChild())
+        if (!isRowProcess())
             return;
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
@@ -92,7 +87,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        if (isChild())
+        if (isRowProcess())
             m_window.close();
     }
 
@@ -113,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QString, pad);
         QFETCH(QString, check);
         const QString tag = QString::fromUtf8(QTest::currentDataTag());
-        if (!isChild()) {
+        if (!isRowProcess()) {
             runProcess(process);
             const QByteArray output = m_output[process];
             // This row's lines, and the whole run when it failed.
@@ -147,8 +142,7 @@ private Q_SLOTS:
         QVERIFY2(grew < kBoundKiB, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grew)));
         QVERIFY(link()->budget().used() <= LinkBudget::kLimitBytes || check == QLatin1String("screen"));
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)")
-                                                                .arg(watch.longestBusyMs()).arg(watch.longestMs())));
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(watch.busyWords()));
 
         if (check == QLatin1String("unpaired")) {
             // The first one stops the connection for good: nothing more is read.
@@ -245,7 +239,7 @@ private Q_SLOTS:
     // waits, and shows on the session's card once the session is listed.
     void promptBeforeItsListing()
     {
-        if (!isChild()) {
+        if (!isRowProcess()) {
             runProcess(QStringLiteral("early"), {QStringLiteral("promptBeforeItsListing")});
             const bool passed = m_passed[QStringLiteral("early")].contains(QStringLiteral("promptBeforeItsListing()"));
             if (!passed)
@@ -305,17 +299,8 @@ private:
         // The tags of that process's rows, as the data table gives them.
         for (const QString &tag : rowsOf(process))
             rows << QStringLiteral("floods:") + tag;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), rows);
-        const bool ended = child.waitForFinished(280000);
-        m_output[process] = child.readAll() + (ended ? QByteArray() : QByteArray("the process did not end in time\n"));
-        if (!ended)
-            child.kill();
-        child.waitForFinished(5000);
+        const auto run = quorvel::test::runRows(rows, 280000);
+        m_output[process] = run.output + (run.ended ? QByteArray() : QByteArray("the process did not end in time\n"));
         const QRegularExpression pass(QStringLiteral("^PASS   : TestFloodFrames::(.+)$"), QRegularExpression::MultilineOption);
         for (auto it = pass.globalMatch(QString::fromUtf8(m_output[process])); it.hasNext();)
             m_passed[process].insert(it.next().captured(1));

@@ -8,12 +8,12 @@
 // or the refusal is taken, in its words, and no connection with the refused token follows.
 // Each row runs in a process of its own, as test_flood_window's do.
 
+#include "RowProcess.h"
 #include "SocketFloodWindow.h"
 
 #include "UI/Typography.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,12 +31,7 @@ namespace {
 // takes hundreds of megabytes within seconds.
 constexpr qint64 kBoundKiB = 48 * 1024;
 
-constexpr const char *kChildVariable = "QUORVEL_FLOOD_ROW";
-
-bool isChild()
-{
-    return qEnvironmentVariableIsSet(kChildVariable);
-}
+using quorvel::test::isRowProcess;
 
 } // namespace
 
@@ -49,7 +44,7 @@ class TestFloodSocket : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!isChild())
+        if (!isRowProcess())
             return;
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
@@ -60,7 +55,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        if (isChild())
+        if (isRowProcess())
             m_window.close();
     }
 
@@ -80,16 +75,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(int, seconds);
-        if (!isChild()) {
-            QProcess row;
-            row.setProcessChannelMode(QProcess::MergedChannels);
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-            row.setProcessEnvironment(environment);
-            row.start(QCoreApplication::applicationFilePath(), {QStringLiteral("staysBounded:") + QString::fromUtf8(QTest::currentDataTag())});
-            QVERIFY(row.waitForFinished(240000));
-            std::fputs(row.readAll().constData(), stdout);
-            QVERIFY2(row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0, "the flood's own run failed (above)");
+        if (!isRowProcess()) {
+            const auto row = quorvel::test::runRows({QStringLiteral("staysBounded:") + QString::fromUtf8(QTest::currentDataTag())}, 240000);
+            QVERIFY(row.ended);
+            std::fputs(row.output.constData(), stdout);
+            QVERIFY2(row.passed, "the flood's own run failed (above)");
             return;
         }
 

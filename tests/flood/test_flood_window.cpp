@@ -9,6 +9,7 @@
 // one's baseline.
 
 #include "FloodWindow.h"
+#include "RowProcess.h"
 #include "StallWatch.h"
 
 #include "Features/Terminal/Core/TerminalCore.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,13 +35,7 @@ namespace {
 // these floods take hundreds of megabytes within seconds.
 constexpr qint64 kBoundKiB = 48 * 1024;
 
-// Set in the process that runs one row; the first process only starts those.
-constexpr const char *kChildVariable = "QUORVEL_FLOOD_ROW";
-
-bool isChild()
-{
-    return qEnvironmentVariableIsSet(kChildVariable);
-}
+using quorvel::test::isRowProcess;
 
 } // namespace
 
@@ -54,7 +48,7 @@ class TestFloodWindow : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!isChild())
+        if (!isRowProcess())
             return;
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
@@ -65,7 +59,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        if (!isChild())
+        if (!isRowProcess())
             return;
         m_window.close();
     }
@@ -95,18 +89,11 @@ private Q_SLOTS:
         QFETCH(int, frameBytes);
         QFETCH(int, seconds);
         QFETCH(bool, minimised);
-        if (!isChild()) {
-            QProcess row;
-            row.setProcessChannelMode(QProcess::MergedChannels);
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-            row.setProcessEnvironment(environment);
-            row.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("staysBounded:") + QString::fromUtf8(QTest::currentDataTag())});
-            QVERIFY(row.waitForFinished(240000));
-            const QByteArray output = row.readAll();
-            std::fputs(output.constData(), stdout);
-            QVERIFY2(row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0, "the flood's own run failed (above)");
+        if (!isRowProcess()) {
+            const auto row = quorvel::test::runRows({QStringLiteral("staysBounded:") + QString::fromUtf8(QTest::currentDataTag())}, 240000);
+            QVERIFY(row.ended);
+            std::fputs(row.output.constData(), stdout);
+            QVERIFY2(row.passed, "the flood's own run failed (above)");
             return;
         }
 
@@ -136,8 +123,7 @@ private Q_SLOTS:
         QVERIFY2(grew < kBoundKiB, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grew)));
         QVERIFY(result->backlogPeak < DaemonConnection::kMaxBacklogBytes + DaemonConnection::kMaxMessageBytes);
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)")
-                                                                .arg(watch.longestBusyMs()).arg(watch.longestMs())));
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(watch.busyWords()));
         QVERIFY(result->stayedConnected);
 
         if (kind == QLatin1String("prompts")) {

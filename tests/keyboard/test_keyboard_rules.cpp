@@ -141,32 +141,36 @@ private slots:
         QTest::addColumn<QString>("words");   // "fine" for none
         const QString modifier = QString::fromUtf8("Add Ctrl, Alt or Super. Only F1–F12 work alone.");
         const QString digit = QStringLiteral("Press a modifier with a number, such as Ctrl+1.");
+        // The note of a key a terminal pane keeps: the key, and the terminal key that reaches the action there.
+        const auto inTerminal = [](const QString &key, const QString &there) {
+            return QStringLiteral("While a terminal pane has the keyboard, %1 goes to the terminal; use %2 there. Everywhere else it is yours.").arg(key, there);
+        };
         QTest::newRow("shift letter") << "shift+k" << "search" << "" << modifier;
         QTest::newRow("return alone") << "return" << "search" << "" << modifier;
         // A terminal with the keyboard keeps the F-keys and Alt's keys too: the note says so
         // and names the key that reaches the action there.
         QTest::newRow("f5 alone is a terminal key") << "f5" << "search" << ""
-            << "While a terminal pane has the keyboard, F5 goes to the terminal; use Ctrl+Shift+F5 there. Everywhere else it is yours.";
+            << inTerminal(QStringLiteral("F5"), QStringLiteral("Ctrl+Shift+F5"));
         QTest::newRow("shift f5 is a terminal key") << "shift+f5" << "search" << ""
-            << "While a terminal pane has the keyboard, Shift+F5 goes to the terminal; use Ctrl+Shift+F5 there. Everywhere else it is yours.";
+            << inTerminal(QStringLiteral("Shift+F5"), QStringLiteral("Ctrl+Shift+F5"));
         QTest::newRow("alt letter") << "opt+k" << "search" << ""
-            << "While a terminal pane has the keyboard, Alt+K goes to the terminal; use Ctrl+Alt+Shift+K there. Everywhere else it is yours.";
+            << inTerminal(QStringLiteral("Alt+K"), QStringLiteral("Ctrl+Alt+Shift+K"));
         QTest::newRow("alt arrow is reached with ctrl in place of alt") << "opt+shift+up" << "search" << ""
-            << QString::fromUtf8("While a terminal pane has the keyboard, Alt+Shift+↑ goes to the terminal; use Ctrl+Shift+↑ there. Everywhere else it is yours.");
+            << inTerminal(QString::fromUtf8("Alt+Shift+↑"), QString::fromUtf8("Ctrl+Shift+↑"));
         QTest::newRow("ctrl letter whose shift form is bound") << "cmd+p" << "search" << "group.new=shift+cmd+p"
-            << "While a terminal pane has the keyboard, Ctrl+P goes to the terminal; use Ctrl+Alt+Shift+P there. Everywhere else it is yours.";
+            << inTerminal(QStringLiteral("Ctrl+P"), QStringLiteral("Ctrl+Alt+Shift+P"));
         QTest::newRow("the terminal's paste") << "shift+cmd+v" << "search" << ""
-            << "While a terminal pane has the keyboard, Ctrl+Shift+V goes to the terminal; use Ctrl+Alt+Shift+V there. Everywhere else it is yours.";
+            << inTerminal(QStringLiteral("Ctrl+Shift+V"), QStringLiteral("Ctrl+Alt+Shift+V"));
         QTest::newRow("a terminal key another action's key holds moves on") << "cmd+u" << "search" << "close=shift+cmd+u"
-            << "While a terminal pane has the keyboard, Ctrl+U goes to the terminal; use Ctrl+Alt+Shift+U there. Everywhere else it is yours.";
+            << inTerminal(QStringLiteral("Ctrl+U"), QStringLiteral("Ctrl+Alt+Shift+U"));
         QTest::newRow("ctrl shift letter") << "shift+cmd+k" << "search" << "" << "fine";
         QTest::newRow("super letter") << "ctrl+k" << "search" << "" << "fine";
         QTest::newRow("super owned") << "ctrl+opt+k" << "search" << "close=ctrl+opt+k"
             << "Super+Alt+K is Close. Replace it? Close is left with no shortcut.";
         QTest::newRow("ctrl letter is a terminal key") << "cmd+k" << "search" << ""
-            << "While a terminal pane has the keyboard, Ctrl+K goes to the terminal; use Ctrl+Shift+K there. Everywhere else it is yours.";
+            << inTerminal(QStringLiteral("Ctrl+K"), QStringLiteral("Ctrl+Shift+K"));
         QTest::newRow("ctrl alt letter is a terminal key") << "opt+cmd+k" << "search" << ""
-            << "While a terminal pane has the keyboard, Ctrl+Alt+K goes to the terminal; use Ctrl+Alt+Shift+K there. Everywhere else it is yours.";
+            << inTerminal(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("Ctrl+Alt+Shift+K"));
         QTest::newRow("quit") << "cmd+q" << "search" << "" << "Ctrl+Q quits Quorvel.";
         QTest::newRow("copy") << "cmd+c" << "search" << "" << "Ctrl+C is Copy.";
         QTest::newRow("cut") << "cmd+x" << "search" << "" << "Ctrl+X is Cut.";

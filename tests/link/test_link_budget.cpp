@@ -4,6 +4,7 @@
 // with its full length noted, and a prompt that comes before its session's listing waits for it.
 
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/Plans/Model/MacPlans.h"
 #include "Link/LinkBudget.h"
 #include "Link/MacLink.h"
 #include "LinkClients/FeatureClients.h"
@@ -192,6 +193,30 @@ private slots:
         QVERIFY(thread->entries().size() >= MacCommandCenterThread::kShownEntries);
         QVERIFY(thread->entries().size() < 60);
         QVERIFY(thread->entries().back().text.size() < LinkBudget::kMaxTextChars + 64);
+    }
+
+    // What a client kept before it was attached moves to the link's budget with it, and leaves
+    // the budget it had of its own.
+    void aClientsChargesMoveToItsLinksBudget()
+    {
+        MacLink link(desk());
+        auto *plans = new MacPlans;
+        PlanFile file;
+        file.sessionId = QStringLiteral("s1");
+        file.file = QStringLiteral("plan.md");
+        file.text = QString(5000, QLatin1Char('p'));
+        file.modified = QDateTime::currentDateTimeUtc();
+        plans->follow(file.sessionId);
+        plans->received(file);
+        const qint64 held = plans->heldBytes();
+        QVERIFY(held > 0);
+        const LinkBudget &own = plans->budget();
+        QCOMPARE(own.used(), held);
+        const qint64 before = link.budget().used();
+        link.attach(plans);
+        QCOMPARE(&plans->budget(), &link.budget());
+        QCOMPARE(plans->heldBytes(), held);
+        QCOMPARE(link.budget().used(), before + held);
     }
 };
 

@@ -147,9 +147,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         // Each command starts from the same window: what the last one stored (a hidden
         // sidebar, a toolbox) is forgotten.
-        SettingsStore *store = SettingsStore::standard();
-        for (const QString &key : store->keys())
-            store->remove(key);
+        quorvel::test::forgetSettings();
     }
     void cleanup()
     {

@@ -362,7 +362,7 @@ private Q_SLOTS:
         QTest::qWait(1500);
         watch.stop();
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(watch.busyWords()));
 
         // What the link keeps of the text: as much as it keeps of one text, its full length noted.
         const std::optional<Prompt> open = link()->prompts().prompt(id);
@@ -436,7 +436,7 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::qWait(300);
         opening.stop();
-        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(opening.busyWords("opening the whole")));
         const QTextBlock last = view->document()->lastBlock();
         QVERIFY(!last.text().isEmpty());
         QVERIFY(kept.mid(kept.lastIndexOf(u'\n') + 1).endsWith(last.text()));
@@ -487,7 +487,7 @@ private Q_SLOTS:
         QTest::qWait(1500);
         watch.stop();
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(watch.busyWords()));
 
         // The first lines are drawn as the agent wrote them, and only they.
         QVERIFY(excerpt->isCut());
@@ -512,7 +512,7 @@ private Q_SLOTS:
         opening.stop();
         quorvel::test::saveArtifact(window, QStringLiteral("oversized-thread-entry"));
         quorvel::test::saveArtifact(sheet.data(), QStringLiteral("oversized-thread-entry-whole"));
-        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(opening.busyWords("opening the whole")));
         QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
         QCOMPARE(view->textCursor().block().blockNumber(), view->document()->lastBlock().blockNumber());
         QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
@@ -550,7 +550,7 @@ private Q_SLOTS:
         QTest::qWait(1500);
         watch.stop();
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+        QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(watch.busyWords()));
 
         MainWindow *window = m_app->mainWindow();
         QPointer<ui::TextExcerpt> excerpt;
@@ -589,7 +589,7 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::qWait(300);
         opening.stop();
-        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(opening.busyWords("opening the whole")));
         QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
         QCOMPARE(view->textCursor().block().blockNumber(), view->document()->lastBlock().blockNumber());
         QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
@@ -657,7 +657,7 @@ private Q_SLOTS:
         watch.stop();
 
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesBusyOver(100) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
+        QVERIFY2(watch.probesBusyOver(100) == 0, qPrintable(watch.busyWords()));
         QVERIFY(shownPane(id));
 
         // A long table shows a page of rows, and each press of its control one page more.
@@ -688,7 +688,7 @@ private Q_SLOTS:
             // up to about 100 ms of CPU here when the machine is busy; laying out all 20,000 rows
             // would take seconds. So the bound is a quarter of a second, where a click starts to
             // feel stuck, and the page count below shows that only one page was added.
-            QVERIFY2(press.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(press.longestBusyMs()).arg(press.longestMs())));
+            QVERIFY2(press.probesBusyOver(250) == 0, qPrintable(press.busyWords()));
             QVERIFY(shown);
             QCOMPARE(shown->shownRows(), 2 * AgentTableView::rowPage);
         } else {
@@ -748,7 +748,7 @@ private Q_SLOTS:
             QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
             QTest::qWait(300);
             opening.stop();
-            QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(QStringLiteral("opening the whole worked %1 ms without answering (longest wait %2 ms)").arg(opening.longestBusyMs()).arg(opening.longestMs())));
+            QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(opening.busyWords("opening the whole")));
             QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
             QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
             QTest::keyClick(view, Qt::Key_Escape);

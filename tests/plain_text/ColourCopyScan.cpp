@@ -3,8 +3,6 @@
 
 #include "tests/support/SourceText.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -25,7 +23,11 @@ const char *const kKit[] = {"UI/Palette.h", "UI/Palette.cpp", "UI/ThemedPalette.
 // A place that may copy a colour's value, and why it is safe there: one finding of the rule in
 // the file, on the line whose code (comments and literals blanked) holds `code`.
 using scankit::Allowed;
+using scankit::blockEnd;
 using scankit::closing;
+using scankit::lineAt;
+using scankit::lineOf;
+using scankit::topLevelSplit;
 
 // The terminal's colours are its theme's (the person's choice, light or dark as the appearance
 // is), not the palette's: its refresh gives them again at every switch and change of theme.
@@ -46,40 +48,6 @@ const Allowed kAllowed[] = {
     {"Features/Terminal/Views/PaneTerminal.cpp", "palette", "colours.setColor(QPalette::WindowText, t.faint)", TERMINAL_THEME},
 };
 
-// Where the block that holds `at` ends: at the brace that closes it, or the end.
-qsizetype blockEnd(const QString &code, qsizetype at)
-{
-    int depth = 0;
-    for (qsizetype i = at; i < code.size(); ++i) {
-        if (code[i] == u'{')
-            ++depth;
-        else if (code[i] == u'}' && depth-- == 0)
-            return i;
-    }
-    return code.size();
-}
-
-// `text` cut at `separator` where no bracket is open.
-QStringList topLevelSplit(const QString &text, QChar separator)
-{
-    QStringList parts;
-    int depth = 0;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'(' || c == u'{' || c == u'[')
-            ++depth;
-        else if (c == u')' || c == u'}' || c == u']')
-            --depth;
-        else if (depth == 0 && c == separator) {
-            parts << text.mid(from, i - from);
-            from = i + 1;
-        }
-    }
-    parts << text.mid(from);
-    return parts;
-}
-
 // `text` with the body of every lambda in it blanked.
 QString withoutLambdas(QString text)
 {
@@ -93,18 +61,6 @@ QString withoutLambdas(QString text)
                 text[i] = u' ';
     }
     return text;
-}
-
-int lineOf(const QString &code, qsizetype at)
-{
-    return int(code.left(at).count(u'\n')) + 1;
-}
-
-QString lineAt(const QString &code, qsizetype at)
-{
-    const qsizetype from = code.lastIndexOf(u'\n', at > 0 ? at - 1 : 0) + 1;
-    const qsizetype to = code.indexOf(u'\n', at);
-    return code.mid(from, (to < 0 ? code.size() : to) - from);
 }
 
 // A themed colour resolved to a plain value here, for the appearance in force: what a switch
@@ -282,26 +238,12 @@ QStringList scanFile(const QString &relative, const QString &text)
 
 QStringList scanTree(const QString &root)
 {
-    QStringList found;
     std::set<size_t> used;
-    for (const QString &folder : {QStringLiteral("App"), QStringLiteral("Features"), QStringLiteral("UI")}) {
-        QDirIterator it(root + u'/' + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = path.mid(root.size() + 1);
-            if (std::find_if(std::begin(kKit), std::end(kKit), [&](const char *k) { return relative == QLatin1String(k); }) != std::end(kKit))
-                continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            found << scan(relative, QString::fromUtf8(file.readAll()), &used);
-        }
-    }
-    // An allowance that excuses nothing any more would excuse the next copy written there.
-    for (size_t i = 0; i < std::size(kAllowed); ++i)
-        if (!used.count(i))
-            found << QString::fromLatin1(kAllowed[i].file) + QStringLiteral(": an allowance of ") + QLatin1String(kAllowed[i].rule)
-                    + QStringLiteral(" that excuses nothing (") + QLatin1String(kAllowed[i].code) + u')';
+    const auto kit = [](const QString &relative) {
+        return std::find_if(std::begin(kKit), std::end(kKit), [&](const char *k) { return relative == QLatin1String(k); }) != std::end(kKit);
+    };
+    QStringList found = scankit::scanSources(root, [&](const QString &relative, const QString &text) { return scan(relative, text, &used); }, kit);
+    found << scankit::unusedAllowances(kAllowed, std::size(kAllowed), used);
     found.sort();
     return found;
 }

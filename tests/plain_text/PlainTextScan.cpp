@@ -3,8 +3,6 @@
 
 #include "tests/support/SourceText.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <iterator>
@@ -21,7 +19,11 @@ using quorvel::test::codeOnly;
 // rule in the file, on the line whose code (comments and literals blanked) holds `code`. A
 // second finding of the same code, or another line, is found as any other.
 using scankit::Allowed;
+using scankit::blockEnd;
 using scankit::closing;
+using scankit::lineAt;
+using scankit::lineOf;
+using scankit::topLevelSplit;
 
 const Allowed kAllowed[] = {
     {"UI/PlainText.cpp", "message-box", "new QMessageBox(",
@@ -47,27 +49,6 @@ const Allowed kAllowed[] = {
     {"Features/Canvas/Views/BoardStillView.cpp", "markup", "page->setHtml(html, QUrl())",
      "a board's own page in a web view whose every request but that document is blocked; no widget guesses its format"},
 };
-
-// `text` cut at `separator` where no bracket is open.
-QStringList topLevelSplit(const QString &text, QChar separator)
-{
-    QStringList parts;
-    int depth = 0;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'(' || c == u'{' || c == u'[')
-            ++depth;
-        else if (c == u')' || c == u'}' || c == u']')
-            --depth;
-        else if (depth == 0 && c == separator) {
-            parts << text.mid(from, i - from);
-            from = i + 1;
-        }
-    }
-    parts << text.mid(from);
-    return parts;
-}
 
 // Whether `expression` (blanked as codeOnly does) can only be text the code wrote itself, or
 // passes through the escaping helper.
@@ -116,32 +97,6 @@ bool fixedText(QString expression)
     if (const auto m = helper.match(expression); m.hasMatch())
         return closing(expression, m.capturedEnd() - 1) == expression.size();
     return false;
-}
-
-int lineOf(const QString &code, qsizetype at)
-{
-    return int(code.left(at).count(u'\n')) + 1;
-}
-
-// The code of the line that holds `at`.
-QString lineAt(const QString &code, qsizetype at)
-{
-    const qsizetype from = code.lastIndexOf(u'\n', at > 0 ? at - 1 : 0) + 1;
-    const qsizetype to = code.indexOf(u'\n', at);
-    return code.mid(from, (to < 0 ? code.size() : to) - from);
-}
-
-// Where the block that holds `at` ends: just before the brace that closes it, or the end.
-qsizetype blockEnd(const QString &code, qsizetype at)
-{
-    int depth = 0;
-    for (qsizetype i = at; i < code.size(); ++i) {
-        if (code[i] == u'{')
-            ++depth;
-        else if (code[i] == u'}' && depth-- == 0)
-            return i;
-    }
-    return code.size();
 }
 
 // The code that a widget made under `name` at `at` lives in as that widget: up to the next
@@ -359,23 +314,9 @@ QStringList scanFile(const QString &relative, const QString &text)
 
 QStringList scanTree(const QString &root)
 {
-    QStringList found;
     std::set<size_t> used;
-    for (const QString &folder : {QStringLiteral("App"), QStringLiteral("Features"), QStringLiteral("UI")}) {
-        QDirIterator it(root + u'/' + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            found << scan(path.mid(root.size() + 1), QString::fromUtf8(file.readAll()), &used);
-        }
-    }
-    // An allowance that excuses nothing any more would excuse the next sink written there.
-    for (size_t i = 0; i < std::size(kAllowed); ++i)
-        if (!used.count(i))
-            found << QString::fromLatin1(kAllowed[i].file) + QStringLiteral(": an allowance of ") + QLatin1String(kAllowed[i].rule)
-                    + QStringLiteral(" that excuses nothing (") + QLatin1String(kAllowed[i].code) + u')';
+    QStringList found = scankit::scanSources(root, [&](const QString &relative, const QString &text) { return scan(relative, text, &used); });
+    found << scankit::unusedAllowances(kAllowed, std::size(kAllowed), used);
     found.sort();
     return found;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 // What the source scans share: allowances that each excuse one finding on one line of one file
-// and are reported when they excuse nothing, and bracket matching over code whose comments and
-// strings are blanked.
+// and are reported when they excuse nothing, bracket matching and lines over code whose comments
+// and strings are blanked, and the walk over the application's sources.
 
+#include <QDirIterator>
+#include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <set>
 
 namespace scankit {
@@ -63,6 +67,87 @@ inline qsizetype closing(const QString &code, qsizetype open)
         }
     }
     return -1;
+}
+
+// `text` cut at `separator` where no bracket is open.
+inline QStringList topLevelSplit(const QString &text, QChar separator)
+{
+    QStringList parts;
+    int depth = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'(' || c == u'{' || c == u'[')
+            ++depth;
+        else if (c == u')' || c == u'}' || c == u']')
+            --depth;
+        else if (depth == 0 && c == separator) {
+            parts << text.mid(from, i - from);
+            from = i + 1;
+        }
+    }
+    parts << text.mid(from);
+    return parts;
+}
+
+// Where the block that holds `at` ends: at the brace that closes it, or the end.
+inline qsizetype blockEnd(const QString &code, qsizetype at)
+{
+    int depth = 0;
+    for (qsizetype i = at; i < code.size(); ++i) {
+        if (code[i] == u'{')
+            ++depth;
+        else if (code[i] == u'}' && depth-- == 0)
+            return i;
+    }
+    return code.size();
+}
+
+inline int lineOf(const QString &code, qsizetype at)
+{
+    return int(code.left(at).count(u'\n')) + 1;
+}
+
+// The code of the line that holds `at`.
+inline QString lineAt(const QString &code, qsizetype at)
+{
+    const qsizetype from = code.lastIndexOf(u'\n', at > 0 ? at - 1 : 0) + 1;
+    const qsizetype to = code.indexOf(u'\n', at);
+    return code.mid(from, (to < 0 ? code.size() : to) - from);
+}
+
+// Every source under App, Features and UI of `root`: `scan` is given each one's path from the
+// root and its text, and `skip` (when given) passes over a path.
+inline QStringList scanSources(const QString &root, const std::function<QStringList(const QString &relative, const QString &text)> &scan,
+                               const std::function<bool(const QString &relative)> &skip = {})
+{
+    QStringList found;
+    for (const QString &folder : {QStringLiteral("App"), QStringLiteral("Features"), QStringLiteral("UI")}) {
+        QDirIterator it(root + u'/' + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = path.mid(root.size() + 1);
+            if (skip && skip(relative))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            found << scan(relative, QString::fromUtf8(file.readAll()));
+        }
+    }
+    return found;
+}
+
+// A finding for each allowance of the table that excused nothing in the tree: it would excuse
+// the next finding written there.
+inline QStringList unusedAllowances(const Allowed *table, size_t count, const std::set<size_t> &used)
+{
+    QStringList found;
+    for (size_t i = 0; i < count; ++i)
+        if (!used.count(i))
+            found << QString::fromLatin1(table[i].file) + QStringLiteral(": an allowance of ") + QLatin1String(table[i].rule)
+                    + QStringLiteral(" that excuses nothing (") + QLatin1String(table[i].code) + u')';
+    return found;
 }
 
 } // namespace scankit

@@ -37,6 +37,14 @@ QString textOf(views::PlanTextEdit *editor)
     return raw;
 }
 
+// The two layout changes every case is run through (relayout's `how`).
+void layoutChanges()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("resize") << u"resize"_s;
+    QTest::newRow("group switch") << u"switch"_s;
+}
+
 } // namespace
 
 class TestPlanLayoutApp : public QObject {
@@ -139,12 +147,7 @@ private slots:
         m_dir.reset();
     }
 
-    void layoutAloneWritesNothing_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("resize") << u"resize"_s;
-        QTest::newRow("group switch") << u"switch"_s;
-    }
+    void layoutAloneWritesNothing_data() { layoutChanges(); }
     void layoutAloneWritesNothing()
     {
         QFETCH(QString, how);
@@ -166,12 +169,7 @@ private slots:
 
     // The agent appends a line within 0.15 s of the layout change: the line stays on disk and
     // shows in the tab; nothing is written over it.
-    void theAgentsLineAfterALayoutChangeStays_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("resize") << u"resize"_s;
-        QTest::newRow("group switch") << u"switch"_s;
-    }
+    void theAgentsLineAfterALayoutChangeStays_data() { layoutChanges(); }
     void theAgentsLineAfterALayoutChangeStays()
     {
         QFETCH(QString, how);

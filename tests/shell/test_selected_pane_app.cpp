@@ -108,9 +108,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        SettingsStore *store = SettingsStore::standard();
-        for (const QString &key : store->keys())
-            store->remove(key);
+        quorvel::test::forgetSettings();
     }
     void cleanup()
     {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QString>
 
 #include <algorithm>
 #include <atomic>
@@ -73,6 +74,12 @@ public:
             return 0.0;
         std::lock_guard lock(m_state->mutex);
         return m_state->busyUs.empty() ? 0.0 : *std::max_element(m_state->busyUs.begin(), m_state->busyUs.end()) / 1000.0;
+    }
+    // What a failed bound on probesBusyOver says: "the main thread worked 300 ms without
+    // answering (longest wait 420 ms)", `doing` naming what worked.
+    QString busyWords(const char *doing = "the main thread") const
+    {
+        return QStringLiteral("%1 worked %2 ms without answering (longest wait %3 ms)").arg(QLatin1String(doing)).arg(longestBusyMs()).arg(longestMs());
     }
 
 private:

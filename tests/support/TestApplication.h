@@ -20,12 +20,20 @@
 
 namespace quorvel::test {
 
+// Every stored setting forgotten: the test's home outlives one run, and one case's hidden
+// sidebar or open toolbox is no other's start.
+inline void forgetSettings()
+{
+    SettingsStore *store = SettingsStore::standard();
+    for (const QString &key : store->keys())
+        store->remove(key);
+}
+
 inline std::unique_ptr<Application> makeApplication(const QString &folder,
                                               std::chrono::milliseconds watchPeriod = AppEnvironment::kWatchPeriod,
                                               const std::function<void(Application::Environment &)> &adjust = {})
 {
-    for (const QString &key : SettingsStore::standard()->keys())
-        SettingsStore::standard()->remove(key);
+    forgetSettings();
     Application::Environment environment = Application::Environment::standard();
     environment.folder = folder;
     environment.underTest = true;

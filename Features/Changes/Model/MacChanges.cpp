@@ -68,22 +68,23 @@ void MacChanges::received(const ChangesList &list)
     dropRefusal(list.sessionId);
     if (list.commit) {
         m_commitFiles[list.sessionId][*list.commit] = list.files;
-        hold(commitKey(list.sessionId, *list.commit), LinkBudget::footprintOf(list.files));
+        charge(CommitRef {list.sessionId, *list.commit}, LinkBudget::footprintOf(list.files));
         emit commitFilesChanged();
     } else {
         m_lists[list.sessionId] = list;
-        hold(listKey(list.sessionId), LinkBudget::footprintOf(list));
+        charge(ListRef {list.sessionId}, LinkBudget::footprintOf(list));
         emit listsChanged();
     }
 }
 
 void MacChanges::received(const FileDiff &diff)
 {
-    if (!m_askedDiffs.count(DiffKey::of(diff)))
+    const DiffKey key = DiffKey::of(diff);
+    if (!m_askedDiffs.count(key))
         return;
     dropRefusal(diff.sessionId);
-    m_diffs[DiffKey::of(diff)] = diff;
-    hold(diffKey(DiffKey::of(diff)), LinkBudget::footprintOf(diff));
+    m_diffs[key] = diff;
+    charge(key, LinkBudget::footprintOf(diff));
     emit diffsChanged();
 }
 
@@ -106,12 +107,12 @@ void MacChanges::reset(const QString &sessionId)
     m_askedLists.erase(sessionId);
     std::erase_if(m_askedCommits, [&](const auto &asked) { return asked.first == sessionId; });
     std::erase_if(m_askedDiffs, [&](const DiffKey &key) { return key.sessionId == sessionId; });
-    hold(listKey(sessionId), 0);
+    charge(ListRef {sessionId}, 0);
     if (m_lists.erase(sessionId) > 0)
         emit listsChanged();
     if (const auto commits = m_commitFiles.find(sessionId); commits != m_commitFiles.end()) {
         for (const auto &entry : commits->second)
-            hold(commitKey(sessionId, entry.first), 0);
+            charge(CommitRef {sessionId, entry.first}, 0);
         m_commitFiles.erase(commits);
         emit commitFilesChanged();
     }
@@ -119,7 +120,7 @@ void MacChanges::reset(const QString &sessionId)
     bool removed = false;
     for (auto it = m_diffs.begin(); it != m_diffs.end();) {
         if (it->first.sessionId == sessionId) {
-            hold(diffKey(it->first), 0);
+            charge(it->first, 0);
             it = m_diffs.erase(it);
             removed = true;
         } else {
@@ -160,58 +161,63 @@ void MacChanges::dropConnectionState()
     // Requests are fire-and-forget: what was cached stays until an answer replaces it.
 }
 
-QString MacChanges::listKey(const QString &sessionId)
+QString MacChanges::keyOf(const Held &held)
 {
-    return QStringLiteral("list\n") + sessionId;
+    if (const auto *list = std::get_if<ListRef>(&held))
+        return QStringLiteral("list\n") + list->sessionId;
+    if (const auto *commit = std::get_if<CommitRef>(&held))
+        return QStringLiteral("commit\n") + commit->first + QLatin1Char('\n') + commit->second;
+    const DiffKey &diff = std::get<DiffKey>(held);
+    return QStringLiteral("diff\n") + diff.sessionId + QLatin1Char('\n') + diff.path + QLatin1Char('\n') + diff.commit.value_or(QString());
 }
 
-QString MacChanges::commitKey(const QString &sessionId, const QString &commit)
+void MacChanges::charge(const Held &held, qint64 bytes)
 {
-    return QStringLiteral("commit\n") + sessionId + QLatin1Char('\n') + commit;
-}
-
-QString MacChanges::diffKey(const DiffKey &key)
-{
-    return QStringLiteral("diff\n") + key.sessionId + QLatin1Char('\n') + key.path + QLatin1Char('\n') + key.commit.value_or(QString());
+    const QString key = keyOf(held);
+    if (bytes > 0)
+        m_charged.insert_or_assign(key, held);
+    else
+        m_charged.erase(key);
+    hold(key, bytes);
 }
 
 // The tab that shows changes is the one that asked last: what it shows is kept. Anything else
 // is forgotten with its request, and its tab asks again when it is shown.
 bool MacChanges::dropHeld(const QString &key)
 {
-    for (auto it = m_lists.begin(); it != m_lists.end(); ++it)
-        if (listKey(it->first) == key) {
-            if (it->first == m_lastAsked)
-                return false;
-            m_askedLists.erase(it->first);
-            m_lists.erase(it);
-            hold(key, 0);
-            emit listsChanged();
-            return true;
-        }
-    for (auto &[sessionId, commits] : m_commitFiles)
-        for (auto it = commits.begin(); it != commits.end(); ++it)
-            if (commitKey(sessionId, it->first) == key) {
-                if (sessionId == m_lastAsked)
-                    return false;
-                m_askedCommits.erase({sessionId, it->first});
-                commits.erase(it);
-                hold(key, 0);
-                emit commitFilesChanged();
-                return true;
-            }
-    for (auto it = m_diffs.begin(); it != m_diffs.end(); ++it)
-        if (diffKey(it->first) == key) {
-            if (it->first.sessionId == m_lastAsked)
-                return false;
-            m_askedDiffs.erase(it->first);
-            m_diffs.erase(it);
-            hold(key, 0);
-            emit diffsChanged();
-            return true;
-        }
-    hold(key, 0);
-    return false;
+    const auto charged = m_charged.find(key);
+    if (charged == m_charged.end()) {
+        hold(key, 0);
+        return false;
+    }
+    const Held held = charged->second;
+    if (const auto *list = std::get_if<ListRef>(&held)) {
+        if (list->sessionId == m_lastAsked)
+            return false;
+        m_askedLists.erase(list->sessionId);
+        m_lists.erase(list->sessionId);
+        charge(held, 0);
+        emit listsChanged();
+        return true;
+    }
+    if (const auto *commit = std::get_if<CommitRef>(&held)) {
+        if (commit->first == m_lastAsked)
+            return false;
+        m_askedCommits.erase(*commit);
+        if (const auto commits = m_commitFiles.find(commit->first); commits != m_commitFiles.end())
+            commits->second.erase(commit->second);
+        charge(held, 0);
+        emit commitFilesChanged();
+        return true;
+    }
+    const DiffKey &diff = std::get<DiffKey>(held);
+    if (diff.sessionId == m_lastAsked)
+        return false;
+    m_askedDiffs.erase(diff);
+    m_diffs.erase(diff);
+    charge(held, 0);
+    emit diffsChanged();
+    return true;
 }
 
 } // namespace quorvel

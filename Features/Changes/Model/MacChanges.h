@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 #include <optional>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace quorvel {
@@ -71,9 +73,15 @@ protected:
     bool dropHeld(const QString &key) override;
 
 private:
-    static QString listKey(const QString &sessionId);
-    static QString commitKey(const QString &sessionId, const QString &commit);
-    static QString diffKey(const DiffKey &key);
+    // What one charge to the link's budget is for: a session's list, a commit's files, a diff.
+    struct ListRef {
+        QString sessionId;
+    };
+    using CommitRef = std::pair<QString, QString>; // the session, the commit
+    using Held = std::variant<ListRef, CommitRef, DiffKey>;
+    static QString keyOf(const Held &held);
+    // Charges what is kept for `held` (0 when nothing is), under its key.
+    void charge(const Held &held, qint64 bytes);
     void dropRefusal(const QString &sessionId);
 
     std::map<QString, ChangesList> m_lists;
@@ -88,6 +96,9 @@ private:
     std::set<QString> m_askedLists;
     std::set<std::pair<QString, QString>> m_askedCommits;
     std::set<DiffKey> m_askedDiffs;
+    // What each key charged to the budget holds, so that the budget's asking for a key back
+    // finds it at once.
+    std::map<QString, Held> m_charged;
 };
 
 } // namespace quorvel

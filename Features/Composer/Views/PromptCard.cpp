@@ -14,6 +14,7 @@
 #include "UI/Controls/CheckMark.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/FieldFocusRing.h"
+#include "UI/Controls/LinkTextButton.h"
 #include "UI/Controls/TextExcerpt.h"
 #include "UI/Glass.h"
 
@@ -37,37 +38,6 @@ QString trimmed(const QString &s)
 {
     return s.trimmed();
 }
-
-// A text button in the link style.
-class LinkButton : public QAbstractButton {
-public:
-    LinkButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
-    {
-        setText(text);
-        setFont(Typography::caption.font());
-        setCursor(Qt::PointingHandCursor);
-        // Reached with Tab; a click leaves the focus where it was.
-        setFocusPolicy(Qt::TabFocus);
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 2, qMax(20, fontMetrics().height())}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QColor c = isEnabled() ? QColor(Palette::inkSecondary.current()) : QColor(Palette::inkDisabled.current());
-        if (isDown())
-            c.setAlphaF(0.7);
-        p.setPen(c);
-        p.setFont(font());
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-        if (hasFocus()) {
-            p.setPen(QPen(QColor(Palette::gold), 1));
-            p.drawLine(QPointF(0, height() - 1.5), QPointF(fontMetrics().horizontalAdvance(shown), height() - 1.5));
-        }
-    }
-};
 
 // The card's button row: the link on the left and the buttons at the right on one line while
 // they fit; in a narrower card the link takes a line of its own above the buttons, so that
@@ -594,7 +564,11 @@ void PanePromptCard::buildButtons(QWidget *row)
     auto *buttons = new PromptButtonsLayout(row);
     buttons->setSpacing(8);
     if (m_prompt.kind == Prompt::Kind::permission) {
-        m_link = new LinkButton(QStringLiteral("Deny and say what to do instead"), row);
+        auto *link = new LinkTextButton(QStringLiteral("Deny and say what to do instead"), Palette::inkSecondary, row);
+        link->setDisabledInk(Palette::inkDisabled);
+        // Reached with Tab; a click leaves the focus where it was.
+        link->setFocusPolicy(Qt::TabFocus);
+        m_link = link;
         connect(m_link, &QAbstractButton::clicked, this, &PanePromptCard::openNote);
         buttons->setHasLink(true);
         buttons->addWidget(m_link);

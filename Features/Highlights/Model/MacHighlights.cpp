@@ -8,6 +8,10 @@ namespace quorvel {
 
 namespace {
 
+// What the budget's keys start with: a picture's id follows, or a board's key.
+constexpr QLatin1StringView kPictureKey("picture\n");
+constexpr QLatin1StringView kBoardKey("board\n");
+
 template <class T>
 QFuture<T> finished(T value)
 {
@@ -105,7 +109,7 @@ QFuture<std::optional<QString>> MacHighlights::boardFor(const HighlightTile &til
         auto waiting = m_loadingBoards.extract(key);
         if (html) {
             m_boards[key] = *html;
-            hold(QStringLiteral("board\n") + key, LinkBudget::footprint(*html));
+            hold(kBoardKey + key, LinkBudget::footprint(*html));
             emit boardsChanged();
         }
         if (waiting)
@@ -171,7 +175,7 @@ void MacHighlights::dropConnectionState() {}
 
 QString MacHighlights::pictureKey(const QString &id)
 {
-    return QStringLiteral("picture\n") + id;
+    return kPictureKey + id;
 }
 
 // Pictures are also in the cache on disk and boards on the service: a view that shows one holds
@@ -179,14 +183,14 @@ QString MacHighlights::pictureKey(const QString &id)
 bool MacHighlights::dropHeld(const QString &key)
 {
     hold(key, 0);
-    if (key.startsWith(QLatin1StringView("picture\n"))) {
-        if (m_pictures.erase(key.mid(8)) == 0)
+    if (key.startsWith(kPictureKey)) {
+        if (m_pictures.erase(key.sliced(kPictureKey.size())) == 0)
             return false;
         emit picturesChanged();
         return true;
     }
-    if (key.startsWith(QLatin1StringView("board\n"))) {
-        if (m_boards.erase(key.mid(6)) == 0)
+    if (key.startsWith(kBoardKey)) {
+        if (m_boards.erase(key.sliced(kBoardKey.size())) == 0)
             return false;
         emit boardsChanged();
         return true;

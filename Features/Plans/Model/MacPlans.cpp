@@ -118,11 +118,17 @@ bool MacPlans::refused(const std::optional<QString> &ref, const std::optional<QS
 
 void MacPlans::forget(const QString &sessionId)
 {
-    m_files.erase(sessionId);
-    m_cut.erase(sessionId);
-    hold(sessionId, 0);
+    dropFile(sessionId);
     touch(this, &MacPlans::filesChanged);
     removeRefusal(sessionId);
+}
+
+bool MacPlans::dropFile(const QString &sessionId)
+{
+    const bool had = m_files.erase(sessionId) > 0;
+    m_cut.erase(sessionId);
+    hold(sessionId, 0);
+    return had;
 }
 
 // ---- as its link's client -------------------------------------------------------------------
@@ -154,15 +160,10 @@ void MacPlans::dropConnectionState()
 // A followed session's plan is on screen; one read earlier comes again when it is followed.
 bool MacPlans::dropHeld(const QString &sessionId)
 {
-    if (m_followers.count(sessionId))
+    if (m_followers.count(sessionId) || !dropFile(sessionId))
         return false;
-    const bool had = m_files.count(sessionId) > 0;
-    m_files.erase(sessionId);
-    m_cut.erase(sessionId);
-    hold(sessionId, 0);
-    if (had)
-        touch(this, &MacPlans::filesChanged);
-    return had;
+    touch(this, &MacPlans::filesChanged);
+    return true;
 }
 
 } // namespace quorvel

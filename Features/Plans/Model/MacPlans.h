@@ -55,6 +55,8 @@ protected:
 
 private:
     bool removeRefusal(const QString &sessionId);
+    // Forgets the session's plan and what it was charged; true when one was kept.
+    bool dropFile(const QString &sessionId);
 
     std::map<QString, PlanFile> m_files;
     std::map<QString, QString> m_refusals;

@@ -392,8 +392,11 @@ void PlanTextEdit::resizeEvent(QResizeEvent *event)
     // In a narrow pane (beside the comments column, say) the 64-point margin gives way, down
     // to 12, before the text's own room does.
     const qreal margin = std::clamp<qreal>((width() - 320) / 2.0, 12, 64);
-    if (document()->documentMargin() != margin)
+    if (document()->documentMargin() != margin) {
+        m_settingMargin = true;
         document()->setDocumentMargin(margin);
+        m_settingMargin = false;
+    }
     QTextEdit::resizeEvent(event);
 }
 
@@ -435,21 +438,17 @@ PlanEditorCoordinator::PlanEditorCoordinator(PlanTextEdit *view, QObject *parent
     m_save.setSingleShot(true);
     m_unwash.setSingleShot(true);
     m_revision = view->document()->revision();
-    m_text = plainOf(view->document()->toRawText());
     connect(view->document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
         if (!m_view || m_replacing)
             return;
-        // Restyling moves no revision. A layout change (the margin following the pane's width)
-        // moves it with the characters as they were: only a change of the characters is the
-        // person's edit.
+        // Restyling moves no revision. The editor's new margin (following the pane's width)
+        // moves it with the characters as they were: only the person's typing is an edit.
         const int revision = m_view->document()->revision();
         if (revision == m_revision)
             return;
         m_revision = revision;
-        QString now = plainOf(m_view->document()->toRawText());
-        if (now == m_text)
+        if (m_view->isSettingMargin())
             return;
-        m_text = std::move(now);
         m_view->highlighter()->followEdit(position);
         textDidChange();
     });
@@ -544,7 +543,6 @@ void PlanEditorCoordinator::replaceText(const QString &text)
     m_view->setPlainText(text);
     m_replacing = false;
     m_revision = m_view->document()->revision();
-    m_text = plainOf(m_view->document()->toRawText());
     m_view->highlighter()->followEdit(0);
     markComments();
     QTextCursor cursor = m_view->textCursor();

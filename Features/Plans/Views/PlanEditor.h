@@ -95,6 +95,9 @@ public:
     PlanHighlighter *highlighter() const { return m_highlighter; }
     // The horizontal inset the text column has at the current width.
     int horizontalInset() const { return m_inset; }
+    // While the editor moves its text's margin to follow its width: the document then reports a
+    // change and moves its revision, with its characters as they were.
+    bool isSettingMargin() const { return m_settingMargin; }
 
 signals:
     // A click (not a selection) on a commented passage.
@@ -113,6 +116,7 @@ private:
     std::optional<QString> m_pressedComment;
     PlanHighlighter *m_highlighter;
     int m_inset = -1;
+    bool m_settingMargin = false;
 };
 
 // Keeps the editor's text in step with the plan as the outside world has it.
@@ -161,8 +165,6 @@ private:
     bool m_typing = false;
     bool m_replacing = false;
     int m_revision = 0;
-    // The characters as last taken in or typed: a change that leaves them is no edit.
-    QString m_text;
     QTimer m_save;
     QTimer m_unwash;
     // The session the pending save was typed for.

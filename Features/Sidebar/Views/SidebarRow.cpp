@@ -166,7 +166,8 @@ void SidebarRow::refreshAccessibility()
 {
     setAccessibleName(m_ending ? title(m_session) + QStringLiteral(", ") + m_session.agent.displayName() + QStringLiteral(", Ending")
                                : accessibilityLabel(m_session, m_asking, m_designWord));
-    setAccessibleDescription(accessibilityValue(m_session));
+    // accessibilityValue's words, from the summary's as the row already holds them.
+    setAccessibleDescription(m_session.summary ? m_plainSummary : m_session.lastLine);
 }
 
 int SidebarRow::titleLineHeight()
@@ -218,32 +219,40 @@ QStringList SidebarRow::detailLines() const
     return {m_lineElision.elided(line, Typography::mono.font(), width)};
 }
 
+const SidebarRow::DrawnWord &SidebarRow::measuredWord() const
+{
+    std::optional<QString> word = shownWord();
+    const QString &named = title(m_session);
+    if (m_drawnWord && m_drawnWord->width == width() && m_drawnWord->word == word && m_drawnWord->title == named)
+        return *m_drawnWord;
+    DrawnWord measured {std::move(word), named, width(), {}, 0};
+    if (measured.word) {
+        const QFontMetricsF over(Overline::captionFont());
+        const QString shown = Overline::shown(*measured.word);
+        const qreal room = std::max<qreal>(0, width() - kLead - (kSpacing + kStatusSize + 4) - kSpacing);
+        const qreal titleWidth = QFontMetricsF(Typography::bodyStrong.font()).horizontalAdvance(named);
+        const qreal whole = over.horizontalAdvance(shown);
+        // Short of room the title, which names the session, keeps half the line before the word
+        // gives way.
+        const qreal wordRoom = std::max(room / 2, room - titleWidth);
+        measured.drawn = whole + titleWidth <= room || whole <= wordRoom ? shown : over.elidedText(shown, Qt::ElideRight, wordRoom);
+        measured.advance = measured.drawn == shown ? whole : over.horizontalAdvance(measured.drawn);
+    }
+    m_drawnWord = std::move(measured);
+    return *m_drawnWord;
+}
+
 QString SidebarRow::drawnWord() const
 {
-    const std::optional<QString> word = shownWord();
-    if (!word)
-        return {};
-    const QFontMetricsF over(Overline::captionFont());
-    const QString shown = Overline::shown(*word);
-    const qreal room = std::max<qreal>(0, width() - kLead - (kSpacing + kStatusSize + 4) - kSpacing);
-    const qreal titleWidth = QFontMetricsF(Typography::bodyStrong.font()).horizontalAdvance(title(m_session));
-    const qreal whole = over.horizontalAdvance(shown);
-    if (whole + titleWidth <= room)
-        return shown;
-    // Short of room the title, which names the session, keeps half the line before the word
-    // gives way.
-    const qreal wordRoom = std::max(room / 2, room - titleWidth);
-    return whole <= wordRoom ? shown : over.elidedText(shown, Qt::ElideRight, wordRoom);
+    return measuredWord().drawn;
 }
 
 QString SidebarRow::shownTitle() const
 {
-    const QString word = drawnWord();
+    const DrawnWord &word = measuredWord();
     qreal reserved = kSpacing + kStatusSize + 4;
-    if (!word.isEmpty()) {
-        const QFontMetricsF over(Overline::captionFont());
-        reserved += over.horizontalAdvance(word) + kSpacing;
-    }
+    if (!word.drawn.isEmpty())
+        reserved += word.advance + kSpacing;
     return m_titleElision.elided(title(m_session), Typography::bodyStrong.font(), std::max<qreal>(0, width() - kLead - reserved));
 }
 
@@ -299,14 +308,11 @@ void SidebarRow::paintEvent(QPaintEvent *event)
     // Status glyph at the trailing end, then the state word before it.
     const QRectF glyph(right - kStatusSize, (title - kStatusSize) / 2.0, kStatusSize, kStatusSize);
     qreal titleRight = glyph.left() - kSpacing;
-    if (const QString shown = drawnWord(); !shown.isEmpty()) {
-        const QFont font = Overline::captionFont();
-        const QFontMetricsF fm(font);
-        const qreal w = fm.horizontalAdvance(shown);
-        const QRectF box(titleRight - w, 0, w, title);
-        p.setFont(font);
+    if (const DrawnWord &word = measuredWord(); !word.drawn.isEmpty()) {
+        const QRectF box(titleRight - word.advance, 0, word.advance, title);
+        p.setFont(Overline::captionFont());
         p.setPen(tint(m_session, m_asking).forWords().current());
-        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, word.drawn);
         titleRight = box.left() - kSpacing;
     }
 

@@ -98,6 +98,17 @@ private:
     QString m_plainSummary;
     mutable ui::ElidedText m_titleElision;
     mutable ui::ElidedText m_lineElision;
+    // The state word as drawn and its advance, measured once per change of word, title or
+    // width rather than at every paint.
+    struct DrawnWord {
+        std::optional<QString> word;
+        QString title;
+        int width = -1;
+        QString drawn;
+        qreal advance = 0;
+    };
+    mutable std::optional<DrawnWord> m_drawnWord;
+    const DrawnWord &measuredWord() const;
 };
 
 } // namespace quorvel
