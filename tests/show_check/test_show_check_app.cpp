@@ -72,8 +72,6 @@ const std::vector<Allowed> &allowed()
         {u"not reached with Tab: QToolButton '' \"\" at \\d+,\\d+ 17x17"_s, u"the shelf's notice is a window that never takes the keyboard; it names the key that brings the shelf back"_s},
         {u"(text cut|contrast): quorvel::PublishButton '' \"Published\" at \\d+,\\d+ 30x28"_s,
          u"a bar short of room shows the publish button's globe alone, its word being its name and tip; the globe is a mark, which reads at 3:1"_s},
-        {u"^980x620: the publishing popover of a published canvas.*cut by its parent: quorvel::ui::MenuButton '' \"\" at \\d+,\\d+ 28x28: parent quorvel::CanvasToolControls"_s,
-         u"a known fault, not the design: at the smallest window a published canvas's header holds more controls than the toolbox pane's width, and the last is cut; its fix is the header's, left open"_s},
         {u"^talk failed: .*icon contrast: (quorvel::CommandCenterButton 'talk-circle'|QAbstractButton 'talk-toolbar-talk') "_s,
          u"the failed circle's ring and arrow are drawn in the gold's text tone, thinner than a pixel at the circle's size, so no pixel reaches it; left as the design draws it"_s},
     };
