@@ -122,13 +122,17 @@ void CanvasToolControls::comment()
     refresh();
 }
 
+int CanvasToolControls::wholeWidth() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + margins.right() + m_scheme->width() + m_comment->width() + m_menuButton->width() + 2 * layout()->spacing();
+}
+
 void CanvasToolControls::fitInto(int room)
 {
-    const int spacing = layout()->spacing();
-    const int all = layout()->contentsMargins().left() + layout()->contentsMargins().right() + m_scheme->width() + m_comment->width()
-        + m_menuButton->width() + 2 * spacing;
+    const int all = wholeWidth();
     const bool scheme = room >= all;
-    const bool comment = room >= all - m_scheme->width() - spacing;
+    const bool comment = room >= all - m_scheme->width() - layout()->spacing();
     if (m_scheme->isHidden() == scheme)
         m_scheme->setVisible(scheme);
     if (m_comment->isHidden() == comment)
@@ -509,7 +513,16 @@ void CanvasPane::fitHeader()
         ++shown;
     }
     rest += std::max(0, shown - 1) * row->spacing();
-    m_controls->fitInto(m_header->width() - rest);
+    const int room = m_header->width() - rest;
+    // The publish button gives up its word first, whole: a word cut to part of it would say
+    // less than the globe alone, whose tip and name it stays.
+    if (m_publish) {
+        const int least = m_publish->minimumSizeHint().width();
+        const bool whole = room >= m_controls->wholeWidth() + m_publish->sizeHint().width() - least;
+        if (const int widest = whole ? QWIDGETSIZE_MAX : least; m_publish->maximumWidth() != widest)
+            m_publish->setMaximumWidth(widest);
+    }
+    m_controls->fitInto(room);
 }
 
 void CanvasPane::placeOverlays()

@@ -58,6 +58,8 @@ public:
     // Short of room the page scheme button goes first, then the comment button; the ··· menu
     // then offers what they did. Given the room the controls have, as their header leaves it.
     void fitInto(int room);
+    // The width of all three buttons.
+    int wholeWidth() const;
 
 private:
     // Only the guard against the root going first.

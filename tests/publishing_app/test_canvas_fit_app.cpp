@@ -296,6 +296,10 @@ private slots:
             for (size_t j = i + 1; j < controls.size(); ++j)
                 QVERIFY(!inWindow(controls[i]).intersects(inWindow(controls[j])));
         }
+        // The publish button shows its word whole or gives it up whole, to its globe.
+        PublishButton *publish = canvas->publishButton();
+        QVERIFY2(publish->width() >= publish->sizeHint().width() || publish->width() == publish->minimumSizeHint().width(),
+                 qPrintable(QString::number(publish->width())));
         // The ··· opens under a click, with every choice of the header's buttons that gave way.
         // The menu runs its own loop while it is open: read and closed from within it.
         QMenu *menu = canvas->toolControls()->moreMenu();
