@@ -20,6 +20,7 @@
 #include "LinkClients/DemoLink.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/TabStrip.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/ComponentSample.h"
@@ -443,8 +444,13 @@ private slots:
         asking.insert(u"title"_s, u"Search the docs for refunds"_s);
         QJsonObject done = standinSession(u"gamma"_s, u"waiting"_s, u"docs"_s);
         done.insert(u"title"_s, u"Search the changelog"_s);
+        // A session at work in the background, whose row's word is long.
+        QJsonObject behind = standinSession(u"delta"_s, u"working"_s, u"docs"_s);
+        behind.insert(u"title"_s, u"Search the index for refunds"_s);
+        behind.insert(u"background"_s, QJsonArray {QJsonObject {{u"kind"_s, u"shell"_s}, {u"command"_s, u"npm test"_s},
+                                                                 {u"since"_s, u"2026-01-01T10:00:00.000Z"_s}}});
         const QJsonObject daemon {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}, {u"voice"_s, 1}, {u"talk"_s, 1}};
-        QVERIFY(running.start(QJsonArray {lead, asking, done}, std::nullopt,
+        QVERIFY(running.start(QJsonArray {lead, asking, done, behind}, std::nullopt,
                               {{u"daemon"_s, daemon}}));
         running.app()->setAppearance(Appearance::system);
         ui::EffectiveAppearance::instance().setDesktopScheme(ui::ColorScheme::light);
@@ -462,6 +468,20 @@ private slots:
         }
         state->selection().setSelection(u"alpha"_s);
         const QString run = QString::fromLatin1(QTest::currentDataTag());
+        // Beside a long word a row's title keeps its head: the title names the session.
+        QTest::qWait(200);
+        bool sawWord = false;
+        for (SidebarRow *row : window->findChildren<SidebarRow *>()) {
+            if (!row->isVisible() || row->drawnWord().isEmpty())
+                continue;
+            sawWord = sawWord || row->session().id == u"delta"_s;
+            const QString title = row->session().title.value_or(row->session().name);
+            const QString shown = row->shownTitle();
+            if (shown != title && shown.size() < std::min<qsizetype>(title.size(), 9))
+                m_found << run + u": a sidebar row's title gives way to its word: \""_s + shown + u"\" beside \""_s + row->drawnWord() + u"\""_s;
+        }
+        if (!sawWord)
+            m_found << run + u": the row of the session in the background shows no word"_s;
         const auto switchAndCheck = [&](const QString &round, const std::function<void(ui::ColorScheme)> &to) {
             for (const auto scheme : {ui::ColorScheme::dark, ui::ColorScheme::light}) {
                 to(scheme);
