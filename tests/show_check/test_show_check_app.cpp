@@ -71,7 +71,7 @@ const std::vector<Allowed> &allowed()
         {u"not reached with Tab: quorvel::CodeCopyButton "_s, u"the code is selectable text; the copy key copies it"_s},
         {u"not reached with Tab: quorvel::(ShelfTile|ShelfFoldedTile) "_s, u"the shelf's head picks a computer with Ctrl+1 to 9"_s},
         {u"not reached with Tab: QToolButton '' \"\" at \\d+,\\d+ 17x17"_s, u"the shelf's notice is a window that never takes the keyboard; it names the key that brings the shelf back"_s},
-        {u"(text cut|contrast): quorvel::PublishButton '' \"Published\" at \\d+,\\d+ 30x28"_s,
+        {u"(text cut|contrast): quorvel::PublishButton '' \"Publish(ed)?\" at \\d+,\\d+ 30x28"_s,
          u"a bar short of room shows the publish button's globe alone, its word being its name and tip; the globe is a mark, which reads at 3:1"_s},
         {u"^talk failed: .*icon contrast: (quorvel::CommandCenterButton 'talk-circle'|QAbstractButton 'talk-toolbar-talk') "_s,
          u"the failed circle's ring and arrow are drawn in the gold's text tone, thinner than a pixel at the circle's size, so no pixel reaches it; left as the design draws it"_s},
