@@ -75,6 +75,7 @@ CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QStri
     m_comment->setCheckable(true);
     m_comment->setAccessibleName(QStringLiteral("Add comment"));
     auto *more = new ui::MenuButton(this);
+    m_menuButton = more;
     more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 15));
     // Its picture is drawn in the ink of the moment.
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, more,
@@ -89,17 +90,8 @@ CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QStri
     row->addWidget(m_scheme);
     row->addWidget(m_comment);
     row->addWidget(more);
-    connect(m_scheme, &QAbstractButton::clicked, this, [this] {
-        if (!m_app)
-            return;
-        m_browsers.setCanvasScheme(pageScheme::next(shownDark()), m_tab.id, m_group);
-        refresh();
-    });
-    connect(m_comment, &QAbstractButton::clicked, this, [this] {
-        if (m_app)
-            m_canvases.setAnnotateTool(CanvasAnnotate::Tool::comment, m_group);
-        refresh();
-    });
+    connect(m_scheme, &QAbstractButton::clicked, this, &CanvasToolControls::toggleScheme);
+    connect(m_comment, &QAbstractButton::clicked, this, &CanvasToolControls::comment);
     connect(m_menu, &QMenu::aboutToShow, this, &CanvasToolControls::refresh);
     connect(&app->selection(), &Selection::designGroupChanged, this, &CanvasToolControls::refresh);
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, this, &CanvasToolControls::refresh);
@@ -113,6 +105,38 @@ CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QStri
     // Never squeezed: the header's publish button gives up its word first.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refresh();
+}
+
+void CanvasToolControls::toggleScheme()
+{
+    if (!m_app)
+        return;
+    m_browsers.setCanvasScheme(pageScheme::next(shownDark()), m_tab.id, m_group);
+    refresh();
+}
+
+void CanvasToolControls::comment()
+{
+    if (m_app)
+        m_canvases.setAnnotateTool(CanvasAnnotate::Tool::comment, m_group);
+    refresh();
+}
+
+int CanvasToolControls::wholeWidth() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + margins.right() + m_scheme->width() + m_comment->width() + m_menuButton->width() + 2 * layout()->spacing();
+}
+
+void CanvasToolControls::fitInto(int room)
+{
+    const int all = wholeWidth();
+    const bool scheme = room >= all;
+    const bool comment = room >= all - m_scheme->width() - layout()->spacing();
+    if (m_scheme->isHidden() == scheme)
+        m_scheme->setVisible(scheme);
+    if (m_comment->isHidden() == comment)
+        m_comment->setVisible(comment);
 }
 
 bool CanvasToolControls::shownDark() const
@@ -145,6 +169,14 @@ void CanvasToolControls::refresh()
     BrowserController *browser = &m_browser;
     const QString group = m_group;
     const ToolTab tab = m_tab;
+    // What the buttons that gave way for room did.
+    if (m_scheme->isHidden())
+        m_menu->addAction(dark ? QStringLiteral("Light Page") : QStringLiteral("Dark Page"), this, &CanvasToolControls::toggleScheme);
+    if (m_comment->isHidden())
+        m_menu->addAction(commenting ? QStringLiteral("Stop Commenting") : QStringLiteral("Add Comment"), this, &CanvasToolControls::comment)
+            ->setEnabled(hasAddress);
+    if (m_scheme->isHidden() || m_comment->isHidden())
+        m_menu->addSeparator();
     // A paired computer's folder is not on this disk: no frame shows it.
     if (!m_canvases.remoteCanvasLink(m_group))
         m_menu->addAction(QStringLiteral("Show in Files"), this, [app, canvases = &m_canvases, tab, group] {
@@ -233,6 +265,8 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
     m_folderLine->setText(folder ? ProjectChoices::displayPath(shownFolder, QDir::homePath()) : shownFolder);
     m_folderLine->setToolTip(ui::plainTip(shownFolder));
     column->addWidget(header);
+    m_header = header;
+    header->installEventFilter(this);
     column->addWidget(new ui::Hairline(Qt::Horizontal, this));
     m_middle = new QHBoxLayout;
     m_middle->setContentsMargins(0, 0, 0, 0);
@@ -441,8 +475,11 @@ bool CanvasPane::eventFilter(QObject *watched, QEvent *event)
         m_presentation.setBrowserFocused(true);
     if (watched == m_web && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
         placeOverlays();
+    if (watched == m_header && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fitHeader();
     // The column took or gave up its width (a link published, the column opened or closed).
-    if (watched == m_commentsSlot && event->type() == QEvent::LayoutRequest)
+    if (watched == m_commentsSlot
+        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Hide))
         QTimer::singleShot(0, this, [this] {
             placeCommentsColumn();
             placeOverlays();
@@ -450,21 +487,70 @@ bool CanvasPane::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void CanvasPane::fitHeader()
+{
+    if (!m_header || !m_controls)
+        return;
+    // The room the rest of the header leaves the controls, at the least the rest takes: read
+    // from each item, as the layout's own sums are brought up to date only later.
+    auto *row = static_cast<QBoxLayout *>(m_header->layout());
+    const QMargins margins = row->contentsMargins();
+    int rest = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (item->widget() == m_controls) {
+            ++shown;
+            continue;
+        }
+        if (item->spacerItem()) {
+            rest += item->minimumSize().width();
+            continue;
+        }
+        if (item->isEmpty())
+            continue;
+        rest += item->minimumSize().width();
+        ++shown;
+    }
+    rest += std::max(0, shown - 1) * row->spacing();
+    const int room = m_header->width() - rest;
+    // The publish button gives up its word first, whole: a word cut to part of it would say
+    // less than the globe alone, whose tip and name it stays.
+    if (m_publish) {
+        const int least = m_publish->minimumSizeHint().width();
+        const bool whole = room >= m_controls->wholeWidth() + m_publish->sizeHint().width() - least;
+        if (const int widest = whole ? QWIDGETSIZE_MAX : least; m_publish->maximumWidth() != widest)
+            m_publish->setMaximumWidth(widest);
+    }
+    m_controls->fitInto(room);
+}
+
 void CanvasPane::placeOverlays()
 {
     if (!m_toolbar || !m_zoom || !m_shimmer)
         return;
     const QRect page = m_web->geometry();
-    m_shimmer->setGeometry(page);
+    // The canvas's own room: the page, less the comments column where it floats over it. The
+    // bars sit in it, each only while it fits there, so that none covers the column.
+    QRect own = page;
+    if (m_commentsSlot && !m_commentsSlot->isHidden() && m_middle->indexOf(m_commentsSlot) < 0)
+        own.setRight(std::min(own.right(), m_commentsSlot->geometry().left() - 1));
+    m_shimmer->setGeometry(own);
     const QSize bar = m_toolbar->size();
-    // Centred under the page, but never past the pane's edges: on a page narrower than the bar
-    // it keeps every tool in sight.
-    const int centred = page.left() + (page.width() - bar.width()) / 2;
-    const int margin = std::clamp((width() - bar.width()) / 2, 0, zoomBarMargin);
-    m_toolbar->move(std::clamp(centred, margin, std::max(margin, width() - margin - bar.width())), page.bottom() + 1 - zoomBarMargin - bar.height());
+    const bool barFits = bar.width() <= own.width();
+    if (m_toolbar->isHidden() == barFits)
+        m_toolbar->setVisible(barFits);
+    // Centred under the page, with the zoom bar's margin from its edges while there is room for it.
+    const int centred = own.left() + (own.width() - bar.width()) / 2;
+    const int margin = std::clamp((own.width() - bar.width()) / 2, 0, zoomBarMargin);
+    m_toolbar->move(std::clamp(centred, own.left() + margin, std::max(own.left() + margin, own.right() + 1 - margin - bar.width())),
+                    page.bottom() + 1 - zoomBarMargin - bar.height());
     const QSize zoom = m_zoom->size();
-    const int lift = liftsZoomBar(page.width(), bar.width(), zoom.width()) ? zoomBarLifted : zoomBarMargin;
-    m_zoom->move(page.right() + 1 - zoomBarMargin - zoom.width(), page.bottom() + 1 - lift - zoom.height());
+    const bool zoomFits = zoom.width() + 2 * zoomBarMargin <= own.width();
+    if (m_zoom->isHidden() == zoomFits)
+        m_zoom->setVisible(zoomFits);
+    const int lift = liftsZoomBar(own.width(), barFits ? bar.width() : 0, zoom.width()) ? zoomBarLifted : zoomBarMargin;
+    m_zoom->move(own.right() + 1 - zoomBarMargin - zoom.width(), page.bottom() + 1 - lift - zoom.height());
     m_shimmer->raise();
     m_toolbar->raise();
     m_zoom->raise();
@@ -477,7 +563,7 @@ void CanvasPane::sendCover()
         return;
     std::vector<QRectF> cover;
     for (QWidget *bar : {static_cast<QWidget *>(m_toolbar), static_cast<QWidget *>(m_zoom)})
-        if (bar->width() > 0)
+        if (bar->width() > 0 && !bar->isHidden())
             cover.push_back(QRectF(bar->geometry().translated(-m_web->pos())));
     if (cover.empty())
         return;

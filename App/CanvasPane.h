@@ -55,6 +55,11 @@ public:
     HeaderIconButton *commentButton() const { return m_comment; }
     QMenu *moreMenu() const { return m_menu; }
     void refresh();
+    // Short of room the page scheme button goes first, then the comment button; the ··· menu
+    // then offers what they did. Given the room the controls have, as their header leaves it.
+    void fitInto(int room);
+    // The width of all three buttons.
+    int wholeWidth() const;
 
 private:
     // Only the guard against the root going first.
@@ -67,8 +72,11 @@ private:
     QString m_group;
     ToolTab m_tab;
     bool shownDark() const;
+    void toggleScheme();
+    void comment();
     HeaderIconButton *m_scheme;
     HeaderIconButton *m_comment;
+    QWidget *m_menuButton = nullptr;
     QMenu *m_menu;
 };
 
@@ -118,6 +126,7 @@ private:
     // The bars float over the page's bottom edge; the page keeps its own controls clear of them.
     void placeOverlays();
     void sendCover();
+    void fitHeader();
     void followDesigning();
 
     // Only the guard against the root going first.
@@ -132,6 +141,7 @@ private:
     QPointer<CanvasPage> m_page;
     ui::ElidedLabel *m_title;
     ui::ElidedLabel *m_folderLine;
+    QWidget *m_header = nullptr;
     CanvasToolControls *m_controls;
     views::CommentsButton *m_commentsButton = nullptr;
     PublishButton *m_publish = nullptr;

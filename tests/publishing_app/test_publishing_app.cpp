@@ -362,8 +362,10 @@ private slots:
     }
 
     // The comments column open in a toolbox too narrow for it and the page side by side: the
-    // column floats over the page, which keeps the width of its boards, and the annotate
-    // toolbar keeps every tool inside the pane, Hand and Pen at its left included.
+    // column floats over the page, which keeps the width of its boards; the annotate toolbar
+    // never lies over the column (it gives way while the page's room beside the column is
+    // narrower than it), and with the column closed it keeps every tool inside the pane, Hand
+    // and Pen at its left included.
     void aNarrowPaneKeepsItsToolsAndItsBoards()
     {
         const auto link = state()->links().localLink()->client<MacPublishing>()->link(canvasFolder());
@@ -378,13 +380,17 @@ private slots:
         QTRY_VERIFY(p->width() < 300 + leastPageWidth);
         QTest::qWait(200);
         AnnotateToolbar *bar = p->annotateToolbar();
-        QVERIFY(bar->isVisible());
-        QVERIFY2(bar->x() >= 0 && bar->geometry().right() < p->width(), qPrintable(QStringLiteral("bar at %1 width %2 in a pane %3 wide").arg(bar->x()).arg(bar->width()).arg(p->width())));
+        const QRect column = p->commentsSlot()->geometry();
+        QVERIFY2(!bar->isVisible() || !bar->geometry().intersects(column),
+                 qPrintable(QStringLiteral("bar at %1 width %2 over a column at %3").arg(bar->x()).arg(bar->width()).arg(column.x())));
+        QCOMPARE(bar->isVisible(), column.left() - p->webView()->x() >= bar->width());
         QWidget *page = p->webView();
         QVERIFY(page);
         QVERIFY2(page->width() >= std::min(leastPageWidth, p->width()), qPrintable(QString::number(page->width())));
         QVERIFY(p->commentsSlot()->geometry().right() < p->width() + 1);
         state()->comments()->toggleCommentsColumn(link->token);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY2(bar->x() >= 0 && bar->geometry().right() < p->width(), qPrintable(QStringLiteral("bar at %1 width %2 in a pane %3 wide").arg(bar->x()).arg(bar->width()).arg(p->width())));
         m_running->window()->resize(was);
     }
 

@@ -20,6 +20,7 @@
 #include "LinkClients/DemoLink.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/TabStrip.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/ComponentSample.h"
@@ -70,10 +71,8 @@ const std::vector<Allowed> &allowed()
         {u"not reached with Tab: quorvel::CodeCopyButton "_s, u"the code is selectable text; the copy key copies it"_s},
         {u"not reached with Tab: quorvel::(ShelfTile|ShelfFoldedTile) "_s, u"the shelf's head picks a computer with Ctrl+1 to 9"_s},
         {u"not reached with Tab: QToolButton '' \"\" at \\d+,\\d+ 17x17"_s, u"the shelf's notice is a window that never takes the keyboard; it names the key that brings the shelf back"_s},
-        {u"(text cut|contrast): quorvel::PublishButton '' \"Published\" at \\d+,\\d+ 30x28"_s,
+        {u"(text cut|contrast): quorvel::PublishButton '' \"Publish(ed)?\" at \\d+,\\d+ 30x28"_s,
          u"a bar short of room shows the publish button's globe alone, its word being its name and tip; the globe is a mark, which reads at 3:1"_s},
-        {u"^980x620: the publishing popover of a published canvas.*cut by its parent: quorvel::ui::MenuButton '' \"\" at \\d+,\\d+ 28x28: parent quorvel::CanvasToolControls"_s,
-         u"a known fault, not the design: at the smallest window a published canvas's header holds more controls than the toolbox pane's width, and the last is cut; its fix is the header's, left open"_s},
         {u"^talk failed: .*icon contrast: (quorvel::CommandCenterButton 'talk-circle'|QAbstractButton 'talk-toolbar-talk') "_s,
          u"the failed circle's ring and arrow are drawn in the gold's text tone, thinner than a pixel at the circle's size, so no pixel reaches it; left as the design draws it"_s},
     };
@@ -445,8 +444,13 @@ private slots:
         asking.insert(u"title"_s, u"Search the docs for refunds"_s);
         QJsonObject done = standinSession(u"gamma"_s, u"waiting"_s, u"docs"_s);
         done.insert(u"title"_s, u"Search the changelog"_s);
+        // A session at work in the background, whose row's word is long.
+        QJsonObject behind = standinSession(u"delta"_s, u"working"_s, u"docs"_s);
+        behind.insert(u"title"_s, u"Search the index for refunds"_s);
+        behind.insert(u"background"_s, QJsonArray {QJsonObject {{u"kind"_s, u"shell"_s}, {u"command"_s, u"npm test"_s},
+                                                                 {u"since"_s, u"2026-01-01T10:00:00.000Z"_s}}});
         const QJsonObject daemon {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}, {u"voice"_s, 1}, {u"talk"_s, 1}};
-        QVERIFY(running.start(QJsonArray {lead, asking, done}, std::nullopt,
+        QVERIFY(running.start(QJsonArray {lead, asking, done, behind}, std::nullopt,
                               {{u"daemon"_s, daemon}}));
         running.app()->setAppearance(Appearance::system);
         ui::EffectiveAppearance::instance().setDesktopScheme(ui::ColorScheme::light);
@@ -464,6 +468,20 @@ private slots:
         }
         state->selection().setSelection(u"alpha"_s);
         const QString run = QString::fromLatin1(QTest::currentDataTag());
+        // Beside a long word a row's title keeps its head: the title names the session.
+        QTest::qWait(200);
+        bool sawWord = false;
+        for (SidebarRow *row : window->findChildren<SidebarRow *>()) {
+            if (!row->isVisible() || row->drawnWord().isEmpty())
+                continue;
+            sawWord = sawWord || row->session().id == u"delta"_s;
+            const QString title = row->session().title.value_or(row->session().name);
+            const QString shown = row->shownTitle();
+            if (shown != title && shown.size() < std::min<qsizetype>(title.size(), 9))
+                m_found << run + u": a sidebar row's title gives way to its word: \""_s + shown + u"\" beside \""_s + row->drawnWord() + u"\""_s;
+        }
+        if (!sawWord)
+            m_found << run + u": the row of the session in the background shows no word"_s;
         const auto switchAndCheck = [&](const QString &round, const std::function<void(ui::ColorScheme)> &to) {
             for (const auto scheme : {ui::ColorScheme::dark, ui::ColorScheme::light}) {
                 to(scheme);

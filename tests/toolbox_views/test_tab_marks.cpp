@@ -153,8 +153,8 @@ private slots:
         QVERIFY(!s->tabView(kBrowser)->marks().published && !s->tabView(kBrowser)->marks().comments);
     }
 
-    // A tab placed narrower than its content cuts its title with an ellipsis, and its marks
-    // move with the title's end, inside the tab.
+    // A tab placed narrower than its content gives up its marks before its title, then cuts
+    // its title at its end, keeping its head; what it keeps stays inside the tab.
     void narrowTabElidesItsTitle()
     {
         m_link->client<MacPublishing>()->received(published(canvasFolder(), 3));
@@ -164,12 +164,17 @@ private slots:
         QCOMPARE(tab->shownTitle(), tab->content().title);
         const int full = tab->sizeHint().width();
         tab->resize(full - 24, ToolTabView::height);
+        QCOMPARE(tab->shownTitle(), tab->content().title);
+        QVERIFY(!tab->marks().comments);
+        if (const auto published = tab->marks().published)
+            QVERIFY(published->right() <= tab->width());
+        tab->resize(tab->leastWidth(), ToolTabView::height);
         const QString shown = tab->shownTitle();
-        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
-        const ToolTabView::Marks marks = tab->marks();
-        QVERIFY(marks.comments && marks.comments->right() <= tab->width());
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() >= 3 && tab->content().title.startsWith(shown.chopped(1)), qPrintable(shown));
+        QVERIFY(!tab->marks().published && !tab->marks().comments);
         tab->resize(full, ToolTabView::height);
         QCOMPARE(tab->shownTitle(), tab->content().title);
+        QVERIFY(tab->marks().published && tab->marks().comments && tab->marks().comments->right() <= tab->width());
     }
 
     void noBadgeWithoutUnreadComments()

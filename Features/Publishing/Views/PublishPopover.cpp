@@ -512,18 +512,23 @@ void PublishButton::showPopover(bool shown)
         }
         return;
     }
-    if (m_popover)
+    if (m_popover || m_closing)
         return;
     m_popover = new PublishPopover(m_context->publishing(), m_group, m_canvas, m_folder, this);
     m_popover->setWindowFlags(Qt::Popup);
     m_popover->setAttribute(Qt::WA_DeleteOnClose);
-    // A click outside closes the popover; the flag follows.
+    // A click outside closes the popover; the flag follows, a turn later, so that a click on
+    // this button that closed it does not open it again. Until then a refresh (a list of links
+    // arriving) must not open it again either.
     connect(m_popover, &QObject::destroyed, this, [this, group = m_group] {
-        if (m_context && m_context->popoverGroup() == group)
-            QTimer::singleShot(0, this, [this, group] {
-                if (m_context && m_context->popoverGroup() == group && !m_popover)
-                    m_context->setPopoverGroup(std::nullopt);
-            });
+        if (!m_context || m_context->popoverGroup() != group)
+            return;
+        m_closing = true;
+        QTimer::singleShot(0, this, [this, group] {
+            m_closing = false;
+            if (m_context && m_context->popoverGroup() == group && !m_popover)
+                m_context->setPopoverGroup(std::nullopt);
+        });
     });
     fitWhole(m_popover);
     const QPoint anchor = mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 4));

@@ -140,6 +140,9 @@ private:
     QString m_folder;
     Watcher *m_watch = nullptr;
     QPointer<PublishPopover> m_popover;
+    // The popover has closed and the open flag is about to follow: nothing opens it again
+    // meanwhile.
+    bool m_closing = false;
 };
 
 } // namespace quorvel

@@ -41,6 +41,9 @@ constexpr qreal kPartGap = 2;
 constexpr qreal kFade = 26;
 constexpr qreal kFadeRamp = 12;
 constexpr qreal kBadgeMin = 16;
+constexpr qreal kMarkSide = 10 * 4.0 / 3.0;
+// The characters of its title a tab narrowed for room keeps before the ellipsis.
+constexpr qsizetype kTitleHead = 3;
 
 QFont titleFont() { return Typography::captionStrong.font(); }
 QFont secondaryFont() { return Typography::caption.font(); }
@@ -234,7 +237,7 @@ qreal ToolTabView::labelWidth(bool isFront, bool compact) const
     if (m_content.secondary)
         w += kGap + QFontMetricsF(secondaryFont()).horizontalAdvance(*m_content.secondary);
     if (m_content.published)
-        w += kGap + 10 * 4.0 / 3.0;
+        w += kGap + kMarkSide;
     if (m_content.comments > 0)
         w += kGap + badgeWidth();
     return w;
@@ -319,15 +322,15 @@ void ToolTabView::paintEvent(QPaintEvent *)
             const QFontMetricsF tm(tf);
             l.setFont(tf);
             l.setPen(m_isFront ? Palette::ink.current() : Palette::inkSecondary.current());
-            const QString title = shownTitle();
-            l.drawText(QPointF(x, mid - tm.height() / 2 + tm.ascent()), title);
-            if (m_content.secondary) {
-                x += tm.horizontalAdvance(title) + kGap;
+            const Shown shown = this->shown();
+            l.drawText(QPointF(x, mid - tm.height() / 2 + tm.ascent()), shown.title);
+            if (shown.secondary) {
+                x += tm.horizontalAdvance(shown.title) + kGap;
                 const QFont sf = secondaryFont();
                 const QFontMetricsF sm(sf);
                 l.setFont(sf);
                 l.setPen(Palette::inkFaint.current());
-                l.drawText(QPointF(x, mid - sm.height() / 2 + sm.ascent()), *m_content.secondary);
+                l.drawText(QPointF(x, mid - sm.height() / 2 + sm.ascent()), *shown.secondary);
             }
             const Marks marks = this->marks();
             if (marks.published)
@@ -356,14 +359,59 @@ void ToolTabView::paintEvent(QPaintEvent *)
     p.drawImage(QPointF(0, 0), layer);
 }
 
+ToolTabView::Shown ToolTabView::shown() const
+{
+    Shown out {m_content.title, m_content.secondary, m_content.published, m_content.comments > 0};
+    // A tab placed narrower than its content gives up its secondary text first, cut in its
+    // middle and then left out; then its published mark and comment badge, which the pane's
+    // header under the front tab shows too; and only then the end of its title, whose head it
+    // keeps.
+    qreal lacking = sizeFor(m_isFront, m_compact).width() - width();
+    if (m_compact || lacking <= 0)
+        return out;
+    if (out.secondary) {
+        const QFontMetricsF sm(secondaryFont());
+        const qreal whole = sm.horizontalAdvance(*out.secondary);
+        const qreal kept = whole - lacking;
+        // Cut to less than a character each side of its ellipsis it says nothing: it goes.
+        if (kept >= sm.horizontalAdvance(QStringLiteral("0\u20260"))) {
+            out.secondary = sm.elidedText(*out.secondary, Qt::ElideMiddle, kept);
+            return out;
+        }
+        out.secondary.reset();
+        lacking -= kGap + whole;
+    }
+    if (lacking > 0 && out.comments) {
+        out.comments = false;
+        lacking -= kGap + badgeWidth();
+    }
+    if (lacking > 0 && out.published) {
+        out.published = false;
+        lacking -= kGap + kMarkSide;
+    }
+    if (lacking <= 0)
+        return out;
+    const QFontMetricsF tm(titleFont());
+    out.title = tm.elidedText(m_content.title, Qt::ElideRight, std::max<qreal>(0, tm.horizontalAdvance(m_content.title) - lacking));
+    return out;
+}
+
+int ToolTabView::leastWidth() const
+{
+    // The icon, the head of the title and, in front, the close button.
+    const QFontMetricsF tm(titleFont());
+    const QString head = m_content.title.size() > kTitleHead + 1 ? m_content.title.left(kTitleHead) + QChar(0x2026) : m_content.title;
+    qreal w = kLead + kIconBox + (m_isFront ? kTrailFront : kTrail);
+    if (!m_compact)
+        w += kGap + tm.horizontalAdvance(head);
+    if (m_isFront && !m_compact)
+        w += kPartGap + kCloseSide + kClosePad;
+    return std::min(int(std::ceil(w)), sizeHint().width());
+}
+
 QString ToolTabView::shownTitle() const
 {
-    // A tab placed narrower than its content gives up the room from its title's end.
-    const qreal lacking = sizeFor(m_isFront, m_compact).width() - width();
-    if (m_compact || lacking <= 0)
-        return m_content.title;
-    const QFontMetricsF tm(titleFont());
-    return tm.elidedText(m_content.title, Qt::ElideRight, std::max<qreal>(0, tm.horizontalAdvance(m_content.title) - lacking));
+    return shown().title;
 }
 
 ToolTabView::Marks ToolTabView::marks() const
@@ -371,17 +419,17 @@ ToolTabView::Marks ToolTabView::marks() const
     Marks out;
     if (m_compact)
         return out;
-    qreal x = kLead + kIconBox + kGap + QFontMetricsF(titleFont()).horizontalAdvance(shownTitle());
-    if (m_content.secondary)
-        x += kGap + QFontMetricsF(secondaryFont()).horizontalAdvance(*m_content.secondary);
+    const Shown shown = this->shown();
+    qreal x = kLead + kIconBox + kGap + QFontMetricsF(titleFont()).horizontalAdvance(shown.title);
+    if (shown.secondary)
+        x += kGap + QFontMetricsF(secondaryFont()).horizontalAdvance(*shown.secondary);
     const qreal mid = height / 2.0;
-    if (m_content.published) {
+    if (shown.published) {
         x += kGap;
-        const qreal side = 10 * 4.0 / 3.0;
-        out.published = QRectF(x, mid - side / 2, side, side);
-        x += side;
+        out.published = QRectF(x, mid - kMarkSide / 2, kMarkSide, kMarkSide);
+        x += kMarkSide;
     }
-    if (m_content.comments > 0) {
+    if (shown.comments) {
         x += kGap;
         out.comments = QRectF(x, mid - 8, badgeWidth(), 16);
     }

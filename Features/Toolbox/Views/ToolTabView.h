@@ -74,9 +74,19 @@ public:
         std::optional<QRectF> comments;
     };
     Marks marks() const;
-    // The title as drawn: whole, or cut with an ellipsis where the tab is placed narrower
-    // than its content.
+    // What the tab draws: all of its content, or, where it is placed narrower than that, the
+    // secondary text cut in its middle or left out, then the marks left out, then the title
+    // cut at its end with an ellipsis.
+    struct Shown {
+        QString title;
+        std::optional<QString> secondary;
+        bool published = false;
+        bool comments = false;
+    };
+    Shown shown() const;
     QString shownTitle() const;
+    // The least width that keeps the head of its title (and, in front, its close button).
+    int leastWidth() const;
     // The tip at a point of the tab: a mark's own, else the tab's (its title when compact).
     QString toolTipAt(QPointF point) const;
     static QString commentsTip(int count);

@@ -27,8 +27,6 @@ using namespace ui;
 namespace {
 constexpr qreal kSpacing = 4;
 constexpr qreal kLeadPad = 10;
-// The least a front tab narrowed for room keeps: its icon, a little of its title and its close button.
-constexpr int kFrontTabLeast = 88;
 } // namespace
 
 ToolboxTabs::ToolboxTabs(ToolboxContext *context, QString group, BoxRef ref, qreal lead, bool carriesFullScreen, QWidget *parent)
@@ -192,8 +190,8 @@ void ToolboxTabs::layoutRow()
     const qreal room = width() - toolboxRules::trailingRoom(m_carriesFullScreen, m_ref.place.isMain());
     const bool compact = rowWidth(false) > room;
     m_showsCompact = compact;
-    // Compact and still too wide: the front tab gives up room from its title's end, so that the
-    // add button stays clear of the full-screen button.
+    // Compact and still too wide: the front tab gives up room, its title's head kept, so that
+    // the add button stays clear of the full-screen button.
     const qreal lacking = compact ? rowWidth(true) - room : 0;
     qreal x = m_lead + kLeadPad;
     const qreal caretW = Caret::width * m_caretOpen;
@@ -208,7 +206,7 @@ void ToolboxTabs::layoutRow()
             x += caretW + kSpacing * m_caretOpen;
         QSize s = v->sizeHint();
         if (isFront && lacking > 0)
-            s.setWidth(std::max(kFrontTabLeast, int(std::ceil(s.width() - lacking))));
+            s.setWidth(std::max(v->leastWidth(), int(std::ceil(s.width() - lacking))));
         v->setGeometry(int(x), (height() - s.height()) / 2, s.width(), s.height());
         x += s.width() + kSpacing;
         ++i;
