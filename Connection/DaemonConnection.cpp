@@ -472,6 +472,14 @@ bool DaemonConnection::isHoldingBack() const
     return m_task && m_task->isReadHeld();
 }
 
+void DaemonConnection::setHeldByOwner(qint64 bytes)
+{
+    if (bytes == m_heldByOwner)
+        return;
+    m_heldByOwner = std::max<qint64>(0, bytes);
+    paceReading();
+}
+
 qint64 DaemonConnection::pendingWriteBytes() const
 {
     return m_task ? m_task->pendingWriteBytes() : 0;

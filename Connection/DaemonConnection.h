@@ -14,9 +14,10 @@
 // events are delivered and then finished() ends the stream; nothing is emitted after it. Use
 // deleteLater() to let go of a connection from one of its own slots.
 //
-// Flow control: what the socket brought is held at two stages, texts not yet decoded and frames
-// decoded but not yet delivered to the owner. While the two hold kMaxBacklogBytes or more the
-// socket is not read, so the service is held to the pace at which the owner takes its frames.
+// Flow control: what the socket brought is held at three stages, texts not yet decoded, frames
+// decoded but not yet delivered to the owner, and what the owner took but has not applied yet
+// (setHeldByOwner). While the three hold kMaxBacklogBytes or more the socket is not read, so
+// the service is held to the pace at which the owner takes its frames.
 // Delivery runs in slices of the event loop, so keys, clicks and paints keep their turn while a
 // backlog drains. A pong counts only once the frames before it are delivered: a connection
 // whose backlog does not move is stalled whatever the service answers. The socket's write side
@@ -104,7 +105,11 @@ public:
     bool isFinished() const { return m_finishing; }
     // Bytes waiting now (texts not decoded, frames not delivered), the most that ever waited,
     // and whether the socket is not being read because of them.
-    qint64 backlogBytes() const { return m_unreadBytes + m_undeliveredBytes; }
+    qint64 backlogBytes() const { return m_unreadBytes + m_undeliveredBytes + m_heldByOwner; }
+    // Bytes of delivered frames the owner holds and has not applied yet (terminal output its
+    // parser has still to read); they count with the backlog. Reading starts again as soon as
+    // the owner says it holds less.
+    void setHeldByOwner(qint64 bytes);
     qint64 backlogPeak() const { return m_backlogPeak; }
     bool isHoldingBack() const;
     // What waits to be written to the service (the socket's buffer and an owed pong).
@@ -215,6 +220,7 @@ private:
     qint64 m_readingBytes = 0;        // the length of that text
     qint64 m_unreadBytes = 0;         // m_unread and the text being read
     qint64 m_undeliveredBytes = 0;    // the frames in m_events
+    qint64 m_heldByOwner = 0;         // setHeldByOwner
     qint64 m_backlogPeak = 0;
     quint64 m_socketGeneration = 0;   // counts the sockets torn down: a read of an old one is dropped
     quint64 m_readGeneration = 0;     // the socket generation of the read in progress
