@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <pthread.h>
+
 namespace quorvel::term {
 
 ParserPool::ParserPool(int threads) : m_max(std::max(1, threads)) {}
@@ -44,6 +46,8 @@ void ParserPool::post(std::function<void()> job)
 
 void ParserPool::run()
 {
+    // Named, so that a profile or a debugger tells it from the window's thread.
+    pthread_setname_np(pthread_self(), "term parser");
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_jobs.empty()) {
