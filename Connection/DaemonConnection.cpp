@@ -434,14 +434,15 @@ void DaemonConnection::readNext()
 {
     if (m_reading || m_unread.empty())
         return;
+    // A batch of kBatchBytes at most (or one longer text): what it decodes into, many times its
+    // text for small frames, stays within the backlog's reach while the next batch is read.
     std::vector<QByteArray> texts;
-    texts.reserve(m_unread.size());
     qint64 bytes = 0;
-    for (QByteArray &text : m_unread) {
-        bytes += text.size();
-        texts.push_back(std::move(text));
+    while (!m_unread.empty() && (texts.empty() || bytes + m_unread.front().size() <= kBatchBytes)) {
+        bytes += m_unread.front().size();
+        texts.push_back(std::move(m_unread.front()));
+        m_unread.pop_front();
     }
-    m_unread.clear();
     m_reading = true;
     m_readingBytes = bytes;
     m_readGeneration = m_socketGeneration;
@@ -473,7 +474,7 @@ void DaemonConnection::readDone()
         return;
     m_reading = false;
     m_unreadBytes -= std::exchange(m_readingBytes, 0);
-    std::vector<Read> batch = m_read.result();
+    std::vector<Read> batch = m_read.future().takeResult();
     const quint64 generation = m_socketGeneration;
     for (Read &read : batch) {
         if (!read.reading.opened) {

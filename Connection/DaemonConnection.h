@@ -80,6 +80,8 @@ public:
     // reading: room for one message of the largest size, so that one such message never stops
     // the next from being read while it is decoded.
     static constexpr qint64 kMaxBacklogBytes = kMaxMessageBytes + 1024 * 1024;
+    // The most text the reader's thread reads in one batch, unless one text is longer.
+    static constexpr qint64 kBatchBytes = 256 * 1024;
     static constexpr int kProtocolVersion = 1;
 
     // Opens nothing. When any route carries the service's key, the plain routes are left out:
