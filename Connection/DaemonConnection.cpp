@@ -266,6 +266,7 @@ void DaemonConnection::teardown()
     m_deliveredSincePing = false;
     m_handshake.reset();
     m_e2e.reset();
+    m_opener.reset();
     m_unansweredPings = 0;
     m_pingSentAt.clear();
 }
@@ -392,6 +393,8 @@ void DaemonConnection::receive(WebSocketClient *socket, const QByteArray &bytes,
         }
         m_handshake.reset();
         m_e2e = std::get<E2ESession>(std::move(accepted));
+        // Its opening half goes to the reader: the two halves count apart (sent, received).
+        m_opener = std::make_shared<E2ESession>(*m_e2e);
         sendOn(helloFrame(), socket);
         return;
     }
@@ -399,13 +402,8 @@ void DaemonConnection::receive(WebSocketClient *socket, const QByteArray &bytes,
         scheduleReconnect();
         return;
     }
-    // Opened here, in order, since each text counts in the session; read after.
-    auto opened = m_e2e->openUtf8(QByteArrayView(bytes));
-    if (!std::holds_alternative<QByteArray>(opened)) {
-        scheduleReconnect();
-        return;
-    }
-    take(std::get<QByteArray>(std::move(opened)));
+    // Opened on the reader's thread, in order, since each text counts in the session.
+    take(bytes);
 }
 
 namespace {
@@ -422,10 +420,10 @@ DaemonConnection::Reading readUtf8(QByteArrayView utf8)
 
 } // namespace
 
-void DaemonConnection::take(QByteArray utf8)
+void DaemonConnection::take(QByteArray text)
 {
-    m_unreadBytes += utf8.size();
-    m_unread.push_back(std::move(utf8));
+    m_unreadBytes += text.size();
+    m_unread.push_back(std::move(text));
     if (!m_reading)
         readNext();
     paceReading();
@@ -434,23 +432,40 @@ void DaemonConnection::take(QByteArray utf8)
 
 void DaemonConnection::readNext()
 {
-    // A frame handled here may tear the socket down, which empties the queue.
-    while (!m_unread.empty() && !m_reading) {
-        QByteArray next = std::move(m_unread.front());
+    if (m_reading || m_unread.empty())
+        return;
+    // A batch of kBatchBytes at most (or one longer text): what it decodes into, many times its
+    // text for small frames, stays within the backlog's reach while the next batch is read.
+    std::vector<QByteArray> texts;
+    qint64 bytes = 0;
+    while (!m_unread.empty() && (texts.empty() || bytes + m_unread.front().size() <= kBatchBytes)) {
+        bytes += m_unread.front().size();
+        texts.push_back(std::move(m_unread.front()));
         m_unread.pop_front();
-        const qint64 bytes = next.size();
-        if (bytes < kReadAwayBytes) {
-            m_unreadBytes -= bytes;
-            if (Reading read = readUtf8(next); read.frame)
-                handleFrame(std::move(*read.frame), bytes);
-            continue;
-        }
-        m_reading = true;
-        m_readingBytes = bytes;
-        m_readGeneration = m_socketGeneration;
-        // A read of an old socket still running is replaced here, and its result never comes.
-        m_read.setFuture(QtConcurrent::run(&m_reader, [bytes = std::move(next)] { return readUtf8(bytes); }));
     }
+    m_reading = true;
+    m_readingBytes = bytes;
+    m_readGeneration = m_socketGeneration;
+    // A batch of an old socket still running is replaced here, and its result never comes.
+    m_read.setFuture(QtConcurrent::run(&m_reader, [texts = std::move(texts), opener = m_opener] {
+        std::vector<Read> out;
+        out.reserve(texts.size());
+        for (const QByteArray &text : texts) {
+            if (!opener) {
+                out.push_back({readUtf8(text), text.size()});
+                continue;
+            }
+            auto opened = opener->openUtf8(QByteArrayView(text));
+            if (!std::holds_alternative<QByteArray>(opened)) {
+                // The channel is broken from here on: nothing after it opens either.
+                out.push_back({Reading {false, std::nullopt}, 0});
+                break;
+            }
+            const QByteArray &utf8 = std::get<QByteArray>(opened);
+            out.push_back({readUtf8(utf8), utf8.size()});
+        }
+        return out;
+    }));
 }
 
 void DaemonConnection::readDone()
@@ -458,10 +473,20 @@ void DaemonConnection::readDone()
     if (!m_reading || m_readGeneration != m_socketGeneration)
         return;
     m_reading = false;
-    const qint64 bytes = std::exchange(m_readingBytes, 0);
-    m_unreadBytes -= bytes;
-    if (Reading read = m_read.result(); read.frame)
-        handleFrame(std::move(*read.frame), bytes);
+    m_unreadBytes -= std::exchange(m_readingBytes, 0);
+    std::vector<Read> batch = m_read.future().takeResult();
+    const quint64 generation = m_socketGeneration;
+    for (Read &read : batch) {
+        if (!read.reading.opened) {
+            scheduleReconnect();
+            return;
+        }
+        if (read.reading.frame)
+            handleFrame(std::move(*read.reading.frame), read.bytes);
+        // A frame handled here may have torn the socket down: the rest of its batch goes too.
+        if (m_socketGeneration != generation)
+            break;
+    }
     readNext();
     paceReading();
     readingSettled();
@@ -470,6 +495,14 @@ void DaemonConnection::readDone()
 bool DaemonConnection::isHoldingBack() const
 {
     return m_task && m_task->isReadHeld();
+}
+
+void DaemonConnection::setHeldByOwner(qint64 bytes)
+{
+    if (bytes == m_heldByOwner)
+        return;
+    m_heldByOwner = std::max<qint64>(0, bytes);
+    paceReading();
 }
 
 qint64 DaemonConnection::pendingWriteBytes() const
@@ -611,7 +644,18 @@ void DaemonConnection::emitEvent(Event event)
     else if (const auto *p = std::get_if<Pong>(&event))
         m_undeliveredBytes += p->bytes;
     m_backlogPeak = std::max(m_backlogPeak, backlogBytes());
-    m_events.push_back(std::move(event));
+    const auto *frame = std::get_if<Frame>(&event);
+    if (const auto *output = frame ? frame->frame.as<DaemonFrame::TermOutput>() : nullptr) {
+        if (m_events.empty() || !std::holds_alternative<Turns>(m_events.back()))
+            m_events.push_back(Turns {});
+        Turns &turns = std::get<Turns>(m_events.back());
+        std::deque<Frame> &waiting = turns.bySession[output->sessionId];
+        if (waiting.empty())
+            turns.order.push_back(output->sessionId);
+        waiting.push_back(std::move(*std::get_if<Frame>(&event)));
+    } else {
+        m_events.push_back(std::move(event));
+    }
     if (!m_deliveryScheduled) {
         m_deliveryScheduled = true;
         QMetaObject::invokeMethod(this, &DaemonConnection::deliver, Qt::QueuedConnection);
@@ -633,6 +677,25 @@ void DaemonConnection::deliver()
             QMetaObject::invokeMethod(this, &DaemonConnection::deliver, Qt::QueuedConnection);
             paceReading();
             return;
+        }
+        if (auto *turns = std::get_if<Turns>(&m_events.front())) {
+            // The next session's oldest frame; the session goes to the back of the turns.
+            const QString session = std::move(turns->order.front());
+            turns->order.pop_front();
+            const auto waiting = turns->bySession.find(session);
+            Frame frame = std::move(waiting->second.front());
+            waiting->second.pop_front();
+            if (waiting->second.empty())
+                turns->bySession.erase(waiting);
+            else
+                turns->order.push_back(session);
+            if (turns->order.empty())
+                m_events.pop_front();
+            m_undeliveredBytes -= frame.bytes;
+            m_deliveredSincePing = true;
+            Q_EMIT frameReceived(frame.frame);
+            paceReading();
+            continue;
         }
         Event event = std::move(m_events.front());
         m_events.pop_front();

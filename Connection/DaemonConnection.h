@@ -14,11 +14,12 @@
 // events are delivered and then finished() ends the stream; nothing is emitted after it. Use
 // deleteLater() to let go of a connection from one of its own slots.
 //
-// Flow control: what the socket brought is held at two stages, texts not yet decoded and frames
-// decoded but not yet delivered to the owner. While the two hold kMaxBacklogBytes or more the
-// socket is not read, so the service is held to the pace at which the owner takes its frames.
+// Flow control: what the socket brought is held at three stages, texts not yet decoded, frames
+// decoded but not yet delivered to the owner, and what the owner took but has not applied yet
+// (setHeldByOwner). While the three hold kMaxBacklogBytes or more the socket is not read, so
+// the service is held to the pace at which the owner takes its frames.
 // Delivery runs in slices of the event loop, so keys, clicks and paints keep their turn while a
-// backlog drains. A pong counts only once the frames before it are delivered: a connection
+// backlog drains, and serves the sessions' terminal output in turns. A pong counts only once the frames before it are delivered: a connection
 // whose backlog does not move is stalled whatever the service answers. The socket's write side
 // is bounded as well (WebSocketClient::kMaxWriteBytes): a service that does not read what it
 // is sent is not read either.
@@ -75,12 +76,12 @@ public:
 
     // The largest message, in bytes, that a socket takes; a larger one fails the receive.
     static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
-    // A message at least this long is decoded on a worker thread.
-    static constexpr qint64 kReadAwayBytes = 256 * 1024;
     // What may wait in the connection, counted as the texts' UTF-8 bytes, before it stops
     // reading: room for one message of the largest size, so that one such message never stops
     // the next from being read while it is decoded.
     static constexpr qint64 kMaxBacklogBytes = kMaxMessageBytes + 1024 * 1024;
+    // The most text the reader's thread reads in one batch, unless one text is longer.
+    static constexpr qint64 kBatchBytes = 256 * 1024;
     static constexpr int kProtocolVersion = 1;
 
     // Opens nothing. When any route carries the service's key, the plain routes are left out:
@@ -104,7 +105,11 @@ public:
     bool isFinished() const { return m_finishing; }
     // Bytes waiting now (texts not decoded, frames not delivered), the most that ever waited,
     // and whether the socket is not being read because of them.
-    qint64 backlogBytes() const { return m_unreadBytes + m_undeliveredBytes; }
+    qint64 backlogBytes() const { return m_unreadBytes + m_undeliveredBytes + m_heldByOwner; }
+    // Bytes of delivered frames the owner holds and has not applied yet (terminal output its
+    // parser has still to read); they count with the backlog. Reading starts again as soon as
+    // the owner says it holds less.
+    void setHeldByOwner(qint64 bytes);
     qint64 backlogPeak() const { return m_backlogPeak; }
     bool isHoldingBack() const;
     // What waits to be written to the service (the socket's buffer and an owed pong).
@@ -149,7 +154,15 @@ private:
         ConnectionRoute::Kind kind;
         bool sealed;
     };
-    using Event = std::variant<State, Frame, Pong, Route>;
+    // Terminal output that came one after the other, between two other events: delivered in
+    // turns, one frame of each session at a time and each session's in order, so that one
+    // session's flood never keeps another's echo waiting behind it. Any other event delivers
+    // every frame before it first.
+    struct Turns {
+        std::map<QString, std::deque<Frame>> bySession;
+        std::deque<QString> order; // the sessions with frames waiting, the next first
+    };
+    using Event = std::variant<State, Frame, Pong, Route, Turns>;
 
     void connectRoute();
     void teardown();
@@ -166,10 +179,11 @@ private:
     bool write(WebSocketClient *socket, const QString &text);
     void writeFailed(WebSocketClient *socket);
     void receive(WebSocketClient *socket, const QByteArray &bytes, bool binary);
-    // Reads the current socket's texts in the order they came: a long one on a worker thread,
-    // which the texts after it wait for, so that a frame of megabytes does not hold up the
-    // window while it is decoded.
-    void take(QByteArray utf8);
+    // Reads the current socket's texts in the order they came, on the reader's thread: each
+    // batch of the texts that came while the last one was read is opened (on a sealed route)
+    // and decoded there, and the main thread only handles the frames, so that neither a frame
+    // of megabytes nor a flood of small ones holds up the window while it is decoded.
+    void take(QByteArray text);
     void readNext();
     void readDone();
     void handleFrame(DaemonFrame frame, qint64 bytes);
@@ -204,17 +218,27 @@ private:
     std::optional<E2ESession::Handshake> m_handshake;
     std::optional<E2ESession> m_e2e;
 
-    // One thread of its own reads the long texts, started by the first and kept while the
-    // connection lives: a pool shared with other work could start a thread per text.
+    // One thread of its own reads the texts, started by the first and kept while the connection
+    // lives: a pool shared with other work could start a thread per batch.
     QThreadPool m_reader;
-    // Follows the one read at a time; a member, not a child, so the connection's children are
-    // its sockets and timers alone.
-    QFutureWatcher<Reading> m_read;
-    std::deque<QByteArray> m_unread;  // opened texts waiting for the one being read
-    bool m_reading = false;           // a long text is being read on a worker
-    qint64 m_readingBytes = 0;        // the length of that text
+    // A text read, and the length of the frame's text it held.
+    struct Read {
+        Reading reading;
+        qint64 bytes = 0;
+    };
+    // Follows the one batch read at a time; a member, not a child, so the connection's children
+    // are its sockets and timers alone.
+    QFutureWatcher<std::vector<Read>> m_read;
+    std::deque<QByteArray> m_unread;  // texts waiting for the batch being read
+    bool m_reading = false;           // a batch is being read on the reader's thread
+    qint64 m_readingBytes = 0;        // the length of its texts
+    // Opens the sealed texts of the current socket, on the reader's thread only, one batch after
+    // the other; the main thread seals with m_e2e. Shared with a batch still running when the
+    // socket goes.
+    std::shared_ptr<E2ESession> m_opener;
     qint64 m_unreadBytes = 0;         // m_unread and the text being read
     qint64 m_undeliveredBytes = 0;    // the frames in m_events
+    qint64 m_heldByOwner = 0;         // setHeldByOwner
     qint64 m_backlogPeak = 0;
     quint64 m_socketGeneration = 0;   // counts the sockets torn down: a read of an old one is dropped
     quint64 m_readGeneration = 0;     // the socket generation of the read in progress

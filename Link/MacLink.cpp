@@ -139,6 +139,7 @@ void MacLink::connect(std::optional<ConnectionRoute::Kind> preferring)
 
     auto *connection = new DaemonConnection(routesFor(m_daemon, m_preferredRoute), m_daemon.token, ClientInfo::current(), m_timings, this);
     m_connection = connection;
+    connection->setHeldByOwner(m_budget->usedBy(m_held.terminals));
     emit connectionChanged();
     write(m_lastError, std::nullopt, &MacLink::lastErrorChanged);
     wireEventLoop(connection);

@@ -229,6 +229,10 @@ public:
     void sendTerminalInput(const QString &sessionId, const QByteArray &data);
     void resizeTerminal(const QString &sessionId, qint64 cols, qint64 rows);
     void closeTerminal(const QString &sessionId, const QUuid &token);
+    // What a registered terminal holds of its output not parsed yet: charged to the budget, and
+    // counted with the connection's backlog, so that the service is held to the pace at which
+    // the terminals parse.
+    void terminalHolds(const QString &sessionId, const QUuid &token, qint64 bytes);
     void drainTerminalQueue();
 
     // ---- feature clients ------------------------------------------------------------------------
@@ -521,7 +525,7 @@ private:
     std::shared_ptr<LinkBudget> m_budget = std::make_shared<LinkBudget>();
     struct Accounts {
         LinkBudget::Account sessions = 0, groups = 0, screens = 0, activity = 0, prompts = 0, earlyPrompts = 0,
-                            conversations = 0, limits = 0;
+                            conversations = 0, limits = 0, terminals = 0;
     } m_held;
     std::vector<Prompt> m_earlyPrompts;
     std::set<QString> m_chargedSessions;

@@ -65,6 +65,9 @@ void MacLink::openAccounts()
     // Capped on their own (kMaxEarlyPrompts, kMaxEarlyPromptBytes): nothing shows them yet, and
     // each is shown once its session is listed.
     m_held.earlyPrompts = budget.open({QStringLiteral("early prompts"), kept});
+    // Output a shown terminal has not parsed yet: it reaches its screen, every byte, so it is
+    // never dropped; the connection reads no further while it and the backlog are too much.
+    m_held.terminals = budget.open({QStringLiteral("terminal output"), kept});
 
     m_held.screens = budget.open({QStringLiteral("screens"), [self](const QString &sessionId) {
         if (!self || self->showsSession(sessionId))

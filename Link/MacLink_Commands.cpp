@@ -328,7 +328,23 @@ void MacLink::resizeTerminal(const QString &sessionId, qint64 cols, qint64 rows)
 
 void MacLink::closeTerminal(const QString &sessionId, const QUuid &token)
 {
+    const auto it = m_terms->terms().find(sessionId);
+    if (it != m_terms->terms().end() && it->second.token == token)
+        terminalHolds(sessionId, token, 0);
     m_terms->close(sessionId, token);
+}
+
+void MacLink::terminalHolds(const QString &sessionId, const QUuid &token, qint64 bytes)
+{
+    const auto it = m_terms->terms().find(sessionId);
+    if (it == m_terms->terms().end() || it->second.token != token)
+        return;
+    if (bytes > 0)
+        m_budget->charge(m_held.terminals, sessionId, bytes);
+    else
+        m_budget->release(m_held.terminals, sessionId);
+    if (m_connection)
+        m_connection->setHeldByOwner(m_budget->usedBy(m_held.terminals));
 }
 
 void MacLink::drainTerminalQueue()

@@ -720,14 +720,14 @@ private slots:
     {
         QWebSocketServer server(QStringLiteral("long"), QWebSocketServer::NonSecureMode);
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        const QString title = QString(int(DaemonConnection::kReadAwayBytes) + 1000, QLatin1Char('t'));
+        const QString title = QString(300 * 1024 + 1000, QLatin1Char('t'));
         connect(&server, &QWebSocketServer::newConnection, this, [&server, title] {
             QWebSocket *peer = server.nextPendingConnection();
             peer->setParent(&server);
             connect(peer, &QWebSocket::textMessageReceived, peer, [peer, title](const QString &) {
                 peer->sendTextMessage(QString::fromUtf8(jq("{'type':'welcome','protocol':1,'daemon':{'id':'l','name':'Long','version':'0.1.10'}}")));
                 peer->sendTextMessage(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'s0'}")));
-                peer->sendTextMessage(QString(int(DaemonConnection::kReadAwayBytes) + 10, QLatin1Char('x')));
+                peer->sendTextMessage(QString(300 * 1024 + 10, QLatin1Char('x')));
                 peer->sendTextMessage(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'s1'}")));
                 peer->sendTextMessage(QString::fromUtf8(jq(
                     "{'type':'sessions','sessions':[{'id':'big','name':'big','agent':'claude','cwd':'/home/demo/src/big',"

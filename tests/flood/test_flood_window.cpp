@@ -146,7 +146,8 @@ private Q_SLOTS:
             QVERIFY(all.size() > 16 * 1024 * 1024);
             term::TerminalCore alone(terminal->columns(), terminal->rowCount(), LiveTerminal::kScrollback);
             alone.feed(all.constData(), size_t(all.size()));
-            const std::string shown = term::dumpJson(terminal->core());
+            terminal->waitParsed();
+            const std::string shown = term::dumpJson(*terminal->lockedCore());
             const std::string expected = term::dumpJson(alone);
             QVERIFY2(shown == expected, "the terminal's screen differs from the core fed the same bytes");
         }

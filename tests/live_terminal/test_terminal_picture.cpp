@@ -144,7 +144,7 @@ private slots:
         const QImage shot = picture(window());
         int glyphs = 0, bold = 0, underlined = 0, faint = 0;
         for (int y = end - 4; y < end; ++y) {
-            const term::Row &row = view->core().row(y);
+            const term::Row row = view->lockedCore()->row(y);
             QVERIFY(view->rowText(y, true).size() > 20);
             for (int x = 0; x < view->columns(); ++x) {
                 const term::Cell &c = row.cells[size_t(x)];

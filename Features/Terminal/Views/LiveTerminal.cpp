@@ -20,6 +20,8 @@ LiveTerminal::LiveTerminal(MacLink *link, QString sessionId, const TerminalTheme
     : QObject(parent), m_link(link), m_sessionId(std::move(sessionId))
 {
     m_view = new TerminalView(nullptr, kScrollback);
+    // A stream may flood: it is parsed on the terminal threads, never on the window's.
+    m_view->setParsesAway(true);
     m_view->resize(400, 300);
     m_view->setAltSendsEscape(true);
     applyTheme(theme);
@@ -32,6 +34,24 @@ LiveTerminal::LiveTerminal(MacLink *link, QString sessionId, const TerminalTheme
     connect(m_view, &TerminalView::linkActivated, this, [](const QString &url) { openLink(url); });
     connect(m_view, &TerminalView::bell, this, [] { QApplication::beep(); });
     connect(m_view, &TerminalView::copyRequested, this, &LiveTerminal::programCopies);
+    connect(m_view, &TerminalView::parsed, this, [this] {
+        // A mode switched in the bytes just parsed takes effect at once.
+        followModes();
+        reportHeld();
+    });
+}
+
+void LiveTerminal::followModes()
+{
+    const bool tracking = m_view->mouseMode() != term::MouseMode::Off;
+    if (m_view->mouseReporting() != tracking)
+        m_view->setMouseReporting(tracking);
+}
+
+void LiveTerminal::reportHeld()
+{
+    if (m_link && isRegistered())
+        m_link->terminalHolds(m_sessionId, m_token, m_view->unparsedBytes());
 }
 
 bool LiveTerminal::hasKeyboard() const
@@ -160,15 +180,9 @@ void LiveTerminal::receive(const QByteArray &bytes, bool reset)
         if (data.startsWith("\x1b" "c"))
             data.remove(0, 2);
     }
-    auto follow = [this] {
-        const bool tracking = m_view->mouseMode() != term::MouseMode::Off;
-        if (m_view->mouseReporting() != tracking)
-            m_view->setMouseReporting(tracking);
-    };
-    follow();
+    followModes();
     m_view->feed(data);
-    // A mode switched in these very bytes takes effect at once.
-    follow();
+    reportHeld();
 }
 
 void LiveTerminal::closed(const QString &reason)

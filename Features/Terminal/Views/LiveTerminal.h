@@ -91,6 +91,9 @@ signals:
     void copyAsked(const quorvel::LiveTerminal::Copy &copy);
 
 private:
+    void followModes();
+    // Tells the link what the view holds of the stream's output not yet parsed.
+    void reportHeld();
     void programCopies(const QByteArray &bytes);
     Copy describeCopy(const QString &text) const;
     bool copiesAllowed() const;

@@ -2,6 +2,7 @@
 
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
 #include "Features/Terminal/Core/TerminalInput.h"
+#include "Features/Terminal/Core/TerminalParser.h"
 #include "Features/Terminal/Model/EmojiText.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
 #include "Features/Terminal/Views/TerminalGlyphs.h"
@@ -109,7 +110,17 @@ bool isWordChar(char32_t cp)
 
 struct TerminalView::Impl {
     TerminalView *q;
-    TerminalCore core;
+    // The core and what feeds it; read on this thread only under term->lock().
+    std::shared_ptr<ParsedTerminal> term;
+    TerminalCore &core() const { return term->heldCore(); }
+    // What the paints draw: the screen as the last tick saw it.
+    ScreenPicture shown;
+    int shownOffset = 0, shownFirstLine = 0; // the scroll and first buffer line it shows
+    std::optional<std::pair<QPoint, QPoint>> shownSelection;
+    // Kept here, so that keys and clicks never wait for the core: the size changes only on
+    // this thread, and the modes are those of what is parsed.
+    int cols = 80, rows = 24;
+    Modes modes;
     TerminalColors colors;
     QFont font;
     TerminalGlyphs glyphs;
@@ -156,17 +167,40 @@ struct TerminalView::Impl {
     bool mouseToProgram = false;
     int heldButton = -1;
 
-    Impl(TerminalView *view, int scrollback) : q(view), core(80, 24, scrollback) { clock = &ownClock; }
+    Impl(TerminalView *view, int scrollback)
+        : q(view), term(ParsedTerminal::make(80, 24, scrollback, nullptr))
+    {
+        clock = &ownClock;
+    }
+
+    ParsedTerminal::Lock hold() const { return term->lock(); }
+    // What was parsed since the last call: the core's words to the program and the person, the
+    // modes, and a frame asked for.
+    void onParsed();
+    void connectParsed()
+    {
+        if (!term->parsesAway()) return;
+        // Called on a parsing thread: posted to the view, and dropped with it.
+        term->setParsed([view = q, self = this] {
+            QMetaObject::invokeMethod(view, [self] { self->onParsed(); }, Qt::QueuedConnection);
+        });
+    }
 
     // Lines looked at on each side of a clicked one for an address that wraps onto it.
     static constexpr int linkReach = 64;
 
-    int totalLines() const { return core.scrollbackSize() + core.rows(); }
-    int firstVisibleLine() const { return core.scrollbackSize() - offset; }
+    int totalLines() const { return core().scrollbackSize() + core().rows(); }
+    int firstVisibleLine() const { return core().scrollbackSize() - offset; }
+    // The buffer line of a row in view, for a press or a drag.
+    int visibleLine(int row) const
+    {
+        const auto held = hold();
+        return firstVisibleLine() + row;
+    }
     const Row &line(int l) const
     {
-        const int sb = core.scrollbackSize();
-        return l < sb ? core.scrollbackRow(l) : core.row(l - sb);
+        const int sb = core().scrollbackSize();
+        return l < sb ? core().scrollbackRow(l) : core().row(l - sb);
     }
 
     void requestFrame()
@@ -181,9 +215,23 @@ struct TerminalView::Impl {
     void onTick()
     {
         framePending = false;
-        const Cursor c = core.cursor();
+        std::vector<int> copied;
+        {
+            // One moment of the screen: the rows that changed are copied out together, and
+            // the paints draw the copy while the parsing goes on.
+            const auto held = hold();
+            const bool all = fullRepaint || offset > 0;
+            copied = shown.take(core(), offset, all);
+            shownOffset = offset;
+            shownFirstLine = firstVisibleLine();
+            shownSelection.reset();
+            if (hasSel) shownSelection = ordered();
+            core().clearDamage();
+            if (all) copied.clear();
+        }
+        const Cursor c = shown.cursor;
         const QPoint caret(c.x, c.y);
-        const bool shown = c.visible;
+        const bool caretShown = c.visible;
         if (fullRepaint || offset > 0) {
             stale = q->rect();
             q->update();
@@ -192,17 +240,15 @@ struct TerminalView::Impl {
                 stale += r;
                 q->update(r);
             };
-            for (int y = 0; y < core.rows(); ++y)
-                if (core.rowDamaged(y)) redraw(rowRect(y));
-            if ((shown || lastCaretShown) && (caret != lastCaret || shown != lastCaretShown)) {
-                if (lastCaret.y() >= 0 && lastCaret.y() < core.rows()) redraw(rowRect(lastCaret.y()));
+            for (int y : copied) redraw(rowRect(y));
+            if ((caretShown || lastCaretShown) && (caret != lastCaret || caretShown != lastCaretShown)) {
+                if (lastCaret.y() >= 0 && lastCaret.y() < shown.rows) redraw(rowRect(lastCaret.y()));
                 redraw(rowRect(caret.y()));
             }
         }
         lastCaret = caret;
-        lastCaretShown = shown;
+        lastCaretShown = caretShown;
         fullRepaint = false;
-        core.clearDamage();
     }
 
     // Cells are whole pixels (setFonts), so a row is a band of pixels of its own.
@@ -248,7 +294,7 @@ struct TerminalView::Impl {
         if (b.y() < a.y() || (b.y() == a.y() && b.x() < a.x())) std::swap(a, b);
         if (unit == Unit::Line) {
             a.setX(0);
-            b.setX(core.cols() - 1);
+            b.setX(core().cols() - 1);
         } else if (unit == Unit::Word) {
             a.setX(wordStart(a));
             b.setX(wordEnd(b));
@@ -259,7 +305,7 @@ struct TerminalView::Impl {
     {
         if (p.y() < 0 || p.y() >= totalLines()) return p.x();
         const Row &r = line(p.y());
-        int x = std::clamp(p.x(), 0, core.cols() - 1);
+        int x = std::clamp(p.x(), 0, core().cols() - 1);
         if (r.cells[size_t(x)].width() == 0 && x > 0) --x;
         if (!isWordChar(r.cells[size_t(x)].cp)) return x;
         while (x > 0 && (r.cells[size_t(x - 1)].width() == 0 ? x > 1 && isWordChar(r.cells[size_t(x - 2)].cp)
@@ -271,10 +317,10 @@ struct TerminalView::Impl {
     {
         if (p.y() < 0 || p.y() >= totalLines()) return p.x();
         const Row &r = line(p.y());
-        int x = std::clamp(p.x(), 0, core.cols() - 1);
+        int x = std::clamp(p.x(), 0, core().cols() - 1);
         if (r.cells[size_t(x)].width() == 0 && x > 0) --x;
         if (!isWordChar(r.cells[size_t(x)].cp)) return x;
-        while (x + 1 < core.cols() &&
+        while (x + 1 < core().cols() &&
                (r.cells[size_t(x + 1)].width() == 0 || isWordChar(r.cells[size_t(x + 1)].cp)))
             ++x;
         return x;
@@ -295,14 +341,15 @@ struct TerminalView::Impl {
     QString selection() const
     {
         if (!hasSel) return {};
+        const auto held = hold();
         auto [a, b] = ordered();
         QString out;
         for (int l = std::max(0, a.y()); l <= std::min(b.y(), totalLines() - 1); ++l) {
             const Row &r = line(l);
             const int from = l == a.y() ? a.x() : 0;
-            const int to = l == b.y() ? b.x() : core.cols() - 1;
+            const int to = l == b.y() ? b.x() : core().cols() - 1;
             std::string text;
-            for (int x = std::max(0, from); x <= std::min(to, core.cols() - 1); ++x) {
+            for (int x = std::max(0, from); x <= std::min(to, core().cols() - 1); ++x) {
                 const Cell &c = r.cells[size_t(x)];
                 if (c.width() == 0) continue;
                 if (c.cp == 0) text += ' ';
@@ -321,8 +368,8 @@ struct TerminalView::Impl {
 
     QPoint cellAt(QPointF pos) const
     {
-        const int x = std::clamp(int(pos.x() / cellW), 0, core.cols() - 1);
-        const int y = std::clamp(int(pos.y() / cellH), 0, core.rows() - 1);
+        const int x = std::clamp(int(pos.x() / cellW), 0, cols - 1);
+        const int y = std::clamp(int(pos.y() / cellH), 0, rows - 1);
         return {x, y};
     }
 
@@ -334,7 +381,7 @@ struct TerminalView::Impl {
 
     bool mouseGoesToProgram(Qt::KeyboardModifiers mods) const
     {
-        return reporting && core.modes().mouse != MouseMode::Off && !(mods & Qt::ShiftModifier);
+        return reporting && modes.mouse != MouseMode::Off && !(mods & Qt::ShiftModifier);
     }
 
     static unsigned mods(Qt::KeyboardModifiers m)
@@ -357,9 +404,10 @@ struct TerminalView::Impl {
 
     QString linkAt(QPoint cell) const
     {
+        const auto held = hold();
         const Row &r = line(firstVisibleLine() + cell.y());
         const Cell &c = r.cells[size_t(cell.x())];
-        if (c.style.link) return QString::fromStdString(core.linkUri(c.style.link));
+        if (c.style.link) return QString::fromStdString(core().linkUri(c.style.link));
         if (!linkFinder) return {};
         // The lines around the clicked one, so that an address wrapped over rows is found whole;
         // the finder's columns count cells: one character per cell.
@@ -372,7 +420,7 @@ struct TerminalView::Impl {
                 text += k.cp && k.width() ? (k.cp < 0x10000 ? QChar(char16_t(k.cp)) : QChar(0xFFFD)) : QChar(' ');
             rows << text;
         }
-        for (const auto &range : linkFinder(rows, core.cols(), at - from))
+        for (const auto &range : linkFinder(rows, core().cols(), at - from))
             if (cell.x() >= range.start && cell.x() < range.start + range.length) return range.url;
         return {};
     }
@@ -393,35 +441,96 @@ TerminalView::TerminalView(QWidget *parent, int scrollbackLines)
     for (int i = 0; i < 16; ++i) d->colors.ansi[size_t(i)] = QColor(xtermAnsi[size_t(i)]);
     d->resolvePalette();
     d->tickConnection = connect(d->clock, &TerminalFrameClock::tick, this, [this] { d->onTick(); });
-    d->core.setCallbacks({
-        [this](std::string_view r) { emit typed(QByteArray(r.data(), qsizetype(r.size()))); },
-        [this] { emit bell(); },
-        [this](const std::string &t) {
-            // The program's words, shown to the person: no direction controls.
-            d->title = withoutBidiControls(QString::fromStdString(t));
-            emit titleChanged(d->title);
-        },
-        [this](const std::string &bytes) { emit copyRequested(QByteArray(bytes.data(), qsizetype(bytes.size()))); },
-    });
+    {
+        const auto held = d->hold();
+        d->shown.take(d->core(), 0, true);
+    }
     resize(400, 300);
 }
 
-TerminalView::~TerminalView() = default;
+TerminalView::~TerminalView()
+{
+    // No call of the parsed hook runs once this returns; what it posted dies with the view.
+    d->term->setParsed({});
+    d->term->close();
+}
 
-TerminalCore &TerminalView::core() { return d->core; }
-const TerminalCore &TerminalView::core() const { return d->core; }
+void TerminalView::Impl::onParsed()
+{
+    std::vector<ParsedTerminal::Event> events = term->takeEvents();
+    {
+        const auto held = hold();
+        modes = core().modes();
+    }
+    for (ParsedTerminal::Event &e : events) {
+        switch (e.kind) {
+        case ParsedTerminal::Event::Reply:
+            emit q->typed(QByteArray(e.text.data(), qsizetype(e.text.size())));
+            break;
+        case ParsedTerminal::Event::Bell:
+            emit q->bell();
+            break;
+        case ParsedTerminal::Event::Title:
+            // The program's words, shown to the person: no direction controls.
+            title = withoutBidiControls(QString::fromStdString(e.text));
+            emit q->titleChanged(title);
+            break;
+        case ParsedTerminal::Event::Copy:
+            emit q->copyRequested(QByteArray(e.text.data(), qsizetype(e.text.size())));
+            break;
+        }
+    }
+    requestFrame();
+    emit q->parsed();
+}
+
+void TerminalView::setParsesAway(bool on)
+{
+    if (on == d->term->parsesAway()) return;
+    // The core is made again at the view's size; what the old one held is gone.
+    int scrollback = 0;
+    {
+        const auto held = d->hold();
+        scrollback = d->core().scrollbackLimit();
+    }
+    d->term->setParsed({});
+    d->term->close();
+    d->term = ParsedTerminal::make(d->cols, d->rows, scrollback, on ? &ParserPool::shared() : nullptr);
+    d->connectParsed();
+    d->offset = 0;
+    d->hasSel = false;
+    d->modes = {};
+    {
+        const auto held = d->hold();
+        d->shown.take(d->core(), 0, true);
+    }
+    redrawAll();
+}
+
+bool TerminalView::parsesAway() const { return d->term->parsesAway(); }
+qint64 TerminalView::unparsedBytes() const { return qint64(d->term->unparsedBytes()); }
+
+void TerminalView::waitParsed()
+{
+    d->term->waitParsed();
+    d->onParsed();
+}
+
+TerminalView::CoreLock TerminalView::lockedCore() const { return d->hold(); }
 
 void TerminalView::feed(const QByteArray &bytes)
 {
-    d->core.feed(bytes.constData(), size_t(bytes.size()));
-    d->requestFrame();
+    d->term->feed(std::string_view(bytes.constData(), size_t(bytes.size())));
+    // Parsed already unless it parses away: what it said, and a frame, at once.
+    if (!d->term->parsesAway()) d->onParsed();
 }
 
 void TerminalView::resetTerminal()
 {
-    d->core.reset();
+    d->term->reset();
     d->offset = 0;
     d->hasSel = false;
+    if (!d->term->parsesAway()) d->onParsed();
     redrawAll();
 }
 
@@ -431,8 +540,8 @@ void TerminalView::redrawAll()
     d->requestFrame();
 }
 
-int TerminalView::columns() const { return d->core.cols(); }
-int TerminalView::rowCount() const { return d->core.rows(); }
+int TerminalView::columns() const { return d->cols; }
+int TerminalView::rowCount() const { return d->rows; }
 QSize TerminalView::cellSize() const { return QSize(int(std::ceil(d->cellW)), int(std::ceil(d->cellH))); }
 
 void TerminalView::setColors(const TerminalColors &colors)
@@ -447,7 +556,7 @@ const TerminalColors &TerminalView::colors() const { return d->colors; }
 QFont TerminalView::terminalFont() const { return d->font; }
 bool TerminalView::mouseReporting() const { return d->reporting; }
 void TerminalView::setMouseReporting(bool on) { d->reporting = on; }
-MouseMode TerminalView::mouseMode() const { return d->core.modes().mouse; }
+MouseMode TerminalView::mouseMode() const { return d->modes.mouse; }
 void TerminalView::setAltSendsEscape(bool on) { d->altEsc = on; }
 
 void TerminalView::setFrameClock(TerminalFrameClock *clock)
@@ -463,26 +572,36 @@ void TerminalView::setLinkFinder(LinkFinder finder) { d->linkFinder = std::move(
 
 QPoint TerminalView::cursorPosition() const
 {
-    const Cursor c = d->core.cursor();
+    const auto held = d->hold();
+    const Cursor c = d->core().cursor();
     return {c.x, c.y};
 }
 
-bool TerminalView::isAlternateScreen() const { return d->core.modes().altScreen; }
-bool TerminalView::canScroll() const { return d->core.scrollbackSize() > 0 && !isAlternateScreen(); }
+bool TerminalView::isAlternateScreen() const { return d->modes.altScreen; }
+bool TerminalView::canScroll() const
+{
+    const auto held = d->hold();
+    return d->core().scrollbackSize() > 0 && !isAlternateScreen();
+}
 
 double TerminalView::scrollPosition() const
 {
-    const int sb = d->core.scrollbackSize();
+    const auto held = d->hold();
+    const int sb = d->core().scrollbackSize();
     if (sb == 0) return 1.0;
     return 1.0 - double(d->offset) / double(sb);
 }
 
 int TerminalView::scrollOffset() const { return d->offset; }
-void TerminalView::scrollToBottom() { scrollBy(-d->offset); }
+void TerminalView::scrollToBottom()
+{
+    if (d->offset != 0) scrollBy(-d->offset);
+}
 
 void TerminalView::scrollBy(int rows)
 {
-    const int max = isAlternateScreen() ? 0 : d->core.scrollbackSize();
+    const auto held = d->hold();
+    const int max = isAlternateScreen() ? 0 : d->core().scrollbackSize();
     const int next = std::clamp(d->offset + rows, 0, max);
     if (next == d->offset) return;
     d->offset = next;
@@ -491,15 +610,17 @@ void TerminalView::scrollBy(int rows)
 
 QString TerminalView::rowText(int y, bool trimRight) const
 {
-    if (y < 0 || y >= d->core.rows()) return {};
-    return QString::fromStdString(d->core.row(y).text(trimRight));
+    if (y < 0 || y >= d->rows) return {};
+    const auto held = d->hold();
+    return QString::fromStdString(d->core().row(y).text(trimRight));
 }
 
 QRect TerminalView::caretFrame() const
 {
-    const Cursor c = d->core.cursor();
+    const auto held = d->hold();
+    const Cursor c = d->core().cursor();
     const int visibleRow = c.y + d->offset;
-    if (!c.visible || visibleRow >= d->core.rows()) return {};
+    if (!c.visible || visibleRow >= d->core().rows()) return {};
     return QRect(int(std::floor(c.x * d->cellW)), int(std::floor(visibleRow * d->cellH)), int(std::ceil(d->cellW)),
                  int(std::ceil(d->cellH)));
 }
@@ -535,7 +656,7 @@ void TerminalView::paste()
     const QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty()) return;
     scrollToBottom();
-    d->send(pasteBytes(text.toStdString(), d->core.modes().bracketedPaste));
+    d->send(pasteBytes(text.toStdString(), d->modes.bracketedPaste));
 }
 
 void TerminalView::paintEvent(QPaintEvent *event)
@@ -579,9 +700,8 @@ void TerminalView::Impl::paintCells(QPainter &p, const TerminalGlyphs::Surface &
 {
     p.fillRect(area, colors.background);
     const int first = std::max(0, int(area.top() / cellH));
-    const int last = std::min(core.rows() - 1, int(area.bottom() / cellH));
-    std::optional<std::pair<QPoint, QPoint>> sel;
-    if (hasSel) sel = ordered();
+    const int last = std::min(shown.rows - 1, int(area.bottom() / cellH));
+    const std::optional<std::pair<QPoint, QPoint>> &sel = shownSelection;
     for (int vy = first; vy <= last; ++vy) {
         // Each row within its own band, so that a glyph reaching past its row draws the same
         // whether its neighbours are repainted with it or not.
@@ -596,13 +716,14 @@ void TerminalView::Impl::paintCells(QPainter &p, const TerminalGlyphs::Surface &
 void TerminalView::Impl::paintRow(QPainter &p, const TerminalGlyphs::Surface &to, int vy, const QRect &clip, bool focused,
                                   const std::optional<std::pair<QPoint, QPoint>> &sel)
 {
-    const int cols = core.cols();
-    const int l = firstVisibleLine() + vy;
-    const Row &row = line(l);
+    // The picture the last tick took, never the core, which a thread may be parsing into.
+    const int cols = shown.cols;
+    const int l = shownFirstLine + vy;
+    const Row &row = shown.lines[size_t(vy)];
     const qreal top = vy * cellH;
-    const Cursor cur = core.cursor();
-    const int caretX = cur.visible && cur.y + offset == vy ? cur.x : -1;
-    const bool reverseScreen = core.modes().reverseVideo;
+    const Cursor cur = shown.cursor;
+    const int caretX = cur.visible && cur.y + shownOffset == vy ? cur.x : -1;
+    const bool reverseScreen = shown.reverseVideo;
     const QRgb background = defaultBg;
     const auto [selFrom, selTo] = sel ? selectedColumns(*sel, l, cols) : std::pair{1, 0};
 
@@ -706,16 +827,24 @@ void TerminalView::resizeEvent(QResizeEvent *)
 {
     const int cols = std::max(1, int(width() / d->cellW));
     const int rows = std::max(1, int(height() / d->cellH));
-    const bool changed = cols != d->core.cols() || rows != d->core.rows();
+    const bool changed = cols != d->cols || rows != d->rows;
     if (changed) {
-        d->core.resize(cols, rows);
-        d->offset = std::min(d->offset, d->core.scrollbackSize());
+        const auto held = d->hold();
+        d->core().resize(cols, rows);
+        d->cols = d->core().cols();
+        d->rows = d->core().rows();
+        d->offset = std::min(d->offset, d->core().scrollbackSize());
         d->hasSel = false;
+        // A paint before the next tick draws the new size.
+        d->shown.take(d->core(), d->offset, true);
+        d->shownSelection.reset();
+        d->shownOffset = d->offset;
+        d->shownFirstLine = d->firstVisibleLine();
     }
     redrawAll();
     if (changed || !d->sized) {
         d->sized = true;
-        emit sizeChanged(d->core.cols(), d->core.rows());
+        emit sizeChanged(d->cols, d->rows);
     }
 }
 
@@ -734,7 +863,7 @@ void TerminalView::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (shift && !ctrl && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
-        scrollBy(key == Qt::Key_PageUp ? d->core.rows() - 1 : -(d->core.rows() - 1));
+        scrollBy(key == Qt::Key_PageUp ? d->rows - 1 : -(d->rows - 1));
         return;
     }
     unsigned mods = Impl::mods(m);
@@ -762,7 +891,7 @@ void TerminalView::keyPressEvent(QKeyEvent *e)
     }
     std::string bytes;
     if (named) {
-        bytes = keyBytes(*named, mods, d->core.modes());
+        bytes = keyBytes(*named, mods, d->modes);
     } else if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) {
         bytes = textBytes(std::string(1, char('a' + (key - Qt::Key_A))), mods, d->altEsc);
     } else if (ctrl && key < 0x80 && key >= 0x20) {
@@ -797,12 +926,12 @@ void TerminalView::mousePressEvent(QMouseEvent *e)
         d->mouseToProgram = true;
         d->heldButton = int(Impl::button(e->button()));
         d->send(mouseBytes(MouseAction::Press, Impl::button(e->button()), cell.x(), cell.y(), Impl::mods(e->modifiers()),
-                           d->core.modes()));
+                           d->modes));
         return;
     }
     d->mouseToProgram = false;
     if (e->button() != Qt::LeftButton) return;
-    const QPoint at(cell.x(), d->firstVisibleLine() + cell.y());
+    const QPoint at(cell.x(), d->visibleLine(cell.y()));
     const bool triple = d->lastDouble.isValid() && d->lastDouble.elapsed() < QApplication::doubleClickInterval();
     d->lastDouble.invalidate();
     if (triple) {
@@ -827,11 +956,11 @@ void TerminalView::mouseMoveEvent(QMouseEvent *e)
         else if (e->buttons() & Qt::MiddleButton) b = MouseButton::Middle;
         else if (e->buttons() & Qt::RightButton) b = MouseButton::Right;
         if (d->mouseGoesToProgram(e->modifiers()))
-            d->send(mouseBytes(MouseAction::Move, b, cell.x(), cell.y(), Impl::mods(e->modifiers()), d->core.modes()));
+            d->send(mouseBytes(MouseAction::Move, b, cell.x(), cell.y(), Impl::mods(e->modifiers()), d->modes));
         return;
     }
     if (!d->selecting || !(e->buttons() & Qt::LeftButton)) return;
-    const QPoint at(cell.x(), d->firstVisibleLine() + cell.y());
+    const QPoint at(cell.x(), d->visibleLine(cell.y()));
     if (at == d->selHead && d->hasSel) return;
     d->selHead = at;
     d->hasSel = d->unit != Impl::Unit::Char || d->selHead != d->selAnchor;
@@ -843,7 +972,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *e)
     if (d->mouseToProgram) {
         const QPoint cell = d->cellAt(e->position());
         d->send(mouseBytes(MouseAction::Release, Impl::button(e->button()), cell.x(), cell.y(), Impl::mods(e->modifiers()),
-                           d->core.modes()));
+                           d->modes));
         if (!e->buttons()) d->mouseToProgram = false;
         return;
     }
@@ -860,7 +989,7 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent *e)
     }
     if (e->button() != Qt::LeftButton) return;
     const QPoint cell = d->cellAt(e->position());
-    const QPoint at(cell.x(), d->firstVisibleLine() + cell.y());
+    const QPoint at(cell.x(), d->visibleLine(cell.y()));
     d->unit = Impl::Unit::Word;
     d->selAnchor = d->selHead = at;
     d->hasSel = true;
@@ -877,7 +1006,7 @@ void TerminalView::wheelEvent(QWheelEvent *e)
         const QPoint cell = d->cellAt(e->position());
         const MouseButton b = steps > 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
         for (int i = 0; i < std::min(std::abs(steps) / 3 + 1, 10); ++i)
-            d->send(mouseBytes(MouseAction::Press, b, cell.x(), cell.y(), Impl::mods(e->modifiers()), d->core.modes()));
+            d->send(mouseBytes(MouseAction::Press, b, cell.x(), cell.y(), Impl::mods(e->modifiers()), d->modes));
         return;
     }
     scrollBy(steps);
@@ -885,13 +1014,13 @@ void TerminalView::wheelEvent(QWheelEvent *e)
 
 void TerminalView::focusInEvent(QFocusEvent *)
 {
-    if (d->core.modes().focusEvents) d->send("\x1b[I");
+    if (d->modes.focusEvents) d->send("\x1b[I");
     redrawAll();
 }
 
 void TerminalView::focusOutEvent(QFocusEvent *)
 {
-    if (d->core.modes().focusEvents) d->send("\x1b[O");
+    if (d->modes.focusEvents) d->send("\x1b[O");
     redrawAll();
 }
 

@@ -3,8 +3,15 @@
 // The terminal-emulator widget: draws a TerminalCore with a glyph cache, paints only damaged
 // rows at most once per frame of its frame clock, and turns keys, mouse and clipboard into the
 // bytes a terminal sends (signal typed). It takes every key for itself (markTerminalPane).
+//
+// Its output is parsed in feed(), or, once setParsesAway(true), on the terminal parsing threads
+// (term::ParserPool::shared()), in the order it was fed: the view then shows what is parsed so
+// far. Each frame's tick copies the rows that changed out of the core under its lock
+// (term::ScreenPicture) and the paints draw that copy; every other reading of the core holds
+// its lock, and keys read modes kept on this thread, so that nothing here waits for a flood.
 
 #include "Features/Terminal/Core/TerminalCore.h"
+#include "Features/Terminal/Core/TerminalParser.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -83,8 +90,18 @@ public:
     explicit TerminalView(QWidget *parent = nullptr, int scrollbackLines = term::TerminalCore::defaultScrollback);
     ~TerminalView() override;
 
-    term::TerminalCore &core();
-    const term::TerminalCore &core() const;
+    // The core, held: parsing waits while the lock lives. Shows what is parsed so far.
+    using CoreLock = term::ParsedTerminal::Lock;
+    CoreLock lockedCore() const;
+
+    // Output is parsed on the parsing threads rather than in feed(). Set before the first
+    // output: the core starts again empty.
+    void setParsesAway(bool on);
+    bool parsesAway() const;
+    // Bytes fed and not parsed yet.
+    qint64 unparsedBytes() const;
+    // Blocks until everything fed so far is parsed and what it said is signalled.
+    void waitParsed();
 
     // Output of the program.
     void feed(const QByteArray &bytes);
@@ -140,6 +157,9 @@ signals:
     void bell();
     void copyRequested(const QByteArray &bytes); // OSC 52 from the program
     void titleChanged(const QString &title);
+    // Output fed earlier is parsed now (at once, when it is not parsed away): what the screen
+    // and its modes show has moved on.
+    void parsed();
 
 protected:
     void paintEvent(QPaintEvent *) override;

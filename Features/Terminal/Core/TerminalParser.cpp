@@ -1,0 +1,249 @@
+#include "Features/Terminal/Core/TerminalParser.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <pthread.h>
+
+namespace quorvel::term {
+
+ParserPool::ParserPool(int threads) : m_max(std::max(1, threads)) {}
+
+ParserPool::~ParserPool()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_jobs.clear();
+    }
+    m_wake.notify_all();
+    for (std::thread &t : m_threads)
+        t.join();
+}
+
+ParserPool &ParserPool::shared()
+{
+    // Each flooding terminal parses on a thread of its own up to the pool's size; beyond, they
+    // take turns. Never torn down: a view may still post while the process exits.
+    static ParserPool *pool = new ParserPool(std::clamp(int(std::thread::hardware_concurrency()) / 4, 2, 4));
+    return *pool;
+}
+
+void ParserPool::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_jobs.push_back(std::move(job));
+        if (m_idle == 0 && int(m_threads.size()) < m_max) {
+            m_threads.emplace_back([this] { run(); });
+            return;
+        }
+    }
+    m_wake.notify_one();
+}
+
+void ParserPool::run()
+{
+    // Named, so that a profile or a debugger tells it from the window's thread.
+    pthread_setname_np(pthread_self(), "term parser");
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_jobs.empty()) {
+            ++m_idle;
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            --m_idle;
+        }
+        if (m_stopping)
+            return;
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        job();
+        job = nullptr; // what it holds goes before the lock is taken again
+        lock.lock();
+    }
+}
+
+std::shared_ptr<ParsedTerminal> ParsedTerminal::make(int cols, int rows, int scrollback, ParserPool *pool)
+{
+    return std::shared_ptr<ParsedTerminal>(new ParsedTerminal(cols, rows, scrollback, pool));
+}
+
+ParsedTerminal::ParsedTerminal(int cols, int rows, int scrollback, ParserPool *pool)
+    : m_pool(pool), m_core(cols, rows, scrollback)
+{
+    // Called inside feed(), under the core's lock.
+    m_core.setCallbacks({
+        [this](std::string_view r) { m_events.push_back({Event::Reply, std::string(r)}); },
+        [this] { m_events.push_back({Event::Bell, {}}); },
+        [this](const std::string &t) { m_events.push_back({Event::Title, t}); },
+        [this](const std::string &bytes) { m_events.push_back({Event::Copy, bytes}); },
+    });
+}
+
+ParsedTerminal::~ParsedTerminal() = default;
+
+void ParsedTerminal::setParsed(std::function<void()> parsed)
+{
+    std::lock_guard lock(m_parsedMutex);
+    m_parsed = std::move(parsed);
+}
+
+void ParsedTerminal::feed(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    if (!m_pool) {
+        const Lock held = lock();
+        m_core.feed(bytes);
+        return;
+    }
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_closed)
+            return;
+        m_queue.push_back({false, std::string(bytes)});
+        m_unparsed.fetch_add(bytes.size(), std::memory_order_acq_rel);
+    }
+    schedule();
+}
+
+void ParsedTerminal::reset()
+{
+    if (!m_pool) {
+        const Lock held = lock();
+        m_core.reset();
+        return;
+    }
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_closed)
+            return;
+        m_queue.push_back({true, {}});
+    }
+    schedule();
+}
+
+void ParsedTerminal::close()
+{
+    std::lock_guard lock(m_queueMutex);
+    m_closed = true;
+    size_t dropped = 0;
+    for (const Piece &p : m_queue)
+        dropped += p.bytes.size();
+    m_queue.clear();
+    m_unparsed.fetch_sub(dropped, std::memory_order_acq_rel);
+    m_drained.notify_all();
+}
+
+void ParsedTerminal::schedule()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+    }
+    m_pool->post([self = shared_from_this()] { self->turn(); });
+}
+
+void ParsedTerminal::turn()
+{
+    size_t done = 0;
+    bool parsed = false;
+    for (;;) {
+        Piece piece;
+        {
+            std::unique_lock lock(m_queueMutex);
+            if (m_queue.empty() || m_closed) {
+                m_scheduled = false;
+                m_drained.notify_all();
+                break;
+            }
+            if (done >= kTurnBytes) {
+                // The rest waits for this terminal's next turn, behind the other terminals'.
+                lock.unlock();
+                if (parsed)
+                    notify();
+                m_pool->post([self = shared_from_this()] { self->turn(); });
+                return;
+            }
+            piece = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        parse(piece);
+        done += piece.bytes.size();
+        parsed = true;
+        m_unparsed.fetch_sub(piece.bytes.size(), std::memory_order_acq_rel);
+    }
+    if (parsed)
+        notify();
+}
+
+void ParsedTerminal::parse(const Piece &piece)
+{
+    if (piece.reset) {
+        const Lock held = lock();
+        m_core.reset();
+        return;
+    }
+    const std::string_view all(piece.bytes);
+    for (size_t at = 0; at < all.size(); at += kPieceBytes) {
+        const Lock held = lock();
+        m_core.feed(all.substr(at, kPieceBytes));
+    }
+}
+
+void ParsedTerminal::notify()
+{
+    if (m_told.exchange(true, std::memory_order_acq_rel))
+        return;
+    std::lock_guard lock(m_parsedMutex);
+    if (m_parsed)
+        m_parsed();
+}
+
+void ParsedTerminal::waitParsed()
+{
+    if (!m_pool)
+        return;
+    std::unique_lock lock(m_queueMutex);
+    m_drained.wait(lock, [this] { return !m_scheduled || m_closed; });
+}
+
+std::vector<ParsedTerminal::Event> ParsedTerminal::takeEvents()
+{
+    // Cleared first: a turn that ends while the events are taken tells the owner again.
+    m_told.store(false, std::memory_order_release);
+    const Lock held = lock();
+    return std::exchange(m_events, {});
+}
+
+std::vector<int> ScreenPicture::take(const TerminalCore &core, int offset, bool all)
+{
+    std::vector<int> copied;
+    const int sb = core.scrollbackSize();
+    offset = std::clamp(offset, 0, sb);
+    if (cols != core.cols() || rows != core.rows() || int(lines.size()) != core.rows()) {
+        cols = core.cols();
+        rows = core.rows();
+        lines.resize(size_t(rows));
+        all = true;
+    }
+    cursor = core.cursor();
+    reverseVideo = core.modes().reverseVideo;
+    const int first = sb - offset;
+    for (int vy = 0; vy < rows; ++vy) {
+        if (!all && !core.rowDamaged(vy))
+            continue;
+        const int l = first + vy;
+        // Assigned into the row kept from the last picture, so its cells reuse their storage.
+        lines[size_t(vy)] = l < sb ? core.scrollbackRow(l) : core.row(l - sb);
+        copied.push_back(vy);
+    }
+    return copied;
+}
+
+} // namespace quorvel::term
