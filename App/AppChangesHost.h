@@ -4,7 +4,7 @@
 // tests that link it) include it.
 
 #include "App/Application.h"
-#include "App/Runtime.h"
+#include "App/Drafts.h"
 #include "App/Selection.h"
 #include "App/ChangesController.h"
 #include "Features/Changes/Views/ChangesHost.h"
@@ -15,7 +15,7 @@ namespace quorvel {
 class AppChangesHost final : public ChangesHost {
 public:
     explicit AppChangesHost(Application *app)
-        : ChangesHost(app), m_links(app->links()), m_selection(app->selection()), m_runtime(app->runtime()),
+        : ChangesHost(app), m_links(app->links()), m_selection(app->selection()), m_drafts(app->drafts()),
           m_changes(*app->changes())
     {
         connect(&m_links, &Links::localLinkChanged, this, &ChangesHost::linksChanged);
@@ -26,19 +26,19 @@ public:
     std::vector<MacLink *> links() const override { return m_links.allLinks(); }
     std::optional<QString> composerDraft(const QString &id) const override
     {
-        const auto it = m_runtime.composerDrafts().find(id);
-        return it == m_runtime.composerDrafts().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_drafts.composerDrafts().find(id);
+        return it == m_drafts.composerDrafts().end() ? std::nullopt : std::optional(it->second);
     }
     void setComposerDraft(const QString &id, const QString &text) override
     {
-        m_runtime.changeComposerDrafts([&](auto &drafts) { drafts[id] = text; });
+        m_drafts.changeComposerDrafts([&](auto &drafts) { drafts[id] = text; });
     }
     void select(const QString &id) override { m_selection.select(id); }
 
 private:
     Links &m_links;
     Selection &m_selection;
-    Runtime &m_runtime;
+    Drafts &m_drafts;
     ChangesController &m_changes;
 };
 

@@ -1,6 +1,7 @@
 #include "App/AppComposerHost.h"
 
 #include "App/Application.h"
+#include "App/Drafts.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
@@ -32,7 +33,7 @@ QCoro::Task<QString> noAnnotations()
 } // namespace
 
 AppComposerHost::AppComposerHost(Application *app)
-    : ComposerHost(app), m_links(app->links()), m_selection(app->selection()), m_runtime(app->runtime()),
+    : ComposerHost(app), m_links(app->links()), m_selection(app->selection()), m_runtime(app->runtime()), m_drafts(app->drafts()),
       m_dictation(*app->dictation()), m_keymap(*app->keymap()), m_comments(*app->comments()), m_plans(*app->plans()),
       m_canvases(*app->canvases())
 {
@@ -176,12 +177,12 @@ void AppComposerHost::unqueueComment(const QString &sessionId, const QString &th
 
 std::vector<PendingAttachment> AppComposerHost::takeAttachments(const QString &sessionId)
 {
-    return m_runtime.takeAttachments(sessionId);
+    return m_drafts.takeAttachments(sessionId);
 }
 
 void AppComposerHost::queueAttachment(const QString &sessionId, PendingAttachment item)
 {
-    m_runtime.queueAttachment(std::move(item), sessionId);
+    m_drafts.queueAttachment(std::move(item), sessionId);
 }
 
 } // namespace quorvel

@@ -11,6 +11,7 @@ namespace quorvel {
 class Application;
 class CanvasController;
 class CommentsController;
+class Drafts;
 class Links;
 class PlansController;
 class Runtime;
@@ -59,6 +60,7 @@ private:
     Links &m_links;
     Selection &m_selection;
     Runtime &m_runtime;
+    Drafts &m_drafts;
     Dictation &m_dictation;
     KeymapSettings &m_keymap;
     CommentsController &m_comments;

@@ -197,7 +197,11 @@ public:
     void setRestylingComputer(const std::optional<QString> &computerId) override { m_presentation.setRestylingComputer(computerId); }
     void showComputer(const std::optional<QString> &computerId) override { m_computers.showComputer(computerId); }
     void setSidebarCollapsed(bool collapse) override { m_presentation.setSidebarCollapsedByPerson(collapse); }
-    void toggleSearch() override { m_runtime.toggleSearch(); }
+    void toggleSearch() override
+    {
+        if (isReady())
+            m_presentation.toggleSearch();
+    }
 
 private:
     Links &m_links;

@@ -1,5 +1,6 @@
 #include "App/Application.h"
 
+#include "App/ApplicationParts.h"
 #include "App/AppCommandCenterHost.h"
 #include "App/BrowserController.h"
 #include "App/CanvasController.h"
@@ -7,6 +8,7 @@
 #include "App/CommandFailures.h"
 #include "App/CommentsController.h"
 #include "App/ComputersController.h"
+#include "App/Drafts.h"
 #include "App/KeyboardController.h"
 #include "App/Links.h"
 #include "App/LivePages.h"
@@ -97,13 +99,13 @@ Application::Application(Environment environment, QObject *parent)
       m_links(new Links(this)), m_presentation(new Presentation(*m_links, this)),
       m_failures(new CommandFailures(*m_presentation, this)),
       m_selection(new Selection(*m_links, *m_presentation, *m_groupOrders, *m_failures, this)),
-      m_livePages(new LivePages(this)),
+      m_drafts(new Drafts(this)), m_livePages(new LivePages(this)),
       m_runtime(new Runtime(m_environment, *m_links, *m_presentation, *m_notifier, *m_pollTick, *m_network, this)),
       // The controllers, each from what is made before it.
       m_toolActions(std::make_unique<ToolActions>()),
       m_toolbox(std::make_unique<ToolboxController>(*m_links, *m_selection, *m_presentation, *m_livePages, *m_groupOrders, *m_browsers,
                                                     *m_dropZones, *m_toolActions, &Application::mainWindow, &Application::bringForward, this)),
-      m_canvases(std::make_unique<CanvasController>(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, *m_toolbox)),
+      m_canvases(std::make_unique<CanvasController>(*m_links, *m_selection, *m_presentation, *m_drafts, *m_browsers, *m_toolbox)),
       m_terminals(std::make_unique<TerminalsController>(*m_links, *m_selection, *m_presentation, *m_failures, *m_browsers, *m_toolbox, this)),
       m_changes(std::make_unique<ChangesController>(*m_links, *m_selection, *m_browsers, *m_toolbox, this)),
       m_plans(std::make_unique<PlansController>(*m_links, *m_selection, *m_browsers, *m_canvases, *m_toolbox)),
@@ -117,6 +119,7 @@ Application::Application(Environment environment, QObject *parent)
       m_comments(std::make_unique<CommentsController>(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, *m_notifier,
                                                       *m_plans, *m_computers, *m_canvases, *m_toolbox))
 {
+    addFeedCards(m_feedCards);
     // What the toolbox does with each kind of tool, from the kind's own controller.
     m_toolActions->set(Tool::browser, m_browser->toolActions());
     m_toolActions->set(Tool::canvas, m_canvases->toolActions());

@@ -1,14 +1,15 @@
 #pragma once
 
 // Application: the composition root. It makes the stores, then the computers' links, the
-// presentation, the command failures, the selection, the live pages and the runtime, then the
-// controllers in the order they depend on each other, each given exactly what it uses; then it
-// wires what one part does when another changes. The windows, menus and adapters are handed
+// presentation, the command failures, the selection, the drafts, the live pages and the runtime,
+// then the controllers in the order they depend on each other, each given exactly what it uses;
+// then it wires what one part does when another changes. The windows, menus and adapters are handed
 // the parts they read from here; nothing below reaches back up to it.
 //
 // Everything runs on the main thread.
 
 #include "App/AppEnvironment.h"
+#include "Features/Feed/Views/FeedCardMakers.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,6 +34,7 @@ class CommandFailures;
 class CommentsController;
 class ComputersController;
 class Dictation;
+class Drafts;
 class GlobalHotKey;
 class GroupOrderStore;
 class KeyboardController;
@@ -78,9 +80,14 @@ public:
     Links &links() const { return *m_links; }
     Presentation &presentation() const { return *m_presentation; }
     Selection &selection() const { return *m_selection; }
+    Drafts &drafts() const { return *m_drafts; }
     CommandFailures &failures() const { return *m_failures; }
     LivePages &livePages() const { return *m_livePages; }
     Runtime &runtime() const { return *m_runtime; }
+    // The cards features bring to the session feeds' rows (filled by `addFeedCards`); every
+    // session pane's feed reads them through its host.
+    FeedCardMakers &feedCards() { return m_feedCards; }
+    const FeedCardMakers &feedCards() const { return m_feedCards; }
 
     // ---- the stores -----------------------------------------------------------------------------
     KeymapSettings *keymap() const { return m_keymap; }
@@ -176,10 +183,12 @@ private:
     Presentation *m_presentation = nullptr;
     CommandFailures *m_failures = nullptr;
     Selection *m_selection = nullptr;
+    Drafts *m_drafts = nullptr;
     LivePages *m_livePages = nullptr;
     Runtime *m_runtime = nullptr;
     // The tool kinds' actions, which the toolbox reads and the kinds' controllers fill.
     std::unique_ptr<ToolActions> m_toolActions;
+    FeedCardMakers m_feedCards;
     // The controllers, made in this order: each is handed only what is made before it (held by
     // tests/architecture), and goes in the reverse order.
     std::unique_ptr<ToolboxController> m_toolbox;

@@ -1,5 +1,7 @@
 #include "App/ApplicationParts.h"
 
+#include "Features/Feed/Views/FeedCardMakers.h"
+
 #include "UI/Controls/KeyboardFocusRing.h"
 #include "UI/Controls/MenuFace.h"
 #include "UI/ScrollBarStyle.h"
@@ -14,6 +16,13 @@ void installApplicationParts()
     ui::ScrollBarStyle::install();
     // Menus in the kit's face, as the views they open from.
     ui::installMenuFace();
+}
+
+void addFeedCards(FeedCardMakers &cards)
+{
+    // Every row of the feed is drawn by the feed's own cards today; a feature that draws a kind
+    // of row its own way adds its maker here.
+    (void)cards;
 }
 
 } // namespace quorvel

@@ -3,7 +3,7 @@
 #include "Features/Composer/Views/ComposerHost.h"
 #include "App/Application.h"
 #include "App/Presentation.h"
-#include "App/Runtime.h"
+#include "App/Drafts.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "Features/Browser/Views/StatusPillView.h"
@@ -95,7 +95,7 @@ BrowserChat::BrowserChat(Application *app, views::ComposerHost *composer, MacLin
     connect(m_composer->model(), &ComposerModel::stateChanged, this, draft);
     connect(m_composer->attachments(), &ComposerAttachments::attachmentsChanged, this, draft);
     connect(m_composer->attachments(), &ComposerAttachments::elementsChanged, this, draft);
-    connect(&app->runtime(), &Runtime::attachmentInboxRevisionChanged, m_composer, &views::PaneComposer::takeInbox);
+    connect(&app->drafts(), &Drafts::attachmentInboxRevisionChanged, m_composer, &views::PaneComposer::takeInbox);
     // After the session panes' composers, which sit hidden under the full-screen toolbox: the
     // strip's composer is the one in sight.
     connect(&m_presentation, &Presentation::composerFocusRequestChanged, this, [this] {

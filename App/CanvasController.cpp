@@ -27,9 +27,9 @@
 
 namespace quorvel {
 
-CanvasController::CanvasController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime,
+CanvasController::CanvasController(Links &links, Selection &selection, Presentation &presentation, Drafts &drafts,
                                    BrowserStore &browsers, ToolboxController &toolbox)
-    : m_links(links), m_selection(selection), m_presentation(presentation), m_runtime(runtime), m_browsers(browsers),
+    : m_links(links), m_selection(selection), m_presentation(presentation), m_drafts(drafts), m_browsers(browsers),
       m_toolbox(toolbox)
 {
 }

@@ -41,6 +41,7 @@ namespace quorvel {
 class BrowserPage;
 class BrowserStore;
 class CanvasPage;
+class Drafts;
 class FolderWatch;
 class LinksWatch;
 class MacLink;
@@ -60,7 +61,7 @@ class CanvasController final : public QObject {
 public:
     using TaskHandle = Runtime::TaskHandle;
 
-    CanvasController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime, BrowserStore &browsers,
+    CanvasController(Links &links, Selection &selection, Presentation &presentation, Drafts &drafts, BrowserStore &browsers,
                      ToolboxController &toolbox);
 
     // What the toolbox does with the canvas kind: show the group's canvas (or add one), add a
@@ -290,7 +291,7 @@ private:
     Links &m_links;
     Selection &m_selection;
     Presentation &m_presentation;
-    Runtime &m_runtime;
+    Drafts &m_drafts;
     BrowserStore &m_browsers;
     ToolboxController &m_toolbox;
     std::set<QString> m_canvasBusy;

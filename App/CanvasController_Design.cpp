@@ -4,7 +4,7 @@
 #include "App/CanvasController.h"
 
 #include "App/Presentation.h"
-#include "App/Runtime.h"
+#include "App/Drafts.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
 
@@ -128,7 +128,7 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
         if (!self)
             co_return;
         m_selection.setSelection(target->id);
-        m_runtime.queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), target->id);
+        m_drafts.queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), target->id);
         if (m_selection.designGroup() == group)
             m_selection.setDesignGroup(std::nullopt);
         m_presentation.bumpComposerFocusRequest();

@@ -489,7 +489,7 @@ void AppCommands::buildView()
     const bool ready = m_runtime.phase().isReady();
     const auto ids = sessionsInSidebarOrder(*m_app);
 
-    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready, [this] { m_runtime.toggleSearch(); });
+    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready, [this] { m_presentation.toggleSearch(); });
     bool hides = true;
     if (m_presentation.isSidebarCollapsed())
         hides = false;

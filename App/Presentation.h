@@ -59,6 +59,9 @@ public:
     void setPublishPopoverGroup(const std::optional<QString> &value) { setIfChanged(m_publishPopoverGroup, value, this, &Presentation::publishPopoverGroupChanged); }
     bool isSearching() const { return m_isSearching; }
     void setSearching(bool value) { setIfChanged(m_isSearching, value, this, &Presentation::isSearchingChanged); }
+    // Opens the search palette, or closes it when it is open. The search is offered only once the
+    // start-up phase is ready, which the menu and the sidebar that offer it know.
+    void toggleSearch() { setSearching(!m_isSearching); }
     bool isShowingShortcuts() const { return m_isShowingShortcuts; }
     void setShowingShortcuts(bool value) { setIfChanged(m_isShowingShortcuts, value, this, &Presentation::isShowingShortcutsChanged); }
     bool isShowingKeyboardDemo() const { return m_isShowingKeyboardDemo; }

@@ -50,28 +50,6 @@ void Runtime::setWatcher(std::optional<TaskHandle> watcher)
     setIfChanged(m_watcher, std::move(watcher), this, &Runtime::watcherChanged);
 }
 
-void Runtime::queueAttachment(PendingAttachment attachment, const QString &sessionId)
-{
-    changeAttachmentInbox([&](auto &inbox) { inbox[sessionId].push_back(std::move(attachment)); });
-    bumpAttachmentInboxRevision();
-}
-
-std::vector<PendingAttachment> Runtime::takeAttachments(const QString &sessionId)
-{
-    const auto it = m_attachmentInbox.find(sessionId);
-    if (it == m_attachmentInbox.end())
-        return {};
-    std::vector<PendingAttachment> taken = std::move(it->second);
-    changeAttachmentInbox([&](auto &inbox) { inbox.erase(sessionId); });
-    return taken;
-}
-
-void Runtime::toggleSearch()
-{
-    if (m_phase.isReady())
-        m_presentation.setSearching(!m_presentation.isSearching());
-}
-
 bool Runtime::isUnderTest() const
 {
     if (m_environment.underTest)

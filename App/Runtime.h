@@ -2,8 +2,7 @@
 
 // Runtime: what the application holds for its run. The start-up phase and the local service
 // (its health, version, consent and pairing, the local link it opens and the loop that watches
-// it), the first-run walk-through, the updaters, whether the application is active, and the
-// composers' drafts and waiting attachments.
+// it), the first-run walk-through, the updaters, and whether the application is active.
 //
 // The local link is made here and handed on: `localLinkMade` comes before it is this
 // computer's link (the application wires its other listeners then), `localLinkSet` right
@@ -16,7 +15,6 @@
 #include "App/AppEnvironment.h"
 #include "Connection/DaemonDiscovery.h"
 #include "Connection/LocalDaemon.h"
-#include "Features/Composer/Model/PendingAttachment.h"
 #include "Features/Pairing/Model/PairingStore.h"
 #include "Protocol/Observation.h"
 #include "Protocol/PairingRecords.h"
@@ -29,7 +27,6 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,22 +105,6 @@ public:
     OnboardingModel *onboarding() const { return m_onboarding; }
     void setOnboarding(OnboardingModel *value);
 
-    // ---- composers: drafts and the attachment inbox -------------------------------------------
-    const std::map<QString, QString> &composerDrafts() const { return m_composerDrafts; }
-    void setComposerDrafts(const std::map<QString, QString> &value) { setIfChanged(m_composerDrafts, value, this, &Runtime::composerDraftsChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeComposerDrafts(F &&f) { std::forward<F>(f)(m_composerDrafts); Q_EMIT composerDraftsChanged(); }
-    const std::map<QString, std::vector<PendingAttachment>> &attachmentInbox() const { return m_attachmentInbox; }
-    void setAttachmentInbox(const std::map<QString, std::vector<PendingAttachment>> &value) { setIfChanged(m_attachmentInbox, value, this, &Runtime::attachmentInboxChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeAttachmentInbox(F &&f) { std::forward<F>(f)(m_attachmentInbox); Q_EMIT attachmentInboxChanged(); }
-    int attachmentInboxRevision() const { return m_attachmentInboxRevision; }
-    void bumpAttachmentInboxRevision() { ++m_attachmentInboxRevision; Q_EMIT attachmentInboxRevisionChanged(); }
-    // Appends to the session's waiting attachments, then raises the inbox revision.
-    void queueAttachment(PendingAttachment attachment, const QString &sessionId);
-    // Removes the session's waiting attachments and answers them; empty when there are none.
-    std::vector<PendingAttachment> takeAttachments(const QString &sessionId);
-
     // Set once at construction, never replaced.
     const LocalDaemon &daemon() const { return m_daemon; }
     const PairingStore &store() const { return m_store; }
@@ -140,9 +121,6 @@ public:
     void finishOnboarding();
     // One notice per new wrong-code strike of the local service's pairing pause.
     void notifyPairingPause(const std::optional<PausedPairing::Status> &pause, const QDateTime &now);
-
-    // Flips the search palette while the phase is ready; nothing in any other phase.
-    void toggleSearch();
 
     // ---- start-up (App/Runtime_StartUp.cpp) ------------------------------------------------------
     void observeActivation();
@@ -172,9 +150,6 @@ Q_SIGNALS:
     void activeObserversChanged();
     void isActiveChanged();
     void onboardingChanged();
-    void composerDraftsChanged();
-    void attachmentInboxChanged();
-    void attachmentInboxRevisionChanged();
 
 private:
     void setWatcher(std::optional<TaskHandle> watcher);
@@ -193,9 +168,6 @@ private:
     std::vector<QMetaObject::Connection> m_activeObservers;
     bool m_isActive = true;
     OnboardingModel *m_onboarding = nullptr;
-    std::map<QString, QString> m_composerDrafts;
-    std::map<QString, std::vector<PendingAttachment>> m_attachmentInbox;
-    int m_attachmentInboxRevision = 0;
     LocalDaemon m_daemon;
     PairingStore m_store;
     Recovery *m_recovery = nullptr;

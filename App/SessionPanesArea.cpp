@@ -2,6 +2,7 @@
 
 #include "Features/Composer/Views/ComposerHost.h"
 #include "App/Application.h"
+#include "App/Drafts.h"
 #include "App/Presentation.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
@@ -36,7 +37,7 @@ struct FocusGate {
 
 AppPaneHost::AppPaneHost(Application *app, views::ComposerHost *composer, QObject *parent)
     : PaneHost(parent), m_app(app), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
-      m_runtime(app->runtime()), m_browsers(*app->browsers()), m_promptHistory(app->promptHistory()), m_changes(*app->changes()),
+      m_runtime(app->runtime()), m_drafts(app->drafts()), m_browsers(*app->browsers()), m_promptHistory(app->promptHistory()), m_changes(*app->changes()),
       m_plans(*app->plans()), m_computers(*app->computers()), m_canvases(*app->canvases()), m_toolbox(*app->toolbox()),
       m_composer(composer)
 {
@@ -74,6 +75,7 @@ void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m
 bool AppPaneHost::showsChanges(const Session &session) const { return m_changes.showsChanges(session); }
 void AppPaneHost::toggleChanges(const Session &session) { m_changes.toggleChanges(session); }
 TurnKind AppPaneHost::designState(const Session &session) const { return m_canvases.designState(session); }
+const FeedCardMakers &AppPaneHost::feedCards() const { return m_app->feedCards(); }
 
 void AppPaneHost::paneMade(PaneView *pane)
 {
@@ -140,7 +142,7 @@ void AppPaneHost::paneMade(PaneView *pane)
     connect(&m_selection, &Selection::selectionChanged, composer, takes);
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, composer, takes);
     connect(&m_browsers, &BrowserStore::statesChanged, composer, takes);
-    connect(&m_runtime, &Runtime::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
+    connect(&m_drafts, &Drafts::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
     connect(&m_canvases, &CanvasController::canvasMarksChanged, composer, &views::PaneComposer::refresh);
     // The plan chip shows while the session's plan tab is the focused group's front tab.
     connect(&m_selection, &Selection::selectionChanged, composer, &views::PaneComposer::refresh);
@@ -149,18 +151,18 @@ void AppPaneHost::paneMade(PaneView *pane)
 
     // Text that another view hands to the session's composer: the first composer to see it
     // takes it out of the hand-over.
-    auto takeDraft = [app, runtime = &m_runtime, composer, id, gate] {
+    auto takeDraft = [app, drafts = &m_drafts, composer, id, gate] {
         if (!app)
             return;
-        const auto it = runtime->composerDrafts().find(id);
-        if (it == runtime->composerDrafts().end())
+        const auto it = drafts->composerDrafts().find(id);
+        if (it == drafts->composerDrafts().end())
             return;
         const QString handed = it->second;
-        runtime->changeComposerDrafts([&](auto &drafts) { drafts.erase(id); });
+        drafts->changeComposerDrafts([&](auto &byId) { byId.erase(id); });
         const QScopedValueRollback handing(gate->handingOver, true);
         composer->appendHandedDraft(handed);
     };
-    connect(&m_runtime, &Runtime::composerDraftsChanged, composer, takeDraft);
+    connect(&m_drafts, &Drafts::composerDraftsChanged, composer, takeDraft);
     takeDraft();
 }
 

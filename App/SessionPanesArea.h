@@ -22,6 +22,7 @@ class MacLink;
 class PlansController;
 class Presentation;
 class PromptHistory;
+class Drafts;
 class Runtime;
 class ToolboxController;
 class Watcher;
@@ -56,6 +57,7 @@ public:
     // With the canvases sessions are drawing on, as the sidebar and the search rows read it.
     TurnKind designState(const Session &session) const override;
     void paneMade(PaneView *pane) override;
+    const FeedCardMakers &feedCards() const override;
 
 private:
     friend class SessionPanesArea;
@@ -65,6 +67,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     Runtime &m_runtime;
+    Drafts &m_drafts;
     BrowserStore &m_browsers;
     PromptHistory *m_promptHistory;
     ChangesController &m_changes;

@@ -6,6 +6,7 @@
 
 #include "App/Application.h"
 #include "App/Presentation.h"
+#include "App/Drafts.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "Features/Sidebar/Model/SidebarSettings.h"
@@ -93,7 +94,7 @@ private slots:
         QCOMPARE(state().canvases()->annotateInk(), CanvasAnnotate::Ink::red);
         QVERIFY(!state().runtime().watcher().has_value());
         QVERIFY(state().links().remoteLinks().empty());
-        QVERIFY(state().runtime().composerDrafts().empty());
+        QVERIFY(state().drafts().composerDrafts().empty());
         QCOMPARE(state().shelfApp()->shelfOpenings(), 0);
         QVERIFY(!state().runtime().onboarding());
         QVERIFY(!state().computers()->discovery()->isBrowsing());
@@ -529,20 +530,20 @@ private slots:
     void attachmentInbox()
     {
         Application &s = state();
-        QSignalSpy revisions(&s.runtime(), &Runtime::attachmentInboxRevisionChanged);
-        QVERIFY(s.runtime().takeAttachments(QStringLiteral("a")).empty());
+        QSignalSpy revisions(&s.drafts(), &Drafts::attachmentInboxRevisionChanged);
+        QVERIFY(s.drafts().takeAttachments(QStringLiteral("a")).empty());
         const auto first = PendingAttachment::file(QUrl::fromLocalFile(QStringLiteral("/tmp/one.txt")));
         const auto second = PendingAttachment::image({QUuid::createUuid(), QByteArray("png"), QStringLiteral("shot")});
-        s.runtime().queueAttachment(first, QStringLiteral("a"));
-        s.runtime().queueAttachment(second, QStringLiteral("a"));
-        s.runtime().queueAttachment(first, QStringLiteral("b"));
+        s.drafts().queueAttachment(first, QStringLiteral("a"));
+        s.drafts().queueAttachment(second, QStringLiteral("a"));
+        s.drafts().queueAttachment(first, QStringLiteral("b"));
         QCOMPARE(revisions.count(), 3);
-        QCOMPARE(s.runtime().attachmentInboxRevision(), 3);
+        QCOMPARE(s.drafts().attachmentInboxRevision(), 3);
         // Two deliveries before one take come back in the order they were put in.
-        QCOMPARE(s.runtime().takeAttachments(QStringLiteral("a")), (std::vector<PendingAttachment> {first, second}));
-        QVERIFY(s.runtime().takeAttachments(QStringLiteral("a")).empty());
-        QCOMPARE(s.runtime().attachmentInbox().size(), size_t(1));
-        QCOMPARE(s.runtime().attachmentInboxRevision(), 3);
+        QCOMPARE(s.drafts().takeAttachments(QStringLiteral("a")), (std::vector<PendingAttachment> {first, second}));
+        QVERIFY(s.drafts().takeAttachments(QStringLiteral("a")).empty());
+        QCOMPARE(s.drafts().attachmentInbox().size(), size_t(1));
+        QCOMPARE(s.drafts().attachmentInboxRevision(), 3);
     }
 
     void resumeWithoutAComputer()

@@ -239,7 +239,26 @@ private slots:
 
     void theCodeBuildsNoFrameInViewsAndKeepsNoStaticFunction()
     {
-        const QStringList problems = checkCode(QStringLiteral(QUORVEL_SOURCE_DIR));
+        // Static objects that hold functions as work waiting its turn rather than as a hook any
+        // code may set: the process's one system clock with its timers (a test hands the link a
+        // clock of its own instead) and the highlight stills drawn a few at a time. Each must
+        // still excuse a finding, or it is reported itself.
+        static const QStringList queues {
+            QStringLiteral("a static object holding functions: Link/LinkClock.h:"),
+            QStringLiteral("a static object holding functions: Features/Highlights/Views/HighlightTiles.cpp:"),
+        };
+        QStringList problems;
+        QSet<QString> excusing;
+        for (const QString &p : checkCode(QStringLiteral(QUORVEL_SOURCE_DIR))) {
+            const auto queue = std::find_if(queues.begin(), queues.end(), [&](const QString &q) { return p.startsWith(q); });
+            if (queue == queues.end())
+                problems << p;
+            else
+                excusing.insert(*queue);
+        }
+        for (const QString &q : queues)
+            if (!excusing.contains(q))
+                problems << QStringLiteral("an allowance that excuses nothing: ") + q;
         for (const QString &p : problems) // the failure's own message is cut short
             qWarning("%s", qPrintable(p));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
@@ -335,6 +354,34 @@ private slots:
                           "const std::function<void()> noop = [] {};\nstd::function<void()> const alsoNoop;\n"
                           "inline const std::function<void()> &shared();\nstd::function<void()> make(int);\n"
                           "template <typename T>\nstd::function<T()> constant(T t);\n}\n")
+            << QString();
+        // Objects that hold functions in static storage: a registry of makers is a hook too.
+        QTest::newRow("a static registry of makers in a function")
+            << QStringLiteral("Features/B/Views/Pane/Cards.cpp")
+            << QByteArray("class Cards {\npublic:\n    using Maker = std::function<QWidget *(int)>;\n    void add(int k, Maker m) { m_makers[k] = m; }\n"
+                          "private:\n    std::map<int, Maker> m_makers;\n};\n"
+                          "Cards &cards()\n{\n    static Cards shared = [] { Cards c; return c; }();\n    return shared;\n}\n")
+            << QStringLiteral("a static object holding functions: Features/B/Views/Pane/Cards.cpp:10 shared (Cards)");
+        QTest::newRow("a static member holding a holder, through a base")
+            << QStringLiteral("UI/Hooks.h")
+            << QByteArray("#pragma once\nstruct Base {\n    Q_OBJECT\n    Q_PROPERTY(int x READ x)\npublic:\n    std::function<void()> onDone;\n};\n"
+                          "struct Derived : public Base {};\nstruct Outer { Derived inner; };\n"
+                          "struct Registry {\n    static inline Outer all;\n};\n")
+            << QStringLiteral("a static object holding functions: UI/Hooks.h:11 all (Outer)");
+        QTest::newRow("a static container of functions")
+            << QStringLiteral("Link/Later.cpp") << QByteArray("static std::vector<std::function<void()>> later;\n")
+            << QStringLiteral("a static object holding functions: Link/Later.cpp:1 later (std::vector<std::function<void()>>)");
+        QTest::newRow("a global registry at namespace scope")
+            << QStringLiteral("App/Cards.h")
+            << QByteArray("#pragma once\nnamespace quorvel {\nstruct Cards { std::map<int, std::function<void()>> makers; };\ninline Cards registry;\n}\n")
+            << QStringLiteral("a global object holding functions: App/Cards.h:4 registry (Cards)");
+        QTest::newRow("holders kept as instances, const, by reference and handed out")
+            << QStringLiteral("Features/B/Views/Pane/Cards.h")
+            << QByteArray("#pragma once\nstruct Cards {\n    std::map<int, std::function<void()>> makers;\n    static Cards builtIn();\n"
+                          "    static Cards &shared();\n};\nstruct Host {\n    Cards m_cards;\n    Cards *m_other = nullptr;\n};\n"
+                          "struct Pointers {\n    std::function<void()> *hook;\n    static Pointers *instance;\n};\n"
+                          "static const Cards none;\nstatic Cards *current = nullptr;\nstatic std::vector<int> counts;\n"
+                          "inline void f() { Cards local; static int calls = 0; }\n")
             << QString();
         QTest::newRow("a static in a comment and a string")
             << row

@@ -12,6 +12,7 @@
 #include "App/AppHosts.h"
 #include "App/Application.h"
 #include "App/Presentation.h"
+#include "App/Drafts.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
@@ -170,8 +171,8 @@ class TestBrowserPane : public QObject {
             for (const ComposerElement &e : composer->attachments()->elements())
                 if (want(e.element))
                     return e.element;
-        const auto it = m_app->runtime().attachmentInbox().find("a");
-        if (it != m_app->runtime().attachmentInbox().end())
+        const auto it = m_app->drafts().attachmentInbox().find("a");
+        if (it != m_app->drafts().attachmentInbox().end())
             for (const PendingAttachment &a : it->second)
                 if (const PendingElement *e = a.asElement(); e && want(e->element))
                     return e->element;
@@ -557,12 +558,12 @@ private slots:
         HeaderIconButton *inspect = pane()->toolControls()->inspectButton();
         QVERIFY(inspect->isEnabled());
         const int focusRequests = m_app->presentation().composerFocusRequest();
-        const int revisionBefore = m_app->runtime().attachmentInboxRevision();
+        const int revisionBefore = m_app->drafts().attachmentInboxRevision();
         // The picture as delivered, before the composer takes it.
         QSize delivered;
-        const auto seen = connect(&m_app->runtime(), &Runtime::attachmentInboxChanged, this, [&] {
-            const auto it = m_app->runtime().attachmentInbox().find("a");
-            if (it != m_app->runtime().attachmentInbox().end())
+        const auto seen = connect(&m_app->drafts(), &Drafts::attachmentInboxChanged, this, [&] {
+            const auto it = m_app->drafts().attachmentInbox().find("a");
+            if (it != m_app->drafts().attachmentInbox().end())
                 for (const PendingAttachment &a : it->second)
                     if (const PendingElement *e = a.asElement(); e && e->screenshot)
                         delivered = QImage::fromData(*e->screenshot).size();
@@ -581,8 +582,8 @@ private slots:
             for (views::PaneComposer *composer : m_view->findChildren<views::PaneComposer *>())
                 for (const ComposerElement &e : composer->attachments()->elements())
                     return e;
-            const auto it = m_app->runtime().attachmentInbox().find("a");
-            if (it != m_app->runtime().attachmentInbox().end())
+            const auto it = m_app->drafts().attachmentInbox().find("a");
+            if (it != m_app->drafts().attachmentInbox().end())
                 for (const PendingAttachment &a : it->second)
                     if (const PendingElement *e = a.asElement())
                         return ComposerElement {QUuid(), e->element, e->screenshot ? QImage::fromData(*e->screenshot) : QImage()};
@@ -602,7 +603,7 @@ private slots:
         // The target is selected, its inbox grew once, its composer was asked to take the focus,
         // and the picture is of the element's size.
         QCOMPARE(m_app->selection().selection(), std::optional<QString>("a"));
-        QCOMPARE(m_app->runtime().attachmentInboxRevision(), revisionBefore + 1);
+        QCOMPARE(m_app->drafts().attachmentInboxRevision(), revisionBefore + 1);
         QCOMPARE(m_app->presentation().composerFocusRequest(), focusRequests + 1);
         disconnect(seen);
         QCOMPARE(delivered, QSize(160, 60));
@@ -626,7 +627,7 @@ private slots:
         QVERIFY(m_app->selection().designGroup());
         QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", web::applicationWorld), QJsonValue("object"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
-        const int revision = m_app->runtime().attachmentInboxRevision();
+        const int revision = m_app->drafts().attachmentInboxRevision();
         pane()->toolControls()->inspectButton()->click();
         QVERIFY(!m_app->selection().designGroup());
         // The cancel script ended the pick in the page, which stayed where it was.
@@ -636,7 +637,7 @@ private slots:
         QTest::qWait(200);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
         QTest::qWait(300);
-        QCOMPARE(m_app->runtime().attachmentInboxRevision(), revision);
+        QCOMPARE(m_app->drafts().attachmentInboxRevision(), revision);
     }
 
     void escapeDuringAPickDeliversNothing()
@@ -647,14 +648,14 @@ private slots:
         QVERIFY(m_app->selection().designGroup());
         QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", web::applicationWorld), QJsonValue("object"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
-        const int revision = m_app->runtime().attachmentInboxRevision();
+        const int revision = m_app->drafts().attachmentInboxRevision();
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->selection().designGroup(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 0, 10000);
         QTest::qWait(200);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
         QTest::qWait(300);
-        QCOMPARE(m_app->runtime().attachmentInboxRevision(), revision);
+        QCOMPARE(m_app->drafts().attachmentInboxRevision(), revision);
     }
 
     void aPickOnABoardNamesItsLineInTheCanvasFolder_data()
@@ -702,7 +703,7 @@ private slots:
         BrowserPage *page = load(url);
         QVERIFY(page);
         QTest::qWait(300);
-        const int revision = m_app->runtime().attachmentInboxRevision();
+        const int revision = m_app->drafts().attachmentInboxRevision();
         pane()->toolControls()->inspectButton()->click();
         QCOMPARE(m_app->selection().designGroup(), std::optional<QString>("g1"));
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
@@ -711,7 +712,7 @@ private slots:
         QTest::qWait(100);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->selection().designGroup(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->runtime().attachmentInboxRevision(), revision + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->drafts().attachmentInboxRevision(), revision + 1, 10000);
         const auto picked = [&](const PickedElement &e) { return e.boardFile == boardFile; };
         QTRY_VERIFY_WITH_TIMEOUT(heldElement(picked).has_value(), 10000);
         const PickedElement element = *heldElement(picked);

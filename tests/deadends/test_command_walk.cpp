@@ -980,7 +980,7 @@ class TestCommandWalk : public QObject {
         press(key.keys);
         SearchPalette *palette = nullptr;
         if (!QTest::qWaitFor([&] { return (palette = shownPalette()) && QApplication::focusWidget() == palette->field(); }, 2000)) {
-            state()->runtime().toggleSearch();
+            state()->presentation().toggleSearch();
             (void)QTest::qWaitFor([&] { return (palette = shownPalette()) && QApplication::focusWidget() == palette->field(); }, 5000);
         }
         return palette;

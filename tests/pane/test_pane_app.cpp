@@ -5,6 +5,7 @@
 #include "App/AppHosts.h"
 #include "App/Application.h"
 #include "App/Presentation.h"
+#include "App/Drafts.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "App/SessionPanesArea.h"
@@ -258,7 +259,7 @@ private Q_SLOTS:
         Application app(environmentIn(dir));
         MacLink *link = demoLink(app);
         // Handed over before the pane exists: taken when its composer first shows.
-        app.runtime().changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("b")] = QStringLiteral("from the changes view"); });
+        app.drafts().changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("b")] = QStringLiteral("from the changes view"); });
         app.selection().setSelection(QStringLiteral("a"));
 
         const AppHosts hosts(&app);
@@ -278,13 +279,13 @@ private Q_SLOTS:
         QVERIFY(!b->isSelected());
         QVERIFY(a->field()->isSelected());
         QCOMPARE(b->model()->text(), QStringLiteral("from the changes view"));
-        QVERIFY(app.runtime().composerDrafts().empty());
+        QVERIFY(app.drafts().composerDrafts().empty());
 
         // A hand-over to a composer that holds text goes after a line break.
         a->model()->setText(QStringLiteral("typed"));
-        app.runtime().changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("a")] = QStringLiteral("handed"); });
+        app.drafts().changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("a")] = QStringLiteral("handed"); });
         QCOMPARE(a->model()->text(), QStringLiteral("typed\nhanded"));
-        QVERIFY(app.runtime().composerDrafts().empty());
+        QVERIFY(app.drafts().composerDrafts().empty());
 
         // Selecting the other pane moves the selected look and, the window having the keyboard,
         // the focus.
@@ -310,22 +311,22 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("notes");
         file.close();
-        const int revision = app.runtime().attachmentInboxRevision();
-        app.runtime().queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("b"));
-        QCOMPARE(app.runtime().attachmentInboxRevision(), revision + 1);
+        const int revision = app.drafts().attachmentInboxRevision();
+        app.drafts().queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("b"));
+        QCOMPARE(app.drafts().attachmentInboxRevision(), revision + 1);
         QTRY_COMPARE(b->attachments()->attachments().size(), size_t(1));
         QCOMPARE(b->attachments()->attachments().front().path, std::optional<QString>(file.fileName()));
-        QVERIFY(app.runtime().attachmentInbox().empty());
+        QVERIFY(app.drafts().attachmentInbox().empty());
         QVERIFY(a->attachments()->attachments().empty());
 
         // The composer of a pane made later takes what waited for its session meanwhile.
-        app.runtime().queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("c"));
+        app.drafts().queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("c"));
         app.selection().setSelection(QStringLiteral("c"));
         QTRY_VERIFY(area.groupPanes()->panes().size() == 1);
         views::PaneComposer *c = composerOf(0);
         QVERIFY(c && c->isSelected());
         QTRY_COMPARE(c->attachments()->attachments().size(), size_t(1));
-        QVERIFY(app.runtime().attachmentInbox().empty());
+        QVERIFY(app.drafts().attachmentInbox().empty());
     }
 };
 

@@ -4,7 +4,7 @@
 // one line that registers it (`addReleaseCard`). The service's kinds of entry are fixed, so it
 // shows pushes, in place of the card the feed shows for them otherwise.
 
-#include "Features/Session/Views/Pane/FeedCardMakers.h"
+#include "Features/Feed/Views/FeedCardMakers.h"
 
 #include <QLabel>
 
@@ -26,11 +26,12 @@ public:
     }
 };
 
-// The one line the application's parts add for the card; answers the card it replaced.
-inline FeedCardMakers::Maker addReleaseCard()
+// The one line the application's parts add for the card (`addFeedCards`); answers the card it
+// replaced, empty where the feed's own was in place.
+inline FeedCardMakers::Maker addReleaseCard(FeedCardMakers &cards)
 {
-    return FeedCardMakers::shared().add(FeedCardMakers::Kind::pushed, [](const ActivityTimeline::Item &item, bool, QWidget *parent) -> QWidget * {
-        return new ReleaseCard(*item.entry, parent);
+    return cards.add(FeedCardMakers::Kind::pushed, [](const FeedCardMakers::Card &card, QWidget *parent) -> QWidget * {
+        return new ReleaseCard(*card.item.entry, parent);
     });
 }
 

@@ -210,13 +210,11 @@ private slots:
         QTRY_COMPARE(shownTabs(toolbox).count(shared.text()), 1);
     }
 
-    // The card is registered for pushes from outside the feed (ReleaseCard.h, one line here):
-    // the session's feed, filled from what the service sends, shows it where the push card was.
+    // The card is registered for pushes from outside the feed (ReleaseCard.h, one line here, in
+    // the registry the application fills as it is made): the session's feed, filled from what
+    // the service sends, shows it where the push card was.
     void aRegisteredCardShowsInTheFeed()
     {
-        const FeedCardMakers::Maker before = addReleaseCard();
-        QVERIFY(before);
-        const auto restore = qScopeGuard([&] { FeedCardMakers::shared().add(FeedCardMakers::Kind::pushed, before); });
         QJsonObject push {{QStringLiteral("kind"), QStringLiteral("push")},
                           {QStringLiteral("text"), QStringLiteral("Pushed 2 commits")},
                           {QStringLiteral("at"), QStringLiteral("2026-01-01T10:02:00Z")},
@@ -231,7 +229,10 @@ private slots:
         const QJsonObject session {{QStringLiteral("session"), standinSession(QStringLiteral("a"), QStringLiteral("idle"))},
                                    {QStringLiteral("activity"), QJsonArray {asked, push}}};
         RunningApp running(m_dir->path());
+        bool replaced = true;
+        running.assembled = [&](Application &app) { replaced = bool(addReleaseCard(app.feedCards())); };
         QVERIFY(running.start({session}));
+        QVERIFY(!replaced);
         running.state()->selection().setSelection(QStringLiteral("a"));
         MainWindow *window = running.window();
 

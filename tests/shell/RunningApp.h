@@ -111,6 +111,8 @@ public:
         // Every feature, as the application's entry sets them in.
         installApplicationParts();
         m_state = std::make_unique<Application>(chosen);
+        if (assembled)
+            assembled(*m_state);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
@@ -127,6 +129,9 @@ public:
 
     // Changes the environment the application starts with (an update feed, say).
     std::function<void(Application::Environment &)> adjust;
+    // What the test adds to the application once it is made, before its window: a feature's
+    // feed card, say, as `addFeedCards` would.
+    std::function<void(Application &)> assembled;
 
     Application *state() const { return m_state.get(); }
     // The menu item with this title, the menus built anew from the current state first.

@@ -6,6 +6,7 @@
 
 #include "RunningApp.h"
 #include "App/Presentation.h"
+#include "App/Drafts.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
@@ -530,7 +531,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(holder(), 10000);
         QCOMPARE(paneComposer->attachments()->attachments().size(), had);
-        QCOMPARE(state()->runtime().attachmentInbox().count(u"picker"_s), size_t(0));
+        QCOMPARE(state()->drafts().attachmentInbox().count(u"picker"_s), size_t(0));
         saveArtifact(window(), u"pane-drop-full-screen"_s);
         state()->presentation().setBrowserFullScreen(false);
     }

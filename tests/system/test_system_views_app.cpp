@@ -4,6 +4,7 @@
 
 #include "TestApplication.h"
 #include "App/AppHosts.h"
+#include "App/AppSidebarContext.h"
 #include "App/Application.h"
 #include "App/Presentation.h"
 #include "App/Runtime.h"
@@ -180,14 +181,16 @@ private slots:
 
     // ---- the application state ---------------------------------------------------------------
 
+    // The sidebar's search button flips the palette once the phase is ready, never before.
     void toggleSearchOnlyWhenReady()
     {
-        state().runtime().toggleSearch();
+        AppSidebarContext sidebar(&state());
+        sidebar.toggleSearch();
         QVERIFY(!state().presentation().isSearching());
         state().runtime().setPhase(Runtime::Phase::ready());
-        state().runtime().toggleSearch();
+        sidebar.toggleSearch();
         QVERIFY(state().presentation().isSearching());
-        state().runtime().toggleSearch();
+        sidebar.toggleSearch();
         QVERIFY(!state().presentation().isSearching());
     }
 

@@ -6,6 +6,7 @@
 // from its state (AppPaneHost); SamplePaneHost keeps values of its own for the gallery's sample
 // panes and the tests.
 
+#include "Features/Feed/Views/FeedCardMakers.h"
 #include "Features/Session/Model/TurnKind.h"
 #include "Protocol/Session.h"
 
@@ -65,6 +66,8 @@ public:
     // A new pane exists: the application fills its prompt-card and composer places, which need
     // state the pane does not see (prompt history, keymap, the attachment inbox).
     virtual void paneMade(PaneView *pane) = 0;
+    // The cards features bring to the feed's rows; the feed draws its own for the other kinds.
+    virtual const FeedCardMakers &feedCards() const = 0;
 
 Q_SIGNALS:
     // Anything the panes read changed.
@@ -76,8 +79,8 @@ Q_SIGNALS:
 };
 
 // A host over values of its own, for the gallery's sample panes and for tests: the turn is
-// read from the shown link alone, no changes tab is ever shown, no session is handed over and
-// a new pane gets nothing filled in.
+// read from the shown link alone, no changes tab is ever shown, no session is handed over, a
+// new pane gets nothing filled in and the feed shows its own cards unless one is added here.
 class SamplePaneHost final : public PaneHost {
     Q_OBJECT
 public:
@@ -113,6 +116,8 @@ public:
     TurnKind designState(const Session &session) const override;
     void openInClaudeDesktop(const Session &, MacLink *) override {}
     void paneMade(PaneView *) override {}
+    const FeedCardMakers &feedCards() const override { return m_feedCards; }
+    FeedCardMakers &feedCards() { return m_feedCards; }
 
     // How often select() asked for the composer's focus.
     int composerFocusRequest() const { return m_focusRequests; }
@@ -128,6 +133,7 @@ private:
     MacLink *m_localLink = nullptr;
     MacLink *m_shownLink = nullptr;
     int m_focusRequests = 0;
+    FeedCardMakers m_feedCards;
 };
 
 } // namespace quorvel

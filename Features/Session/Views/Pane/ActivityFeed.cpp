@@ -1,5 +1,4 @@
 #include "Features/Session/Views/Pane/ActivityFeed.h"
-#include "Features/Session/Views/Pane/FeedCardMakers.h"
 #include "Features/Session/Views/Pane/PaneFill.h"
 
 #include "Features/Changes/Views/PushCard.h"
@@ -417,41 +416,32 @@ void PaneActivity::clearRows()
     m_rows.clear();
 }
 
-FeedCardMakers &FeedCardMakers::shared()
-{
-    using Case = ActivityTimeline::Item::Case;
-    using Item = ActivityTimeline::Item;
-    // The cards the application brings, one line each; a feature adds its own with `add`.
-    static FeedCardMakers makers = [] {
-        FeedCardMakers m;
-        m.add(Case::asked, [](const Item &item, bool, QWidget *parent) -> QWidget * { return new AskedRow(*item.entry, parent); });
-        m.add(Case::past, [](const Item &item, bool isLast, QWidget *parent) -> QWidget * {
-            return new PastRow(*item.entry, item.took, isLast, parent);
-        });
-        m.add(Case::stopped, [](const Item &item, bool, QWidget *parent) -> QWidget * { return new StoppedRow(*item.entry, parent); });
-        m.add(Case::resumed, [](const Item &item, bool, QWidget *parent) -> QWidget * {
-            auto *divider = new LabelDivider(QStringLiteral("Resumed in Quorvel · ") + PaneActivity::timeText(item.since),
-                                             QStringLiteral("play.fill"), parent);
-            divider->setObjectName(QStringLiteral("ResumedDivider"));
-            tagComponent(divider, QStringLiteral("ResumedDivider"));
-            return divider;
-        });
-        m.add(Case::pushed, [](const Item &item, bool, QWidget *parent) -> QWidget * { return new views::PushCard(*item.entry, parent); });
-        return m;
-    }();
-    return makers;
-}
-
 QWidget *PaneActivity::rowView(const ActivityTimeline::Item &item, bool isLast, QWidget *parent)
 {
-    if (item.kind == ActivityTimeline::Item::Case::now)
-        return nullptr;
-    return FeedCardMakers::shared().make(item, isLast, parent);
+    using Case = ActivityTimeline::Item::Case;
+    switch (item.kind) {
+    case Case::asked: return new AskedRow(*item.entry, parent);
+    case Case::past: return new PastRow(*item.entry, item.took, isLast, parent);
+    case Case::stopped: return new StoppedRow(*item.entry, parent);
+    case Case::resumed: {
+        auto *divider = new LabelDivider(QStringLiteral("Resumed in Quorvel · ") + PaneActivity::timeText(item.since),
+                                         QStringLiteral("play.fill"), parent);
+        divider->setObjectName(QStringLiteral("ResumedDivider"));
+        tagComponent(divider, QStringLiteral("ResumedDivider"));
+        return divider;
+    }
+    case Case::pushed: return new views::PushCard(*item.entry, parent);
+    case Case::now: return nullptr;
+    }
+    return nullptr;
 }
 
 QWidget *PaneActivity::makeRow(const ActivityTimeline::Item &item, bool isLast)
 {
     const Session &s = m_input.session;
+    if (m_host && item.kind != ActivityTimeline::Item::Case::now)
+        if (QWidget *card = m_host->feedCards().make({item, isLast, m_input.session.id, m_input.link}, this))
+            return card;
     if (QWidget *row = rowView(item, isLast, this))
         return row;
     if (item.now == ActivityTimeline::Now::background)

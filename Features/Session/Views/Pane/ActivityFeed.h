@@ -22,6 +22,7 @@
 namespace quorvel {
 
 class FeedColumnLayout;
+class MacLink;
 using RowKey = std::pair<int, qint64>;
 class PaneHost;
 namespace ui {
@@ -38,6 +39,9 @@ public:
         bool hasPrompt = false;
         ClaudeStartup startup = ClaudeStartup::ready();
         bool isSending = false;
+        // The link that lists the session, which the cards features bring may read; none for a
+        // past conversation.
+        MacLink *link = nullptr;
     };
 
     explicit PaneActivity(PaneHost *host, QWidget *parent = nullptr);
@@ -48,9 +52,9 @@ public:
                                                     bool hasPrompt);
     // The time of day of a row, in the person's locale, without the date.
     static QString timeText(const QDateTime &at);
-    // The view of a row above the live card (asked, past, stopped, resumed, pushed), from the
-    // maker registered for its kind (`FeedCardMakers`); null for the live card, which needs
-    // the feed's input.
+    // The feed's own view of a row above the live card (asked, past, stopped, resumed, pushed);
+    // null for the live card, which needs the feed's input. A card a feature registered for the
+    // row's kind (`FeedCardMakers`, read through the host) comes first.
     static QWidget *rowView(const ActivityTimeline::Item &item, bool isLast, QWidget *parent);
 
     QStringList rowIds() const;

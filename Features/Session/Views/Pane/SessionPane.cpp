@@ -350,6 +350,7 @@ void PaneView::update_()
         input.hasPrompt = prompt.has_value();
         input.startup = startup(*m_link, m_session);
         input.isSending = m_link->outbox().hasPending(m_session.id);
+        input.link = m_link;
         m_activity->setInput(std::move(input));
         if (m_foot_column->parentWidget() != m_feedColumn) {
             auto *rows = static_cast<FeedColumn *>(m_feedColumn)->rows();
