@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
 
     quorvel::prepareApplicationProcess();
 
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     // Only the application name, so that the standard folders are ~/.config/Quorvel and
     // ~/.local/share/Quorvel.
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
@@ -45,29 +45,29 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(quorvel::AppIcon::icon());
     quorvel::ui::loadFonts();
     // A logout's signals quit as the Quit command does: the tool windows keep their tabs.
-    quorvel::installQuitSignals(&app, &quorvel::ToolboxController::markTerminating);
+    quorvel::installQuitSignals(&qtApp, &quorvel::ToolboxController::markTerminating);
 
-    // Every feature's views and hooks; dictation's recognizer among them, before the state.
+    // Every window's focus ring, style and menus, before the application is made.
     quorvel::installApplicationParts();
     // A reset the previous run asked for comes before anything reads a setting.
     quorvel::SettingsReset::resetIfRequested(quorvel::SettingsStore::standard(), quorvel::settings::keptOverReset());
     // Before any window: a stored "keep awake" is held again from the start.
     quorvel::KeepAwake keepAwake(quorvel::SettingsStore::standard());
     quorvel::KeepAwake::setInstance(&keepAwake);
-    quorvel::Application state;
-    quorvel::QuorvelApp application(&state);
+    quorvel::Application app;
+    quorvel::QuorvelApp application(&app);
     // The icon's ring and the launcher's count show the counts of the shelf's refresh.
     quorvel::DockIntegration dock;
-    state.shelfApp()->setDockTile([held = QPointer<quorvel::DockIntegration>(&dock)](const quorvel::DockCounts &counts) {
+    app.shelfApp()->setDockTile([held = QPointer<quorvel::DockIntegration>(&dock)](const quorvel::DockCounts &counts) {
         if (held)
             held->show(counts);
     });
     // The tray stands in for a dock menu.
-    quorvel::TrayMenu *tray = quorvel::makeTrayMenu(&state, &application);
+    quorvel::TrayMenu *tray = quorvel::makeTrayMenu(&app, &application);
     // The tray's icon carries the ring as the window's does.
     QObject::connect(&dock, &quorvel::DockIntegration::iconChanged, tray,
                      [tray] { tray->icon()->setIcon(QGuiApplication::windowIcon()); });
     application.mainWindow()->show();
     QTimer::singleShot(0, &application, [&application] { application.launch(); });
-    return app.exec();
+    return qtApp.exec();
 }
