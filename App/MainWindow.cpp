@@ -112,7 +112,7 @@ void MainWindow::paintEvent(QPaintEvent *event)
 
 // ---- application object ----------------------------------------------------------------------
 
-QuorvelApp::QuorvelApp(Application *app, QObject *parent) : QObject(parent), m_app(app), m_runtime(app->runtime()), m_hosts(app)
+AppWindows::AppWindows(Application *app, QObject *parent) : QObject(parent), m_app(app), m_runtime(app->runtime()), m_hosts(app)
 {
     // Normally done before the state was made; here again for a window made over a state alone.
     installApplicationParts();
@@ -128,23 +128,23 @@ QuorvelApp::QuorvelApp(Application *app, QObject *parent) : QObject(parent), m_a
     applyAppearance();
 }
 
-QuorvelApp::~QuorvelApp()
+AppWindows::~AppWindows()
 {
     delete m_settings;
     delete m_main;
 }
 
-Appearance QuorvelApp::appearance() const
+Appearance AppWindows::appearance() const
 {
     return AppearanceSetting::fromRaw(settings::appearance.value()).value_or(Appearance::system);
 }
 
-void QuorvelApp::setAppearance(Appearance appearance)
+void AppWindows::setAppearance(Appearance appearance)
 {
     settings::appearance.set(AppearanceSetting::rawValue(appearance));
 }
 
-void QuorvelApp::applyAppearance()
+void AppWindows::applyAppearance()
 {
     auto &effective = ui::EffectiveAppearance::instance();
     switch (appearance()) {
@@ -154,7 +154,7 @@ void QuorvelApp::applyAppearance()
     }
 }
 
-void QuorvelApp::launch()
+void AppWindows::launch()
 {
     m_app->start();
     // Once per state and gone with it: a monitor left behind by an earlier state would read
@@ -163,7 +163,7 @@ void QuorvelApp::launch()
         qApp->installEventFilter(new CloseKeyMonitor(m_app, m_app));
 }
 
-QVariantMap QuorvelApp::buildInfo()
+QVariantMap AppWindows::buildInfo()
 {
     QVariantMap info;
     info.insert(QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion());
@@ -171,7 +171,7 @@ QVariantMap QuorvelApp::buildInfo()
     return info;
 }
 
-void QuorvelApp::showAbout()
+void AppWindows::showAbout()
 {
     const auto version = aboutVersionText(buildInfo());
     QString text = QStringLiteral("<b>Quorvel</b>");
@@ -180,9 +180,9 @@ void QuorvelApp::showAbout()
     QMessageBox::about(m_main, QStringLiteral("About Quorvel"), text);
 }
 
-bool QuorvelApp::hasUpdateController() const { return m_runtime.appUpdater() && m_runtime.appUpdater()->controller(); }
+bool AppWindows::hasUpdateController() const { return m_runtime.appUpdater() && m_runtime.appUpdater()->controller(); }
 
-void QuorvelApp::checkForUpdates()
+void AppWindows::checkForUpdates()
 {
     AppUpdater *updater = m_runtime.appUpdater();
     if (!updater || !updater->controller())
@@ -190,7 +190,7 @@ void QuorvelApp::checkForUpdates()
     runUpdateCheck(updater, m_main);
 }
 
-void QuorvelApp::showSettings()
+void AppWindows::showSettings()
 {
     if (!m_settings)
         m_settings = new SettingsWindow(m_app);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The application object and the main window. The application object owns the long-lived
-// state (the application state, the appearance setting) and the windows: the main window
-// (id "main"), the tool windows (ids beginning with "toolbox") and the settings window.
+// The application object that owns the windows (`AppWindows`) and the main window. It shows
+// one `Application` and holds what lasts as long as its windows (the adapters, the menus, the
+// appearance setting) and the windows: the main window (id "main"), the tool windows (ids
+// beginning with "toolbox") and the settings window.
 
 #include "App/AppHosts.h"
 #include "App/AppSettings.h"
@@ -57,14 +58,14 @@ private:
     bool m_painted = false;
 };
 
-class QuorvelApp : public QObject {
+class AppWindows : public QObject {
     Q_OBJECT
 public:
     // `app` is the state to show; the application object does not start it.
-    explicit QuorvelApp(Application *app, QObject *parent = nullptr);
-    ~QuorvelApp() override;
+    explicit AppWindows(Application *app, QObject *parent = nullptr);
+    ~AppWindows() override;
 
-    Application *state() const { return m_app; }
+    Application *app() const { return m_app; }
     // The adapters the windows and views meet the state through, made once with it.
     const AppHosts &hosts() const { return m_hosts; }
     MainWindow *mainWindow() const { return m_main; }

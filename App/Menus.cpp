@@ -310,8 +310,8 @@ void nextRecentSession(Application &app)
 
 // ---- menus ---------------------------------------------------------------------------------
 
-AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent)
-    : QObject(parent), m_application(application), m_app(application->state()), m_links(m_app->links()), m_selection(m_app->selection()),
+AppCommands::AppCommands(AppWindows *application, QMenuBar *bar, QObject *parent)
+    : QObject(parent), m_application(application), m_app(application->app()), m_links(m_app->links()), m_selection(m_app->selection()),
       m_presentation(m_app->presentation()), m_livePages(m_app->livePages()), m_runtime(m_app->runtime()), m_keymap(m_app->keymap()),
       m_shelfSettings(m_app->shelfSettings()), m_browsers(m_app->browsers()), m_commandCenter(m_app->commandCenter()),
       m_computers(*m_app->computers()), m_shelfApp(*m_app->shelfApp()), m_tools(*m_app->toolbox()),
@@ -342,7 +342,7 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
     // The talk item's title follows the conversation and the key's reach.
     for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::hasKeyChanged})
         m_watcher->watch(m_commandCenter, signal);
-    m_watcher->watch(application, &QuorvelApp::appearanceChanged);
+    m_watcher->watch(application, &AppWindows::appearanceChanged);
     // The shelf's switch, flipped here, on its settings page or from its own menu.
     if (m_shelfSettings)
         m_watcher->watch(m_shelfSettings, &ShelfSettings::isOnChanged);

@@ -33,7 +33,7 @@ class KeymapSettings;
 class Links;
 class LivePages;
 class Presentation;
-class QuorvelApp;
+class AppWindows;
 class Runtime;
 class Selection;
 class ShelfCoordinator;
@@ -117,7 +117,7 @@ void nextRecentSession(Application &app);
 class AppCommands : public QObject {
     Q_OBJECT
 public:
-    AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent = nullptr);
+    AppCommands(AppWindows *application, QMenuBar *bar, QObject *parent = nullptr);
     ~AppCommands() override;
 
     // Builds every menu again from the current state.
@@ -147,7 +147,7 @@ private:
     void buildHelp();
     void buildToolbox();
 
-    QuorvelApp *m_application;
+    AppWindows *m_application;
     // For the root's own talk item and for Close and the session steps, which read it whole.
     Application *m_app;
     Links &m_links;

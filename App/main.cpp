@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     quorvel::KeepAwake keepAwake(quorvel::SettingsStore::standard());
     quorvel::KeepAwake::setInstance(&keepAwake);
     quorvel::Application app;
-    quorvel::QuorvelApp application(&app);
+    quorvel::AppWindows windows(&app);
     // The icon's ring and the launcher's count show the counts of the shelf's refresh.
     quorvel::DockIntegration dock;
     app.shelfApp()->setDockTile([held = QPointer<quorvel::DockIntegration>(&dock)](const quorvel::DockCounts &counts) {
@@ -63,11 +63,11 @@ int main(int argc, char *argv[])
             held->show(counts);
     });
     // The tray stands in for a dock menu.
-    quorvel::TrayMenu *tray = quorvel::makeTrayMenu(&app, &application);
+    quorvel::TrayMenu *tray = quorvel::makeTrayMenu(&app, &windows);
     // The tray's icon carries the ring as the window's does.
     QObject::connect(&dock, &quorvel::DockIntegration::iconChanged, tray,
                      [tray] { tray->icon()->setIcon(QGuiApplication::windowIcon()); });
-    application.mainWindow()->show();
-    QTimer::singleShot(0, &application, [&application] { application.launch(); });
+    windows.mainWindow()->show();
+    QTimer::singleShot(0, &windows, [&windows] { windows.launch(); });
     return qtApp.exec();
 }

@@ -180,7 +180,7 @@ int main(int argc, char **argv)
     quorvel::sessionViewMode::write(quorvel::SessionViewMode::terminal);
     quorvel::installApplicationParts();
     auto state = std::make_unique<quorvel::Application>(environment);
-    auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
+    auto app = std::make_unique<quorvel::AppWindows>(state.get());
     quorvel::MainWindow *window = app->mainWindow();
     window->resize(1400, 900);
     window->show();

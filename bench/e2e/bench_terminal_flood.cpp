@@ -127,7 +127,7 @@ int runApp(int argc, char **argv, const QString &platform, qint64 lines)
         quorvel::sessionViewMode::write(quorvel::SessionViewMode::terminal);
         quorvel::installApplicationParts();
         auto state = std::make_unique<quorvel::Application>(environment);
-        auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
+        auto app = std::make_unique<quorvel::AppWindows>(state.get());
         app->mainWindow()->resize(1400, 900);
         app->mainWindow()->show();
         app->launch();

@@ -97,7 +97,7 @@ int runOnce(int argc, char **argv, const QString &platform)
     int status = 0;
     {
         auto state = std::make_unique<quorvel::Application>(quorvel::bench::consentedEnvironment(ports->ws, ports->control));
-        auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
+        auto app = std::make_unique<quorvel::AppWindows>(state.get());
         app->mainWindow()->resize(1400, 900);
         app->mainWindow()->show();
         app->launch();

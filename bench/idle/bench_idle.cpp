@@ -398,7 +398,7 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
     int status = 0;
     {
         auto state = std::make_unique<quorvel::Application>(environment);
-        auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
+        auto app = std::make_unique<quorvel::AppWindows>(state.get());
         // The eager start: a page on the tabs' profile, made and loaded with the window.
         std::unique_ptr<quorvel::BrowserPage> eager;
         if (c.eagerEngine) {

@@ -199,7 +199,7 @@ int runCase(const QString &name, int argc, char **argv)
     Figures fig;
     {
         auto state = std::make_unique<quorvel::Application>(environment);
-        auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
+        auto app = std::make_unique<quorvel::AppWindows>(state.get());
         app->mainWindow()->resize(1280, 800);
         app->mainWindow()->show();
         app->launch();

@@ -33,7 +33,7 @@ quorvel::Application *g_state = nullptr;
 void BM_MainWindowToFirstPaint(benchmark::State &state)
 {
     for (auto _ : state) {
-        quorvel::QuorvelApp app(g_state);
+        quorvel::AppWindows app(g_state);
         bool painted = false;
         QObject::connect(app.mainWindow(), &quorvel::MainWindow::firstPaint, [&] { painted = true; });
         app.mainWindow()->show();
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     g_state = state.get();
     qint64 firstPaint = -1;
     {
-        auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
+        auto app = std::make_unique<quorvel::AppWindows>(state.get());
         QObject::connect(app->mainWindow(), &quorvel::MainWindow::firstPaint,
                          [&] { firstPaint = g_sinceMain.elapsed(); });
         app->mainWindow()->show();

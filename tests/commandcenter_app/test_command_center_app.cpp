@@ -184,7 +184,7 @@ class TestCommandCenterApp : public QObject {
     std::unique_ptr<Standin> m_service;
     std::unique_ptr<Standin> m_paired;
     std::unique_ptr<Application> m_state;
-    std::unique_ptr<QuorvelApp> m_app;
+    std::unique_ptr<AppWindows> m_app;
 
     MainWindow *window() const { return m_app->mainWindow(); }
     CommandCenterController *center() const { return m_state->commandCenter(); }
@@ -235,7 +235,7 @@ class TestCommandCenterApp : public QObject {
         environment.daemon.controlPort = m_service->controlPort();
         environment.underTest = false;
         m_state = std::make_unique<Application>(environment);
-        m_app = std::make_unique<QuorvelApp>(m_state.get());
+        m_app = std::make_unique<AppWindows>(m_state.get());
         window()->resize(1280, 820);
         window()->show();
         window()->activateWindow();

@@ -91,7 +91,7 @@ public:
     bool startWindow(const Application::Environment &environment)
     {
         m_state = std::make_unique<Application>(environment);
-        m_app = std::make_unique<QuorvelApp>(m_state.get());
+        m_app = std::make_unique<AppWindows>(m_state.get());
         MainWindow *window = m_app->mainWindow();
         window->resize(1400, 800);
         window->show();
@@ -287,7 +287,7 @@ private:
     std::unique_ptr<StandinProcess> m_service;
     std::unique_ptr<QProcess> m_peer;
     std::unique_ptr<Application> m_state;
-    std::unique_ptr<QuorvelApp> m_app;
+    std::unique_ptr<AppWindows> m_app;
 };
 
 } // namespace quorvel::test

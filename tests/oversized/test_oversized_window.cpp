@@ -166,7 +166,7 @@ class TestOversizedWindow : public QObject {
         return record;
     }
     std::unique_ptr<Application> m_state;
-    std::unique_ptr<QuorvelApp> m_app;
+    std::unique_ptr<AppWindows> m_app;
     int m_served = 0;
 
     MacLink *link() const { return m_state->links().localLink(); }
@@ -248,7 +248,7 @@ private Q_SLOTS:
         environment.underTest = false;
         installApplicationParts();
         m_state = std::make_unique<Application>(environment);
-        m_app = std::make_unique<QuorvelApp>(m_state.get());
+        m_app = std::make_unique<AppWindows>(m_state.get());
         MainWindow *window = m_app->mainWindow();
         window->resize(1400, 800);
         window->show();

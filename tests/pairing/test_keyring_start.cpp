@@ -74,7 +74,7 @@ class KeyringCases : public QObject {
     std::unique_ptr<StandinProcess> m_service;
     std::optional<Application::Environment> m_environment;
     std::unique_ptr<Application> m_state;
-    std::unique_ptr<QuorvelApp> m_app;
+    std::unique_ptr<AppWindows> m_app;
 
     QString pairingPath() const { return m_environment->folder + QStringLiteral("/pairing.json"); }
 
@@ -83,7 +83,7 @@ class KeyringCases : public QObject {
         SettingsStore::standard()->setBool(settings::onboarded.key(), true);
         installApplicationParts();
         m_state = std::make_unique<Application>(*m_environment);
-        m_app = std::make_unique<QuorvelApp>(m_state.get());
+        m_app = std::make_unique<AppWindows>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
     }

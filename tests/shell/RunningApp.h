@@ -113,7 +113,7 @@ public:
         m_state = std::make_unique<Application>(chosen);
         if (assembled)
             assembled(*m_state);
-        m_app = std::make_unique<QuorvelApp>(m_state.get());
+        m_app = std::make_unique<AppWindows>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
         const bool up = QTest::qWaitFor([&] {
@@ -140,7 +140,7 @@ public:
         m_app->commands()->rebuild();
         return m_app->commands()->action(title);
     }
-    QuorvelApp *app() const { return m_app.get(); }
+    AppWindows *app() const { return m_app.get(); }
     // The service this computer's link talks to: its hooks, and records for other clients of it.
     StandinProcess *service() const { return m_service.get(); }
     MainWindow *window() const { return m_app->mainWindow(); }
@@ -176,7 +176,7 @@ private:
     QString m_folder;
     std::unique_ptr<StandinProcess> m_service;
     std::unique_ptr<Application> m_state;
-    std::unique_ptr<QuorvelApp> m_app;
+    std::unique_ptr<AppWindows> m_app;
 };
 
 } // namespace quorvel::test

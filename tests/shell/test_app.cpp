@@ -66,7 +66,7 @@ class TestApp : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Application> m_state;
-    std::unique_ptr<QuorvelApp> m_app;
+    std::unique_ptr<AppWindows> m_app;
 
     void makeApp(quint16 wsPort = 1, quint16 controlPort = 1)
     {
@@ -78,7 +78,7 @@ class TestApp : public QObject {
         environment.daemon.controlPort = controlPort;
         environment.underTest = false;
         m_state = std::make_unique<Application>(environment);
-        m_app = std::make_unique<QuorvelApp>(m_state.get());
+        m_app = std::make_unique<AppWindows>(m_state.get());
     }
 
     QAction *item(const QString &title) const { return m_app->commands()->action(title); }

@@ -586,7 +586,7 @@ private slots:
         }
         auto *restore = qobject_cast<ui::CapsuleButton *>(page->findChild<QAbstractButton *>(u"restoreAll"_s));
         QVERIFY(restore);
-        KeymapSettings *keys = m_running->app()->state()->keymap();
+        KeymapSettings *keys = m_running->app()->app()->keymap();
         const QString id = u"session.new"_s;
         const std::optional<KeyCombo> shortcut = keys->combo(id);
         QVERIFY(shortcut);
