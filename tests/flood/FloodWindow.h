@@ -18,7 +18,7 @@
 #include "Link/MacLink.h"
 #include "TestApplication.h"
 
-#include "tests/appstate/AppStatePeers.h"
+#include "tests/application/ApplicationPeers.h"
 
 #include <QApplication>
 #include <QDateTime>

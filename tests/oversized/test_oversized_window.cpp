@@ -31,7 +31,7 @@
 #include "UI/Controls/TextExcerpt.h"
 #include "UI/Typography.h"
 
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 #include "../comments/CommentPeers.h"
 #include "Standin.h"
 #include "TestArtifacts.h"

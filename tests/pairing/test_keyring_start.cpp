@@ -7,7 +7,7 @@
 // seconds, with no prompt, pairing again. GDBus and libsecret keep the first session bus of a
 // process, so each case runs in a process of its own: the test runs itself once per case.
 
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 #include "GnomeKeyring.h"
 #include "KeyringPrompter.h"
 #include "CaseInChild.h"

@@ -2,7 +2,7 @@
 
 // Sessions as the stand-in service sends them, and pushing their updates, for the shelf's tests.
 
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/System/Model/SettingsStore.h"

@@ -4,7 +4,7 @@
 // from the shelf's model.
 
 #include "TestApplication.h"
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 #include "ShelfSessions.h"
 #include "TestSupport.h"
 #include "WindowManager.h"

@@ -3,7 +3,7 @@
 // computer and its status line following the service's entries, and the panel's keys.
 
 #include "TestApplication.h"
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 #include "TestSupport.h"
 
 #include "App/Application.h"

@@ -3,7 +3,7 @@
 // application's windows, not on one inside it.
 
 #include "TestApplication.h"
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 #include "TestSupport.h"
 
 #include "App/Application.h"

@@ -4,7 +4,7 @@
 // desktop of WindowManager.h: starting it with scripted sessions, waiting for the strip to
 // settle, and pictures grabbed from the X screen.
 
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 #include "TestApplication.h"
 #include "../shelf/ShelfSessions.h"
 #include "TestArtifacts.h"

@@ -4,7 +4,7 @@
 // with a stand-in service that serves the sessions a test writes, and what the service received
 // from it.
 
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 #include "TestApplication.h"
 
 #include "App/Application.h"

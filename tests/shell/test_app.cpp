@@ -27,7 +27,7 @@
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
 
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 #include "TestArtifacts.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // holds an open prompt), on whichever computer.
 
 #include "TestApplication.h"
-#include "../appstate/AppStatePeers.h"
+#include "../application/ApplicationPeers.h"
 #include "TestSupport.h"
 
 #include "App/AppHosts.h"

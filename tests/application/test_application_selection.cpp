@@ -54,7 +54,7 @@ OptText opt(const char *text) { return text ? OptText(QString::fromLatin1(text))
 
 } // namespace
 
-class TestAppStateSelection : public QObject {
+class TestApplicationSelection : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -560,5 +560,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppStateSelection)
-#include "test_appstate_selection.moc"
+QTEST_MAIN(TestApplicationSelection)
+#include "test_application_selection.moc"

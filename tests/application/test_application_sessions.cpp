@@ -3,7 +3,7 @@
 // has.
 
 #include "TestApplication.h"
-#include "AppStatePeers.h"
+#include "ApplicationPeers.h"
 #include "TestSupport.h"
 
 #include "App/Application.h"
@@ -39,7 +39,7 @@ QJsonObject scriptedSession(const QString &id, const QString &name, const QStrin
 
 } // namespace
 
-class TestAppStateSessions : public QObject {
+class TestApplicationSessions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -108,5 +108,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppStateSessions)
-#include "test_appstate_sessions.moc"
+QTEST_MAIN(TestApplicationSessions)
+#include "test_application_sessions.moc"

@@ -2,7 +2,7 @@
 // and version check with its 3-second wait loop, consent, the stored pairing and when it is
 // not usable, pairing with the local service, failures that end start-up, and the ready watch.
 
-#include "AppStatePeers.h"
+#include "ApplicationPeers.h"
 #include "TestApplication.h"
 #include "TestSupport.h"
 
@@ -39,7 +39,7 @@ enum class Then { nothing, update, startService, grantConsent };
 Q_DECLARE_METATYPE(Stored)
 Q_DECLARE_METATYPE(Then)
 
-class TestAppStateStartup : public QObject {
+class TestApplicationStartup : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -434,5 +434,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppStateStartup)
-#include "test_appstate_startup.moc"
+QTEST_MAIN(TestApplicationStartup)
+#include "test_application_startup.moc"
