@@ -16,7 +16,7 @@
 #include "Features/Browser/Views/BrowserContext.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
 
@@ -42,7 +42,7 @@ public:
         connect(&m_livePages, &LivePages::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
         connect(&m_presentation, &Presentation::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
         connect(m_history, &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
-        connect(m_browsers, &BrowserStore::statesChanged, this, &BrowserContext::changed);
+        connect(m_browsers, &ToolboxStore::statesChanged, this, &BrowserContext::changed);
         connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &BrowserContext::changed);
         if (m_keymap)
             connect(m_keymap, &KeymapSettings::keymapChanged, this, &BrowserContext::changed);
@@ -51,7 +51,7 @@ public:
 
     BrowserPage *page(const QString &group, const ToolTab &tab) override { return m_browser.browserPage(group, tab); }
     BrowserHistory *history() const override { return m_history; }
-    BrowserStore *browsers() const override { return m_browsers; }
+    ToolboxStore *browsers() const override { return m_browsers; }
 
     std::optional<QUuid> pageHost(const QString &key) const override
     {
@@ -134,7 +134,7 @@ private:
     Presentation &m_presentation;
     LivePages &m_livePages;
     KeymapSettings *m_keymap;
-    BrowserStore *m_browsers;
+    ToolboxStore *m_browsers;
     BrowserHistory *m_history;
     BrowserController &m_browser;
     CanvasController &m_canvases;

@@ -17,7 +17,7 @@
 #include "App/PublishedMarksWatch.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
@@ -60,7 +60,7 @@ public:
             connect(m_commandCenter, &CommandCenterController::mutedChanged, this, &SidebarContext::changed);
         }
         if (m_browsers)
-            connect(m_browsers, &BrowserStore::statesChanged, this, &SidebarContext::changed);
+            connect(m_browsers, &ToolboxStore::statesChanged, this, &SidebarContext::changed);
         connect(new PublishedMarksWatch(app->links(), this), &PublishedMarksWatch::changed, this, &SidebarContext::changed);
     }
 
@@ -106,7 +106,7 @@ public:
     }
 
     // ---- toolboxes ----------------------------------------------------------------------------
-    BrowserStore *browsers() const override { return m_browsers; }
+    ToolboxStore *browsers() const override { return m_browsers; }
     std::optional<std::pair<QString, ToolTab>> frontToolTab() const
     {
         const auto front = m_toolbox.frontToolTab();
@@ -211,7 +211,7 @@ private:
     Runtime &m_runtime;
     GroupOrderStore *m_groupOrders;
     KeymapSettings *m_keymap;
-    BrowserStore *m_browsers;
+    ToolboxStore *m_browsers;
     ToolDropZones *m_dropZones;
     CommandCenterController *m_commandCenter;
     CommentsController &m_comments;

@@ -8,7 +8,7 @@
 #include "App/TerminalsController.h"
 #include "App/ToolboxController.h"
 #include "Features/Terminal/Views/TerminalHost.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 
 #include <vector>
@@ -24,7 +24,7 @@ public:
         connect(&m_links, &Links::localLinkChanged, this, &AppTerminalHost::watchLinks);
         connect(&m_links, &Links::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
         connect(&m_links, &Links::shownComputerChanged, this, &TerminalHost::changed);
-        connect(&m_browsers, &BrowserStore::statesChanged, this, &TerminalHost::changed);
+        connect(&m_browsers, &ToolboxStore::statesChanged, this, &TerminalHost::changed);
         watchLinks();
     }
 
@@ -65,7 +65,7 @@ private:
 
     Links &m_links;
     Presentation &m_presentation;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     TerminalsController &m_terminals;
     ToolboxController &m_toolbox;
     std::vector<QMetaObject::Connection> m_linkConnections;

@@ -20,7 +20,7 @@
 #include "Features/Plans/Views/PlanPane.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Terminal/Views/TerminalPane.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Link/MacLink.h"
 
@@ -73,7 +73,7 @@ public:
     }
 
 
-    BrowserStore *browsers() const override { return m_browsers; }
+    ToolboxStore *browsers() const override { return m_browsers; }
     ToolDropZones *dropZones() const override { return m_dropZones; }
     std::optional<ToolDrag> toolDrag() const override { return m_toolbox.toolDrag(); }
     bool isBrowserFocused() const override { return m_presentation.isBrowserFocused(); }
@@ -196,7 +196,7 @@ private:
     Presentation &m_presentation;
     LivePages &m_livePages;
     KeymapSettings *m_keymap;
-    BrowserStore *m_browsers;
+    ToolboxStore *m_browsers;
     ToolDropZones *m_dropZones;
     CommentsController &m_comments;
     TerminalsController &m_terminals;

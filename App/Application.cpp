@@ -38,7 +38,7 @@
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/ScreenName.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Voice/Engine/SystemSpeech.h"
@@ -92,7 +92,7 @@ Application::Application(Environment environment, QObject *parent)
       m_commandCenter(makeCommandCenter(m_environment.folder, this)),
       m_keyHandover(new VoiceKeyHandover(VoiceKeyHandover::keyFiles(m_environment.folder), this)),
       m_groupOrders(new GroupOrderStore(defaults(), this)), m_notifier(new MacNotifier(this)),
-      m_browsers(new BrowserStore(defaults(), this)), m_browserHistory(new BrowserHistory(defaults(), this)),
+      m_browsers(new ToolboxStore(defaults(), this)), m_browserHistory(new BrowserHistory(defaults(), this)),
       m_promptHistory(new PromptHistory(defaults(), settings::promptHistory.value(defaults()), this)),
       m_folders(new RecentFolderStore(defaults(), {}, {}, this)), m_pollTick(new PollTick(m_environment.watchPeriod, this)),
       // Then the parts the controllers share, each made from those before it.

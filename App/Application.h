@@ -25,7 +25,7 @@ namespace quorvel {
 
 class BrowserController;
 class BrowserHistory;
-class BrowserStore;
+class ToolboxStore;
 class CanvasController;
 class ChangesController;
 class CommandCenterController;
@@ -96,7 +96,7 @@ public:
     GlobalHotKey *shelfHotKey() const { return m_shelfHotKey; }
     GroupOrderStore *groupOrders() const { return m_groupOrders; }
     MacNotifier *notifier() const { return m_notifier; }
-    BrowserStore *browsers() const { return m_browsers; }
+    ToolboxStore *browsers() const { return m_browsers; }
     BrowserHistory *browserHistory() const { return m_browserHistory; }
     PromptHistory *promptHistory() const { return m_promptHistory; }
     RecentFolderStore *folders() const { return m_folders; }
@@ -174,7 +174,7 @@ private:
     VoiceKeyHandover *m_keyHandover = nullptr;
     GroupOrderStore *m_groupOrders = nullptr;
     MacNotifier *m_notifier = nullptr;
-    BrowserStore *m_browsers = nullptr;
+    ToolboxStore *m_browsers = nullptr;
     BrowserHistory *m_browserHistory = nullptr;
     PromptHistory *m_promptHistory = nullptr;
     RecentFolderStore *m_folders = nullptr;

@@ -12,7 +12,7 @@
 #include "Features/Session/Model/TurnKind.h"
 #include "Features/Feed/Views/BackgroundTasksCard.h"
 #include "Features/Feed/Views/FeedCards.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/LinkClock.h"
 #include "Link/LinkRecords.h"
 #include "Link/MacLink.h"
@@ -119,7 +119,7 @@ BrowserChat::BrowserChat(Application *app, views::ComposerHost *composer, MacLin
             m_watcher->watch(link, signal);
     }
     if (app->browsers())
-        m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
+        m_watcher->watch(app->browsers(), &ToolboxStore::statesChanged);
     m_watcher->watch(&app->selection(), &Selection::selectionChanged);
     refresh();
 }

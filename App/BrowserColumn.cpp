@@ -7,7 +7,7 @@
 #include "App/ToolboxController.h"
 #include "App/WindowTopRow.h"
 #include "App/Links.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "Link/MacLink.h"
@@ -49,7 +49,7 @@ BrowserColumn::BrowserColumn(Application *app, ToolboxContext *toolbox, views::C
         m_watcher->watch(&m_links, signal);
     m_watcher->watch(&m_links, &Links::remoteLinksChanged);
     if (m_browsers)
-        m_watcher->watch(m_browsers, &BrowserStore::statesChanged);
+        m_watcher->watch(m_browsers, &ToolboxStore::statesChanged);
     refresh();
 }
 
@@ -60,7 +60,7 @@ double BrowserColumn::maxBrowserWidth(double room)
 
 double BrowserColumn::preferredWidth(const QString &group) const
 {
-    const BrowserStore::State state = m_browsers->state(group);
+    const ToolboxStore::State state = m_browsers->state(group);
     const ToolboxLayout layout = state.layout();
     const size_t n = layout.axis(ToolPlace::main()) == BoxAxis::row ? layout.main.size() : 1;
     const double minimum = double(std::max<size_t>(n, 1)) * minimumBoxWidth + double(n > 0 ? n - 1 : 0);

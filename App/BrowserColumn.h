@@ -18,7 +18,7 @@
 namespace quorvel {
 
 class Application;
-class BrowserStore;
+class ToolboxStore;
 class Links;
 class Presentation;
 class Selection;
@@ -82,7 +82,7 @@ private:
     Links &m_links;
     Selection &m_selection;
     Presentation &m_presentation;
-    BrowserStore *m_browsers;
+    ToolboxStore *m_browsers;
     ToolboxController &m_toolboxController;
     ToolboxContext *m_toolboxContext;
     views::ComposerHost *m_composer;

@@ -15,7 +15,7 @@
 #include "Features/Browser/Model/PageScheme.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/WebEngineStart.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 #include "Link/PendingRequests.h"
 #include "Protocol/Characters.h"
@@ -71,7 +71,7 @@ struct LoadEnd {
 } // namespace
 
 BrowserController::BrowserController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
-                                     BrowserStore &browsers, CanvasController &canvases, ToolboxController &toolbox,
+                                     ToolboxStore &browsers, CanvasController &canvases, ToolboxController &toolbox,
                                      QObject *parent)
     : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_livePages(livePages),
       m_browsers(browsers), m_canvases(canvases), m_toolbox(toolbox)

@@ -30,7 +30,7 @@ class QWidget;
 namespace quorvel {
 
 class BrowserPage;
-class BrowserStore;
+class ToolboxStore;
 class CanvasController;
 class Links;
 class LivePages;
@@ -46,7 +46,7 @@ class BrowserController final : public QObject {
 public:
     // The tabs' pages are the parent's children.
     BrowserController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
-                      BrowserStore &browsers, CanvasController &canvases, ToolboxController &toolbox, QObject *parent);
+                      ToolboxStore &browsers, CanvasController &canvases, ToolboxController &toolbox, QObject *parent);
 
     // The agent browser's tab of each session that opened one, by session id.
     const std::map<QString, AgentBrowser> &agentBrowsers() const { return m_agentBrowsers; }
@@ -116,7 +116,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     LivePages &m_livePages;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     CanvasController &m_canvases;
     ToolboxController &m_toolbox;
     std::map<QString, AgentBrowser> m_agentBrowsers;

@@ -15,7 +15,7 @@
 #include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/Comments/Model/MacComments.h"
 #include "Features/Publishing/Model/MacPublishing.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 
 #include <QBuffer>
@@ -28,7 +28,7 @@
 namespace quorvel {
 
 CanvasController::CanvasController(Links &links, Selection &selection, Presentation &presentation, Drafts &drafts,
-                                   BrowserStore &browsers, ToolboxController &toolbox)
+                                   ToolboxStore &browsers, ToolboxController &toolbox)
     : m_links(links), m_selection(selection), m_presentation(presentation), m_drafts(drafts), m_browsers(browsers),
       m_toolbox(toolbox)
 {

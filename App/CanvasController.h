@@ -39,7 +39,7 @@ class QWidget;
 namespace quorvel {
 
 class BrowserPage;
-class BrowserStore;
+class ToolboxStore;
 class CanvasPage;
 class Drafts;
 class FolderWatch;
@@ -61,7 +61,7 @@ class CanvasController final : public QObject {
 public:
     using TaskHandle = Runtime::TaskHandle;
 
-    CanvasController(Links &links, Selection &selection, Presentation &presentation, Drafts &drafts, BrowserStore &browsers,
+    CanvasController(Links &links, Selection &selection, Presentation &presentation, Drafts &drafts, ToolboxStore &browsers,
                      ToolboxController &toolbox);
 
     // What the toolbox does with the canvas kind: show the group's canvas (or add one), add a
@@ -292,7 +292,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     Drafts &m_drafts;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     ToolboxController &m_toolbox;
     std::set<QString> m_canvasBusy;
     std::map<QString, int> m_canvasBoardCounts;

@@ -7,7 +7,7 @@
 #include "App/TakenSessionNames.h"
 #include "App/ToolboxController.h"
 #include "Link/SessionNames.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasBuildPrompts.h"
 #include "Features/Canvas/Model/CanvasRevisions.h"

@@ -11,7 +11,7 @@
 #include "Features/Browser/Model/InspectScripts.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Canvas/Model/PickedBoardSource.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Link/MacLink.h"
 #include "Features/Session/Model/SessionTurn.h"

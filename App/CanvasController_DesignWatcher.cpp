@@ -16,7 +16,7 @@
 #include "Features/Composer/Model/SentPrompt.h"
 #include "Features/System/Model/FolderWatch.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 
 #include <QDir>
@@ -169,7 +169,7 @@ void CanvasController::startDesignWatcher()
     });
     // The working sessions and their groups' canvas roots and tabs; the folders' own changes.
     m_designWatch = new LinksWatch(&m_links, [this] { passDesignWatch(); }, this);
-    m_designWatch->alsoWatch(&m_browsers, &BrowserStore::statesChanged);
+    m_designWatch->alsoWatch(&m_browsers, &ToolboxStore::statesChanged);
 }
 
 void CanvasController::passDesignWatch()

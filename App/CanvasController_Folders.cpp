@@ -8,7 +8,7 @@
 #include "App/ToolActions.h"
 #include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
 

@@ -9,7 +9,7 @@
 #include "Features/Canvas/Model/CanvasFiles.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
 

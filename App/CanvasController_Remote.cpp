@@ -8,7 +8,7 @@
 #include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/MacCanvas.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "Features/Canvas/Model/CanvasRevisions.h"
 #include "Features/Launcher/Views/RevealInFiles.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/PlainText.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "Features/Canvas/Model/CanvasAnnotationsPrompt.h"
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Model/CanvasViewRules.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
@@ -163,7 +163,7 @@ AnnotateToolbar::AnnotateToolbar(Application *app, QString group, QWidget *paren
     connect(&app->selection(), &Selection::designGroupChanged, this, &AnnotateToolbar::refresh);
     for (auto signal : {&CanvasController::annotateToolsChanged, &CanvasController::annotateInkChanged})
         connect(&m_canvases, signal, this, &AnnotateToolbar::refresh);
-    connect(app->browsers(), &BrowserStore::statesChanged, this, &AnnotateToolbar::refresh);
+    connect(app->browsers(), &ToolboxStore::statesChanged, this, &AnnotateToolbar::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &AnnotateToolbar::refresh);
     setFixedWidth(sizeHint().width());
 }
@@ -214,7 +214,7 @@ CanvasZoomBar::CanvasZoomBar(Application *app, QString group, ToolTab tab, QWidg
     connect(m_in, &QToolButton::clicked, this, &CanvasZoomBar::zoomIn);
     connect(m_fit, &QToolButton::clicked, this, &CanvasZoomBar::fit);
     connect(&m_canvases, &CanvasController::canvasZoomShownChanged, this, &CanvasZoomBar::refresh);
-    connect(&m_browsers, &BrowserStore::statesChanged, this, &CanvasZoomBar::refresh);
+    connect(&m_browsers, &ToolboxStore::statesChanged, this, &CanvasZoomBar::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasZoomBar::refresh);
     refresh();
     m_percent->setText(QStringLiteral("200%"));

@@ -21,7 +21,7 @@
 namespace quorvel {
 
 class Application;
-class BrowserStore;
+class ToolboxStore;
 class CanvasController;
 
 // A rounded, shadowed bar of the canvas's floating controls.
@@ -72,7 +72,7 @@ private:
     // Only the guard against the root going first.
     QPointer<Application> m_app;
     CanvasController &m_canvases;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     QString m_group;
     ToolTab m_tab;
     QToolButton *m_out;

@@ -28,7 +28,7 @@
 #include "App/ToolboxController.h"
 #include "Features/Publishing/Views/PublishPopover.h"
 #include "Link/MacLink.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Onboarding/Model/ProjectChoices.h"
 #include "UI/Appearance.h"
 #include "UI/Captions.h"
@@ -97,7 +97,7 @@ CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QStri
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, this, &CanvasToolControls::refresh);
     connect(&m_canvases, &CanvasController::annotateToolsChanged, this, &CanvasToolControls::refresh);
     // The scheme can also be flipped from the Toolbox menu, and follows the appearance.
-    connect(&m_browsers, &BrowserStore::statesChanged, this, &CanvasToolControls::refresh);
+    connect(&m_browsers, &ToolboxStore::statesChanged, this, &CanvasToolControls::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasToolControls::refresh);
     if (page)
         connect(page, &WebPage::urlChanged, this, &CanvasToolControls::refresh);
@@ -293,7 +293,7 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
     connect(&app->selection(), &Selection::designGroupChanged, this, &CanvasPane::sendTool);
     for (auto signal : {&CanvasController::annotateToolsChanged, &CanvasController::annotateInkChanged})
         connect(&m_canvases, signal, this, &CanvasPane::sendTool);
-    connect(&m_browsers, &BrowserStore::statesChanged, this, [this] {
+    connect(&m_browsers, &ToolboxStore::statesChanged, this, [this] {
         sendTheme();
         sendTool();
     });
@@ -321,7 +321,7 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
         connect(m_folder, &FolderWatch::changed, this, [this] { relist(); });
         m_folder->setFolders({m_page->folder()});
     }
-    connect(&m_browsers, &BrowserStore::statesChanged, this, [this] { relist(); });
+    connect(&m_browsers, &ToolboxStore::statesChanged, this, [this] { relist(); });
     connect(&m_canvases, &CanvasController::canvasZoomShownChanged, this, [this] { relist(); });
     // Whether a session designs on it follows the sessions and their activity.
     m_designing = new LinksWatch(&app->links(), [this] { followDesigning(); }, this);

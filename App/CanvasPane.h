@@ -36,7 +36,7 @@ class CommentsColumnSlot;
 } // namespace views
 class BrowserContext;
 class BrowserController;
-class BrowserStore;
+class ToolboxStore;
 class CanvasBuildButton;
 class CanvasController;
 class CommentsController;
@@ -64,7 +64,7 @@ public:
 private:
     // Only the guard against the root going first.
     QPointer<Application> m_app;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     CanvasController &m_canvases;
     ToolboxController &m_toolbox;
     BrowserController &m_browser;
@@ -132,7 +132,7 @@ private:
     // Only the guard against the root going first.
     QPointer<Application> m_app;
     Presentation &m_presentation;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     CanvasController &m_canvases;
     ToolboxController &m_toolbox;
     CommentsController &m_comments;

@@ -5,7 +5,7 @@
 #include "App/ToolboxController.h"
 
 #include "Features/Sidebar/Model/SessionGroups.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 
 
@@ -25,7 +25,7 @@ const Session *listed(MacLink *link, const QString &sessionId)
 
 } // namespace
 
-ChangesController::ChangesController(Links &links, Selection &selection, BrowserStore &browsers, ToolboxController &toolbox,
+ChangesController::ChangesController(Links &links, Selection &selection, ToolboxStore &browsers, ToolboxController &toolbox,
                                      QObject *parent)
     : QObject(parent), m_links(links), m_selection(selection), m_browsers(browsers), m_toolbox(toolbox)
 {
@@ -56,7 +56,7 @@ std::optional<Session> ChangesController::changesSession(const ToolTab &tab) con
 bool ChangesController::showsChanges(const Session &session) const
 {
     const QString group = groupKey(session);
-    const BrowserStore::State state = m_browsers.state(group);
+    const ToolboxStore::State state = m_browsers.state(group);
     const ToolboxLayout layout = state.layout();
     const ToolTab tab = changesTab(session);
     // Main boxes first, then each tool window's.
@@ -133,7 +133,7 @@ void ChangesController::startChangesSweep()
     if (m_sweep)
         return;
     m_sweep = new LinksWatch(&m_links, [this] { closeEndedChangesTabs(); }, this);
-    m_sweep->alsoWatch(&m_browsers, &BrowserStore::statesChanged);
+    m_sweep->alsoWatch(&m_browsers, &ToolboxStore::statesChanged);
 }
 
 } // namespace quorvel

@@ -15,7 +15,7 @@
 
 namespace quorvel {
 
-class BrowserStore;
+class ToolboxStore;
 class Links;
 class LinksWatch;
 class Selection;
@@ -25,7 +25,7 @@ class ChangesController final : public QObject {
     Q_OBJECT
 
 public:
-    ChangesController(Links &links, Selection &selection, BrowserStore &browsers, ToolboxController &toolbox, QObject *parent);
+    ChangesController(Links &links, Selection &selection, ToolboxStore &browsers, ToolboxController &toolbox, QObject *parent);
 
     // What the toolbox does with the changes kind: show the selected session's changes in the group.
     ToolKindActions toolActions();
@@ -45,7 +45,7 @@ public:
 private:
     Links &m_links;
     Selection &m_selection;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     ToolboxController &m_toolbox;
     LinksWatch *m_sweep = nullptr;
 };

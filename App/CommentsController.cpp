@@ -18,7 +18,7 @@
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/System/Model/MacNotifier.h"
 #include "Features/System/Model/RegularFile.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/PlanRecords.h"
 #include "Protocol/PublishingRecords.h"
@@ -31,7 +31,7 @@
 namespace quorvel {
 
 CommentsController::CommentsController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime,
-                                       BrowserStore &browsers, MacNotifier &notifier, PlansController &plans,
+                                       ToolboxStore &browsers, MacNotifier &notifier, PlansController &plans,
                                        ComputersController &computers, CanvasController &canvases, ToolboxController &toolbox)
     : m_links(links), m_selection(selection), m_presentation(presentation), m_runtime(runtime), m_browsers(browsers),
       m_notifier(notifier), m_plans(plans), m_computers(computers), m_canvases(canvases), m_toolbox(toolbox)

@@ -29,7 +29,7 @@
 
 namespace quorvel {
 
-class BrowserStore;
+class ToolboxStore;
 class CanvasController;
 class ComputersController;
 class Links;
@@ -45,7 +45,7 @@ class CommentsController final : public QObject {
     Q_OBJECT
 
 public:
-    CommentsController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime, BrowserStore &browsers,
+    CommentsController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime, ToolboxStore &browsers,
                        MacNotifier &notifier, PlansController &plans, ComputersController &computers,
                        CanvasController &canvases, ToolboxController &toolbox);
 
@@ -119,7 +119,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     Runtime &m_runtime;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     MacNotifier &m_notifier;
     PlansController &m_plans;
     ComputersController &m_computers;

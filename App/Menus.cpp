@@ -25,7 +25,7 @@
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Sidebar/Model/SessionStepping.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "Link/MacLink.h"
@@ -336,7 +336,7 @@ AppCommands::AppCommands(AppWindows *application, QMenuBar *bar, QObject *parent
     m_watcher->watch(&m_tools, &ToolboxController::keyToolWindowChanged);
     // The toolbox items' titles and keys follow the tabs, as their keys act without a menu open.
     if (m_browsers)
-        m_watcher->watch(m_browsers, &BrowserStore::statesChanged);
+        m_watcher->watch(m_browsers, &ToolboxStore::statesChanged);
     if (m_keymap)
         m_watcher->watch(m_keymap, &KeymapSettings::keymapChanged);
     // The talk item's title follows the conversation and the key's reach.

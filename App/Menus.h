@@ -26,7 +26,7 @@ namespace quorvel {
 class AppCommands;
 class Application;
 class BrowserController;
-class BrowserStore;
+class ToolboxStore;
 class CommandCenterController;
 class ComputersController;
 class KeymapSettings;
@@ -157,7 +157,7 @@ private:
     Runtime &m_runtime;
     KeymapSettings *m_keymap;
     ShelfSettings *m_shelfSettings;
-    BrowserStore *m_browsers;
+    ToolboxStore *m_browsers;
     CommandCenterController *m_commandCenter;
     ComputersController &m_computers;
     ShelfCoordinator &m_shelfApp;

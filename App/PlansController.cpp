@@ -17,7 +17,7 @@
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Plans/Model/PlanMarkdown.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/SessionTexts.h"
 #include "Protocol/Characters.h"
@@ -40,7 +40,7 @@ std::optional<QString> planTabSession(const ToolTab &tab)
 
 } // namespace
 
-PlansController::PlansController(Links &links, Selection &selection, BrowserStore &browsers, CanvasController &canvases,
+PlansController::PlansController(Links &links, Selection &selection, ToolboxStore &browsers, CanvasController &canvases,
                                  ToolboxController &toolbox)
     : m_links(links), m_selection(selection), m_browsers(browsers), m_canvases(canvases), m_toolbox(toolbox)
 {
@@ -219,7 +219,7 @@ void PlansController::startPlanWatcher()
     if (!m_openPlansWatch) {
         // Tabs come and go with the store; a tab's session is found once its computer lists it.
         m_openPlansWatch = new LinksWatch(&m_links, [this] { followOpenPlans(); }, this);
-        m_openPlansWatch->alsoWatch(&m_browsers, &BrowserStore::statesChanged);
+        m_openPlansWatch->alsoWatch(&m_browsers, &ToolboxStore::statesChanged);
     }
     followOpenPlans();
 }

@@ -21,7 +21,7 @@
 
 namespace quorvel {
 
-class BrowserStore;
+class ToolboxStore;
 class CanvasController;
 class LinksWatch;
 class Selection;
@@ -31,7 +31,7 @@ class PlansController final : public QObject {
     Q_OBJECT
 
 public:
-    PlansController(Links &links, Selection &selection, BrowserStore &browsers, CanvasController &canvases,
+    PlansController(Links &links, Selection &selection, ToolboxStore &browsers, CanvasController &canvases,
                     ToolboxController &toolbox);
 
     // What the toolbox does with the plan kind: show the selected session's plan in its group.
@@ -86,7 +86,7 @@ private:
 
     Links &m_links;
     Selection &m_selection;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     CanvasController &m_canvases;
     ToolboxController &m_toolbox;
     LinksWatch *m_planWatch = nullptr;

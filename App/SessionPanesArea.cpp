@@ -16,7 +16,7 @@
 #include "Features/Session/Views/Pane/PaneFill.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 
@@ -52,7 +52,7 @@ AppPaneHost::AppPaneHost(Application *app, views::ComposerHost *composer, QObjec
     connect(&m_canvases, &CanvasController::canvasesDrawnOnChanged, this, &PaneHost::changed);
     connect(&m_presentation, &Presentation::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
     // Whether a session's changes show follows the toolbox layouts and the focused group.
-    connect(&m_browsers, &BrowserStore::statesChanged, this, &PaneHost::changed);
+    connect(&m_browsers, &ToolboxStore::statesChanged, this, &PaneHost::changed);
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, this, &PaneHost::changed);
 }
 
@@ -141,13 +141,13 @@ void AppPaneHost::paneMade(PaneView *pane)
     connect(&m_presentation, &Presentation::isBrowserFullScreenChanged, composer, takes);
     connect(&m_selection, &Selection::selectionChanged, composer, takes);
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, composer, takes);
-    connect(&m_browsers, &BrowserStore::statesChanged, composer, takes);
+    connect(&m_browsers, &ToolboxStore::statesChanged, composer, takes);
     connect(&m_drafts, &Drafts::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
     connect(&m_canvases, &CanvasController::canvasMarksChanged, composer, &views::PaneComposer::refresh);
     // The plan chip shows while the session's plan tab is the focused group's front tab.
     connect(&m_selection, &Selection::selectionChanged, composer, &views::PaneComposer::refresh);
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, composer, &views::PaneComposer::refresh);
-    connect(&m_browsers, &BrowserStore::statesChanged, composer, &views::PaneComposer::refresh);
+    connect(&m_browsers, &ToolboxStore::statesChanged, composer, &views::PaneComposer::refresh);
 
     // Text that another view hands to the session's composer: the first composer to see it
     // takes it out of the hand-over.

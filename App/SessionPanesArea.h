@@ -12,7 +12,7 @@
 namespace quorvel {
 
 class Application;
-class BrowserStore;
+class ToolboxStore;
 class CanvasController;
 class ChangesController;
 class ComputersController;
@@ -68,7 +68,7 @@ private:
     Presentation &m_presentation;
     Runtime &m_runtime;
     Drafts &m_drafts;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     PromptHistory *m_promptHistory;
     ChangesController &m_changes;
     PlansController &m_plans;

@@ -23,7 +23,7 @@
 #include "Features/System/Views/ReportSheet.h"
 #include "Features/System/Views/ResetSheet.h"
 #include "Features/System/Views/TrayMenu.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 
 #include <QApplication>
 #include <QPointer>

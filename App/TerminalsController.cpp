@@ -14,7 +14,7 @@
 #include "App/ToolboxController.h"
 #include "Link/SessionNames.h"
 #include "Features/Terminal/Views/ToolboxTerminalViews.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ std::optional<FocusedPane> focusedPane(const TerminalsController &app)
 } // namespace
 
 TerminalsController::TerminalsController(Links &links, Selection &selection, Presentation &presentation,
-                                         CommandFailures &failures, BrowserStore &browsers, ToolboxController &toolbox,
+                                         CommandFailures &failures, ToolboxStore &browsers, ToolboxController &toolbox,
                                          QObject *parent)
     : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_failures(failures),
       m_browsers(browsers), m_toolbox(toolbox), m_toolboxTerminals(new ToolboxTerminalViews(this))
@@ -61,7 +61,7 @@ TerminalsController::TerminalsController(Links &links, Selection &selection, Pre
     // The session lists leave these shells out; the set follows the layouts as they change,
     // before any view hears of the change.
     m_links.setTerminalSessions(terminalSessionIds());
-    connect(&m_browsers, &BrowserStore::statesChanged, this, [this] { m_links.setTerminalSessions(terminalSessionIds()); });
+    connect(&m_browsers, &ToolboxStore::statesChanged, this, [this] { m_links.setTerminalSessions(terminalSessionIds()); });
 }
 
 bool TerminalsController::canOpenTerminal(const QString &group) const
@@ -347,7 +347,7 @@ void TerminalsController::startTerminalWatch()
 {
     delete m_watch;
     m_watch = new LinksWatch(&m_links, [this] { reconcileTerminals(); }, this);
-    m_watch->alsoWatch(&m_browsers, &BrowserStore::statesChanged);
+    m_watch->alsoWatch(&m_browsers, &ToolboxStore::statesChanged);
 }
 
 } // namespace quorvel

@@ -22,7 +22,7 @@
 
 namespace quorvel {
 
-class BrowserStore;
+class ToolboxStore;
 class CommandFailures;
 class LinksWatch;
 class MacLink;
@@ -36,7 +36,7 @@ class TerminalsController final : public QObject {
 
 public:
     TerminalsController(Links &links, Selection &selection, Presentation &presentation, CommandFailures &failures,
-                        BrowserStore &browsers, ToolboxController &toolbox, QObject *parent);
+                        ToolboxStore &browsers, ToolboxController &toolbox, QObject *parent);
 
     // The live terminal views, by group and session, and the one with the keyboard.
     ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
@@ -88,7 +88,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     CommandFailures &m_failures;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     ToolboxController &m_toolbox;
     ToolboxTerminalViews *m_toolboxTerminals = nullptr;
     LinksWatch *m_watch = nullptr;

@@ -6,7 +6,7 @@
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "App/AppSidebarContext.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "App/ToolboxController.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
@@ -151,7 +151,7 @@ ToolWindow::ToolWindow(Application *app, ToolboxContext *toolbox, const ToolWind
 
     m_watcher = new Watcher([this] { refresh(); }, this);
     if (m_browsers)
-        m_watcher->watch(m_browsers, &BrowserStore::statesChanged);
+        m_watcher->watch(m_browsers, &ToolboxStore::statesChanged);
     for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged})
         m_watcher->watch(&m_links, signal);
     m_watcher->watch(app->canvases(), &CanvasController::canvasNamesChanged);

@@ -22,7 +22,7 @@ class QAbstractButton;
 namespace quorvel {
 
 class Application;
-class BrowserStore;
+class ToolboxStore;
 class Links;
 class MacLink;
 class ToolboxContext;
@@ -76,7 +76,7 @@ private:
     // The guard against the root going first (the window may outlive it), and what names a tab.
     QPointer<Application> m_app;
     Links &m_links;
-    BrowserStore *m_browsers;
+    ToolboxStore *m_browsers;
     ToolboxController &m_toolboxController;
     QPointer<ToolboxContext> m_toolbox;
     ToolWindowRef m_ref;

@@ -1,5 +1,5 @@
 // The toolbox's commands as the menus, the top row, the palette and the sidebar run them.
-// Every layout change goes through the BrowserStore, which stores and saves only real changes.
+// Every layout change goes through the ToolboxStore, which stores and saves only real changes.
 
 #include "App/ToolboxController.h"
 
@@ -8,7 +8,7 @@
 #include "App/ToolActions.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Browser/Model/PageScheme.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Appearance.h"
 
 #include <QPointer>
@@ -21,7 +21,7 @@
 namespace quorvel {
 
 ToolboxController::ToolboxController(Links &links, Selection &selection, Presentation &presentation,
-                                     LivePages &livePages, GroupOrderStore &groupOrders, BrowserStore &browsers,
+                                     LivePages &livePages, GroupOrderStore &groupOrders, ToolboxStore &browsers,
                                      ToolDropZones &dropZones, const ToolActions &actions,
                                      std::function<QWidget *()> mainWindow, std::function<void(QWidget *)> bringForward,
                                      QObject *parent)
@@ -44,7 +44,7 @@ void ToolboxController::toggleToolbox()
     const auto group = m_selection.selectedGroup();
     if (!group)
         return;
-    BrowserStore *store = &m_browsers;
+    ToolboxStore *store = &m_browsers;
     if (isMainToolboxOpen()) {
         // Whichever command hides it, nothing of the toolbox stays in force behind it.
         store->setOpen(false, *group);
@@ -209,7 +209,7 @@ bool ToolboxController::isFrontPageDark() const
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
     if (!front)
         return appDark;
-    const BrowserStore *store = &m_browsers;
+    const ToolboxStore *store = &m_browsers;
     return pageScheme::shownDark(front->tab.tool == Tool::canvas ? store->canvasScheme(front->tab.id, front->group)
                                                                  : store->scheme(front->tab.id, front->group),
                                  appDark);

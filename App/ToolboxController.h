@@ -35,7 +35,7 @@ class QWidget;
 
 namespace quorvel {
 
-class BrowserStore;
+class ToolboxStore;
 class GroupOrderStore;
 class Links;
 class LivePages;
@@ -53,7 +53,7 @@ public:
     // window (restoring it when minimised): the root's own ways with its windows.
     // `actions` is filled once the kinds' controllers are made, before anything runs.
     ToolboxController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
-                      GroupOrderStore &groupOrders, BrowserStore &browsers, ToolDropZones &dropZones,
+                      GroupOrderStore &groupOrders, ToolboxStore &browsers, ToolDropZones &dropZones,
                       const ToolActions &actions, std::function<QWidget *()> mainWindow,
                       std::function<void(QWidget *)> bringForward, QObject *parent);
     ~ToolboxController() override;
@@ -147,7 +147,7 @@ public:
     void togglePageScheme();
 
     // ---- tab operations (App/ToolboxController_Tabs.cpp) ----------------------------------------
-    // Every layout change goes through the BrowserStore, which stores and saves only real changes.
+    // Every layout change goes through the ToolboxStore, which stores and saves only real changes.
     // Brings the tab forward in the group, selecting a member when none of it is selected.
     void focusTool(const ToolTab &tab, const SessionGroup &group);
     // Takes the tab out of the group's toolbox wherever it lies, its kind's `close` first.
@@ -237,7 +237,7 @@ private:
     Presentation &m_presentation;
     LivePages &m_livePages;
     GroupOrderStore &m_groupOrders;
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     ToolDropZones &m_dropZones;
     const ToolActions &m_actions;
     std::function<QWidget *()> m_mainWindow;

@@ -10,7 +10,7 @@
 #include "App/ScreenFrames.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 
 #include <QCoreApplication>

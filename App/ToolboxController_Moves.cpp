@@ -6,7 +6,7 @@
 #include "App/LivePages.h"
 #include "App/Selection.h"
 #include "App/ToolActions.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 
 #include <QPointer>

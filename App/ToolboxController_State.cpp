@@ -7,7 +7,7 @@
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 
@@ -47,7 +47,7 @@ bool ToolboxController::isMainToolboxOpen() const
     const auto group = m_selection.selectedGroup();
     if (!group)
         return false;
-    const BrowserStore::State state = m_browsers.state(*group);
+    const ToolboxStore::State state = m_browsers.state(*group);
     return state.isOpen && !state.layout().mainTabs().empty();
 }
 

@@ -1,6 +1,6 @@
 // The toolbox's tab operations the other controllers share: bringing a tab forward, closing and
 // adding tabs.
-// Every layout change goes through the BrowserStore, which stores and saves only real changes.
+// Every layout change goes through the ToolboxStore, which stores and saves only real changes.
 
 #include "App/ToolboxController.h"
 
@@ -11,7 +11,7 @@
 #include "App/ToolActions.h"
 #include "Features/Browser/Views/WebPage.h"
 #include "Features/Changes/Model/MacChanges.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
 
@@ -51,7 +51,7 @@ void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
                 WebPage::dispose(p);
             Q_EMIT m_livePages.livePagesChanged();
         }
-    const BrowserStore::State after = m_browsers.state(group);
+    const ToolboxStore::State after = m_browsers.state(group);
     if (after.isOpen && !after.layout().mainTabs().empty()) {
         if (wasFront && m_selection.designGroup() == group)
             m_selection.setDesignGroup(std::nullopt);

@@ -8,7 +8,7 @@
 #include "App/Selection.h"
 #include "App/ScreenFrames.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 
 #include <QApplication>

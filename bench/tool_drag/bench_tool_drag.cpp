@@ -8,7 +8,7 @@
 #include "App/ToolboxController.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Typography.h"
 
 #include <QApplication>

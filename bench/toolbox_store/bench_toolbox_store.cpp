@@ -4,7 +4,7 @@
 
 #include "bench/support/CoreBenchMain.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -19,7 +19,7 @@ namespace {
 // A group with a main box of three tabs, a second box, a tool window and view settings.
 QJsonObject groupState(int i)
 {
-    BrowserStore::State s;
+    ToolboxStore::State s;
     s.isOpen = true;
     s.tools = std::vector<ToolTab> {{Tool::browser, std::nullopt}, {Tool::plan, QStringLiteral("s-%1").arg(i)},
                                     {Tool::terminal, QStringLiteral("t-%1").arg(i)}};
@@ -32,7 +32,7 @@ QJsonObject groupState(int i)
     s.windows = std::vector<ToolWindowState> {
         {QStringLiteral("W"), {{QStringLiteral("x"), {{Tool::browser, QStringLiteral("b-%1").arg(i)}}, std::nullopt, std::nullopt}},
          std::nullopt, std::nullopt, std::vector<double> {100, 340, 720, 560}}};
-    s.moreBrowsers = std::map<QString, BrowserStore::Browser> {
+    s.moreBrowsers = std::map<QString, ToolboxStore::Browser> {
         {QStringLiteral("b-%1").arg(i), {QUrl(QStringLiteral("https://x.example/%1").arg(i)), BrowserScheme::dark, {}}}};
     s.terminalSplits = std::map<QString, QStringList> {{QStringLiteral("t-%1").arg(i), {QStringLiteral("u-%1").arg(i)}}};
     return s.toJson();
@@ -52,7 +52,7 @@ void encodeMapAlone(benchmark::State &state)
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath(QStringLiteral("s.conf")));
     settings.setValue(settings::groupBrowsers.key(), storedGroups(int(state.range(0))));
-    BrowserStore store(&settings);
+    ToolboxStore store(&settings);
     for (auto _ : state) {
         QJsonObject all;
         for (const auto &[group, s] : store.states())
@@ -68,7 +68,7 @@ void storeWrite(benchmark::State &state)
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath(QStringLiteral("s.conf")));
     settings.setValue(settings::groupBrowsers.key(), storedGroups(int(state.range(0))));
-    BrowserStore store(&settings);
+    ToolboxStore store(&settings);
     double width = 300;
     for (auto _ : state) {
         width = width == 300 ? 301 : 300;

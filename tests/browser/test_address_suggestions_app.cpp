@@ -14,7 +14,7 @@
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Typography.h"
 
 #include <QApplication>

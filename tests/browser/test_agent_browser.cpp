@@ -20,7 +20,7 @@
 #include "App/WorkspaceView.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "TestApplication.h"
 #include "UI/Typography.h"
 

@@ -13,7 +13,7 @@
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Canvas/Views/CanvasPage.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Typography.h"
 
 #include <QApplication>

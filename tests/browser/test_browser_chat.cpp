@@ -17,7 +17,7 @@
 #include "Features/Browser/Views/StatusPillView.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Feed/Views/FeedCards.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/LinkClock.h"
 #include "TestApplication.h"
 #include "PictureProbe.h"

@@ -30,7 +30,7 @@
 #include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "TestApplication.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -130,7 +130,7 @@ class TestBrowserPane : public QObject {
     std::unique_ptr<WorkspaceView> m_view;
     PageServer m_pages;
 
-    BrowserStore *store() const { return m_app->browsers(); }
+    ToolboxStore *store() const { return m_app->browsers(); }
 
     BrowserPane *pane()
     {

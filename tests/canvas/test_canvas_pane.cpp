@@ -16,7 +16,7 @@
 #include "App/WorkspaceView.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Canvas/Model/CanvasMessages.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "PictureProbe.h"
 #include "TestApplication.h"
 #include "TestArtifacts.h"

@@ -10,7 +10,7 @@
 #include "App/CanvasController.h"
 #include "App/CanvasPane.h"
 #include "Features/Canvas/Model/MacCanvas.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "TestApplication.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "App/ToolboxController.h"
 
 #include "App/CanvasController.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 #include "Features/Toolbox/Views/ToolboxView.h"

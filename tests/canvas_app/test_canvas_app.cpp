@@ -11,7 +11,7 @@
 #include "App/CanvasController.h"
 #include "App/ToolboxController.h"
 #include "tests/canvas_files/CanvasFileIo.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Typography.h"
 
 #include <QAction>
@@ -104,7 +104,7 @@ private slots:
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
         Application *state = running.state();
-        BrowserStore *store = state->browsers();
+        ToolboxStore *store = state->browsers();
         roots(state);
         store->show(canvas("canvas-2"), G1);
         write(root(G1) + "/" + G1 + "/canvas-2/R1 a.html", "one");
@@ -138,7 +138,7 @@ private slots:
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
         Application *state = running.state();
-        BrowserStore *store = state->browsers();
+        ToolboxStore *store = state->browsers();
         roots(state);
         const ToolTab own {Tool::canvas, std::nullopt};
         store->show(own, G1);
@@ -193,7 +193,7 @@ private slots:
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
         Application *state = running.state();
-        BrowserStore *store = state->browsers();
+        ToolboxStore *store = state->browsers();
         const ToolTab browser = state->toolbox()->newBrowser(G1, std::nullopt, QUrl("https://example.invalid/a"));
         QObject page;
         state->livePages().pages[toolMoves::pageKey(G1, browser)] = &page;
@@ -216,7 +216,7 @@ private slots:
         RunningApp running(m_dir->path());
         QVERIFY(running.start(sessions()));
         Application *state = running.state();
-        BrowserStore *store = state->browsers();
+        ToolboxStore *store = state->browsers();
         roots(state);
         store->show(canvas("canvas-1"), G1);
         const QString source = root(G1) + "/" + G1 + "/canvas-1";

@@ -19,7 +19,7 @@
 #include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Composer/Views/CanvasChips.h"
 #include "Features/Composer/Views/PaneComposer.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "PictureProbe.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"

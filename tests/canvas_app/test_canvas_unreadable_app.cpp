@@ -9,7 +9,7 @@
 #include "App/Selection.h"
 #include "App/CanvasController.h"
 #include "App/ToolboxController.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "LateFifoWriter.h"
 #include "StallWatch.h"
 #include "UI/Typography.h"

@@ -13,7 +13,7 @@
 #include "App/CanvasBuildButton.h"
 #include "App/ComputersController.h"
 #include "App/CanvasPane.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"

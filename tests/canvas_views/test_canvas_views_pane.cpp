@@ -25,7 +25,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Publishing/Views/PublishPopover.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "TestApplication.h"
 #include "TestArtifacts.h"

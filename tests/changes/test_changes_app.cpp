@@ -10,7 +10,7 @@
 #include "App/Application.h"
 #include "App/Selection.h"
 #include "Features/Changes/Model/MacChanges.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 
@@ -40,7 +40,7 @@ class ChangesAppTest : public QObject {
 
     void setLayout(const QString &group, const QString &layout, bool open = true)
     {
-        state().browsers()->update(group, [&](BrowserStore::State &s) {
+        state().browsers()->update(group, [&](ToolboxStore::State &s) {
             s.isOpen = open;
             s.setLayout(test::layoutNamed(layout));
         });

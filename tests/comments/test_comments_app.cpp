@@ -23,7 +23,7 @@
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/System/Model/DesktopNotifications.h"
 #include "Features/System/Model/MacNotifier.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -41,7 +41,7 @@
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/TrayMenu.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "tests/browser/PageServer.h"
@@ -420,7 +420,7 @@ class TestCommandWalk : public QObject {
     // Every tab the commands opened closes as the person would close it.
     void closeEveryTab()
     {
-        for (const auto &[group, s] : std::map<QString, BrowserStore::State>(state()->browsers()->states()))
+        for (const auto &[group, s] : std::map<QString, ToolboxStore::State>(state()->browsers()->states()))
             for (const ToolTab &tab : s.layout().allTabs())
                 state()->toolbox()->closeTab(tab, group);
         state()->browsers()->resetLayouts();
@@ -455,7 +455,7 @@ class TestCommandWalk : public QObject {
 
     bool toolboxAsWanted() const
     {
-        const BrowserStore::State stored = state()->browsers()->state(group());
+        const ToolboxStore::State stored = state()->browsers()->state(group());
         const auto front = wantedFront();
         if (!front || (!m_state.inToolWindow && (!stored.isOpen || !stored.layout().windows.empty())))
             return false;

@@ -16,7 +16,7 @@
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Typography.h"
 
 #include <QAbstractButton>

@@ -49,7 +49,7 @@ class TestFloodTyping : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandinProcess> m_service;
     std::unique_ptr<Application> m_state;
-    std::unique_ptr<QuorvelApp> m_app;
+    std::unique_ptr<AppWindows> m_app;
 
     TerminalView *terminalOf(const QString &id) const
     {
@@ -81,7 +81,7 @@ private slots:
         sessionViewMode::write(SessionViewMode::terminal);
         installApplicationParts();
         m_state = std::make_unique<Application>(*environment);
-        m_app = std::make_unique<QuorvelApp>(m_state.get());
+        m_app = std::make_unique<AppWindows>(m_state.get());
         m_app->mainWindow()->resize(1400, 800);
         m_app->mainWindow()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->mainWindow()));

@@ -16,7 +16,7 @@
 #include "App/SettingsWindow.h"
 #include "UI/Controls/TabStrip.h"
 #include "Features/Shelf/Model/ShelfController.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"

@@ -20,7 +20,7 @@
 #include "Features/Terminal/Views/TerminalPane.h"
 #include "Features/Terminal/Views/TerminalView.h"
 #include "Features/Terminal/Views/ToolboxTerminalViews.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "LinkPeers.h"
 #include "TestSupport.h"
 #include "UI/Appearance.h"

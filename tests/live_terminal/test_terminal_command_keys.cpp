@@ -14,7 +14,7 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/ShortcutCheck.h"
 #include "Features/Keyboard/Model/TerminalKeys.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Typography.h"
 #include "tests/browser/PageServer.h"
 

@@ -12,7 +12,7 @@
 #include "Features/Terminal/Model/TerminalTheme.h"
 #include "Features/Terminal/Views/LiveTerminal.h"
 #include "Features/Terminal/Views/ToolboxTerminalViews.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "tests/support/TestApplication.h"

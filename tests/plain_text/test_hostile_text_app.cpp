@@ -25,7 +25,7 @@
 #include "Features/Plans/Views/PlanPane.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Terminal/Views/TerminalPane.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Controls/ElidedLabel.h"
 
 #include <QDesktopServices>

@@ -15,7 +15,7 @@
 #include "Features/Plans/Views/PlanPane.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarView.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Typography.h"
 
 #include <QDateTime>

@@ -23,7 +23,7 @@
 #include "UI/Controls/SegmentSwitch.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishPopover.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "App/AppToolboxContext.h"
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "Features/Toolbox/Views/ToolboxView.h"

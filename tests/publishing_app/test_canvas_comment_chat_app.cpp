@@ -20,7 +20,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishPopover.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Typography.h"

@@ -21,7 +21,7 @@
 #include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishPopover.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"

@@ -17,7 +17,7 @@
 #include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishPopover.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/KeyboardFocusRing.h"
 #include "UI/Typography.h"

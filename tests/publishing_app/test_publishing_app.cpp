@@ -27,7 +27,7 @@
 #include "Features/Publishing/Views/PublishPopover.h"
 #include "Features/Publishing/Views/PublishedLinksSheet.h"
 #include "UI/Controls/ElidedLabel.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"

@@ -8,7 +8,7 @@
 
 #include "App/ToolActions.h"
 #include "App/ToolboxController.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Toolbox/Views/ToolMakers.h"
 
@@ -38,7 +38,7 @@ public:
 // The kind's controller: what the toolbox does with its tabs.
 class NotebookController {
 public:
-    NotebookController(BrowserStore &browsers, ToolboxController &toolbox) : m_browsers(browsers), m_toolbox(toolbox) {}
+    NotebookController(ToolboxStore &browsers, ToolboxController &toolbox) : m_browsers(browsers), m_toolbox(toolbox) {}
 
     ToolKindActions toolActions()
     {
@@ -58,7 +58,7 @@ public:
     QStringList closed;
 
 private:
-    BrowserStore &m_browsers;
+    ToolboxStore &m_browsers;
     ToolboxController &m_toolbox;
 };
 

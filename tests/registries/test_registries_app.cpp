@@ -19,7 +19,7 @@
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/System/Model/DiagnosticsTimings.h"
 #include "Features/System/Model/ProblemReport.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"

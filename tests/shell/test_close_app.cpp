@@ -14,7 +14,7 @@
 #include "App/ToolboxController.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Typography.h"
 
 #include <QApplication>

@@ -24,7 +24,7 @@
 #include "UI/Controls/SegmentSwitch.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "App/PlansController.h"

@@ -23,7 +23,7 @@
 #include "Features/Feed/Views/FeedCards.h"
 #include "Features/Plans/Views/PlanPane.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Typography.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "Features/Composer/Views/PaneDropZone.h"
 #include "Features/Session/Views/Pane/PaneFill.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "tests/support/Standin.h"
 #include "UI/Typography.h"
 

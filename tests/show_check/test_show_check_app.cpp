@@ -26,7 +26,7 @@
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "App/ToolboxController.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Palette.h"

@@ -18,7 +18,7 @@
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "App/CommandFailures.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Typography.h"

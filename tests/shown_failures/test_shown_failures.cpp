@@ -22,7 +22,7 @@
 #include "Features/Publishing/Views/PublishPopover.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarView.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"

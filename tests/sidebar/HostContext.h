@@ -66,7 +66,7 @@ public:
     void endConversation() override { ++ended; }
 
     std::optional<QString> designWord(const Session &session) const override { return SidebarContext::designWord(session); }
-    BrowserStore *browsers() const override { return nullptr; }
+    ToolboxStore *browsers() const override { return nullptr; }
     bool isToolRowSelected(const QString &, const ToolTab &) const override { return false; }
     std::optional<QString> livePageTitle(const QString &) const override { return std::nullopt; }
     QString canvasName(const QString &group, const ToolTab &tab) const override { return SidebarContext::canvasName(group, tab); }

@@ -16,7 +16,7 @@
 #include "App/ToolboxController.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "TestArtifacts.h"
 #include "UI/Palette.h"
@@ -618,7 +618,7 @@ private slots:
         MacLink *link = connect(*m_service, {}, standardSessions());
         QVERIFY(link);
         SidebarView &view = showSidebar(link);
-        BrowserStore *store = m_app->browsers();
+        ToolboxStore *store = m_app->browsers();
 
         // g2's browser onto g1's header: it leaves g2 and joins g1, its address with it.
         QVERIFY(sendDrop(view.header("g1"), toolItem("browser:x2", "g2")));

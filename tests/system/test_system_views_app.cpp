@@ -21,7 +21,7 @@
 #include "Features/System/Views/RecoveryView.h"
 #include "Features/System/Views/ReportSheet.h"
 #include "Features/System/Views/ResetSheet.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "Protocol/DaemonFrame.h"
@@ -120,7 +120,7 @@ private slots:
         else
             (clean ? screen->openButton() : screen->tryAgainButton())->click();
         QCOMPARE(state().runtime().recovery()->screen(), std::nullopt);
-        const BrowserStore::State after = state().browsers()->state(group);
+        const ToolboxStore::State after = state().browsers()->state(group);
         QCOMPARE(after.isOpen, !clean);
         QCOMPARE(sessionViewMode::read(), clean ? SessionViewMode::activity : SessionViewMode::terminal);
         // The tabs stay, the toolbox closed or not.

@@ -20,7 +20,7 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Search/Views/SearchPalette.h"
 #include "Features/Sidebar/Views/SidebarToolbar.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
 #include "tests/browser/PageServer.h"

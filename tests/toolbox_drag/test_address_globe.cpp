@@ -15,7 +15,7 @@
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "UI/Typography.h"

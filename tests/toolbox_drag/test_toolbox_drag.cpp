@@ -14,7 +14,7 @@
 #include "Features/Toolbox/Drag/TabPress.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolDrag.h"
 
 #include <QApplication>
@@ -89,7 +89,7 @@ class TestToolboxDrag : public QObject {
     std::unique_ptr<Application> m_app;
     std::unique_ptr<AppHosts> m_hosts;
 
-    BrowserStore *store() { return m_app->browsers(); }
+    ToolboxStore *store() { return m_app->browsers(); }
     ToolboxLayout layout(const QString &group) { return store()->state(group).layout(); }
     void setBoxes(const QString &group, std::vector<ToolBox> boxes, std::optional<BoxAxis> axis = std::nullopt)
     {
@@ -546,7 +546,7 @@ private slots:
         QVERIFY(!m_app->toolbox()->toolDrag()->target);
         QVERIFY(m_app->toolbox()->dragGhost()->grows());
         const ToolboxLayout before = layout("g1");
-        QSignalSpy writes(store(), &BrowserStore::statesChanged);
+        QSignalSpy writes(store(), &ToolboxStore::statesChanged);
         m_app->toolbox()->endToolDrag();
         QCOMPARE(layout("g1"), before);
         QCOMPARE(writes.count(), 0);

@@ -17,7 +17,7 @@
 #include "App/WorkspaceView.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 #include "Features/Toolbox/Views/ToolboxView.h"

@@ -18,7 +18,7 @@
 #include "App/ToolWindow.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarView.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
@@ -116,13 +116,13 @@ private slots:
     // splits: the application started again against the service shows the same toolbox.
     void restartShowsTheSameToolbox()
     {
-        std::map<QString, BrowserStore::State> built;
+        std::map<QString, ToolboxStore::State> built;
         QStringList shown;
         {
             RunningApp running(m_dir->path());
             QVERIFY(running.start(groupSessionsWithTerminals()));
             Application *state = running.state();
-            BrowserStore *store = state->browsers();
+            ToolboxStore *store = state->browsers();
             state->selection().setSelection(QStringLiteral("a"));
             const ToolTab browser = state->toolbox()->newBrowser(QStringLiteral("g1"), std::nullopt, QUrl(QStringLiteral("https://docs.example.org/")));
             store->show(tab("plan:a"), QStringLiteral("g1"));
@@ -147,7 +147,7 @@ private slots:
         {
             RunningApp again(m_dir->path());
             QVERIFY(again.start(groupSessionsWithTerminals()));
-            BrowserStore *store = again.state()->browsers();
+            ToolboxStore *store = again.state()->browsers();
             QVERIFY(store->states() == built);
             const std::vector<ToolWindowRef> windows {{QStringLiteral("g1"), QStringLiteral("W1")}};
             QCOMPARE(store->allToolWindows(), windows);
@@ -174,7 +174,7 @@ private slots:
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
         Application *state = running.state();
-        BrowserStore *store = state->browsers();
+        ToolboxStore *store = state->browsers();
         const QString root = m_dir->filePath(QStringLiteral("canvases"));
         store->setCanvasFolder(root, QStringLiteral("g1"));
         store->setCanvasFolder(m_dir->filePath(QStringLiteral("other")), QStringLiteral("g2"));
@@ -245,7 +245,7 @@ private slots:
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
         Application *state = running.state();
-        BrowserStore *store = state->browsers();
+        ToolboxStore *store = state->browsers();
         state->selection().setSelection(QStringLiteral("a"));
         QVERIFY(!state->toolbox()->isMainToolboxOpen());
         running.menuItem(QStringLiteral("Show Toolbox"))->trigger();

@@ -5,7 +5,7 @@
 // keeping what the store cannot read or does not work with.
 
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "LayoutEdits.h"
 #include "TestSupport.h"
@@ -58,7 +58,7 @@ class TestToolboxStore : public QObject {
     int m_count = 0;
 
     // Runs one store operation on group "g", written as text: its name, then its arguments.
-    static QString run(BrowserStore &store, const QString &operation)
+    static QString run(ToolboxStore &store, const QString &operation)
     {
         const QStringList w = operation.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString op = w.value(0);
@@ -149,12 +149,12 @@ private slots:
     void layoutOfAStoredState()
     {
         // Open with no tabs listed: one browser without an id.
-        auto open = BrowserStore::State::fromJson(object(jq("{'isOpen':true}")));
+        auto open = ToolboxStore::State::fromJson(object(jq("{'isOpen':true}")));
         QVERIFY(open);
         QCOMPARE(tabTexts(open->layout().allTabs()), QStringList({"browser"}));
         QVERIFY(!open->layout().main.front().front);
         // Main boxes, then the windows' boxes.
-        auto state = BrowserStore::State::fromJson(object(jq(
+        auto state = ToolboxStore::State::fromJson(object(jq(
             "{'isOpen':false,'tools':['browser','canvas:c1'],'front':'canvas:c1','firstShare':0.3,"
             "'boxes':[{'id':'k','tabs':['plan:s1'],'share':0.7}],'axis':'column',"
             "'windows':[{'id':'w','boxes':[{'id':'b','tabs':['terminal:s2']},{'id':'b2','tabs':['changes:s3']}],'axis':'row'}]}")));
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(!layout.ref(t("browser:nope")));
         QCOMPARE(layout.activeTab(), std::optional(t("canvas:c1")));
         // Written back: the first box in the top-level fields, the rest whole.
-        BrowserStore::State written;
+        ToolboxStore::State written;
         written.setLayout(layout);
         const QJsonObject json = written.toJson();
         QCOMPARE(json.value("tools").toArray(), QJsonArray({"browser", "canvas:c1"}));
@@ -195,7 +195,7 @@ private slots:
     void unreadableStates()
     {
         QFETCH(QByteArray, json);
-        QVERIFY(!BrowserStore::State::fromJson(object(json)));
+        QVERIFY(!ToolboxStore::State::fromJson(object(json)));
     }
 
     // A tab of a kind this build has not registered does not make its group unreadable: it is
@@ -204,7 +204,7 @@ private slots:
     {
         SettingsStore *settings = fresh(jq("{'g':{'isOpen':true,'tools':['web:1','plan:p','Browser'],'front':'web:1',"
                                            "'boxes':[{'id':'B','tabs':['plan:q','web'],'front':'web'}],'activeBox':'B'}}"));
-        BrowserStore store(settings);
+        ToolboxStore store(settings);
         QVERIFY(store.unreadable().empty());
         QCOMPARE(tabTexts(store.state("g").layout().allTabs()), QStringList({"plan:p", "plan:q"}));
         store.show(tabNamed("plan:r"), "g");
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(g.value("boxes").toArray()[0].toObject().value("tabs").toArray(), QJsonArray({"plan:q", "web", "plan:r"}));
         QCOMPARE(g.value("boxes").toArray()[0].toObject().value("front").toString(), QStringLiteral("plan:r"));
         // A new store reads the same.
-        BrowserStore again(settings);
+        ToolboxStore again(settings);
         QVERIFY(again.state("g") == store.state("g"));
     }
 
@@ -224,10 +224,10 @@ private slots:
     {
         SettingsStore *settings = fresh(jq("{'g':{'isOpen':true,'tools':['browser'],'front':'browser','width':420,'canvasZoom':1.5,"
                                            "'terminalSplits':{'t':['a']}},'bad':{'tools':['browser']},'odd':7}"));
-        BrowserStore store(settings);
-        QSignalSpy changes(&store, &BrowserStore::statesChanged);
+        ToolboxStore store(settings);
+        QSignalSpy changes(&store, &ToolboxStore::statesChanged);
         QCOMPARE(tabTexts(store.state("g").layout().allTabs()), QStringList({"browser"}));
-        QVERIFY(store.state("bad") == BrowserStore::State());
+        QVERIFY(store.state("bad") == ToolboxStore::State());
         // Showing the front tab again changes nothing: nothing is saved.
         const QVariant before = settings->value(settings::groupBrowsers.key());
         store.show(ToolTab {Tool::browser, {}}, "g");
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(all.value("bad").toObject(), object(jq("{'tools':['browser']}")));
         QCOMPARE(all.value("odd").toInt(), 7);
         // A new store reads it back.
-        BrowserStore again(settings);
+        ToolboxStore again(settings);
         QCOMPARE(tabTexts(again.state("g").layout().allTabs()), QStringList({"browser", "plan:s"}));
         // Closing the last tab closes the toolbox; the person's change replaces the unreadable.
         store.show(ToolTab {Tool::browser, {}}, "bad");
@@ -259,7 +259,7 @@ private slots:
     void unreadableValueIsKept()
     {
         SettingsStore *settings = fresh(QByteArray("not json"));
-        BrowserStore store(settings);
+        ToolboxStore store(settings);
         QVERIFY(store.states().empty());
         QVERIFY(!settings->contains(settings::groupBrowsersUnreadable.key()));
         store.show(ToolTab {Tool::browser, {}}, "g");
@@ -269,7 +269,7 @@ private slots:
 
     void moveBeside()
     {
-        BrowserStore store(fresh());
+        ToolboxStore store(fresh());
         for (const char *t : {"browser", "canvas:c", "terminal:t"})
             store.show(*ToolTab::fromText(t), "g");
         store.move(*ToolTab::fromText("browser"), *ToolTab::fromText("terminal:t"), true, "g");
@@ -289,7 +289,7 @@ private slots:
 
     void transferBetweenGroups()
     {
-        BrowserStore store(fresh(jq("{'a':{'isOpen':true,'tools':['browser','browser:x'],'url':'https://a.example/',"
+        ToolboxStore store(fresh(jq("{'a':{'isOpen':true,'tools':['browser','browser:x'],'url':'https://a.example/',"
                                     "'scheme':'dark','moreBrowsers':{'x':{'url':'https://x.example/p','scheme':'light'}}},"
                                     "'b':{'isOpen':false}}")));
         store.transfer(*ToolTab::fromText("browser:x"), "a", "b", *ToolTab::fromText("browser:x"));
@@ -455,8 +455,8 @@ private slots:
         QFETCH(QByteArray, after);
         QFETCH(QString, answer);
         SettingsStore *settings = fresh(before.isNull() ? QByteArray() : "{\"g\":" + before + ",\"other\":{\"isOpen\":true}}");
-        BrowserStore store(settings);
-        QSignalSpy told(&store, &BrowserStore::statesChanged);
+        ToolboxStore store(settings);
+        QSignalSpy told(&store, &ToolboxStore::statesChanged);
         QSignalSpy written(settings, &SettingsStore::valueChanged);
         const QString got = run(store, operation);
         QCOMPARE(got, answer);
@@ -484,7 +484,7 @@ private slots:
             "{'g':{'isOpen':true,'tools':['plan:a'],'boxes':[{'id':'k','tabs':['plan:b'],'share':0.5}],'firstShare':0.5,'axis':'row',"
             "'activeBox':'k','windows':[{'id':'W','boxes':[{'id':'x','tabs':['plan:c']}]}],'lastWindow':'W','width':300},"
             "'h':{'isOpen':false,'tools':['browser']},'bad':{'tools':7}}"));
-        BrowserStore store(settings);
+        ToolboxStore store(settings);
         QSignalSpy written(settings, &SettingsStore::valueChanged);
         store.resetLayouts();
         QCOMPARE(written.count(), 1);
@@ -497,7 +497,7 @@ private slots:
 
     void listingWindows()
     {
-        BrowserStore store(fresh(jq("{'b':{'isOpen':false,'windows':[{'id':'w1','boxes':[{'id':'x','tabs':['plan:p']}]},"
+        ToolboxStore store(fresh(jq("{'b':{'isOpen':false,'windows':[{'id':'w1','boxes':[{'id':'x','tabs':['plan:p']}]},"
                                     "{'id':'w2','boxes':[{'id':'y','tabs':['plan:q']}]}]},"
                                     "'a':{'isOpen':false,'windows':[{'id':'w3','boxes':[{'id':'z','tabs':['plan:r']}]}]},'c':{'isOpen':true}}")));
         const std::vector<ToolWindowRef> want {{"a", "w3"}, {"b", "w1"}, {"b", "w2"}};
@@ -553,7 +553,7 @@ private slots:
         QFETCH(QByteArray, source);
         QFETCH(QByteArray, target);
         SettingsStore *settings = fresh(stored);
-        BrowserStore store(settings);
+        ToolboxStore store(settings);
         QSignalSpy written(settings, &SettingsStore::valueChanged);
         store.transfer(*ToolTab::fromText(tab), "a", to, *ToolTab::fromText(as));
         if (target.isNull()) {
@@ -579,7 +579,7 @@ private slots:
             "'terminalSplits':{':t':['s2','s3']},'future':{'nested':[1,'two']}}");
         const QJsonObject written = object(full);
         DecodeProblem why;
-        const auto state = BrowserStore::State::fromJson(written, &why);
+        const auto state = ToolboxStore::State::fromJson(written, &why);
         QVERIFY2(state, qPrintable(why));
         QCOMPARE(state->toJson(), written);
         QCOMPARE(state->width, std::optional(412.5));
@@ -589,17 +589,17 @@ private slots:
         QCOMPARE(state->moreCanvases->at("canvas-2").zoom, std::optional(0.5));
         QCOMPARE(state->terminalSplits->at(":t"), QStringList({"s2", "s3"}));
         QCOMPARE(state->rest.keys(), QStringList({"future"}));
-        QCOMPARE(BrowserStore::State().toJson(), object(jq("{'isOpen':false}")));
+        QCOMPARE(ToolboxStore::State().toJson(), object(jq("{'isOpen':false}")));
 
         // Through the settings file and a new store, after a change of another group.
         SettingsStore *settings = fresh("{\"g\":" + full + "}");
         {
-            BrowserStore store(settings);
+            ToolboxStore store(settings);
             store.show(tabNamed("plan:q"), "h");
         }
         settings->sync();
         SettingsStore again(settings->path());
-        BrowserStore reread(&again);
+        ToolboxStore reread(&again);
         QVERIFY(reread.state("g") == *state);
         QCOMPARE(QJsonDocument::fromJson(again.value(settings::groupBrowsers.key()).toByteArray()).object().value("g").toObject(), written);
     }
@@ -627,7 +627,7 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(QString, problem);
         DecodeProblem why;
-        QVERIFY(!BrowserStore::State::fromJson(QJsonDocument::fromJson(json).isArray() ? QJsonValue(QJsonDocument::fromJson(json).array())
+        QVERIFY(!ToolboxStore::State::fromJson(QJsonDocument::fromJson(json).isArray() ? QJsonValue(QJsonDocument::fromJson(json).array())
                                                                                         : QJsonValue(object(json)),
                                                &why));
         QCOMPARE(why, problem);
@@ -639,10 +639,10 @@ private slots:
     {
         const QByteArray bad = jq("{'isOpen':true,'tools':['w b'],'width':3}");
         SettingsStore *settings = fresh("{\"bad\":" + bad + ",\"g\":" + jq("{'isOpen':true,'tools':['plan:p']}") + ",\"odd\":7}");
-        BrowserStore store(settings);
+        ToolboxStore store(settings);
         QCOMPARE(store.states().size(), size_t(1));
         QCOMPARE(store.unreadable().size(), size_t(2));
-        QVERIFY(store.state("bad") == BrowserStore::State());
+        QVERIFY(store.state("bad") == ToolboxStore::State());
         store.show(tabNamed("plan:q"), "g");
         QCOMPARE(saved().value("bad").toObject(), object(bad));
         QCOMPARE(saved().value("odd"), QJsonValue(7));
@@ -656,10 +656,10 @@ private slots:
     void inMemory()
     {
         SettingsStore *settings = fresh(jq("{'g':{'isOpen':true}}"));
-        BrowserStore store(nullptr);
+        ToolboxStore store(nullptr);
         QVERIFY(store.states().empty());
         QSignalSpy written(settings, &SettingsStore::valueChanged);
-        QSignalSpy told(&store, &BrowserStore::statesChanged);
+        QSignalSpy told(&store, &ToolboxStore::statesChanged);
         store.show(tabNamed("plan:p"), "g");
         QCOMPARE(told.count(), 1);
         QCOMPARE(written.count(), 0);
@@ -670,7 +670,7 @@ private slots:
     void oneChangeRewritesAll()
     {
         SettingsStore *settings = fresh(jq("{'a':{'isOpen':true,'tools':['plan:p'],'width':250},'b':{'isOpen':false,'canvasZoom':2}}"));
-        BrowserStore store(settings);
+        ToolboxStore store(settings);
         QSignalSpy written(settings, &SettingsStore::valueChanged);
         store.setLayout("a", [](ToolboxLayout &) {});
         QCOMPARE(written.count(), 0);

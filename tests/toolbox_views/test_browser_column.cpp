@@ -16,7 +16,7 @@
 #include "App/Links.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
@@ -52,7 +52,7 @@ class TestBrowserColumn : public QObject {
     std::unique_ptr<AppHosts> m_hosts;
     std::unique_ptr<WorkspaceView> m_view;
 
-    BrowserStore *store() { return m_app->browsers(); }
+    ToolboxStore *store() { return m_app->browsers(); }
     BrowserColumn *column() { return m_view->browserColumn(); }
 
     // Sessions a, b in g1 and c in g2; the workspace shown at the given width.
@@ -181,7 +181,7 @@ private slots:
     {
         start();
         openToolbox("g1", 600);
-        QSignalSpy writes(store(), &BrowserStore::statesChanged);
+        QSignalSpy writes(store(), &ToolboxStore::statesChanged);
         column()->dragEdge(-100);
         column()->dragEdge(-200);
         QCOMPARE(column()->columnWidth(), 800);

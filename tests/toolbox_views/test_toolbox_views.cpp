@@ -10,7 +10,7 @@
 #include "App/CanvasController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "App/AppToolboxContext.h"
 #include "App/ToolboxController.h"
@@ -96,7 +96,7 @@ class TestToolboxViews : public QObject {
     std::unique_ptr<QWidget> m_host;
 
     ToolboxContext *context() { return m_hosts->toolbox; }
-    BrowserStore *store() { return m_app->browsers(); }
+    ToolboxStore *store() { return m_app->browsers(); }
 
     void makeApp()
     {
@@ -484,7 +484,7 @@ private slots:
         store()->setOpen(false, G);
         ToolboxTabs *s = strip({browser("A")}, browser("A"));
         QVERIFY(s->dropURLs({QUrl("https://example.org/docs")}));
-        const BrowserStore::State state = store()->state(G);
+        const ToolboxStore::State state = store()->state(G);
         const ToolboxLayout layout = state.layout();
         const ToolBox *box = layout.box(mainBox());
         QCOMPARE(box->tabs.size(), size_t(2));
@@ -766,7 +766,7 @@ private slots:
         auto *view = new ToolboxView(context(), G, ToolPlace::main(), 0, host({1000, 500}));
         view->setGeometry(0, 0, 1000, 500);
         show();
-        QSignalSpy writes(store(), &BrowserStore::statesChanged);
+        QSignalSpy writes(store(), &ToolboxStore::statesChanged);
         view->moveDivider(0, 300);
         view->moveDivider(0, 600);
         QCOMPARE(writes.size(), 0);

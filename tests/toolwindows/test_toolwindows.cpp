@@ -22,7 +22,7 @@
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
 

@@ -21,7 +21,7 @@
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/Sidebar/Views/SidebarView.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "App/AppToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "UI/Captions.h"

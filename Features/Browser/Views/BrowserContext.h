@@ -17,7 +17,7 @@ namespace quorvel {
 
 class BrowserHistory;
 class BrowserPage;
-class BrowserStore;
+class ToolboxStore;
 
 class BrowserContext : public QObject {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
 
     virtual BrowserPage *page(const QString &group, const ToolTab &tab) = 0;
     virtual BrowserHistory *history() const = 0;
-    virtual BrowserStore *browsers() const = 0;
+    virtual ToolboxStore *browsers() const = 0;
 
     // The one-place table: which view shows a page, by the page's identity.
     virtual std::optional<QUuid> pageHost(const QString &pageKey) const = 0;

@@ -7,7 +7,7 @@
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Browser/Views/WebEngineStart.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -821,7 +821,7 @@ void BrowserPane::addressChanged(const QUrl &url)
 {
     if (!m_context || url.isEmpty())
         return;
-    BrowserStore *store = m_context->browsers();
+    ToolboxStore *store = m_context->browsers();
     const auto tabs = store->state(m_group).layout().allTabs();
     const bool held = !m_tab.id || std::find(tabs.begin(), tabs.end(), m_tab) != tabs.end();
     if (held)

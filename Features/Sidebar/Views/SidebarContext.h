@@ -24,7 +24,7 @@ class QWidget;
 
 namespace quorvel {
 
-class BrowserStore;
+class ToolboxStore;
 class GroupOrderStore;
 class KeymapSettings;
 class MacLink;
@@ -60,7 +60,7 @@ public:
     virtual std::optional<QString> designWord(const Session &session) const = 0;
 
     // ---- the groups' toolboxes -------------------------------------------------------------------
-    virtual BrowserStore *browsers() const = 0;
+    virtual ToolboxStore *browsers() const = 0;
     // The tab is the front tool of the group in focus while a tool holds the keyboard.
     virtual bool isToolRowSelected(const QString &group, const ToolTab &tab) const = 0;
     virtual std::optional<QString> livePageTitle(const QString &pageKey) const = 0;

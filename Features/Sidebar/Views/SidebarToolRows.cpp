@@ -6,7 +6,7 @@
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Protocol/SessionTexts.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "UI/Controls/ComponentTag.h"
@@ -89,7 +89,7 @@ ToolRowContent ToolRowContent::of(const SidebarContext &context, const QString &
         c.help = address;
         c.accessibleLabel = QStringLiteral("Browser, ")
             + (!pageTitle.isEmpty() ? pageTitle : stored ? address : QStringLiteral("no page"));
-        if (BrowserStore *store = context.browsers()) {
+        if (ToolboxStore *store = context.browsers()) {
             const auto ref = store->state(group).layout().ref(tab);
             c.windowMark = ref && !ref->place.isMain();
         }

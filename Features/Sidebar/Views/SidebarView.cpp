@@ -6,7 +6,7 @@
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarViewParts.h"
 #include "Features/Sidebar/Model/SidebarSettings.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/FocusChain.h"
 #include "UI/Captions.h"
@@ -186,8 +186,8 @@ SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
         connect(m_drag, signal, this, &SidebarView::schedule);
     connect(m_drag, &SessionDragState::locationChanged, m_overlay, qOverload<>(&QWidget::update));
     connect(m_rename, &GroupRenameAlert::groupChanged, this, &SidebarView::schedule);
-    if (BrowserStore *store = m_context->browsers())
-        connect(store, &BrowserStore::statesChanged, this, &SidebarView::schedule);
+    if (ToolboxStore *store = m_context->browsers())
+        connect(store, &ToolboxStore::statesChanged, this, &SidebarView::schedule);
     settings::sidebarShowsTools.watch(this, [this] { schedule(); });
     m_renameDialog = new GroupRenameDialog(m_rename, this);
     if (KeymapSettings *keymap = m_context->keymap())
@@ -413,7 +413,7 @@ void SidebarView::layBlock(Block &block, const SessionGroup &group, const Sessio
 
     // The group's tool tabs: the main window's first, then the tool windows'.
     std::vector<ToolTab> tabs;
-    if (BrowserStore *store = m_context->browsers(); store && showsTools())
+    if (ToolboxStore *store = m_context->browsers(); store && showsTools())
         tabs = store->state(group.id).layout().allTabs();
     std::set<QString> keep;
     for (const ToolTab &tab : tabs) {

@@ -6,7 +6,7 @@
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarViewParts.h"
 #include "Features/Sidebar/Model/SidebarSettings.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "UI/PlainText.h"
 
 #include <QClipboard>
@@ -59,7 +59,7 @@ bool SidebarView::dropOnToolRow(const std::vector<SessionDragItem> &items, bool 
         m_context->moveTool(tool->first, tool->second, groupId, dropModifiers() & Qt::AltModifier);
         return true;
     }
-    if (BrowserStore *store = m_context->browsers())
+    if (ToolboxStore *store = m_context->browsers())
         store->move(tool->first, tab, after, groupId);
     return true;
 }
@@ -98,7 +98,7 @@ QMenu *SidebarView::toolMenu(const QString &groupId, const ToolTab &tab, QWidget
         menu->addSeparator();
     }
     // Where the tab lives.
-    BrowserStore *store = m_context->browsers();
+    ToolboxStore *store = m_context->browsers();
     const auto ref = store ? store->state(groupId).layout().ref(tab) : std::nullopt;
     if (ref && !ref->place.isMain())
         connect(menu->addAction(QStringLiteral("Move to Main Window")), &QAction::triggered, this,

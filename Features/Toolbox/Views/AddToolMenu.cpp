@@ -1,6 +1,6 @@
 #include "Features/Toolbox/Views/AddToolMenu.h"
 
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
@@ -22,7 +22,7 @@ namespace {
 // Last into the box as its front tab; nothing when the box is gone.
 void addLast(ToolboxContext *context, const QString &group, const BoxRef &box, const ToolTab &tab)
 {
-    BrowserStore *store = context->browsers();
+    ToolboxStore *store = context->browsers();
     const ToolboxLayout layout = store->state(group).layout();
     const ToolBox *b = layout.box(box);
     store->drop(tab, ToolDropTarget::strip(box, b ? qsizetype(b->tabs.size()) : 0), group, newBoxId());

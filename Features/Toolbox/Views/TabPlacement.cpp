@@ -1,6 +1,6 @@
 #include "Features/Toolbox/Views/TabPlacement.h"
 
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"

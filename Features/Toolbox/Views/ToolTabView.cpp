@@ -2,7 +2,7 @@
 
 #include "Features/Toolbox/Drag/TabPress.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Features/Toolbox/Views/TabPlacement.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
@@ -480,7 +480,7 @@ bool ToolTabView::event(QEvent *event)
 
 void ToolTabView::moveBy(int offset)
 {
-    if (BrowserStore *store = m_context->browsers())
+    if (ToolboxStore *store = m_context->browsers())
         store->moveTab(m_tab, offset, m_group);
 }
 
@@ -493,7 +493,7 @@ void ToolTabView::select()
 {
     if (mayClick && !mayClick())
         return;
-    if (BrowserStore *store = m_context->browsers())
+    if (ToolboxStore *store = m_context->browsers())
         store->show(m_tab, m_group);
     m_context->setBrowserFocused(true);
 }
@@ -501,7 +501,7 @@ void ToolTabView::select()
 QMenu *ToolTabView::makeContextMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    BrowserStore *store = m_context->browsers();
+    ToolboxStore *store = m_context->browsers();
     const auto at = std::find(m_tools.begin(), m_tools.end(), m_tab);
     const qsizetype index = at == m_tools.end() ? 0 : at - m_tools.begin();
     const qsizetype count = qsizetype(m_tools.size());

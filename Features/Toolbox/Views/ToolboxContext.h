@@ -22,7 +22,7 @@ class QWidget;
 
 namespace quorvel {
 
-class BrowserStore;
+class ToolboxStore;
 class ToolDropZones;
 
 class ToolboxContext : public QObject {
@@ -43,7 +43,7 @@ public:
     };
 
     // ---- state -----------------------------------------------------------------------------
-    virtual BrowserStore *browsers() const = 0;
+    virtual ToolboxStore *browsers() const = 0;
     virtual ToolDropZones *dropZones() const = 0;
     virtual std::optional<ToolDrag> toolDrag() const = 0;
     virtual bool isBrowserFocused() const = 0;

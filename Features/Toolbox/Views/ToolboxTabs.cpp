@@ -1,6 +1,6 @@
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
@@ -52,8 +52,8 @@ ToolboxTabs::ToolboxTabs(ToolboxContext *context, QString group, BoxRef ref, qre
     });
     connect(m_context, &ToolboxContext::changed, this, &ToolboxTabs::refresh);
     connect(m_context, &ToolboxContext::toolDragChanged, this, &ToolboxTabs::refresh);
-    if (BrowserStore *store = m_context->browsers())
-        connect(store, &BrowserStore::statesChanged, this, &ToolboxTabs::refresh);
+    if (ToolboxStore *store = m_context->browsers())
+        connect(store, &ToolboxStore::statesChanged, this, &ToolboxTabs::refresh);
     setCarriesFullScreen(carriesFullScreen);
     refresh();
 }
@@ -101,7 +101,7 @@ bool ToolboxTabs::mayClick() const
 
 void ToolboxTabs::refresh()
 {
-    BrowserStore *store = m_context->browsers();
+    ToolboxStore *store = m_context->browsers();
     const ToolboxLayout layout = store ? store->state(m_group).layout() : ToolboxLayout {};
     const ToolBox *box = layout.box(m_ref);
     m_boxTabs = box ? box->tabs : std::vector<ToolTab> {};
@@ -309,7 +309,7 @@ void ToolboxTabs::endDrag()
 
 bool ToolboxTabs::dropURLs(const QList<QUrl> &urls)
 {
-    BrowserStore *store = m_context->browsers();
+    ToolboxStore *store = m_context->browsers();
     const QList<QUrl> kept = toolboxRules::webAddresses(urls);
     if (!store || kept.isEmpty())
         return false;
@@ -318,7 +318,7 @@ bool ToolboxTabs::dropURLs(const QList<QUrl> &urls)
     bool placed = false;
     for (const QUrl &url : kept) {
         const ToolTab tab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()};
-        store->update(m_group, [&](BrowserStore::State &state) {
+        store->update(m_group, [&](ToolboxStore::State &state) {
             ToolboxLayout layout = state.layout();
             layout.place(tab, m_ref, index);
             state.setLayout(layout);

@@ -1,7 +1,7 @@
 #include "Features/Toolbox/Views/ToolboxView.h"
 
 #include "Features/Toolbox/Drag/ToolDropZones.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
@@ -131,13 +131,13 @@ ToolBoxView::ToolBoxView(ToolboxContext *context, QString group, BoxRef ref, QWi
     if (ToolDropZones *zones = m_context->dropZones())
         new DropZoneMarker(m_page, zones, ToolDropZones::Key::page(m_group, m_ref));
     m_tracker = MouseDownTracker {[ctx = m_context, owner = m_group, boxRef = m_ref] {
-                    if (BrowserStore *store = ctx->browsers())
+                    if (ToolboxStore *store = ctx->browsers())
                         store->activate(boxRef, owner);
                 }}.install(this);
     connect(m_context, &ToolboxContext::changed, this, &ToolBoxView::refresh);
     connect(m_context, &ToolboxContext::toolDragChanged, this, &ToolBoxView::refresh);
-    if (BrowserStore *store = m_context->browsers())
-        connect(store, &BrowserStore::statesChanged, this, &ToolBoxView::refresh);
+    if (ToolboxStore *store = m_context->browsers())
+        connect(store, &ToolboxStore::statesChanged, this, &ToolBoxView::refresh);
     refresh();
 }
 
@@ -156,7 +156,7 @@ void ToolBoxView::setShape(bool isActive, qreal stripLead, bool carriesFullScree
 
 void ToolBoxView::refresh()
 {
-    BrowserStore *store = m_context->browsers();
+    ToolboxStore *store = m_context->browsers();
     const ToolboxLayout layout = store ? store->state(m_group).layout() : ToolboxLayout {};
     const std::optional<ToolTab> shown = toolboxRules::frontOf(layout.box(m_ref));
     if (shown != m_shownTab || (shown && !m_pane && !m_paneAsked)) {
@@ -309,8 +309,8 @@ ToolboxView::ToolboxView(ToolboxContext *context, QString group, ToolPlace place
 {
     setObjectName(QStringLiteral("ToolboxView"));
     ui::tagComponent(this, QStringLiteral("ToolboxView"));
-    if (BrowserStore *store = m_context->browsers())
-        connect(store, &BrowserStore::statesChanged, this, &ToolboxView::refresh);
+    if (ToolboxStore *store = m_context->browsers())
+        connect(store, &ToolboxStore::statesChanged, this, &ToolboxView::refresh);
     refresh();
 }
 
@@ -329,7 +329,7 @@ std::vector<double> ToolboxView::shownShares() const
 
 void ToolboxView::refresh()
 {
-    BrowserStore *store = m_context->browsers();
+    ToolboxStore *store = m_context->browsers();
     const ToolboxLayout layout = store ? store->state(m_group).layout() : ToolboxLayout {};
     m_shownBoxes = layout.boxes(m_place);
     const BoxAxis axis = layout.axis(m_place);
@@ -407,7 +407,7 @@ void ToolboxView::endDividerDrag()
     if (m_dragShares) {
         const std::vector<double> shares = *m_dragShares;
         m_dragShares.reset();
-        if (BrowserStore *store = m_context->browsers())
+        if (ToolboxStore *store = m_context->browsers())
             store->setShares(shares, m_place.window, m_group);
     }
     layoutBoxes();

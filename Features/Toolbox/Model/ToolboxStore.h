@@ -41,7 +41,7 @@ inline const Setting<QVariant> groupBrowsers {"quorvel.mac.groupBrowsers", QVari
 inline const Setting<QByteArray> groupBrowsersUnreadable {"quorvel.mac.groupBrowsers.unreadable", QByteArray()};
 } // namespace settings
 
-class BrowserStore : public QObject {
+class ToolboxStore : public QObject {
     Q_OBJECT
 
 public:
@@ -106,7 +106,7 @@ public:
     };
 
     // No defaults: the store works in memory only.
-    explicit BrowserStore(SettingsStore *defaults, QObject *parent = nullptr);
+    explicit ToolboxStore(SettingsStore *defaults, QObject *parent = nullptr);
 
     SettingsStore *defaults() const { return m_defaults; }
     const std::map<QString, State> &states() const { return m_states; }

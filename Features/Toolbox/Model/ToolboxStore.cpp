@@ -1,4 +1,4 @@
-#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
 
 #include "Features/System/Model/SetAside.h"
 
@@ -141,9 +141,9 @@ std::optional<Entry> viewSettings(const QJsonValue &v, DecodeProblem *problem, c
     return entry;
 }
 
-std::optional<BrowserStore::Browser> browser(const QJsonValue &v, DecodeProblem *problem)
+std::optional<ToolboxStore::Browser> browser(const QJsonValue &v, DecodeProblem *problem)
 {
-    auto entry = viewSettings(v, problem, QStringLiteral("url"), &BrowserStore::Browser::url, address);
+    auto entry = viewSettings(v, problem, QStringLiteral("url"), &ToolboxStore::Browser::url, address);
     // The agents' mark is a boolean; any other value under its key is kept as it was.
     if (entry && entry->rest.value(QStringLiteral("agents")).isBool()) {
         entry->agents = entry->rest.value(QStringLiteral("agents")).toBool();
@@ -152,9 +152,9 @@ std::optional<BrowserStore::Browser> browser(const QJsonValue &v, DecodeProblem 
     return entry;
 }
 
-std::optional<BrowserStore::CanvasView> canvasView(const QJsonValue &v, DecodeProblem *problem)
+std::optional<ToolboxStore::CanvasView> canvasView(const QJsonValue &v, DecodeProblem *problem)
 {
-    return viewSettings(v, problem, QStringLiteral("zoom"), &BrowserStore::CanvasView::zoom, number);
+    return viewSettings(v, problem, QStringLiteral("zoom"), &ToolboxStore::CanvasView::zoom, number);
 }
 
 std::optional<QStringList> texts(const QJsonValue &v, DecodeProblem *)
@@ -177,20 +177,20 @@ QString urlText(const QUrl &url)
 
 // Rule A: a tab that lands in a main box opens the main toolbox. Rule B: an empty main place
 // closes it. Rule C: the main toolbox is open exactly while it has tabs.
-void openFor(BrowserStore::State &state, const ToolTab &tab)
+void openFor(ToolboxStore::State &state, const ToolTab &tab)
 {
     const auto ref = state.layout().ref(tab);
     if (ref && ref->place.isMain())
         state.isOpen = true;
 }
 
-void closeWhenEmpty(BrowserStore::State &state)
+void closeWhenEmpty(ToolboxStore::State &state)
 {
     if (state.layout().mainTabs().empty())
         state.isOpen = false;
 }
 
-void openWhileFull(BrowserStore::State &state)
+void openWhileFull(ToolboxStore::State &state)
 {
     state.isOpen = !state.layout().mainTabs().empty();
 }
@@ -219,7 +219,7 @@ size_t qHash(const ToolWindowRef &ref, size_t seed) noexcept
 
 // ---- state ----------------------------------------------------------------------------------------
 
-ToolboxLayout BrowserStore::State::layout() const
+ToolboxLayout ToolboxStore::State::layout() const
 {
     ToolboxLayout layout;
     ToolBox &first = layout.main.front();
@@ -242,7 +242,7 @@ ToolboxLayout BrowserStore::State::layout() const
     return layout;
 }
 
-void BrowserStore::State::setLayout(const ToolboxLayout &layout)
+void ToolboxStore::State::setLayout(const ToolboxLayout &layout)
 {
     // A front of an unknown kind stands only until a front is chosen; then it is written no more.
     const auto chosen = [](ToolBox box) {
@@ -279,7 +279,7 @@ void BrowserStore::State::setLayout(const ToolboxLayout &layout)
     lastWindow = layout.lastWindow;
 }
 
-QJsonObject BrowserStore::State::toJson() const
+QJsonObject ToolboxStore::State::toJson() const
 {
     QJsonObject o = rest;
     o.insert(QStringLiteral("isOpen"), isOpen);
@@ -350,7 +350,7 @@ QJsonObject BrowserStore::State::toJson() const
     return o;
 }
 
-std::optional<BrowserStore::State> BrowserStore::State::fromJson(const QJsonValue &value, DecodeProblem *problem)
+std::optional<ToolboxStore::State> ToolboxStore::State::fromJson(const QJsonValue &value, DecodeProblem *problem)
 {
     const QJsonObject o = value.toObject();
     Reader r {o, problem};
@@ -391,7 +391,7 @@ std::optional<BrowserStore::State> BrowserStore::State::fromJson(const QJsonValu
 
 // ---- store ----------------------------------------------------------------------------------------
 
-BrowserStore::BrowserStore(SettingsStore *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
+ToolboxStore::ToolboxStore(SettingsStore *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
     if (!m_defaults || !settings::groupBrowsers.isStored(m_defaults))
         return;
@@ -413,13 +413,13 @@ BrowserStore::BrowserStore(SettingsStore *defaults, QObject *parent) : QObject(p
     }
 }
 
-BrowserStore::State BrowserStore::state(const QString &group) const
+ToolboxStore::State ToolboxStore::state(const QString &group) const
 {
     const auto it = m_states.find(group);
     return it == m_states.end() ? State {} : it->second;
 }
 
-void BrowserStore::update(const QString &group, const std::function<void(State &)> &edit)
+void ToolboxStore::update(const QString &group, const std::function<void(State &)> &edit)
 {
     State edited = state(group);
     edit(edited);
@@ -429,7 +429,7 @@ void BrowserStore::update(const QString &group, const std::function<void(State &
     store(group, edited);
 }
 
-void BrowserStore::setLayout(const QString &group, const std::function<void(ToolboxLayout &)> &edit)
+void ToolboxStore::setLayout(const QString &group, const std::function<void(ToolboxLayout &)> &edit)
 {
     update(group, [&](State &s) {
         ToolboxLayout layout = s.layout();
@@ -438,7 +438,7 @@ void BrowserStore::setLayout(const QString &group, const std::function<void(Tool
     });
 }
 
-void BrowserStore::store(const QString &group, const State &state)
+void ToolboxStore::store(const QString &group, const State &state)
 {
     m_states[group] = state;
     // The person changed this group: what could not be read of it gives way.
@@ -447,7 +447,7 @@ void BrowserStore::store(const QString &group, const State &state)
     save();
 }
 
-void BrowserStore::save()
+void ToolboxStore::save()
 {
     if (!m_defaults)
         return;
@@ -480,19 +480,19 @@ std::optional<Value> readSetting(const std::optional<Value> &own, const std::opt
 
 } // namespace
 
-std::optional<QUrl> BrowserStore::url(const std::optional<QString> &tabId, const QString &group) const
+std::optional<QUrl> ToolboxStore::url(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
     return readSetting(s.url, s.moreBrowsers, &Browser::url, tabId);
 }
 
-BrowserScheme BrowserStore::scheme(const std::optional<QString> &tabId, const QString &group) const
+BrowserScheme ToolboxStore::scheme(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
     return readSetting(s.scheme, s.moreBrowsers, &Browser::scheme, tabId).value_or(BrowserScheme::system);
 }
 
-bool BrowserStore::isAgentsTab(const QString &tabId, const QString &group) const
+bool ToolboxStore::isAgentsTab(const QString &tabId, const QString &group) const
 {
     const State s = state(group);
     if (!s.moreBrowsers)
@@ -501,29 +501,29 @@ bool BrowserStore::isAgentsTab(const QString &tabId, const QString &group) const
     return it != s.moreBrowsers->end() && it->second.agents;
 }
 
-std::optional<double> BrowserStore::canvasZoom(const std::optional<QString> &tabId, const QString &group) const
+std::optional<double> ToolboxStore::canvasZoom(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
     return readSetting(s.canvasZoom, s.moreCanvases, &CanvasView::zoom, tabId);
 }
 
-BrowserScheme BrowserStore::canvasScheme(const std::optional<QString> &tabId, const QString &group) const
+BrowserScheme ToolboxStore::canvasScheme(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
     return readSetting(s.canvasScheme, s.moreCanvases, &CanvasView::scheme, tabId).value_or(BrowserScheme::system);
 }
 
-void BrowserStore::setOpen(bool open, const QString &group)
+void ToolboxStore::setOpen(bool open, const QString &group)
 {
     update(group, [&](State &s) { s.isOpen = open; });
 }
 
-void BrowserStore::setWidth(double width, const QString &group)
+void ToolboxStore::setWidth(double width, const QString &group)
 {
     update(group, [&](State &s) { s.width = width; });
 }
 
-void BrowserStore::setCanvasFolder(const QString &folder, const QString &group)
+void ToolboxStore::setCanvasFolder(const QString &folder, const QString &group)
 {
     update(group, [&](State &s) { s.canvasFolder = folder; });
 }
@@ -547,12 +547,12 @@ void writeSetting(std::optional<Value> &own, std::optional<std::map<QString, Ent
 
 } // namespace
 
-void BrowserStore::setURL(const std::optional<QUrl> &address, const std::optional<QString> &tabId, const QString &group)
+void ToolboxStore::setURL(const std::optional<QUrl> &address, const std::optional<QString> &tabId, const QString &group)
 {
     update(group, [&](State &s) { writeSetting(s.url, s.moreBrowsers, &Browser::url, tabId, address); });
 }
 
-void BrowserStore::markAgentsTab(const QString &tabId, const QString &group)
+void ToolboxStore::markAgentsTab(const QString &tabId, const QString &group)
 {
     const auto tabs = state(group).layout().allTabs();
     if (std::find(tabs.begin(), tabs.end(), ToolTab {Tool::browser, tabId}) == tabs.end())
@@ -564,7 +564,7 @@ void BrowserStore::markAgentsTab(const QString &tabId, const QString &group)
     });
 }
 
-void BrowserStore::setScheme(BrowserScheme value, const std::optional<QString> &tabId, const QString &group)
+void ToolboxStore::setScheme(BrowserScheme value, const std::optional<QString> &tabId, const QString &group)
 {
     if (tabId) {
         const auto tabs = state(group).layout().allTabs();
@@ -574,22 +574,22 @@ void BrowserStore::setScheme(BrowserScheme value, const std::optional<QString> &
     writeScheme(value == BrowserScheme::system ? std::nullopt : std::optional(value), tabId, group);
 }
 
-void BrowserStore::writeScheme(const std::optional<BrowserScheme> &value, const std::optional<QString> &tabId, const QString &group)
+void ToolboxStore::writeScheme(const std::optional<BrowserScheme> &value, const std::optional<QString> &tabId, const QString &group)
 {
     update(group, [&](State &s) { writeSetting(s.scheme, s.moreBrowsers, &Browser::scheme, tabId, value); });
 }
 
-void BrowserStore::setCanvasZoom(const std::optional<double> &zoom, const std::optional<QString> &tabId, const QString &group)
+void ToolboxStore::setCanvasZoom(const std::optional<double> &zoom, const std::optional<QString> &tabId, const QString &group)
 {
     update(group, [&](State &s) { writeSetting(s.canvasZoom, s.moreCanvases, &CanvasView::zoom, tabId, zoom); });
 }
 
-void BrowserStore::setCanvasScheme(const std::optional<BrowserScheme> &value, const std::optional<QString> &tabId, const QString &group)
+void ToolboxStore::setCanvasScheme(const std::optional<BrowserScheme> &value, const std::optional<QString> &tabId, const QString &group)
 {
     update(group, [&](State &s) { writeSetting(s.canvasScheme, s.moreCanvases, &CanvasView::scheme, tabId, value); });
 }
 
-void BrowserStore::forgetCanvasView(const QString &tabId, const QString &group)
+void ToolboxStore::forgetCanvasView(const QString &tabId, const QString &group)
 {
     update(group, [&](State &s) {
         if (s.moreCanvases)
@@ -599,7 +599,7 @@ void BrowserStore::forgetCanvasView(const QString &tabId, const QString &group)
 
 // ---- tabs, drops and windows ------------------------------------------------------------------------
 
-void BrowserStore::show(const ToolTab &tab, const QString &group)
+void ToolboxStore::show(const ToolTab &tab, const QString &group)
 {
     update(group, [&](State &s) {
         ToolboxLayout layout = s.layout();
@@ -614,7 +614,7 @@ void BrowserStore::show(const ToolTab &tab, const QString &group)
     });
 }
 
-void BrowserStore::close(const ToolTab &tab, const QString &group)
+void ToolboxStore::close(const ToolTab &tab, const QString &group)
 {
     update(group, [&](State &s) {
         ToolboxLayout layout = s.layout();
@@ -631,7 +631,7 @@ void BrowserStore::close(const ToolTab &tab, const QString &group)
     });
 }
 
-void BrowserStore::moveTab(const ToolTab &tab, int offset, const QString &group)
+void ToolboxStore::moveTab(const ToolTab &tab, int offset, const QString &group)
 {
     const ToolboxLayout layout = state(group).layout();
     const auto ref = layout.ref(tab);
@@ -648,7 +648,7 @@ void BrowserStore::moveTab(const ToolTab &tab, int offset, const QString &group)
     });
 }
 
-void BrowserStore::move(const ToolTab &tab, const ToolTab &beside, bool after, const QString &group)
+void ToolboxStore::move(const ToolTab &tab, const ToolTab &beside, bool after, const QString &group)
 {
     update(group, [&](State &s) {
         ToolboxLayout layout = s.layout();
@@ -659,7 +659,7 @@ void BrowserStore::move(const ToolTab &tab, const ToolTab &beside, bool after, c
     });
 }
 
-void BrowserStore::carryOut(const ToolTab &tab, const ToolDropTarget &target, const QString &group, const QString &windowId,
+void ToolboxStore::carryOut(const ToolTab &tab, const ToolDropTarget &target, const QString &group, const QString &windowId,
                             bool moved)
 {
     update(group, [&](State &s) {
@@ -679,33 +679,33 @@ void BrowserStore::carryOut(const ToolTab &tab, const ToolDropTarget &target, co
     });
 }
 
-void BrowserStore::drop(const ToolTab &tab, const ToolDropTarget &target, const QString &group, const QString &windowId)
+void ToolboxStore::drop(const ToolTab &tab, const ToolDropTarget &target, const QString &group, const QString &windowId)
 {
     carryOut(tab, target, group, windowId, false);
 }
 
-void BrowserStore::dropMoved(const ToolTab &tab, const ToolDropTarget &target, const QString &group, const QString &windowId)
+void ToolboxStore::dropMoved(const ToolTab &tab, const ToolDropTarget &target, const QString &group, const QString &windowId)
 {
     carryOut(tab, target, group, windowId, true);
 }
 
-void BrowserStore::activate(const BoxRef &ref, const QString &group)
+void ToolboxStore::activate(const BoxRef &ref, const QString &group)
 {
     setLayout(group, [&](ToolboxLayout &l) { l.activate(ref); });
 }
 
-void BrowserStore::cycle(const BoxRef &ref, int step, const QString &group)
+void ToolboxStore::cycle(const BoxRef &ref, int step, const QString &group)
 {
     setLayout(group, [&](ToolboxLayout &l) { l.cycle(ref, step); });
 }
 
-void BrowserStore::setFrame(const QRectF &frame, const QString &window, const QString &group)
+void ToolboxStore::setFrame(const QRectF &frame, const QString &window, const QString &group)
 {
     const std::vector<double> numbers {frame.x(), frame.y(), frame.width(), frame.height()};
     setLayout(group, [&](ToolboxLayout &l) { l.setFrame(numbers, window); });
 }
 
-void BrowserStore::setShares(const std::vector<double> &shares, const std::optional<QString> &window, const QString &group)
+void ToolboxStore::setShares(const std::vector<double> &shares, const std::optional<QString> &window, const QString &group)
 {
     setLayout(group, [&](ToolboxLayout &l) {
         if (!window) {
@@ -720,7 +720,7 @@ void BrowserStore::setShares(const std::vector<double> &shares, const std::optio
     });
 }
 
-void BrowserStore::closeWindow(const QString &window, const QString &group)
+void ToolboxStore::closeWindow(const QString &window, const QString &group)
 {
     update(group, [&](State &s) {
         ToolboxLayout layout = s.layout();
@@ -732,7 +732,7 @@ void BrowserStore::closeWindow(const QString &window, const QString &group)
     });
 }
 
-void BrowserStore::gatherWindows(const QString &group)
+void ToolboxStore::gatherWindows(const QString &group)
 {
     update(group, [&](State &s) {
         ToolboxLayout layout = s.layout();
@@ -744,7 +744,7 @@ void BrowserStore::gatherWindows(const QString &group)
     });
 }
 
-void BrowserStore::resetLayouts()
+void ToolboxStore::resetLayouts()
 {
     std::vector<QString> groups;
     for (const auto &[group, state] : m_states)
@@ -760,7 +760,7 @@ void BrowserStore::resetLayouts()
         });
 }
 
-std::vector<ToolWindowRef> BrowserStore::allToolWindows() const
+std::vector<ToolWindowRef> ToolboxStore::allToolWindows() const
 {
     std::vector<ToolWindowRef> out;
     // The map is ordered by group id already.
@@ -772,7 +772,7 @@ std::vector<ToolWindowRef> BrowserStore::allToolWindows() const
 
 // ---- terminal splits and moving between groups -----------------------------------------------------
 
-QStringList BrowserStore::terminalSplits(const ToolTab &tab, const QString &group) const
+QStringList ToolboxStore::terminalSplits(const ToolTab &tab, const QString &group) const
 {
     if (tab.tool != Tool::terminal || !tab.id)
         return {};
@@ -783,7 +783,7 @@ QStringList BrowserStore::terminalSplits(const ToolTab &tab, const QString &grou
     return it == s.terminalSplits->end() ? QStringList {} : it->second;
 }
 
-void BrowserStore::addSplit(const QString &session, const QString &tabId, const std::optional<QString> &after, const QString &group)
+void ToolboxStore::addSplit(const QString &session, const QString &tabId, const std::optional<QString> &after, const QString &group)
 {
     update(group, [&](State &s) {
         QStringList list;
@@ -806,7 +806,7 @@ void BrowserStore::addSplit(const QString &session, const QString &tabId, const 
 
 namespace {
 
-void dropEmptySplits(BrowserStore::State &s)
+void dropEmptySplits(ToolboxStore::State &s)
 {
     if (s.terminalSplits && s.terminalSplits->empty())
         s.terminalSplits.reset();
@@ -814,7 +814,7 @@ void dropEmptySplits(BrowserStore::State &s)
 
 } // namespace
 
-ToolTab BrowserStore::removeSplit(const QString &session, const ToolTab &tab, const QString &group)
+ToolTab ToolboxStore::removeSplit(const QString &session, const ToolTab &tab, const QString &group)
 {
     if (tab.tool != Tool::terminal || !tab.id)
         return tab;
@@ -856,7 +856,7 @@ ToolTab BrowserStore::removeSplit(const QString &session, const ToolTab &tab, co
     return next;
 }
 
-void BrowserStore::clearSplits(const ToolTab &tab, const QString &group)
+void ToolboxStore::clearSplits(const ToolTab &tab, const QString &group)
 {
     if (tab.tool != Tool::terminal || !tab.id)
         return;
@@ -866,7 +866,7 @@ void BrowserStore::clearSplits(const ToolTab &tab, const QString &group)
     });
 }
 
-void BrowserStore::transfer(const ToolTab &tab, const QString &from, const QString &to, const ToolTab &as)
+void ToolboxStore::transfer(const ToolTab &tab, const QString &from, const QString &to, const ToolTab &as)
 {
     if (from == to)
         return;
