@@ -15,7 +15,7 @@
 #include "TestApplication.h"
 #include "UI/Typography.h"
 
-#include "tests/appstate/AppStatePeers.h"
+#include "tests/application/ApplicationPeers.h"
 
 #include <QApplication>
 #include <QJsonArray>
