@@ -373,7 +373,7 @@ private slots:
         m_service->push(QJsonArray {typed("prompt", prompts[0].toObject()), typed("prompt", prompts[1].toObject())});
         QTRY_VERIFY(p->promptCard());
         QCOMPARE(p->promptCard()->prompt().promptId, u"p1"_s);
-        QCOMPARE(p->promptCard()->waiting(), 1);
+        QTRY_COMPARE(p->promptCard()->waiting(), 1);
         QCOMPARE(p->circle()->diameter(), 88);
         QTRY_VERIFY2(shown(p.get()).contains(u"s1 needs you"_s), qPrintable(shown(p.get())));
         QPointer<views::PanePromptCard> first = p->promptCard();
