@@ -46,4 +46,7 @@ lintian --fail-on error "$deb"
 
 cd "$build"
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+# Two tests per core: most of them spend their time waiting (on timers, on the stand-ins'
+# replies, on Xvfb and the web engine) rather than computing; those that measure their own
+# lateness run alone (RUN_SERIAL).
+ctest --output-on-failure -j "$(( $(nproc) * 2 ))" --timeout 900
