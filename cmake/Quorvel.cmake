@@ -183,22 +183,24 @@ function(quorvel_tool_pch)
   target_link_libraries(quorvel_tool_pch PRIVATE Qt6::Widgets)
   target_compile_options(quorvel_tool_pch PRIVATE -pthread)
   quorvel_tool_flags(quorvel_tool_pch)
-  # With the protocol's headers, which nearly every test reads: a third of a test file's
-  # compile time was spent reading them. And with the link's and the connection's main headers,
-  # which half the tests read and which bring the coroutines' and the network's templates with
-  # them. Only those modules' include folders: their definitions would not match the tests that
-  # do not link them.
+  quorvel_test_code(quorvel_tool_pch)
+  # With the protocol's headers, which nearly every test reads (Qt Core only, like the rest of
+  # the header): a third of a test file's compile time was spent reading them.
   file(GLOB protocol_headers CONFIGURE_DEPENDS ${QUORVEL_ROOT}/Protocol/*.h)
-  foreach(lib Qt6::Network Qt6::WebSockets QCoro6::Core)
-    target_include_directories(quorvel_tool_pch SYSTEM PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
-  endforeach()
-  target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS} ${protocol_headers}
-    ${QUORVEL_ROOT}/Connection/DaemonConnection.h ${QUORVEL_ROOT}/Link/MacLink.h)
+  target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS} ${protocol_headers})
   # What every test process does besides its cases (tests/support/TestProcess.cpp): a network
   # of its own before main(), and no skip where none is allowed.
   add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp)
   target_link_libraries(quorvel_test_process PRIVATE Qt6::Test)
   quorvel_tool_flags(quorvel_test_process)
+  quorvel_test_code(quorvel_test_process)
+endfunction()
+
+# The tests' own code (and the shared header it is compiled with) at -O1 in a Release build:
+# it compiles in a quarter less time than at -O2, and what the tests check is the layers' code,
+# which stays at -O2 in the shared library; C++ means the same at either level.
+function(quorvel_test_code name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
 endfunction()
 
 function(quorvel_tool_flags name)
@@ -222,6 +224,7 @@ function(quorvel_test name)
   target_compile_options(${name} PRIVATE -pthread)
   target_link_options(${name} PRIVATE -pthread)
   quorvel_tool_flags(${name})
+  quorvel_test_code(${name})
   quorvel_tool_pch()
   target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
   # The moc output of a test's headers is mostly empty (its own moc is included by its source),
@@ -254,6 +257,7 @@ function(quorvel_test_objects name)
   target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${T_LIBS})
   target_compile_options(${name} PRIVATE -pthread)
   quorvel_tool_flags(${name})
+  quorvel_test_code(${name})
   quorvel_tool_pch()
   target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
