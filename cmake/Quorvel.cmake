@@ -1,6 +1,7 @@
 # Shared helpers for the layer libraries, tests and benchmarks.
 
 set(QUORVEL_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(QUORVEL_ROOT_ABS ${QUORVEL_ROOT} ABSOLUTE)
 
 # Debian's ccache, when installed: paths taken relative to the checkout so that clones in other
 # folders (CI's fresh clone, work trees) share one cache; the sloppiness lets it cache
@@ -50,6 +51,46 @@ function(quorvel_layer_pch kind)
   endif()
 endfunction()
 
+# The layers are built in batches of sources (unity builds): the headers a layer's files share,
+# which are most of what a file costs, are read once per batch instead of once per file. A file
+# that cannot share a batch (a name of its own file's unnamed namespace that another file of the
+# layer also uses) is listed in QUORVEL_UNITY_ALONE and built by itself. With
+# -DQUORVEL_UNITY=OFF every file is compiled alone, which shows a file that compiles only
+# because another of its batch included what it needs.
+option(QUORVEL_UNITY "Build the layer libraries in batches of sources" ON)
+set(QUORVEL_UNITY_BATCH 8 CACHE STRING "Sources per batch of a layer library")
+set(QUORVEL_UNITY_ALONE
+  Features/Canvas/Model/CanvasMessages.cpp
+  Features/Changes/Views/ChangesRows.cpp
+  Features/CommandCenter/Views/CommandCenterController.cpp
+  Features/CommandCenter/Views/CommandCenterSettingsSheet.cpp
+  Features/Pairing/Views/PairPhoneSheet.cpp
+  Features/System/Model/KeepAwake.cpp
+  Features/Terminal/Views/TerminalView.cpp
+  Features/Toolbox/Views/ToolTabView.cpp
+  Features/Toolbox/Views/ToolboxTabs.cpp
+  Features/Voice/Model/OpenAIRealtimeWire.cpp
+  UI/Controls/Switch.cpp
+  UI/Selection/SelectionSurface.cpp
+  UI/Selection/TextSelectionGroup.cpp)
+function(quorvel_unity name)
+  if(NOT QUORVEL_UNITY)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUORVEL_UNITY_BATCH})
+  # In a batch, a source is no longer the file being compiled, and GCC then warns of every
+  # coroutine whose frame holds a type of that source's unnamed namespace, as it would in a
+  # header; here it is only that source's own.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  get_target_property(sources ${name} SOURCES)
+  foreach(src ${sources})
+    file(RELATIVE_PATH rel ${QUORVEL_ROOT_ABS} ${src})
+    if(rel IN_LIST QUORVEL_UNITY_ALONE)
+      set_source_files_properties(${src} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # quorvel_layer(NAME DIRS <dir>... [EXCLUDE <regex>] [LIBS <lib>...] [WIDGETS])
 # One static library made of every source under the given folders (globbed, so a new file
 # needs no edit here). LIBS are linked PUBLIC; a library's other uses are declared with
@@ -81,6 +122,7 @@ function(quorvel_layer name)
   # -pthread everywhere (some libraries ask for it), so that the shared header fits them all.
   target_compile_options(${name} PRIVATE -pthread -Wall -Wextra -Wno-unused-parameter)
   set_target_properties(${name} PROPERTIES QUORVEL_DIRS "${rel_dirs}")
+  quorvel_unity(${name})
   set_property(GLOBAL APPEND PROPERTY QUORVEL_LAYERS ${name})
   if(QUORVEL_FUZZ)
     # The fuzz build instruments its layers with flags of their own: a shared header built
@@ -141,6 +183,7 @@ function(quorvel_tool_pch)
   target_link_libraries(quorvel_tool_pch PRIVATE Qt6::Widgets)
   target_compile_options(quorvel_tool_pch PRIVATE -pthread)
   quorvel_tool_flags(quorvel_tool_pch)
+  quorvel_test_code(quorvel_tool_pch)
   # With the protocol's headers, which nearly every test reads (Qt Core only, like the rest of
   # the header): a third of a test file's compile time was spent reading them.
   file(GLOB protocol_headers CONFIGURE_DEPENDS ${QUORVEL_ROOT}/Protocol/*.h)
@@ -150,6 +193,14 @@ function(quorvel_tool_pch)
   add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp)
   target_link_libraries(quorvel_test_process PRIVATE Qt6::Test)
   quorvel_tool_flags(quorvel_test_process)
+  quorvel_test_code(quorvel_test_process)
+endfunction()
+
+# The tests' own code (and the shared header it is compiled with) at -O1 in a Release build:
+# it compiles in a quarter less time than at -O2, and what the tests check is the layers' code,
+# which stays at -O2 in the shared library; C++ means the same at either level.
+function(quorvel_test_code name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
 endfunction()
 
 function(quorvel_tool_flags name)
@@ -173,6 +224,7 @@ function(quorvel_test name)
   target_compile_options(${name} PRIVATE -pthread)
   target_link_options(${name} PRIVATE -pthread)
   quorvel_tool_flags(${name})
+  quorvel_test_code(${name})
   quorvel_tool_pch()
   target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
   # The moc output of a test's headers is mostly empty (its own moc is included by its source),
@@ -186,10 +238,30 @@ function(quorvel_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT
+  # The longest tests first where CTest has not timed them yet (a new build folder), so that
+  # none of them starts last and runs alone: its limit is the measure of how long it runs.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/run/no-session-bus;QUORVEL_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts;QUORVEL_STANDIN=${CMAKE_BINARY_DIR}/tools/standin/quorvel-standin")
   file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/run)
   file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
+# quorvel_test_objects(NAME SOURCES <file>... [LIBS <lib>...])
+# A test's sources compiled once for several test programs, each still a process of its own:
+# a program names $<TARGET_OBJECTS:NAME> among its SOURCES, and what differs between the
+# programs is in a small source of each. Compiled as a test's own sources are (the same flags,
+# the shared header, LIBS' include folders and definitions); each program links for itself.
+function(quorvel_test_objects name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${T_LIBS})
+  target_compile_options(${name} PRIVATE -pthread)
+  quorvel_tool_flags(${name})
+  quorvel_test_code(${name})
+  quorvel_tool_pch()
+  target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # quorvel_bench(NAME SOURCES <file>... [LIBS <lib>...])

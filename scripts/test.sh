@@ -54,4 +54,6 @@ lintian --fail-on error "$deb"
 
 cd "$build"
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
+# One test per core: with two per core on a two-core machine a test that waits on the window
+# manager missed its wait (docs/build.md); those that measure their own lateness run alone.
 ctest --output-on-failure -j "$(nproc)" --timeout 900

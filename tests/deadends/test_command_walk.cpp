@@ -62,13 +62,15 @@
 using namespace quorvel;
 using namespace quorvel::test;
 
-#ifndef WALK_AGENT
-#define WALK_AGENT "claude"
-#endif
-// Whether the selected session is the paired computer's, which is shown.
-#ifndef WALK_ON_PAIRED
-#define WALK_ON_PAIRED false
-#endif
+// The walk this program makes, defined by a small source of its own (one per walk program, so
+// that this file is compiled once for all of them): the selected session's agent, whether that
+// session is the paired computer's (which is shown), and the tool in front of the toolbox
+// ("browser" or "canvas"; empty for the activity and terminal views' walks).
+namespace walk {
+extern const char *const agent;
+extern const bool onPaired;
+extern const char *const toolbox;
+}
 
 namespace {
 
@@ -1366,15 +1368,16 @@ private slots:
         QTest::addColumn<bool>("terminalView");
         QTest::addColumn<int>("front"); // a tool, or -1 for a closed toolbox
         QTest::addColumn<bool>("inToolWindow");
-#ifdef WALK_TOOLBOX
-        if (QLatin1String(WALK_TOOLBOX) == QLatin1String("browser"))
+        const QLatin1String toolbox(walk::toolbox);
+        if (toolbox == QLatin1String("browser")) {
             QTest::newRow("browser in front") << false << int(Tool::browser) << false;
-        else
+        } else if (toolbox == QLatin1String("canvas")) {
             QTest::newRow("canvas in front") << false << int(Tool::canvas) << false;
-#else
-        QTest::newRow("activity view") << false << -1 << false;
-        QTest::newRow("terminal view") << true << -1 << false;
-#endif
+        } else {
+            QVERIFY2(toolbox.isEmpty(), walk::toolbox);
+            QTest::newRow("activity view") << false << -1 << false;
+            QTest::newRow("terminal view") << true << -1 << false;
+        }
     }
 
     void everyOfferedCommandLeadsSomewhere()
@@ -1382,8 +1385,8 @@ private slots:
         QFETCH(bool, terminalView);
         QFETCH(int, front);
         QFETCH(bool, inToolWindow);
-        const bool onPaired = WALK_ON_PAIRED;
-        const QString agent = QStringLiteral(WALK_AGENT);
+        const bool onPaired = walk::onPaired;
+        const QString agent = QString::fromLatin1(walk::agent);
         m_state = WalkState {agent, terminalView, onPaired, false, false, std::nullopt};
         if (front >= 0) {
             m_state.front = Tool(front);
