@@ -36,11 +36,6 @@ namespace quorvel {
 
 namespace {
 
-bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
-{
-    return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
-}
-
 ToolTab freshBrowserTab()
 {
     return ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)};

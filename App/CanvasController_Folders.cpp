@@ -33,11 +33,6 @@ int boardCount(const QString &folder)
     return folder.isEmpty() ? 0 : int(Canvas::boards(folder).size());
 }
 
-bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
-{
-    return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
-}
-
 } // namespace
 
 ToolKindActions CanvasController::toolActions()

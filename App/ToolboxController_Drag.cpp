@@ -135,17 +135,6 @@ QString freshId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-qsizetype tabCount(const ToolboxLayout &layout, const BoxRef &ref)
-{
-    const ToolBox *box = layout.box(ref);
-    return box ? qsizetype(box->tabs.size()) : 0;
-}
-
-bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
-{
-    return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
-}
-
 } // namespace
 
 void ToolboxController::startToolDrag(const QString &group, const ToolDragPayload &payload, const BoxRef &from,
@@ -198,7 +187,7 @@ void ToolboxController::moveToolDrag(const std::optional<QPointF> &point)
         switch (hit->key.part) {
         case ToolDropZones::Part::group: {
             const BoxRef box = layout.activeRef().value_or(BoxRef {ToolPlace::main(), QStringLiteral("main")});
-            d.target = ToolDropTarget::strip(box, tabCount(layout, box));
+            d.target = ToolDropTarget::strip(box, layout.tabCount(box));
             d.targetGroup = g;
             d.overGroup = g;
             break;
@@ -216,7 +205,7 @@ void ToolboxController::moveToolDrag(const std::optional<QPointF> &point)
             const BoxRef &b = hit->key.ref;
             const size_t n = layout.boxes(b.place).size();
             const BoxAxis axis = layout.axis(b.place);
-            qsizetype c = tabCount(layout, b);
+            qsizetype c = layout.tabCount(b);
             bool nothing = false;
             if (g == d.group && isTab) {
                 const ToolBox *box = layout.box(b);

@@ -14,15 +14,6 @@
 
 namespace quorvel {
 
-namespace {
-
-bool holdsTab(const std::vector<ToolTab> &tabs, const ToolTab &tab)
-{
-    return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
-}
-
-} // namespace
-
 std::optional<QString> ToolboxController::moveRefusal(const ToolTab &tab, const QString &from) const
 {
     if (const ToolKindActions *actions = m_actions.of(tab.tool); actions && actions->move.refusal)
@@ -34,7 +25,7 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
 {
     if (from == to)
         return false;
-    if (!holdsTab(m_browsers.state(from).layout().allTabs(), tab))
+    if (!holds(m_browsers.state(from).layout().allTabs(), tab))
         return false;
     if (const auto refusal = moveRefusal(tab, from)) {
         setToolMoveProblem(refusal);
@@ -48,7 +39,7 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
         arriving = toolMoves::arriving(tab, m_browsers.state(to).layout());
         if (copy) {
             m_browsers.show(arriving, to);
-            if (holdsTab(m_browsers.state(to).layout().allTabs(), arriving)) {
+            if (holds(m_browsers.state(to).layout().allTabs(), arriving)) {
                 m_browsers.setURL(m_browsers.url(tab.id, from), arriving.id, to);
                 const BrowserScheme look = m_browsers.scheme(tab.id, from);
                 if (look != BrowserScheme::system)

@@ -21,12 +21,6 @@ namespace quorvel {
 
 namespace {
 
-qsizetype tabCount(const ToolboxLayout &layout, const BoxRef &ref)
-{
-    const ToolBox *box = layout.box(ref);
-    return box ? qsizetype(box->tabs.size()) : 0;
-}
-
 bool &terminating()
 {
     static bool flag = false;
@@ -69,7 +63,7 @@ void ToolboxController::moveToMainWindow(const ToolTab &tab, const QString &grou
     const auto box = layout.activeRef();
     if (!box)
         return;
-    drop(ToolDragPayload::ofTab(tab), group, ToolDropTarget::strip(*box, tabCount(layout, *box)), group);
+    drop(ToolDragPayload::ofTab(tab), group, ToolDropTarget::strip(*box, layout.tabCount(*box)), group);
 }
 
 void ToolboxController::backToMain(const ToolWindowRef &ref)

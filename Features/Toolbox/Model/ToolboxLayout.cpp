@@ -424,6 +424,12 @@ BoxAxis ToolboxLayout::axis(const ToolPlace &place) const
     return BoxAxis::row;
 }
 
+qsizetype ToolboxLayout::tabCount(const BoxRef &ref) const
+{
+    const ToolBox *found = box(ref);
+    return found ? qsizetype(found->tabs.size()) : 0;
+}
+
 const ToolBox *ToolboxLayout::box(const BoxRef &ref) const
 {
     for (const ToolBox &b : boxes(ref.place))

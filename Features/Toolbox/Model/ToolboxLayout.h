@@ -149,6 +149,8 @@ struct ToolboxLayout {
     // The place's axis; row when absent or the window is not there.
     BoxAxis axis(const ToolPlace &place) const;
     const ToolBox *box(const BoxRef &ref) const;
+    // How many tabs the box holds; 0 for a box that is not there.
+    qsizetype tabCount(const BoxRef &ref) const;
     // The first box holding the tab: main boxes first, then each window's.
     std::optional<BoxRef> ref(const ToolTab &tab) const;
     // The box the place's active id names, else its first box.

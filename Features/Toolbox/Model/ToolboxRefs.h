@@ -5,8 +5,10 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -29,6 +31,11 @@ struct ToolTab {
     std::optional<QString> canvasId() const;
     bool operator==(const ToolTab &) const = default;
 };
+
+inline bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
+{
+    return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
+}
 
 // Which tool tab of which group a tool window shows.
 struct ToolWindowRef {
