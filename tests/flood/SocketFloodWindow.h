@@ -13,6 +13,7 @@
 
 #include "Features/Pairing/Model/PairingStore.h"
 
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 
@@ -202,17 +203,20 @@ public:
             result.failure = QString::fromLatin1(why);
             return result;
         };
-        MacLink *link = this->link();
-        DaemonConnection *connection = link ? link->connection() : nullptr;
+        // Watched, not held: a refused token makes the application pair again and replace its
+        // link for this computer, so the link and its connection are deleted while this waits.
+        const QPointer<MacLink> link = this->link();
+        const QPointer<DaemonConnection> connection = link ? link->connection() : nullptr;
         if (!connection)
             return failed("the window is not connected");
         const QStringList tokens = hellos();
         if (tokens.isEmpty())
             return failed("the stand-in was sent no hello");
         const QString token = tokens.last();
-        QMetaObject::Connection watchRefusal = QObject::connect(link, &MacLink::unauthorized, link, [&result, link] {
+        MacLink *const refusing = link.data();
+        QMetaObject::Connection watchRefusal = QObject::connect(refusing, &MacLink::unauthorized, refusing, [&result, refusing] {
             result.refused = true;
-            result.refusal = link->lastError();
+            result.refusal = refusing->lastError();
         });
         const auto unwatch = qScopeGuard([&] { QObject::disconnect(watchRefusal); });
 
@@ -255,7 +259,7 @@ public:
             result.frames = done.value(1).toLongLong();
             result.bytes = done.value(2).toLongLong();
             result.waitedMs = done.value(3).toLongLong();
-            if (!QTest::qWaitFor([&] { return connection->backlogBytes() == 0 && connection->pendingWriteBytes() == 0; }, 60000))
+            if (!QTest::qWaitFor([&] { return !connection || (connection->backlogBytes() == 0 && connection->pendingWriteBytes() == 0); }, 60000))
                 return failed("what the flood left was never taken");
             QTest::qWait(300);
         }
@@ -266,7 +270,7 @@ public:
         result.probes = watch.probes();
         if (kind == QLatin1String("refuse"))
             result.refusedTokenSent = int(hellos().count(token));
-        result.stayedConnected = link->isConnected() && link->connection() == connection;
+        result.stayedConnected = link && connection && link->isConnected() && link->connection() == connection.data();
         if (kind != QLatin1String("refuse") && result.stayedConnected) {
             bool answered = kind != QLatin1String("pings");
             if (!answered)
@@ -276,7 +280,7 @@ public:
                 }, 20000);
             const QString after = QStringLiteral("After the flood");
             result.inStep = answered && pushSession(after)
-                && QTest::qWaitFor([&] { return link->session(FloodWindow::kSession).value_or(Session {}).lastLine == after; }, 20000);
+                && QTest::qWaitFor([&] { return link && link->session(FloodWindow::kSession).value_or(Session {}).lastLine == after; }, 20000);
         }
         return result;
     }
