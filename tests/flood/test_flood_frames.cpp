@@ -225,8 +225,9 @@ private Q_SLOTS:
             QVERIFY2(name->startsWith(QStringLiteral("owner %1 ").arg(n)) && name->size() <= LinkBudget::kMaxLineChars + 64, qPrintable(name->left(40)));
         } else if (check == QLatin1String("talkEntry")) {
             const auto *thread = link()->client<MacCommandCenterThread>();
-            QVERIFY(!thread->entries().empty());
-            QCOMPARE(thread->entries().back().id, QStringLiteral("e") + n);
+            // The flood's end is read off the stand-in and the backlog, which can both be done
+            // while the last frame still sits in the socket: its entry arrives a turn later.
+            QTRY_VERIFY(!thread->entries().empty() && thread->entries().back().id == QStringLiteral("e") + n);
             QVERIFY(startsWith(thread->entries().back().text, QStringLiteral("said %1 ").arg(n)));
         } else if (check == QLatin1String("talkBusy")) {
             QVERIFY(link()->client<MacCommandCenterThread>()->isBusy());
