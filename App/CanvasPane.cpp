@@ -30,6 +30,7 @@
 #include "Link/MacLink.h"
 #include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Onboarding/Model/ProjectChoices.h"
+#include "UI/Controls/FocusChain.h"
 #include "UI/Appearance.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ElidedLabel.h"
@@ -52,6 +53,8 @@
 #include <QResizeEvent>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <utility>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -466,8 +469,56 @@ void CanvasPane::placeCommentsColumn()
     }
 }
 
+void CanvasPane::threadTabOrderLater()
+{
+    if (std::exchange(m_threadAsked, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_threadAsked = false;
+        threadTabOrder();
+    });
+}
+
+void CanvasPane::threadTabOrder()
+{
+    // The page's drawing surface is made when the page loads, after the bars laid over it, and
+    // Qt put it at the window's end of the Tab order. The header goes just before the page, the
+    // bars over its foot follow it as they read (the higher first, then the left), then the
+    // column. The page itself is not moved: its surface stands in for the engine's view, which
+    // takes no Tab itself and must stay beside it.
+    if (!m_header || !m_toolbar || !m_zoom)
+        return;
+    QWidget *previous = ui::lastInFocusChain(m_header);
+    if (QWidget *page = ui::lastInFocusChain(m_web)) {
+        QList<QWidget *> header;
+        for (QWidget *w = m_header->nextInFocusChain(); w && w != m_header; w = w->nextInFocusChain())
+            if (m_header->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+                header << w;
+        ui::precedeInFocusChain(ui::entryInFocusChain(m_web), header);
+        previous = page;
+    }
+    if (!previous)
+        return;
+    QList<QWidget *> bars {m_toolbar, m_zoom};
+    std::stable_sort(bars.begin(), bars.end(), [](const QWidget *a, const QWidget *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    if (m_commentsSlot)
+        bars << m_commentsSlot;
+    for (QWidget *part : std::as_const(bars)) {
+        ui::followInFocusChain(previous, part);
+        if (QWidget *last = ui::lastInFocusChain(part))
+            previous = last;
+    }
+}
+
 bool CanvasPane::eventFilter(QObject *watched, QEvent *event)
 {
+    // What the page or the column makes later (the page's surface, a thread) is put in order.
+    if (event->type() == QEvent::ChildAdded && watched->isWidgetType() && m_web
+        && (watched == m_web || m_web->isAncestorOf(static_cast<QWidget *>(watched))
+            || (m_commentsSlot && (watched == m_commentsSlot || m_commentsSlot->isAncestorOf(static_cast<QWidget *>(watched))))))
+        threadTabOrderLater();
     // A press anywhere on the pane, the page included, puts the keyboard focus in the toolbox;
     // the press goes on to whatever it was for.
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_app
@@ -555,6 +606,7 @@ void CanvasPane::placeOverlays()
     m_toolbar->raise();
     m_zoom->raise();
     sendCover();
+    threadTabOrderLater();
 }
 
 void CanvasPane::sendCover()

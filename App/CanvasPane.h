@@ -128,6 +128,10 @@ private:
     void sendCover();
     void fitHeader();
     void followDesigning();
+    // Tab goes as the pane reads: the header, the page, the bars over its foot, the column.
+    void threadTabOrder();
+    void threadTabOrderLater();
+    bool m_threadAsked = false;
 
     // Only the guard against the root going first.
     QPointer<Application> m_app;

@@ -49,6 +49,17 @@ void precedeInFocusChain(QWidget *next, const QList<QWidget *> &stops)
     }
 }
 
+QWidget *lastInFocusChain(QWidget *holder)
+{
+    if (!holder)
+        return nullptr;
+    QWidget *last = (holder->focusPolicy() & Qt::TabFocus) ? holder : nullptr;
+    for (QWidget *w = holder->nextInFocusChain(); w && w != holder; w = w->nextInFocusChain())
+        if (holder->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    return last;
+}
+
 QWidget *entryInFocusChain(QWidget *column, const QWidget *except)
 {
     if (!column)

@@ -19,6 +19,10 @@ void followInFocusChain(QWidget *anchor, QWidget *added);
 // afresh after what stands under it is reached before it, as it reads.
 void precedeInFocusChain(QWidget *next, const QList<QWidget *> &stops);
 
+// The last widget inside `holder` (or `holder` itself) that takes Tab, following the focus chain
+// round from `holder`; none when nothing there takes Tab.
+QWidget *lastInFocusChain(QWidget *holder);
+
 // The first widget inside `column`, other than those inside `except`, that Tab reaches from
 // outside it, following the focus chain from the window's start: where Tab enters the column.
 QWidget *entryInFocusChain(QWidget *column, const QWidget *except = nullptr);

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -267,6 +268,42 @@ QAccessibleInterface *plantedRowFactory(const QString &, QObject *object)
     return nullptr;
 }
 
+// A tab the project paints itself, no stock button: a click selects it, and accessibility
+// knows it as a page tab that presses.
+class PlantedTab : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    int pressed = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++pressed; }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(QStringLiteral("#e4e2dc")));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Plan"));
+    }
+};
+
+class PlantedTabAccessible : public QAccessibleWidget {
+public:
+    explicit PlantedTabAccessible(PlantedTab *tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            ++static_cast<PlantedTab *>(widget())->pressed;
+    }
+};
+
+QAccessibleInterface *plantedTabFactory(const QString &, QObject *object)
+{
+    if (auto *tab = qobject_cast<PlantedTab *>(object))
+        return new PlantedTabAccessible(tab);
+    return nullptr;
+}
+
 // Windows that break the rules of what is out of sight, and the same built right.
 const std::map<QString, Build> &hiddenBuilds()
 {
@@ -498,11 +535,17 @@ private slots:
         QTest::newRow("the column's top between the rows under it") << "top between" << "Tab out of reading order";
         QTest::newRow("the next column before the first ends") << "column early" << "Tab out of reading order";
         QTest::newRow("a button passed by") << "passed by" << "Tab passes by";
+        QTest::newRow("a tab the project paints, passed by") << "tab passed by" << "Tab passes by";
     }
     void tabFollowsReadingOrder()
     {
         QFETCH(QString, fault);
         QFETCH(QString, rule);
+        static const bool installed = [] {
+            QAccessible::installFactory(plantedTabFactory);
+            return true;
+        }();
+        Q_UNUSED(installed);
         for (const bool broken : {true, false}) {
             QWidget window;
             window.resize(300, 240);
@@ -515,6 +558,15 @@ private slots:
             auto *side = new QPushButton(QStringLiteral("Show Toolbox"), &window);
             side->setGeometry(160, 10, 120, 30);
             QList<QWidget *> order {talk, first, second, side};
+            // Under Show Toolbox, a tab of the toolbox's row: no stock button, yet clicked.
+            if (fault == u"tab passed by") {
+                auto *tab = new PlantedTab(&window);
+                tab->setGeometry(160, 90, 120, 30);
+                tab->setAccessibleName(QStringLiteral("Plan"));
+                tab->setFocusPolicy(broken ? Qt::NoFocus : Qt::TabFocus);
+                if (!broken)
+                    order << tab;
+            }
             if (broken && fault == u"back up")
                 order = {talk, second, first, side};
             else if (broken && fault == u"top between")

@@ -21,6 +21,8 @@
 #include "tests/support/ShowCheck.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -258,6 +260,75 @@ private slots:
         };
         QStringList stops;
         const QStringList found = tabOrderCheck(window, u"the window"_s, 150, &stops, options);
+        QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n') + u"\nstops:\n"_s + stops.join(u'\n')));
+    }
+
+    // With the toolbox open, Tab goes round the window once more: the toolbox's row (its tabs,
+    // the front tab's close button, Add, full screen and the toolbox's own toggle) before the
+    // front tab's pane, in reading order, and every control a person may click met, with the
+    // browser, the canvas, the plan or the changes in front.
+    void tabReachesTheToolbox_data()
+    {
+        QTest::addColumn<int>("front");
+        QTest::newRow("browser") << int(Tool::browser);
+        QTest::newRow("canvas") << int(Tool::canvas);
+        QTest::newRow("plan") << int(Tool::plan);
+        QTest::newRow("changes") << int(Tool::changes);
+    }
+    void tabReachesTheToolbox()
+    {
+        QFETCH(int, front);
+        // A project with a plan and changes of its own, so that every tool has its pane.
+        const QString project = m_dir->path() + u"/projects/web-shop"_s;
+        QVERIFY(QDir().mkpath(project + u"/src"_s));
+        const auto write = [&](const QString &name, const QByteArray &text) {
+            QFile f(project + u'/' + name);
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        const auto git = [&](const QStringList &args) {
+            QProcess p;
+            p.setWorkingDirectory(project);
+            p.start(u"git"_s, QStringList {u"-c"_s, u"user.name=Ada"_s, u"-c"_s, u"user.email=ada@example.com"_s} + args);
+            return p.waitForFinished(20000) && p.exitCode() == 0;
+        };
+        QVERIFY(write(u"src/refund.ts"_s, "export const refund = (order) => order.total;\n"));
+        QVERIFY(git({u"init"_s, u"-q"_s}) && git({u"add"_s, u"."_s}) && git({u"commit"_s, u"-q"_s, u"-m"_s, u"Refunds"_s}));
+        QVERIFY(write(u"src/refund.ts"_s, "export const refund = (order, part) => part ?? order.total;\n"));
+        QVERIFY(write(u"PLAN.md"_s, "# Plan: Partial refunds\n\nRefunds go back to the card.\n\n1. Take a part\n2. Ship on Friday\n"));
+        RunningApp running(m_dir->path());
+        QJsonObject lead = standinSession(u"alpha"_s, u"idle"_s, u"web-shop"_s);
+        lead.insert(u"cwd"_s, project);
+        lead.insert(u"changes"_s, QJsonObject {{u"ahead"_s, 0}, {u"behind"_s, 0}, {u"commits"_s, 0}, {u"files"_s, 1}, {u"added"_s, 1}, {u"removed"_s, 1}});
+        QVERIFY(running.start(QJsonArray {QJsonObject {{u"session"_s, lead}, {u"planFile"_s, project + u"/PLAN.md"_s}},
+                                          standinSession(u"beta"_s, u"idle"_s, u"docs"_s)}));
+        Application *state = running.state();
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        state->selection().setSelection(u"alpha"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(state->selection().selectedSession() && state->selection().selectedSession()->plan
+                                     && state->selection().selectedSession()->changes,
+                                 10000);
+        for (const Tool tool : {Tool::browser, Tool::canvas, Tool::plan, Tool::changes})
+            state->toolbox()->showTool(tool);
+        QTRY_VERIFY(state->toolbox()->isMainToolboxOpen());
+        state->toolbox()->showTool(Tool(front));
+        QTRY_COMPARE(state->toolbox()->frontTool(), std::optional(Tool(front)));
+        QTest::qWait(800);
+        // Tab starts from the window's first stop, the sidebar's top row.
+        QWidget *first = window->findChild<QWidget *>(u"SidebarToggleButton"_s);
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        ShowCheckOptions options;
+        options.skip = [state](const QWidget *w) {
+            if (auto *pane = qobject_cast<const PaneView *>(w))
+                return state->selection().selection() != pane->session().id;
+            return w->inherits("quorvel::views::PaneMicButton") || w->inherits("quorvel::views::ComposerAttachButton")
+                || w->inherits("quorvel::views::ComposerSendButton");
+        };
+        QStringList stops;
+        const QStringList found = tabOrderCheck(window, u"the toolbox open"_s, 200, &stops, options);
         QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n') + u"\nstops:\n"_s + stops.join(u'\n')));
     }
 };

@@ -336,6 +336,37 @@ bool isControl(const QWidget *w)
            || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTabBar *>(w);
 }
 
+// A control a person clicks, stock or the project's own: what accessibility calls a button, a
+// tab or a link, or offers a press or a toggle.
+bool isClickable(const QWidget *w)
+{
+    if (isControl(w))
+        return true;
+    if (!w->isEnabled() || isPartOfControl(w) || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+        return false;
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(w));
+    if (!face || face->object() != w)
+        return false;
+    switch (face->role()) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+        return true;
+    default:
+        break;
+    }
+    if (QAccessibleActionInterface *actions = face->actionInterface()) {
+        const QStringList names = actions->actionNames();
+        return names.contains(QAccessibleActionInterface::pressAction()) || names.contains(QAccessibleActionInterface::toggleAction());
+    }
+    return false;
+}
+
 // Where Tab stops: a widget that takes the focus from Tab itself rather than through another.
 bool isTabStop(const QWidget *w)
 {
@@ -902,9 +933,85 @@ QList<QList<Placed>> cutAtGaps(QList<Placed> items, Span span)
     return parts;
 }
 
-// Reading order: where a gap runs from top to bottom through them all, the columns left to
-// right; else, where one runs across, the rows top to bottom; each part read the same way in
-// turn. What no gap parts is read by its top, then its left.
+// The lowest widget that is or holds every item.
+QWidget *commonHolder(const QList<Placed> &items)
+{
+    for (QWidget *at = items.first().widget; at; at = at->parentWidget())
+        if (std::all_of(items.cbegin(), items.cend(), [at](const Placed &p) { return p.widget == at || at->isAncestorOf(p.widget); }))
+            return at;
+    return nullptr;
+}
+
+// The child of `holder` that is or holds `w`.
+QWidget *childHolding(const QWidget *holder, QWidget *w)
+{
+    for (QWidget *at = w; at; at = at->parentWidget())
+        if (at->parentWidget() == holder)
+            return at;
+    return nullptr;
+}
+
+void readInOrder(const QList<Placed> &items, QList<QWidget *> &out);
+
+// What one part of the window holds is read together, as a person reads a bar or a pane
+// before the next: the items are taken by the child of their common holder that holds them,
+// and where a gap parts those blocks (columns first, then rows), each is read whole in turn.
+// Whether it did.
+bool readByParts(const QList<Placed> &items, QList<QWidget *> &out)
+{
+    QWidget *holder = commonHolder(items);
+    if (!holder)
+        return false;
+    QList<Placed> rest;
+    QList<QWidget *> held;
+    for (const Placed &p : items) {
+        if (p.widget == holder)
+            held << p.widget;
+        else
+            rest << p;
+    }
+    QList<QWidget *> keys;
+    QHash<QWidget *, QList<Placed>> blocks;
+    for (const Placed &p : std::as_const(rest)) {
+        QWidget *key = childHolding(holder, p.widget);
+        if (!blocks.contains(key))
+            keys << key;
+        blocks[key] << p;
+    }
+    QList<Placed> spans;
+    for (QWidget *key : std::as_const(keys)) {
+        QRect span;
+        for (const Placed &p : std::as_const(blocks[key]))
+            span |= p.rect;
+        spans << Placed {key, span};
+    }
+    QList<QList<Placed>> parts;
+    if (spans.size() > 1) {
+        parts = cutAtGaps(spans, [](const QRect &r) { return std::pair {r.left(), r.left() + r.width()}; });
+        if (parts.size() == 1)
+            parts = cutAtGaps(spans, [](const QRect &r) { return std::pair {r.top(), r.top() + r.height()}; });
+    }
+    if (held.isEmpty() && parts.size() <= 1)
+        return false;
+    // A widget that holds the others is read before them.
+    out << held;
+    if (parts.size() <= 1) {
+        readInOrder(rest, out);
+        return true;
+    }
+    for (const QList<Placed> &part : std::as_const(parts)) {
+        QList<Placed> inPart;
+        for (const Placed &span : part)
+            inPart << blocks[span.widget];
+        readInOrder(inPart, out);
+    }
+    return true;
+}
+
+// Reading order: what a part of the window holds together, then, where a gap runs from top to
+// bottom through them all, the columns left to right; else, where one runs across, the rows top
+// to bottom; each part read the same way in turn. What no gap parts is read by its top, then
+// its left.
 void readInOrder(const QList<Placed> &items, QList<QWidget *> &out)
 {
     if (items.size() <= 1) {
@@ -912,6 +1019,8 @@ void readInOrder(const QList<Placed> &items, QList<QWidget *> &out)
             out << p.widget;
         return;
     }
+    if (readByParts(items, out))
+        return;
     QList<QList<Placed>> parts = cutAtGaps(items, [](const QRect &r) { return std::pair {r.left(), r.left() + r.width()}; });
     if (parts.size() == 1)
         parts = cutAtGaps(items, [](const QRect &r) { return std::pair {r.top(), r.top() + r.height()}; });
@@ -981,9 +1090,10 @@ QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presse
             checker.find(to, QStringLiteral("Tab out of reading order"),
                          QStringLiteral("comes after %1; it reads after %2").arg(describeWidget(from, window), describeWidget(readsBefore, window)));
     }
-    // Once round the window, every control a person sees took Tab.
+    // Once round the window, every control a person sees and may click took Tab: stock
+    // controls and the project's own, which accessibility names a button, a tab or a link.
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (w->window() != window || !w->isVisibleTo(window) || !isControl(w) || checker.skipped(w))
+        if (w->window() != window || !w->isVisibleTo(window) || !isClickable(w) || checker.skipped(w))
             continue;
         if (std::any_of(met.cbegin(), met.cend(), [w](const Placed &p) { return p.widget == w; }))
             continue;

@@ -43,7 +43,9 @@ QStringList popupCheck(const QString &screenName);
 // another than the one it reads after (reading order: columns left to right, each top to
 // bottom, a row of controls left to right; a widget holding others read before them; the last
 // stop leads back to the first), for Tab that never comes round, and, once round, for every
-// control shown that Tab never met. `options.skip` names what the design leaves to other keys.
+// control shown that Tab never met, stock or the project's own (what accessibility calls a
+// button, a tab or a link, or offers a press). `options.skip` names what the design leaves to
+// other keys.
 QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops = nullptr,
                           const ShowCheckOptions &options = {});
 

@@ -52,7 +52,8 @@ QString schemeWord(bool dark)
 HeaderIconButton::HeaderIconButton(int icon, QWidget *parent, QSize size) : QAbstractButton(parent), m_icon(icon)
 {
     setFixedSize(size);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the keyboard in the page.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void HeaderIconButton::setIcon(int icon)

@@ -35,7 +35,8 @@ AddToolMenu::AddToolMenu(ToolboxContext *context, QString group, BoxRef box, QWi
     : QAbstractButton(parent), m_context(context), m_group(std::move(group)), m_box(std::move(box))
 {
     setObjectName(QStringLiteral("AddToolMenu"));
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Add a tool"));
     setToolTip(ui::plainTip(QStringLiteral("Add a tool") + m_context->menuHint(QStringLiteral("toolbox.add"))));

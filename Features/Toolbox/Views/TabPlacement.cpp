@@ -50,7 +50,7 @@ namespace {
 // The square full-screen button: expand, or collapse on a gold wash while on.
 class FullScreenSquare : public QAbstractButton {
 public:
-    FullScreenSquare(ToolboxFullScreenButton *owner) : QAbstractButton(owner), m_owner(owner) { setFocusPolicy(Qt::NoFocus); }
+    FullScreenSquare(ToolboxFullScreenButton *owner) : QAbstractButton(owner), m_owner(owner) { setFocusPolicy(Qt::TabFocus); }
     QSize sizeHint() const override { return {28, 28}; }
 
 protected:

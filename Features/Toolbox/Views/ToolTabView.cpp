@@ -8,6 +8,7 @@
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "UI/Controls/MiniSpinner.h"
+#include "UI/Controls/SegmentWell.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -15,6 +16,7 @@
 
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,7 +54,8 @@ QFont badgeFont() { return FontSpec {"IBMPlexSans-SmBld", 10, TextStyle::caption
 // The close button: an xmark in a 20-point square, named for the tool.
 class CloseButton : public QAbstractButton {
 public:
-    CloseButton(QWidget *parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+    // Reached with Tab after its tab; a click leaves the keyboard where it was.
+    CloseButton(QWidget *parent) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
     QSize sizeHint() const override { return {int(kCloseSide), int(kCloseSide)}; }
 
 protected:
@@ -168,6 +171,8 @@ ToolTabView::ToolTabView(ToolboxContext *context, QString group, ToolTab tab, QW
     setObjectName(QStringLiteral("ToolTabView"));
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    // Each tab is a Tab stop, as the kit's tabs are; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     m_close = new CloseButton(this);
     m_close->setObjectName(QStringLiteral("ToolTabClose"));
     const QString closeTitle = QStringLiteral("Close ") + toolboxRules::toolTitle(m_tab.tool);
@@ -530,6 +535,23 @@ QMenu *ToolTabView::makeContextMenu(QWidget *parent)
     menu->addAction(QStringLiteral("Close ") + toolboxRules::toolTitle(m_tab.tool), menu,
                     [context, group, tab] { context->closeTab(tab, group); });
     return menu;
+}
+
+void ToolTabView::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        select();
+        event->accept();
+        return;
+    }
+    if (const int step = ui::segmentArrowStep(event, layoutDirection()); step != 0) {
+        emit stepRequested(step);
+        // At either end the key is still the strip's: it does not move the focus elsewhere.
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ToolTabView::contextMenuEvent(QContextMenuEvent *event)

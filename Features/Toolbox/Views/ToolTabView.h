@@ -102,6 +102,8 @@ signals:
     // The tab is dragged past the press distance (on every move), and the drag ended.
     void dragged();
     void dragEnded();
+    // An arrow key asks for the tab beside this one: -1 before it, 1 after it.
+    void stepRequested(int step);
 
 protected:
     bool event(QEvent *event) override;
@@ -110,6 +112,7 @@ protected:
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
     void contextMenuEvent(QContextMenuEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
 
 private:
     void placeChildren();

@@ -74,6 +74,7 @@ void ToolboxTabs::setCarriesFullScreen(bool carries)
     if (carries && !m_fullScreen) {
         m_fullScreen = new ToolboxFullScreenButton(m_context, m_ref.place, this);
         m_fullScreen->show();
+        emit stopsChanged();
     } else if (!carries && m_fullScreen) {
         delete m_fullScreen;
         m_fullScreen = nullptr;
@@ -147,6 +148,7 @@ void ToolboxTabs::refresh()
             view->mayClick = [this] { return mayClick(); };
             connect(view, &ToolTabView::dragged, this, [this, t] { startDrag(t); });
             connect(view, &ToolTabView::dragEnded, this, [this] { endDrag(); });
+            connect(view, &ToolTabView::stepRequested, this, [this, view](int by) { step(view, by); });
             view->show();
         }
         views.push_back(view);
@@ -163,6 +165,7 @@ void ToolboxTabs::refresh()
             old->deleteLater();
             old->hide();
         }
+    const bool stopsMoved = views != m_tabs;
     m_tabs = views;
     for (ToolTabView *v : m_tabs)
         v->refresh();
@@ -170,6 +173,38 @@ void ToolboxTabs::refresh()
         m_fullScreen->refresh();
     layoutRow();
     update();
+    if (stopsMoved)
+        emit stopsChanged();
+}
+
+QList<QWidget *> ToolboxTabs::tabStops() const
+{
+    QList<QWidget *> stops;
+    for (const ToolTab &t : m_shown)
+        if (ToolTabView *v = tabView(t))
+            stops << v << v->closeButton();
+    stops << m_add;
+    if (m_fullScreen)
+        for (QWidget *w = m_fullScreen->nextInFocusChain(); w && w != m_fullScreen && m_fullScreen->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                stops << w;
+    return stops;
+}
+
+void ToolboxTabs::step(ToolTabView *from, int by)
+{
+    const auto at = std::find(m_shown.begin(), m_shown.end(), from->tab());
+    if (at == m_shown.end())
+        return;
+    const qsizetype to = (at - m_shown.begin()) + by;
+    if (to < 0 || to >= qsizetype(m_shown.size()))
+        return;
+    if (ToolTabView *next = tabView(m_shown[size_t(to)])) {
+        next->select();
+        // Tab's reason: the keyboard moved, so the ring goes along.
+        next->setFocus(Qt::TabFocusReason);
+    }
 }
 
 qreal ToolboxTabs::rowWidth(bool compact) const

@@ -65,6 +65,14 @@ public:
     // Reads the box and the drag again and lays the row out.
     void refresh();
 
+    // The row's Tab stops as it reads: each tab with its close button, the add button, then
+    // the full-screen controls.
+    QList<QWidget *> tabStops() const;
+
+signals:
+    // The row's stops changed (a tab came or went).
+    void stopsChanged();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
@@ -74,6 +82,8 @@ protected:
 
 private:
     void startDrag(const ToolTab &tab);
+    // The arrow keys on a tab: the tab beside it comes to the front with the keyboard.
+    void step(ToolTabView *from, int by);
     void endDrag();
     QString dragTitle(const ToolTab &tab) const;
     void layoutRow();

@@ -6,6 +6,7 @@
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/FocusChain.h"
 #include "UI/Captions.h"
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Controls/ResizeLine.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
@@ -138,7 +140,36 @@ ToolBoxView::ToolBoxView(ToolboxContext *context, QString group, BoxRef ref, QWi
     connect(m_context, &ToolboxContext::toolDragChanged, this, &ToolBoxView::refresh);
     if (ToolboxStore *store = m_context->browsers())
         connect(store, &ToolboxStore::statesChanged, this, &ToolBoxView::refresh);
+    connect(m_strip, &ToolboxTabs::stopsChanged, this, &ToolBoxView::threadTabOrderLater);
     refresh();
+}
+
+void ToolBoxView::threadTabOrderLater()
+{
+    // Once what a refresh made (a tab, a pane and its header) is all there.
+    if (std::exchange(m_threadAsked, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        m_threadAsked = false;
+        threadTabOrder();
+    }, Qt::QueuedConnection);
+}
+
+void ToolBoxView::threadTabOrder()
+{
+    // Qt appends a tab made later to the window's end of the Tab order, and the pane under the
+    // row was made after it, so the row could be reached after the page. The row's stops go, as
+    // it reads, just before where Tab enters the page; the page keeps its own order (a web
+    // page's surface must stay beside the engine's view it stands in for).
+    const QList<QWidget *> strip = m_strip->tabStops();
+    if (strip.isEmpty())
+        return;
+    if (QWidget *entry = ui::entryInFocusChain(m_page)) {
+        ui::precedeInFocusChain(entry, strip);
+        return;
+    }
+    for (qsizetype i = 0; i + 1 < strip.size(); ++i)
+        QWidget::setTabOrder(strip.at(i), strip.at(i + 1));
 }
 
 int ToolBoxView::stripHeight() const
@@ -178,6 +209,7 @@ void ToolBoxView::refresh()
             m_pane->show();
             m_highlight->raise();
         }
+        threadTabOrderLater();
     }
     const std::optional<ToolDrag> drag = m_context->toolDrag();
     m_highlight->setAxis(drag ? drag->splitAxis(m_ref, m_group) : std::nullopt);

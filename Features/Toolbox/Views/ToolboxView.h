@@ -71,15 +71,21 @@ public:
 
     int stripHeight() const;
 
+    // The box's Tab stops as it reads, where Tab enters it: the strip's, then the page's.
+    void threadTabOrder();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    void threadTabOrderLater();
+
     ToolboxContext *m_context;
     QString m_group;
     BoxRef m_ref;
     bool m_isActive = false;
+    bool m_threadAsked = false;
     ToolboxTabs *m_strip;
     QWidget *m_page;
     SplitHighlight *m_highlight;
