@@ -2,7 +2,8 @@
 // row in the sidebar's recent conversations shows the detail in the sessions area, drawn with
 // the session feed's rows from the history the service keeps, and Resume, clicked, starts a
 // copy of it in a new session, which closes the detail. Pictures of the window in both
-// appearances.
+// appearances. From the keyboard, Tab reaches the row, which wears the focus ring, and Return or
+// Space opens it.
 
 #include "tests/shell/RunningApp.h"
 #include "App/Selection.h"
@@ -18,6 +19,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -164,6 +166,57 @@ private slots:
         QCOMPARE(created.value("resume").toString(), u"conv-search"_s);
         QTRY_VERIFY(!guard);
         QVERIFY(running.state()->selection().selection().has_value());
+    }
+
+    void openFromTheSidebarByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void openFromTheSidebarByKeyboard()
+    {
+        QFETCH(int, key);
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(u"web"_s, u"idle"_s)}, std::nullopt, {{"launcher", launcherScript()}}));
+        MainWindow *window = running.window();
+        window->resize(1300, 860);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = conversationRow(window, u"conv-search"_s)), 10000);
+        // Read out as one button that says what it is.
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::PushButton);
+        QVERIFY2(face->text(QAccessible::Name).startsWith(u"Conversation Make the search faster, "_s), qPrintable(face->text(QAccessible::Name)));
+        const QRect around(-4, -4, row->width() + 8, row->height() + 8);
+        QCOMPARE(inkedPixels(picture(window), window, row, P::gold.color(), around), 0);
+
+        // Tab from the section's header, with real keys, down to the row.
+        auto *header = window->findChild<QPushButton *>(u"RecentConversationsHeader"_s);
+        QVERIFY(header);
+        header->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 4 && QApplication::focusWidget() != row; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), row);
+        QTest::qWait(50);
+        QVERIFY2(inkedPixels(picture(window), window, row, P::gold.color(), around) >= 40,
+                 qPrintable(QString::number(inkedPixels(picture(window), window, row, P::gold.color(), around))));
+
+        QTest::keyClick(row, Qt::Key(key));
+        QCOMPARE(running.state()->selection().previewing(), std::optional<QString>(u"conv-search"_s));
+        ConversationDetail *detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = window->findChild<ConversationDetail *>()) && detail->isVisible()
+                                     && detail->entries().has_value(), 10000);
+        PaneActivity *feed = detail->feed();
+        QTRY_VERIFY(!feed->rowIds().isEmpty());
+        QVERIFY(shownWords(feed->row(feed->rowIds().front())).contains(u"Make the search **faster**"_s));
+        // The row, made afresh as the selected one, keeps the keyboard and its ring.
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == conversationRow(window, u"conv-search"_s));
+        row = QApplication::focusWidget();
+        QTest::qWait(50);
+        QVERIFY(inkedPixels(picture(window), window, row, P::gold.color(), around) >= 40);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/FocusChain.h"
+#include "UI/Controls/KeyboardFocusRing.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -18,7 +19,10 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/PlainText.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -53,14 +57,26 @@ ui::ThemedColor statusColor(const MacLink &link, const QString &sessionId)
     return ui::Palette::inkMuted;
 }
 
-// A conversation's row: marker, agent mark, title and age; a click opens it.
+// A conversation's row: marker, agent mark, title and age; a click opens it, and so do Return
+// and Space once Tab has reached it.
 class ConversationRow : public QWidget {
 public:
     ConversationRow(const Conversation &c, const MacLink &link, bool selected, QWidget *parent) : QWidget(parent), m_selected(selected)
     {
+        static const bool installed = (QAccessible::installFactory(&rowAccessible), true);
+        (void)installed;
         setObjectName(QStringLiteral("RecentConversationRow"));
         setProperty("conversationId", c.id);
-        setAccessibleName(c.title);
+        // A Tab stop, as the folder headers over it are; a click leaves the keyboard where it was.
+        setFocusPolicy(Qt::TabFocus);
+        const QString ageText = ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime());
+        // One element for a screen reader: what it is, its title, its age and where it runs.
+        QString name = QStringLiteral("Conversation ") + c.title + QStringLiteral(", ") + ageText;
+        if (c.liveSessionId(link.sessions()))
+            name += QStringLiteral(", in Quorvel");
+        else if (c.isRunning())
+            name += QStringLiteral(", open in another terminal");
+        setAccessibleName(name);
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(10, 4, 10, 4);
         h->setSpacing(6);
@@ -89,7 +105,7 @@ public:
         setTextLook(title, ui::Typography::subheadline, ui::Palette::ink);
         h->addWidget(title, 1);
         h->addSpacing(4);
-        auto *age = new QLabel(ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), this);
+        auto *age = new QLabel(ageText, this);
         age->setTextFormat(Qt::PlainText);
         // On the selected row's fill the faint ink would read under 4.5:1; the muted one does not.
         setTextLook(age, ui::Typography::caption, m_selected ? ui::Palette::inkMuted : ui::Palette::inkFaint);
@@ -97,8 +113,21 @@ public:
     }
     std::function<void()> open;
     std::function<void(const QPoint &)> menu;
+    bool isSelected() const { return m_selected; }
+
+    static QAccessibleInterface *rowAccessible(const QString &className, QObject *object);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+        if (plain && open && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+            event->accept();
+            open();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         if (!m_selected)
@@ -119,6 +148,37 @@ protected:
 private:
     bool m_selected;
 };
+
+// The row to accessibility: a button, selected while it is, whose press opens the conversation.
+class ConversationRowAccessible : public QAccessibleWidget {
+public:
+    explicit ConversationRowAccessible(ConversationRow *row) : QAccessibleWidget(row, QAccessible::PushButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = row()->isSelected();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && row()->open)
+            row()->open();
+    }
+
+private:
+    ConversationRow *row() const { return static_cast<ConversationRow *>(widget()); }
+};
+
+QAccessibleInterface *ConversationRow::rowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QWidget") && object && object->objectName() == QLatin1String("RecentConversationRow"))
+        if (auto *row = dynamic_cast<ConversationRow *>(object))
+            return new ConversationRowAccessible(row);
+    return nullptr;
+}
 
 } // namespace
 
@@ -151,6 +211,7 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     m_scroll->setObjectName(QStringLiteral("RecentConversationsList"));
     // Tab stops on its rows and buttons, never on the list itself (an empty list has no height).
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    ui::keepFocusInSight(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -296,6 +357,17 @@ void RecentConversations::rebuild()
 
     m_header->setAccessibleName(isOpen() ? QStringLiteral("Hide recent conversations") : QStringLiteral("Show recent conversations"));
     m_scroll->setVisible(isOpen());
+    // The rows are made afresh; the keyboard stays on the row (or folder) it was on, and so
+    // does its ring.
+    QWidget *focused = QApplication::focusWidget();
+    const bool held = focused && m_content->isAncestorOf(focused);
+    const QString heldKey = !held ? QString()
+        : focused->objectName() == QLatin1String("RecentConversationRow") ? "row:"_L1 + focused->property("conversationId").toString()
+        : focused->objectName() == QLatin1String("RecentConversationsFolder") ? "folder:"_L1 + focused->property("folder").toString()
+                                                                                : focused->objectName();
+    const bool ringed = held && ui::KeyboardFocusRing::instance() && ui::KeyboardFocusRing::instance()->target() == focused;
+    if (held)
+        m_header->setFocus(Qt::OtherFocusReason);
     clearLayout(m_rows);
     const std::vector<Conversation> all = visible();
     if (!link->conversations()) {
@@ -376,6 +448,17 @@ void RecentConversations::rebuild()
     // Rows made now stand at the window's end of the Tab order, after the status bar under the
     // list: Tab goes from the header down the rows as they show.
     ui::followInFocusChain(m_header, m_content);
+    // Only the rows laid out now: the old ones go at the next turn.
+    for (int i = 0; held && i < m_rows->count(); ++i)
+        if (QWidget *w = m_rows->itemAt(i)->widget()) {
+            const QString key = w->objectName() == QLatin1String("RecentConversationRow") ? "row:"_L1 + w->property("conversationId").toString()
+                : w->objectName() == QLatin1String("RecentConversationsFolder")             ? "folder:"_L1 + w->property("folder").toString()
+                                                                                          : w->objectName();
+            if (key == heldKey && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
+                break;
+            }
+        }
     m_content->adjustSize();
     const int listHeight = m_content->sizeHint().height();
     const int maxHeight = m_measured ? int(0.45 * m_measured->height()) : 270;
