@@ -14,6 +14,9 @@
 #include "Features/Voice/Model/MacVoiceKeys.h"
 #include "Link/MacLink.h"
 #include "Features/Canvas/Views/CanvasPage.h"
+#include "Features/Toolbox/Views/AddToolMenu.h"
+#include "Features/Toolbox/Views/ToolTabView.h"
+#include "UI/Controls/KeyboardFocusRing.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/MenuButton.h"
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -330,6 +334,92 @@ private slots:
         QStringList stops;
         const QStringList found = tabOrderCheck(window, u"the toolbox open"_s, 200, &stops, options);
         QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n') + u"\nstops:\n"_s + stops.join(u'\n')));
+    }
+
+    // The toolbox's row from the keyboard, with real keys: Tab reaches the front tab, the arrow
+    // keys bring the tab beside it to the front with the keyboard and its ring along (and stop
+    // at the ends), Space on the close button closes the front tab and Space on Add opens its menu.
+    void theToolboxRowByKeyboard()
+    {
+        RunningApp running(m_dir->path());
+        // In a folder of the test's own, where the group's canvas is made.
+        QJsonObject session = standinSession(u"alpha"_s, u"idle"_s, u"web-shop"_s);
+        const QString folder = m_dir->path() + u"/projects/alpha"_s;
+        QDir().mkpath(folder);
+        session.insert(u"cwd"_s, folder);
+        QVERIFY(running.start(QJsonArray {session}));
+        Application *state = running.state();
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        state->selection().setSelection(u"alpha"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(running.menuItem(u"Open Browser"_s) && running.menuItem(u"Open Browser"_s)->isEnabled(), 10000);
+        state->toolbox()->showTool(Tool::browser);
+        QTRY_COMPARE(state->toolbox()->frontTool(), std::optional(Tool::browser));
+        // Opening the browser asks its address field to take the keyboard; it has.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), 10000);
+        state->toolbox()->toggleTool(Tool::canvas);
+        QTRY_COMPARE_WITH_TIMEOUT(state->toolbox()->frontTool(), std::optional(Tool::canvas), 10000);
+        QTest::qWait(500);
+        const auto tabOf = [window](Tool tool) -> ToolTabView * {
+            for (ToolTabView *t : window->findChildren<ToolTabView *>())
+                if (t->isVisible() && t->tab().tool == tool)
+                    return t;
+            return nullptr;
+        };
+        QVERIFY(tabOf(Tool::browser) && tabOf(Tool::canvas));
+        const auto ringOn = [](QWidget *w) {
+            ui::KeyboardFocusRing *ring = ui::KeyboardFocusRing::instance();
+            return ring && ring->isShowing() && ring->target() == w;
+        };
+
+        // Tab from the window's first stop to the first tab of the row.
+        QWidget *first = window->findChild<QWidget *>(u"SidebarToggleButton"_s);
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 60 && QApplication::focusWidget() != tabOf(Tool::browser); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tabOf(Tool::browser));
+        QVERIFY(ringOn(tabOf(Tool::browser)));
+        // Left at the first tab: nothing moves.
+        QTest::keyClick(tabOf(Tool::browser), Qt::Key_Left);
+        QCOMPARE(state->toolbox()->frontTool(), std::optional(Tool::canvas));
+        QCOMPARE(QApplication::focusWidget(), tabOf(Tool::browser));
+        // Space: the focused tab comes to the front.
+        QTest::keyClick(tabOf(Tool::browser), Qt::Key_Space);
+        QTRY_COMPARE(state->toolbox()->frontTool(), std::optional(Tool::browser));
+        // Right: the canvas comes to the front and takes the keyboard with its ring.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTRY_COMPARE(state->toolbox()->frontTool(), std::optional(Tool::canvas));
+        QTRY_COMPARE(QApplication::focusWidget(), tabOf(Tool::canvas));
+        QVERIFY(ringOn(tabOf(Tool::canvas)));
+
+        // Tab to the front tab's close button; Space closes the canvas.
+        QTest::keyClick(tabOf(Tool::canvas), Qt::Key_Tab);
+        QAbstractButton *close = tabOf(Tool::canvas)->closeButton();
+        QCOMPARE(QApplication::focusWidget(), close);
+        QVERIFY(!close->accessibleName().isEmpty());
+        QTest::keyClick(close, Qt::Key_Space);
+        QTRY_VERIFY(!tabOf(Tool::canvas));
+        QTRY_COMPARE(state->toolbox()->frontTool(), std::optional(Tool::browser));
+
+        // Add, reached with Tab from the browser's tab, opens its menu on Space.
+        QWidget *at = tabOf(Tool::browser);
+        at->setFocus(Qt::TabFocusReason);
+        AddToolMenu *add = nullptr;
+        for (QWidget *w : window->findChildren<AddToolMenu *>())
+            if (w->isVisible())
+                add = static_cast<AddToolMenu *>(w);
+        QVERIFY(add);
+        for (int i = 0; i < 4 && QApplication::focusWidget() != add; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), add);
+        QTest::keyClick(add, Qt::Key_Space);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) && menu->isVisible());
+        QVERIFY(!menu->actions().isEmpty());
+        menu->close();
     }
 };
 
