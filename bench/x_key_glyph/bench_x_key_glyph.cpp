@@ -162,7 +162,8 @@ int runHost(int argc, char **argv, bool flood)
             if (view) {
                 window->activateWindow();
                 view->setFocus(Qt::OtherFocusReason);
-                QTest::qWaitFor([&] { return QApplication::focusWidget() == view && window->isActiveWindow(); }, 5000);
+                if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == view && window->isActiveWindow(); }, 5000))
+                    std::fprintf(stderr, "# the quiet terminal did not take the focus\n");
                 const QRect r(view->mapToGlobal(QPoint(0, 0)), view->size());
                 std::printf("ready %d %d %d %d\n", r.x(), r.y(), r.width(), r.height());
                 std::fflush(stdout);
@@ -423,6 +424,7 @@ Outcome runApp(const QString &program, bool flood)
         out.error = QStringLiteral("the probe could not open the display");
     } else {
         const QRect area(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+        std::fprintf(stderr, "# app: the quiet terminal at %d,%d %dx%d\n", area.x(), area.y(), area.width(), area.height());
         // The floods take their full pace before the first press.
         sleepMs(1500);
         if (!probe.watch(area))
@@ -441,8 +443,9 @@ Outcome runXterm(bool flood)
     Outcome out;
     QTemporaryDir home;
     usePrivateHome(home.path());
+    // Wide enough for five xterms side by side and none over another.
     quorvel::test::WindowManager desktop;
-    if (!desktop.start()) {
+    if (!desktop.start(QStringLiteral("2000x1000x24"))) {
         out.error = QStringLiteral("Xvfb or openbox did not start");
         return out;
     }
@@ -461,8 +464,8 @@ Outcome runXterm(bool flood)
     };
     std::vector<std::unique_ptr<quorvel::test::DisplayChild>> terms;
     for (int i = 0; i < 4; ++i)
-        terms.push_back(xterm(QStringLiteral("f%1").arg(i), QPoint(10 + (i % 2) * 540, 10 + (i / 2) * 420), flood ? seq : shell));
-    terms.push_back(xterm(QStringLiteral("quiet"), QPoint(1080, 10), shell));
+        terms.push_back(xterm(QStringLiteral("f%1").arg(i), QPoint((i % 3) * 660, (i / 3) * 500), flood ? seq : shell));
+    terms.push_back(xterm(QStringLiteral("quiet"), QPoint(660, 500), shell));
     ScreenProbe probe;
     if (!probe.open(desktop.display())) {
         out.error = QStringLiteral("the probe could not open the display");
@@ -475,6 +478,7 @@ Outcome runXterm(bool flood)
     if (!area) {
         out.error = QStringLiteral("the quiet xterm did not show");
     } else {
+        std::fprintf(stderr, "# xterm: the quiet terminal at %d,%d %dx%d\n", area->x(), area->y(), area->width(), area->height());
         probe.click(area->center());
         sleepMs(1500);
         if (!probe.watch(*area))
