@@ -241,6 +241,26 @@ public:
         return true;
     }
 
+    // The rows of the watched area in which `from` and the screen now differ, or none.
+    std::optional<std::pair<int, int>> changedRows(const std::vector<char> &from)
+    {
+        if (!XShmGetImage(m_dpy, DefaultRootWindow(m_dpy), m_image, m_area.x(), m_area.y(), AllPlanes))
+            return std::nullopt;
+        const size_t stride = size_t(m_image->bytes_per_line);
+        int first = -1, last = -1;
+        for (int y = 0; y < m_image->height; ++y)
+            if (std::memcmp(from.data() + stride * size_t(y), m_image->data + stride * size_t(y), stride) != 0) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        if (first < 0)
+            return std::nullopt;
+        return std::make_pair(first, last);
+    }
+
+    QRect area() const { return m_area; }
+
     bool differs(const std::vector<char> &from)
     {
         if (!XShmGetImage(m_dpy, DefaultRootWindow(m_dpy), m_image, m_area.x(), m_area.y(), AllPlanes))
@@ -348,10 +368,46 @@ struct Outcome {
     QString error;
 };
 
+// Watches, from now on, only the band of the terminal's rows that a typed letter changes: one
+// letter typed and read back over the whole area, then the line emptied again. Reading the whole
+// area a thousand times a second would keep the X server itself busy copying it, and delay what
+// it draws for either side.
+bool watchTypedLine(ScreenProbe &probe, Outcome &out)
+{
+    std::vector<char> before;
+    if (!probe.settle(before)) {
+        out.error = QStringLiteral("the terminal's area never settled");
+        return false;
+    }
+    probe.key(XK_x);
+    std::optional<std::pair<int, int>> rows;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!(rows = probe.changedRows(before)) && Clock::now() < deadline)
+        sleepMs(5);
+    if (!rows) {
+        out.error = QStringLiteral("a typed letter changed nothing in the terminal's area");
+        return false;
+    }
+    // Its rows as a whole once drawn (a letter may be drawn in more than one flush).
+    sleepMs(300);
+    rows = probe.changedRows(before);
+    probe.key(XK_u, true);
+    const QRect area = probe.area();
+    const QRect band(area.x(), area.y() + rows->first, area.width(), rows->second - rows->first + 1);
+    std::fprintf(stderr, "# the typed line: %d,%d %dx%d\n", band.x(), band.y(), band.width(), band.height());
+    if (!probe.watch(band)) {
+        out.error = QStringLiteral("the typed line cannot be read back");
+        return false;
+    }
+    return true;
+}
+
 // The presses themselves, the same on both sides: a letter, read back until it shows; every
 // tenth letter the line is emptied again with Ctrl+U (the shell's line kill).
 void pressKeys(ScreenProbe &probe, Outcome &out)
 {
+    if (!watchTypedLine(probe, out))
+        return;
     std::vector<char> before;
     int onLine = 0;
     for (int i = 0; i < presses; ++i) {
@@ -370,7 +426,7 @@ void pressKeys(ScreenProbe &probe, Outcome &out)
                 shown = true;
                 break;
             }
-            sleepMs(0.25);
+            sleepMs(0.5);
         }
         if (shown)
             out.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
