@@ -527,11 +527,21 @@ Outcome runXterm(bool flood)
         out.error = QStringLiteral("the probe could not open the display");
         return out;
     }
-    std::optional<QRect> area;
+    // Every xterm up before the click: openbox gives the focus to each window it maps, so one
+    // mapped after the click would take the keys.
+    auto allShown = [&] {
+        for (const char *title : {"f0", "f1", "f2", "f3", "quiet"})
+            if (!probe.windowTitled(title))
+                return false;
+        return true;
+    };
     const auto end = Clock::now() + std::chrono::seconds(20);
-    while (!(area = probe.windowTitled("quiet")) && Clock::now() < end)
+    while (!allShown() && Clock::now() < end)
         sleepMs(50);
-    if (!area) {
+    // Where openbox left it once framed.
+    sleepMs(500);
+    const std::optional<QRect> area = probe.windowTitled("quiet");
+    if (!allShown() || !area) {
         out.error = QStringLiteral("the quiet xterm did not show");
     } else {
         std::fprintf(stderr, "# xterm: the quiet terminal at %d,%d %dx%d\n", area->x(), area->y(), area->width(), area->height());
