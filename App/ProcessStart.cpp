@@ -11,7 +11,10 @@ void prepareApplicationProcess()
 {
     Canvas::registerScheme();
     webEngine::prepareProcess();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Without a graphics device the context would load the driver (LLVM and Mesa's software
+    // renderer) for a window that may never show a page; the first page makes it then.
+    if (!webEngine::noGraphicsDevice())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 } // namespace quorvel

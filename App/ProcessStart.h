@@ -6,7 +6,7 @@ namespace quorvel {
 // main() and by every test or benchmark that runs the application as main() would: the canvas
 // pages' scheme is declared, the web engine is told how to start here (as root, without its
 // sandbox), and OpenGL contexts are shared, as web pages draw through contexts shared with the
-// windows that show them.
+// windows that show them (where there is no graphics device, from the first page on).
 void prepareApplicationProcess();
 
 } // namespace quorvel

@@ -33,6 +33,8 @@ debs=(
   # Secret Service and read it back with secret-tool
   libsecret-1-0 gnome-keyring libsecret-tools
   xvfb xauth xdotool x11-utils dunst trayer xdg-utils
+  # the key-to-glyph probe on the X server: XTEST key presses, and xterm to compare with
+  libxtst-dev xterm
   # the shelf's window tests run a real window manager
   openbox
   # audio tests: a private sound server, a speaking voice, a sound file tool

@@ -7,10 +7,16 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
+#include <QSurfaceFormat>
 #include <QtGlobal>
 
 #include <dlfcn.h>
+#include <glob.h>
 #include <unistd.h>
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace quorvel::webEngine {
 
@@ -92,6 +98,8 @@ Part &part()
 // path is the one searched.
 web::Engine *openPart(QString *why)
 {
+    // Before the engine's libraries load: they look for the shared context as they load.
+    shareOpenGlContexts();
     void *handle = ::dlopen(partName(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *error = ::dlerror();
@@ -158,6 +166,42 @@ bool isOpen()
 
 namespace {
 
+bool anyPath(const char *pattern)
+{
+    glob_t found {};
+    const bool any = ::glob(pattern, GLOB_NOSORT, nullptr, &found) == 0 && found.gl_pathc > 0;
+    ::globfree(&found);
+    return any;
+}
+
+} // namespace
+
+bool noGraphicsDevice()
+{
+    static const bool none = [] {
+        // Indirect rendering draws in the X server, which may have a device of its own.
+        if (!qEnvironmentVariableIsEmpty("LIBGL_ALWAYS_INDIRECT"))
+            return false;
+        return !anyPath("/dev/dri/card*") && !anyPath("/dev/dri/renderD*") && !anyPath("/dev/nvidia[0-9]*");
+    }();
+    return none;
+}
+
+void shareOpenGlContexts()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    // As the application object makes it when asked to share contexts from the start (the
+    // attribute itself cannot be set once it runs: Qt only warns then); the engine and the
+    // widgets share with this context whatever the attribute says.
+    auto *shared = new QOpenGLContext(QCoreApplication::instance());
+    shared->setFormat(QSurfaceFormat::defaultFormat());
+    shared->create();
+    qt_gl_set_global_share_context(shared);
+}
+
+namespace {
+
 // Mesa's renderers that draw on the processor.
 bool softwareRenderer(const QString &renderer)
 {
@@ -177,6 +221,12 @@ bool openGlInSoftware()
     if (const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE"); !forced.isEmpty() && forced != "0"
         && forced.toLower() != "false")
         return true;
+    // Without a device only the processor can draw, and asking a context would load the driver
+    // that the first page is spared until then.
+    if (noGraphicsDevice()) {
+        qInfo("No graphics device here: web pages are drawn in software.");
+        return true;
+    }
     // With shared contexts the application object has already loaded the driver, so asking a
     // context of our own costs a few milliseconds and no memory.
     QOpenGLContext context;

@@ -55,9 +55,18 @@ const char *partName();
 // Qt Quick so before any quick widget exists), and the window keeps its plain surface. Nothing
 // when no page can be shown.
 void prepareWindow(QWidget *window);
+// Whether this computer has no device OpenGL could draw on (no DRI node, no NVIDIA device) and
+// no indirect rendering was asked for: OpenGL could only be drawn by the processor then. Known
+// without loading the OpenGL driver, which under X costs some 50 MiB (Mesa's llvmpipe with
+// LLVM); so the OpenGL context that pages share with the windows is made with the first page
+// there instead of with the application object (`shareOpenGlContexts()`).
+bool noGraphicsDevice();
+// Makes the OpenGL context that pages share with the windows, if the application object did
+// not (Qt::AA_ShareOpenGLContexts unset): called as the part opens, before any engine object.
+void shareOpenGlContexts();
 // Whether OpenGL in this process is drawn by the processor (Mesa's llvmpipe, softpipe or swrast,
-// LIBGL_ALWAYS_SOFTWARE, Qt Quick asked for software) or missing; decided once, after the
-// application object exists.
+// LIBGL_ALWAYS_SOFTWARE, Qt Quick asked for software, no graphics device) or missing; decided
+// once, after the application object exists.
 bool softwareGraphics();
 
 } // namespace quorvel::webEngine
