@@ -458,10 +458,7 @@ TerminalView::~TerminalView()
 void TerminalView::Impl::onParsed()
 {
     std::vector<ParsedTerminal::Event> events = term->takeEvents();
-    {
-        const auto held = hold();
-        modes = core().modes();
-    }
+    modes = term->modes();
     for (ParsedTerminal::Event &e : events) {
         switch (e.kind) {
         case ParsedTerminal::Event::Reply:
