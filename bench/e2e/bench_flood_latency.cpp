@@ -24,6 +24,7 @@
 
 #include "App/ProcessStart.h"
 #include "App/Application.h"
+#include "App/Links.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "App/ApplicationParts.h"

@@ -11,6 +11,7 @@
 //   bench_terminal_flood --case app|tmux --platform P --lines N     one run (what the first form runs)
 
 #include "App/Application.h"
+#include "App/Links.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "App/ApplicationParts.h"
