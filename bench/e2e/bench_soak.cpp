@@ -16,6 +16,7 @@
 //   bench_soak [--minutes M] [--period S]      (30 minutes; a stop and a drop every 300 s)
 
 #include "App/Application.h"
+#include "App/Links.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "App/ApplicationParts.h"

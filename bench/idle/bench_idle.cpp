@@ -34,6 +34,7 @@
 
 #include "App/ProcessStart.h"
 #include "App/Application.h"
+#include "App/Links.h"
 #include "App/Runtime.h"
 #include "App/ComputersController.h"
 #include "App/MainWindow.h"

@@ -10,6 +10,7 @@
 //   bench_oversized [benchmark flags]
 
 #include "App/Application.h"
+#include "App/Links.h"
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "App/MainWindow.h"

@@ -7,6 +7,7 @@
 #include "TestApplication.h"
 
 #include "App/Application.h"
+#include "App/Links.h"
 #include "App/Runtime.h"
 #include "bench/support/PrivateSessionBus.h"
 #include "App/ShelfCoordinator.h"
