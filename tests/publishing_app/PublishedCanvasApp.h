@@ -21,6 +21,7 @@
 #include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "UI/Controls/CapsuleButton.h"
+#include "UI/Typography.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -183,6 +185,29 @@ public:
                                      && pane()->commentsButton()->openCount() == open, 15000);
         click(pane()->commentsButton());
         QTRY_VERIFY(pane()->commentsSlot()->column() && int(pane()->commentsSlot()->column()->rows().size()) == open);
+    }
+
+    struct Opening {
+        std::vector<Board> boards;
+        QJsonObject fields;              // added to the session's record
+        QJsonObject more;                // added to what the stand-in serves
+        std::optional<QSize> size;       // the window's, where given
+        std::function<void()> beforeCanvas; // after the session is selected
+    };
+
+    // The whole opening: the boards, the application with its window active, the session
+    // selected and the canvas shown in the main toolbox.
+    void open(const Opening &opening)
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+        CANVAS_STEP(writeBoards(opening.boards));
+        CANVAS_STEP(launch(opening.fields, opening.more, opening.size));
+        CANVAS_STEP(activate());
+        select();
+        if (opening.beforeCanvas)
+            CANVAS_STEP(opening.beforeCanvas());
+        CANVAS_STEP(showCanvas());
     }
 
     // The tool windows and the application gone.

@@ -56,14 +56,8 @@ public:
 private slots:
     void initTestCase()
     {
-        QApplication::setApplicationName(u"Quorvel"_s);
-        ui::loadFonts();
         // The first canvas published with the mouse, and a reviewer's comment on its board.
-        CANVAS_STEP(m_app.writeBoards({{u"R1 A.html"_s, u"A"_s}}));
-        CANVAS_STEP(m_app.launch({}, {}, QSize(1600, 950)));
-        CANVAS_STEP(m_app.activate());
-        m_app.select();
-        CANVAS_STEP(m_app.showCanvas());
+        CANVAS_STEP(m_app.open({.boards = {{u"R1 A.html"_s, u"A"_s}}, .size = QSize(1600, 950)}));
         CANVAS_STEP(m_app.publish());
         CANVAS_STEP(m_app.closePopover());
         QTRY_VERIFY(!QApplication::activePopupWidget());

@@ -100,20 +100,16 @@ public:
 private slots:
     void initTestCase()
     {
-        QApplication::setApplicationName(u"Quorvel"_s);
-        ui::loadFonts();
         ui::EffectiveAppearance::instance().setReducesMotion(true);
-        CANVAS_STEP(m_app.writeBoards({{u"R1 A.html"_s, u"Refund flow"_s}, {u"R1 B.html"_s, u"Refund flow, cards"_s}}));
-        CANVAS_STEP(m_app.launch({{u"title"_s, u"Partial refunds"_s},
-                                  {u"changes"_s, QJsonObject {{u"ahead"_s, 0}, {u"behind"_s, 0}, {u"commits"_s, 0}, {u"files"_s, 2},
-                                                              {u"added"_s, 2}, {u"removed"_s, 1}}}}));
-        m_app.running()->app()->setAppearance(Appearance::light);
-        CANVAS_STEP(m_app.activate());
-        m_app.select();
-        QTRY_VERIFY(state()->selection().selectedSession() && state()->selection().selectedSession()->changes);
-        state()->toolbox()->showTool(Tool::changes);
-        state()->toolbox()->showTool(Tool::browser);
-        CANVAS_STEP(m_app.showCanvas());
+        const QJsonObject changes {{u"ahead"_s, 0}, {u"behind"_s, 0}, {u"commits"_s, 0}, {u"files"_s, 2}, {u"added"_s, 2}, {u"removed"_s, 1}};
+        CANVAS_STEP(m_app.open({.boards = {{u"R1 A.html"_s, u"Refund flow"_s}, {u"R1 B.html"_s, u"Refund flow, cards"_s}},
+                                .fields = {{u"title"_s, u"Partial refunds"_s}, {u"changes"_s, changes}},
+                                .beforeCanvas = [this] {
+                                    m_app.running()->app()->setAppearance(Appearance::light);
+                                    QTRY_VERIFY(state()->selection().selectedSession() && state()->selection().selectedSession()->changes);
+                                    state()->toolbox()->showTool(Tool::changes);
+                                    state()->toolbox()->showTool(Tool::browser);
+                                }}));
 
         // Published with the mouse, and two reviewers' comments on its boards.
         CANVAS_STEP(m_app.publish());

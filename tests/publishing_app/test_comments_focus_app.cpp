@@ -68,9 +68,6 @@ public:
 private slots:
     void initTestCase()
     {
-        QApplication::setApplicationName(u"Quorvel"_s);
-        ui::loadFonts();
-        CANVAS_STEP(m_app.writeBoards({{u"R1 A.html"_s, u"A"_s}}));
         // Past conversations in two folders: the sidebar lists them under their folders' rows.
         QJsonArray conversations;
         for (int i = 0; i < 4; ++i)
@@ -78,10 +75,9 @@ private slots:
                                               {u"cwd"_s, i < 2 ? u"/home/ada/web-shop"_s : u"/home/ada/docs"_s},
                                               {u"title"_s, u"Conversation %1"_s.arg(i)}, {u"lastPrompt"_s, u"Go on."_s},
                                               {u"updatedAt"_s, u"now-5m"_s}});
-        CANVAS_STEP(m_app.launch({}, {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}}, QSize(1600, 950)));
-        CANVAS_STEP(m_app.activate());
-        m_app.select();
-        CANVAS_STEP(m_app.showCanvas());
+        CANVAS_STEP(m_app.open({.boards = {{u"R1 A.html"_s, u"A"_s}},
+                                .more = {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}},
+                                .size = QSize(1600, 950)}));
         QTRY_VERIFY_WITH_TIMEOUT(folderRow(), 10000);
 
         // The canvas published, and reviewers' comments on its board.

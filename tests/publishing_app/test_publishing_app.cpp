@@ -140,13 +140,7 @@ public:
 private slots:
     void initTestCase()
     {
-        QApplication::setApplicationName(u"Quorvel"_s);
-        ui::loadFonts();
-        CANVAS_STEP(m_app.writeBoards({{u"R1 A.html"_s, u"A"_s}}));
-        CANVAS_STEP(m_app.launch({}, {}, QSize(1500, 950)));
-        CANVAS_STEP(m_app.activate());
-        m_app.select();
-        CANVAS_STEP(m_app.showCanvas());
+        CANVAS_STEP(m_app.open({.boards = {{u"R1 A.html"_s, u"A"_s}}, .size = QSize(1500, 950)}));
     }
     void cleanupTestCase()
     {
