@@ -149,9 +149,9 @@ private slots:
         // However late a loaded window manager reads the withdrawal and the new mapping (here it
         // is held through both, past any while the window might keep its traits for), the
         // window has them once it is managed again.
-        strip->hide();
         QVERIFY(desktop->holdWindowManager(true));
         const auto letGo = qScopeGuard([] { desktop->holdWindowManager(false); });
+        strip->hide();
         ShelfWindow::show(strip.get());
         QTest::qWait(5000);
         QVERIFY(desktop->holdWindowManager(false));
