@@ -157,26 +157,37 @@ private Q_SLOTS:
             return text.startsWith(head) && text.size() <= LinkBudget::kMaxTextChars + 64;
         };
         const QString S = quorvel::test::FloodWindow::kSession;
+        // The flood's end is read off the stand-in and the backlog, which can both be done while
+        // the last frame still sits in the socket: what it says is awaited, then checked.
         if (check == QLatin1String("removed")) {
-            QVERIFY(!link()->session(S));
+            QTRY_VERIFY(!link()->session(S));
             return;
         }
         if (check != QLatin1String("newSession"))
             QVERIFY(link()->session(S));
         if (check == QLatin1String("lastError")) {
+            QTRY_VERIFY(link()->lastError() && startsWith(*link()->lastError(), QStringLiteral("refused %1 ").arg(n)));
             QVERIFY(link()->lastError());
             QVERIFY2(startsWith(*link()->lastError(), QStringLiteral("refused %1 ").arg(n)), qPrintable(link()->lastError()->left(40)));
         } else if (check == QLatin1String("lastLine")) {
+            QTRY_COMPARE(link()->session(S)->lastLine, QStringLiteral("line ") + n);
             QCOMPARE(link()->session(S)->lastLine, QStringLiteral("line ") + n);
             QVERIFY(link()->session(S)->title->size() <= LinkBudget::kMaxLineChars + 64);
         } else if (check == QLatin1String("newSession")) {
+            QTRY_VERIFY(link()->session(QStringLiteral("other-") + n));
             QVERIFY(link()->session(QStringLiteral("other-") + n));
             QVERIFY(link()->sessions().size() <= MacLink::kMaxSessions);
         } else if (check == QLatin1String("groups")) {
-            QVERIFY(link()->groupOrder());
             const std::vector<QString> expected {QStringLiteral("g") + n, QStringLiteral("a"), QStringLiteral("z")};
+            QTRY_VERIFY(link()->groupOrder() && *link()->groupOrder() == expected);
+            QVERIFY(link()->groupOrder());
             QCOMPARE(*link()->groupOrder(), expected);
         } else if (check == QLatin1String("screen")) {
+            QTRY_VERIFY([&] {
+                const auto shown = link()->screens().find(S);
+                return shown != link()->screens().end() && !shown->second.lines.empty()
+                    && shown->second.lines.front() == QStringLiteral("row ") + n;
+            }());
             const auto it = link()->screens().find(S);
             QVERIFY(it != link()->screens().end());
             QCOMPARE(it->second.lines.front(), QStringLiteral("row ") + n);
@@ -184,6 +195,13 @@ private Q_SLOTS:
             for (const auto &entry : link()->screens())
                 QVERIFY2(!entry.first.startsWith(QLatin1String("unlisted")), qPrintable(entry.first));
         } else if (check == QLatin1String("activity")) {
+            QTRY_VERIFY([&] {
+                const auto kept = link()->activity().find(S);
+                if (kept == link()->activity().end() || kept->second.entries.empty())
+                    return false;
+                const QString &text = kept->second.entries.back().text;
+                return text == QStringLiteral("entry ") + n || startsWith(text, QStringLiteral("entry %1 ").arg(n));
+            }());
             const auto it = link()->activity().find(S);
             QVERIFY(it != link()->activity().end());
             QVERIFY(!it->second.entries.empty());
@@ -193,19 +211,30 @@ private Q_SLOTS:
             for (const auto &entry : link()->activity())
                 QVERIFY2(!entry.first.startsWith(QLatin1String("unlisted")), qPrintable(entry.first));
         } else if (check == QLatin1String("prompt")) {
+            const auto last = [&] {
+                const auto &all = link()->prompts().all;
+                return std::find_if(all.begin(), all.end(), [&](const Prompt &p) { return p.promptId == QStringLiteral("p-") + n; });
+            };
+            QTRY_VERIFY(last() != link()->prompts().all.end() && startsWith(last()->detail.value_or(QString()), QStringLiteral("run %1 ").arg(n)));
             const auto &all = link()->prompts().all;
-            const auto it = std::find_if(all.begin(), all.end(), [&](const Prompt &p) { return p.promptId == QStringLiteral("p-") + n; });
+            const auto it = last();
             QVERIFY(it != all.end());
             QVERIFY2(startsWith(it->detail.value_or(QString()), QStringLiteral("run %1 ").arg(n)), qPrintable(it->detail->left(40)));
         } else if (check == QLatin1String("earlyPrompt")) {
             for (const Prompt &p : link()->prompts().all)
                 QVERIFY2(!p.sessionId.startsWith(QLatin1String("early-")), qPrintable(p.sessionId));
+            QTRY_VERIFY(!link()->earlyPrompts().empty() && link()->earlyPrompts().back().promptId == QStringLiteral("p-") + n);
             const auto &early = link()->earlyPrompts();
             QVERIFY(early.size() <= MacLink::kMaxEarlyPrompts);
             QVERIFY(!early.empty());
             QCOMPARE(early.back().promptId, QStringLiteral("p-") + n);
         } else if (check == QLatin1String("plan")) {
             // Kept only while its plan is followed; then it is the last one sent.
+            QTRY_VERIFY([&] {
+                const auto &kept = link()->client<MacPlans>()->files();
+                const auto plan = kept.find(S);
+                return plan == kept.end() || startsWith(plan->second.text, QStringLiteral("plan %1 ").arg(n));
+            }());
             const auto &files = link()->client<MacPlans>()->files();
             if (const auto it = files.find(S); it != files.end())
                 QVERIFY2(startsWith(it->second.text, QStringLiteral("plan %1 ").arg(n)), qPrintable(it->second.text.left(40)));
@@ -213,24 +242,27 @@ private Q_SLOTS:
             for (const auto &entry : link()->client<MacPlans>()->files())
                 QVERIFY2(!entry.first.startsWith(QLatin1String("unlisted")), qPrintable(entry.first));
         } else if (check == QLatin1String("conversations")) {
+            QTRY_VERIFY(link()->conversations() && link()->conversations()->size() == 1
+                        && link()->conversations()->front().id == QStringLiteral("c") + n);
             QVERIFY(link()->conversations());
             QCOMPARE(link()->conversations()->size(), size_t(1));
             QCOMPARE(link()->conversations()->front().id, QStringLiteral("c") + n);
         } else if (check == QLatin1String("limits")) {
+            QTRY_VERIFY(link()->limits() && !link()->limits()->empty());
             QVERIFY(link()->limits());
             QVERIFY(!link()->limits()->empty());
         } else if (check == QLatin1String("owner")) {
+            QTRY_VERIFY(link()->client<MacComments>()->ownerName()
+                        && link()->client<MacComments>()->ownerName()->startsWith(QStringLiteral("owner %1 ").arg(n)));
             const auto &name = link()->client<MacComments>()->ownerName();
             QVERIFY(name);
             QVERIFY2(name->startsWith(QStringLiteral("owner %1 ").arg(n)) && name->size() <= LinkBudget::kMaxLineChars + 64, qPrintable(name->left(40)));
         } else if (check == QLatin1String("talkEntry")) {
             const auto *thread = link()->client<MacCommandCenterThread>();
-            // The flood's end is read off the stand-in and the backlog, which can both be done
-            // while the last frame still sits in the socket: its entry arrives a turn later.
             QTRY_VERIFY(!thread->entries().empty() && thread->entries().back().id == QStringLiteral("e") + n);
             QVERIFY(startsWith(thread->entries().back().text, QStringLiteral("said %1 ").arg(n)));
         } else if (check == QLatin1String("talkBusy")) {
-            QVERIFY(link()->client<MacCommandCenterThread>()->isBusy());
+            QTRY_VERIFY(link()->client<MacCommandCenterThread>()->isBusy());
         } else {
             QCOMPARE(check, QStringLiteral("connected"));
         }

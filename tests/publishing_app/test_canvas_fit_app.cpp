@@ -5,29 +5,17 @@
 // room and leave the comments column's Send All where a click reaches it; and the header holds
 // every control whole, its ··· menu included.
 
-#include "../shell/RunningApp.h"
-#include "App/Presentation.h"
-#include "App/Selection.h"
-#include "App/ToolboxController.h"
-#include "tests/comments/CommentPeers.h"
+#include "PublishedCanvasApp.h"
 #include "TestArtifacts.h"
 
 #include "App/CanvasBuildButton.h"
 #include "App/CanvasOverlays.h"
-#include "App/CanvasPane.h"
+#include "App/Presentation.h"
 #include "Features/Canvas/Model/Canvas.h"
-#include "Features/Comments/Views/CommentsButton.h"
-#include "Features/Comments/Views/CommentsColumn.h"
-#include "Features/Comments/Views/CommentsColumnSlot.h"
-#include "Features/Publishing/Model/MacPublishing.h"
-#include "Features/Publishing/Views/PublishPopover.h"
-#include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
-#include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 #include "UI/Appearance.h"
-#include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MenuButton.h"
 #include "UI/Typography.h"
@@ -46,8 +34,8 @@ using namespace quorvel::test;
 
 namespace {
 
-const QString kGroup = u"g"_s;
-const ToolTab kCanvas {Tool::canvas, std::nullopt};
+const QString &kGroup = PublishedCanvasApp::kGroup;
+const ToolTab &kCanvas = PublishedCanvasApp::kCanvas;
 constexpr QChar kEllipsis(0x2026);
 
 QRect inWindow(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
@@ -57,27 +45,12 @@ QRect inWindow(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 
 class TestCanvasFitApp : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<RunningApp> m_running;
+    PublishedCanvasApp m_app {u"web-shop"_s};
 
-    Application *state() const { return m_running->state(); }
-    QWidget *window() const { return m_running->window(); }
-    QString project() const { return m_dir.filePath(u"web-shop"_s); }
-    QString canvasFolder() const { return project() + u"/.quorvel/canvas"_s; }
-    CanvasPane *pane() const
-    {
-        for (CanvasPane *p : window()->findChildren<CanvasPane *>())
-            if (p->isVisible())
-                return p;
-        return nullptr;
-    }
-    ToolTabView *tabView(const ToolTab &tab) const
-    {
-        for (ToolTabView *v : window()->findChildren<ToolTabView *>())
-            if (v->tab() == tab && v->isVisible())
-                return v;
-        return nullptr;
-    }
+    Application *state() const { return m_app.state(); }
+    QWidget *window() const { return m_app.window(); }
+    CanvasPane *pane() const { return m_app.pane(); }
+    ToolTabView *tabView(const ToolTab &tab) const { return m_app.tabView(tab); }
     ToolTab changesTab() const
     {
         for (const ToolTab &t : state()->browsers()->state(kGroup).layout().allTabs())
@@ -86,11 +59,7 @@ class TestCanvasFitApp : public QObject {
         return ToolTab {Tool::changes, std::nullopt};
     }
     ToolboxTabs *stripOf(const ToolTabView *tab) const { return tab ? qobject_cast<ToolboxTabs *>(tab->parentWidget()) : nullptr; }
-    std::optional<ToolTab> frontTab() const
-    {
-        const ToolboxLayout layout = state()->browsers()->state(kGroup).layout();
-        return layout.activeTab(layout.lastWindowId());
-    }
+    std::optional<ToolTab> frontTab() const { return m_app.frontTab(); }
     void bringToFront(const ToolTab &tab)
     {
         QTRY_VERIFY(tabView(tab));
@@ -131,47 +100,20 @@ public:
 private slots:
     void initTestCase()
     {
-        QApplication::setApplicationName(u"Quorvel"_s);
-        ui::loadFonts();
         ui::EffectiveAppearance::instance().setReducesMotion(true);
-        SettingsStore::standard()->remove(settings::groupBrowsers.key());
-        QDir().mkpath(canvasFolder());
-        for (const auto &[file, title] : {std::pair {u"R1 A.html"_s, u"Refund flow"_s}, std::pair {u"R1 B.html"_s, u"Refund flow, cards"_s}}) {
-            QFile board(canvasFolder() + u'/' + file);
-            QVERIFY(board.open(QIODevice::WriteOnly));
-            board.write("<!doctype html><title>" + title.toUtf8() + "</title><meta name=\"board\" content=\"400x300\"><h1>A</h1>");
-        }
-        QDir().mkpath(m_dir.filePath(u"app"_s));
-        m_running = std::make_unique<RunningApp>(m_dir.filePath(u"app"_s));
-        QJsonObject a = standinSession(u"a"_s, u"idle"_s, kGroup);
-        a.insert(u"cwd"_s, project());
-        a.insert(u"title"_s, u"Partial refunds"_s);
-        a.insert(u"changes"_s, QJsonObject {{u"ahead"_s, 0}, {u"behind"_s, 0}, {u"commits"_s, 0}, {u"files"_s, 2}, {u"added"_s, 2}, {u"removed"_s, 1}});
-        QVERIFY(m_running->start({a}));
-        m_running->app()->setAppearance(Appearance::light);
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-        state()->selection().setSelection(u"a"_s);
-        QTRY_VERIFY(state()->selection().selectedSession() && state()->selection().selectedSession()->changes);
-        state()->toolbox()->showTool(Tool::changes);
-        state()->toolbox()->showTool(Tool::browser);
-        state()->browsers()->show(kCanvas, kGroup);
-        if (!state()->toolbox()->isMainToolboxOpen())
-            state()->toolbox()->toggleToolbox();
-        QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->publishButton() && pane()->publishButton()->isEnabled(), 20000);
+        const QJsonObject changes {{u"ahead"_s, 0}, {u"behind"_s, 0}, {u"commits"_s, 0}, {u"files"_s, 2}, {u"added"_s, 2}, {u"removed"_s, 1}};
+        CANVAS_STEP(m_app.open({.boards = {{u"R1 A.html"_s, u"Refund flow"_s}, {u"R1 B.html"_s, u"Refund flow, cards"_s}},
+                                .fields = {{u"title"_s, u"Partial refunds"_s}, {u"changes"_s, changes}},
+                                .beforeCanvas = [this] {
+                                    m_app.running()->app()->setAppearance(Appearance::light);
+                                    QTRY_VERIFY(state()->selection().selectedSession() && state()->selection().selectedSession()->changes);
+                                    state()->toolbox()->showTool(Tool::changes);
+                                    state()->toolbox()->showTool(Tool::browser);
+                                }}));
 
         // Published with the mouse, and two reviewers' comments on its boards.
+        CANVAS_STEP(m_app.publish());
         PublishButton *button = pane()->publishButton();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(button->popover() && button->popover()->isVisible());
-        ui::CapsuleButton *publish = nullptr;
-        for (ui::CapsuleButton *b : button->popover()->findChildren<ui::CapsuleButton *>())
-            if (b->text() == u"Publish"_s && b->isVisible())
-                publish = b;
-        QVERIFY(publish && publish->isEnabled());
-        QTest::mouseClick(publish, Qt::LeftButton);
-        MacPublishing *publishing = state()->links().localLink()->client<MacPublishing>();
-        QTRY_VERIFY_WITH_TIMEOUT(publishing->link(canvasFolder()) && publishing->link(canvasFolder())->state == PublishState::live, 15000);
         // Closed with Escape while a list of links arrives, as the popover goes and before its
         // open flag follows: it stays closed, the flag cleared.
         QPointer<QWidget> popover = button->popover();
@@ -181,26 +123,12 @@ private slots:
         QTRY_VERIFY(!state()->presentation().publishPopoverGroup());
         QTest::qWait(100);
         QVERIFY(!button->popover() && !QApplication::activePopupWidget());
-        for (const auto &[who, text, file] : {std::tuple {u"Ann"_s, u"Make the logo bigger"_s, u"R1 A.html"_s},
-                                              std::tuple {u"Ben"_s, u"The cards need more room"_s, u"R1 B.html"_s}}) {
-            const Posted posted = postComment(publishing->link(canvasFolder())->url,
-                                              reviewerComment(who, text,
-                                                              {{u"anchor"_s, QJsonObject {{u"kind"_s, u"board"_s}, {u"file"_s, file},
-                                                                                          {u"x"_s, 0.4}, {u"y"_s, 0.3}}}}));
-            QCOMPARE(posted.status, 201);
-        }
+        CANVAS_STEP(m_app.postComments({{u"Ann"_s, u"Make the logo bigger"_s, u"R1 A.html"_s},
+                                        {u"Ben"_s, u"The cards need more room"_s, u"R1 B.html"_s}}));
         // The column opened from its button.
-        QTRY_VERIFY_WITH_TIMEOUT(pane()->commentsButton() && pane()->commentsButton()->isPresent()
-                                     && pane()->commentsButton()->openCount() == 2, 15000);
-        views::CommentsButton *comments = pane()->commentsButton();
-        QTest::mouseClick(comments, Qt::LeftButton, {}, comments->rect().center());
-        QTRY_VERIFY(pane()->commentsSlot()->column() && pane()->commentsSlot()->column()->rows().size() == 2);
+        CANVAS_STEP(m_app.openComments(2));
     }
-    void cleanupTestCase()
-    {
-        deleteToolWindows();
-        m_running.reset();
-    }
+    void cleanupTestCase() { m_app.stop(); }
 
     void fits_data()
     {
@@ -216,7 +144,7 @@ private slots:
         QFETCH(bool, maximised);
         QFETCH(bool, dark);
         // View > Appearance, as the person switches it.
-        QAction *item = m_running->menuItem(AppearanceSetting::menuLabel(dark ? Appearance::dark : Appearance::light));
+        QAction *item = m_app.running()->menuItem(AppearanceSetting::menuLabel(dark ? Appearance::dark : Appearance::light));
         QVERIFY(item);
         item->trigger();
         QTRY_COMPARE(ui::EffectiveAppearance::current(), dark ? ui::ColorScheme::dark : ui::ColorScheme::light);

@@ -4,21 +4,10 @@
 // on the sidebar's recent conversations folder row, since no key moved the focus. The header's
 // comments badge names every button it holds.
 
-#include "../shell/RunningApp.h"
-#include "App/Selection.h"
-#include "App/ToolboxController.h"
-#include "tests/comments/CommentPeers.h"
+#include "PublishedCanvasApp.h"
 
-#include "App/CanvasPane.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Comments/Views/CommentThreadRow.h"
-#include "Features/Comments/Views/CommentsButton.h"
-#include "Features/Comments/Views/CommentsColumn.h"
-#include "Features/Comments/Views/CommentsColumnSlot.h"
-#include "Features/Publishing/Model/MacPublishing.h"
-#include "Features/Publishing/Views/PublishPopover.h"
-#include "Features/Toolbox/Model/ToolboxStore.h"
-#include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/KeyboardFocusRing.h"
 #include "UI/Typography.h"
 
@@ -32,31 +21,13 @@ using namespace Qt::StringLiterals;
 using namespace quorvel;
 using namespace quorvel::test;
 
-namespace {
-
-const QString kGroup = u"g"_s;
-const ToolTab kCanvas {Tool::canvas, std::nullopt};
-
-} // namespace
-
 class TestCommentsFocusApp : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<RunningApp> m_running;
-    QUrl m_share;
+    PublishedCanvasApp m_app;
 
-    Application *state() const { return m_running->state(); }
-    QWidget *window() const { return m_running->window(); }
-    QString project() const { return m_dir.filePath(u"project"_s); }
-    QString canvasFolder() const { return project() + u"/.quorvel/canvas"_s; }
-    CanvasPane *pane() const
-    {
-        for (CanvasPane *p : window()->findChildren<CanvasPane *>())
-            if (p->isVisible())
-                return p;
-        return nullptr;
-    }
+    QWidget *window() const { return m_app.window(); }
+    CanvasPane *pane() const { return m_app.pane(); }
     QPushButton *folderRow() const
     {
         for (QPushButton *b : window()->findChildren<QPushButton *>(u"RecentConversationsFolder"_s))
@@ -64,8 +35,8 @@ class TestCommentsFocusApp : public QObject {
                 return b;
         return nullptr;
     }
-    static void click(QWidget *w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); }
-    static void click(QWidget *w) { click(w, w->rect().center()); }
+    static void click(QWidget *w, QPoint at) { PublishedCanvasApp::click(w, at); }
+    static void click(QWidget *w) { PublishedCanvasApp::click(w); }
     // The first thread of the column, open.
     views::CommentThreadRow *openThread()
     {
@@ -97,18 +68,6 @@ public:
 private slots:
     void initTestCase()
     {
-        QApplication::setApplicationName(u"Quorvel"_s);
-        ui::loadFonts();
-        SettingsStore::standard()->remove(settings::groupBrowsers.key());
-        QDir().mkpath(canvasFolder());
-        QFile board(canvasFolder() + u"/R1 A.html"_s);
-        QVERIFY(board.open(QIODevice::WriteOnly));
-        board.write("<!doctype html><title>A</title><meta name=\"board\" content=\"400x300\"><h1>A</h1>");
-        board.close();
-        QDir().mkpath(m_dir.filePath(u"app"_s));
-        m_running = std::make_unique<RunningApp>(m_dir.filePath(u"app"_s));
-        QJsonObject a = standinSession(u"a"_s, u"idle"_s, kGroup);
-        a.insert(u"cwd"_s, project());
         // Past conversations in two folders: the sidebar lists them under their folders' rows.
         QJsonArray conversations;
         for (int i = 0; i < 4; ++i)
@@ -116,49 +75,21 @@ private slots:
                                               {u"cwd"_s, i < 2 ? u"/home/ada/web-shop"_s : u"/home/ada/docs"_s},
                                               {u"title"_s, u"Conversation %1"_s.arg(i)}, {u"lastPrompt"_s, u"Go on."_s},
                                               {u"updatedAt"_s, u"now-5m"_s}});
-        QVERIFY(m_running->start({a}, std::nullopt, {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}}));
-        window()->resize(1600, 950);
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-        state()->selection().setSelection(u"a"_s);
-        state()->browsers()->show(kCanvas, kGroup);
-        if (!state()->toolbox()->isMainToolboxOpen())
-            state()->toolbox()->toggleToolbox();
-        QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->publishButton() && pane()->publishButton()->isEnabled(), 20000);
+        CANVAS_STEP(m_app.open({.boards = {{u"R1 A.html"_s, u"A"_s}},
+                                .more = {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}},
+                                .size = QSize(1600, 950)}));
         QTRY_VERIFY_WITH_TIMEOUT(folderRow(), 10000);
 
         // The canvas published, and reviewers' comments on its board.
-        PublishButton *button = pane()->publishButton();
-        click(button);
-        QTRY_VERIFY(button->popover() && button->popover()->isVisible());
-        ui::CapsuleButton *publish = nullptr;
-        for (ui::CapsuleButton *b : button->popover()->findChildren<ui::CapsuleButton *>())
-            if (b->text() == u"Publish"_s && b->isVisible())
-                publish = b;
-        QVERIFY(publish && publish->isEnabled());
-        click(publish);
-        MacPublishing *publishing = state()->links().localLink()->client<MacPublishing>();
-        QTRY_VERIFY_WITH_TIMEOUT(publishing->link(canvasFolder()) && publishing->link(canvasFolder())->state == PublishState::live, 15000);
-        QPointer<QWidget> popover = button->popover();
-        QTest::keyClick(popover, Qt::Key_Escape);
-        QTRY_VERIFY(!popover || !popover->isVisible());
-        m_share = publishing->link(canvasFolder())->url;
-        for (const QString &words : {u"Make the logo bigger"_s, u"The title wraps"_s, u"Darker ground"_s}) {
-            const Posted posted = postComment(m_share, reviewerComment(u"Ann"_s, words,
-                                                                        {{u"anchor"_s, QJsonObject {{u"kind"_s, u"board"_s}, {u"file"_s, u"R1 A.html"_s},
-                                                                                                    {u"x"_s, 0.4}, {u"y"_s, 0.3}}}}));
-            QCOMPARE(posted.status, 201);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(pane()->commentsButton() && pane()->commentsButton()->isPresent()
-                                     && pane()->commentsButton()->openCount() == 3, 15000);
-        click(pane()->commentsButton());
-        QTRY_VERIFY(pane()->commentsSlot()->column() && pane()->commentsSlot()->column()->rows().size() == 3);
+        CANVAS_STEP(m_app.publish());
+        CANVAS_STEP(m_app.closePopover());
+        std::vector<PublishedCanvasApp::Comment> comments;
+        for (const QString &words : {u"Make the logo bigger"_s, u"The title wraps"_s, u"Darker ground"_s})
+            comments.push_back({u"Ann"_s, words, u"R1 A.html"_s});
+        CANVAS_STEP(m_app.postComments(comments));
+        CANVAS_STEP(m_app.openComments(3));
     }
-    void cleanupTestCase()
-    {
-        deleteToolWindows();
-        m_running.reset();
-    }
+    void cleanupTestCase() { m_app.stop(); }
 
     // The canvas header's comments badge: a screen reader names every button in it.
     void theBadgeNamesWhatItHolds()

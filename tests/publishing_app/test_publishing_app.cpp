@@ -6,31 +6,22 @@
 // A second canvas of the group gets its own link; a publish never answered says so; Open in
 // the published links with no web browser says so.
 
-#include "../shell/RunningApp.h"
+#include "PublishedCanvasApp.h"
 #include "App/Presentation.h"
-#include "App/Selection.h"
-#include "App/ToolboxController.h"
-#include "tests/comments/CommentPeers.h"
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
 
 #include "App/CanvasOverlays.h"
-#include "App/CanvasPane.h"
 #include "App/CommentsController.h"
 #include "App/CanvasController.h"
 #include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Canvas/Model/CanvasViewRules.h"
 #include "Features/Canvas/Model/Canvas.h"
-#include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Model/PublishWording.h"
-#include "Features/Publishing/Views/PublishPopover.h"
 #include "Features/Publishing/Views/PublishedLinksSheet.h"
 #include "UI/Controls/ElidedLabel.h"
-#include "Features/Toolbox/Model/ToolboxStore.h"
-#include "Features/Toolbox/Views/ToolTabView.h"
 #include "UI/Appearance.h"
-#include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -51,8 +42,8 @@ using namespace quorvel::test;
 
 namespace {
 
-const QString kGroup = u"g"_s;
-const ToolTab kCanvasTab {Tool::canvas, std::nullopt};
+const QString &kGroup = PublishedCanvasApp::kGroup;
+const ToolTab &kCanvasTab = PublishedCanvasApp::kCanvas;
 
 QWidget *tipWindow()
 {
@@ -67,34 +58,20 @@ QWidget *tipWindow()
 class TestPublishingApp : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<RunningApp> m_running;
+    PublishedCanvasApp m_app;
 
-    Application *state() const { return m_running->state(); }
-    QString project() const { return m_dir.filePath(u"project"_s); }
-    QString canvasFolder() const { return project() + u"/.quorvel/canvas"_s; }
-    void control(const QString &path, const QJsonObject &body) { m_running->service()->standin().control("POST", path, body); }
+    Application *state() const { return m_app.state(); }
+    QString canvasFolder() const { return m_app.canvasFolder(); }
+    void control(const QString &path, const QJsonObject &body) { m_app.running()->service()->standin().control("POST", path, body); }
     int received(const QString &type) const
     {
         int n = 0;
-        for (const QJsonValue &v : m_running->receivedFrames())
+        for (const QJsonValue &v : m_app.running()->receivedFrames())
             n += v.toObject().value(QLatin1String("type")).toString() == type;
         return n;
     }
-    CanvasPane *pane() const
-    {
-        for (CanvasPane *p : m_running->window()->findChildren<CanvasPane *>())
-            if (p->isVisible())
-                return p;
-        return nullptr;
-    }
-    ToolTabView *canvasTab() const
-    {
-        for (ToolTabView *v : m_running->window()->findChildren<ToolTabView *>())
-            if (v->tab() == kCanvasTab && v->isVisible())
-                return v;
-        return nullptr;
-    }
+    CanvasPane *pane() const { return m_app.pane(); }
+    ToolTabView *canvasTab() const { return m_app.tabView(kCanvasTab); }
     static ui::MiniSpinner *progressOf(QWidget *button)
     {
         return button->findChild<ui::MiniSpinner *>(u"PublishProgress"_s, Qt::FindDirectChildrenOnly);
@@ -163,35 +140,13 @@ public:
 private slots:
     void initTestCase()
     {
-        QApplication::setApplicationName(u"Quorvel"_s);
-        ui::loadFonts();
-        SettingsStore::standard()->remove(settings::groupBrowsers.key());
-        QDir().mkpath(canvasFolder());
-        QFile board(canvasFolder() + u"/R1 A.html"_s);
-        QVERIFY(board.open(QIODevice::WriteOnly));
-        board.write("<!doctype html><title>A</title><meta name=\"board\" content=\"400x300\"><h1>A</h1>");
-        board.close();
-        QDir().mkpath(m_dir.filePath(u"app"_s));
-        m_running = std::make_unique<RunningApp>(m_dir.filePath(u"app"_s));
-        QJsonObject a = standinSession(u"a"_s, u"idle"_s, kGroup);
-        a.insert(u"cwd"_s, project());
-        QVERIFY(m_running->start({a}));
-        m_running->window()->resize(1500, 950);
-        m_running->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_running->window()));
-        state()->selection().setSelection(u"a"_s);
-        state()->browsers()->show(kCanvasTab, kGroup);
-        if (!state()->toolbox()->isMainToolboxOpen())
-            state()->toolbox()->toggleToolbox();
-        QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->publishButton(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(pane()->publishButton()->isEnabled(), 10000);
+        CANVAS_STEP(m_app.open({.boards = {{u"R1 A.html"_s, u"A"_s}}, .size = QSize(1500, 950)}));
     }
     void cleanupTestCase()
     {
         QToolTip::hideText();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
-        deleteToolWindows();
-        m_running.reset();
+        m_app.stop();
     }
 
     void uploadingShowsTheProgressMark()
@@ -331,11 +286,11 @@ private slots:
     {
         MacPublishing *publishing = state()->links().localLink()->client<MacPublishing>();
         QTRY_VERIFY_WITH_TIMEOUT(publishing->links() && publishing->links()->size() >= 2, 10000);
-        QAction *item = m_running->menuItem(u"Published Links\u2026"_s);
+        QAction *item = m_app.running()->menuItem(u"Published Links\u2026"_s);
         QVERIFY(item && item->isEnabled());
         item->trigger();
         PublishedLinksSheet *sheet = nullptr;
-        QTRY_VERIFY((sheet = m_running->window()->findChild<PublishedLinksSheet *>()) && sheet->isVisible());
+        QTRY_VERIFY((sheet = m_app.running()->window()->findChild<PublishedLinksSheet *>()) && sheet->isVisible());
         QStringList titles;
         QTRY_VERIFY(([&] {
             titles.clear();
@@ -375,8 +330,8 @@ private slots:
         QTRY_VERIFY((p = pane()));
         state()->comments()->toggleCommentsColumn(link->token);
         QTRY_VERIFY(p->commentsSlot()->isVisible() && p->commentsSlot()->sizeHint().width() > 0);
-        const QSize was = m_running->window()->size();
-        m_running->window()->resize(980, 620);
+        const QSize was = m_app.running()->window()->size();
+        m_app.running()->window()->resize(980, 620);
         QTRY_VERIFY(p->width() < 300 + leastPageWidth);
         QTest::qWait(200);
         AnnotateToolbar *bar = p->annotateToolbar();
@@ -391,7 +346,7 @@ private slots:
         state()->comments()->toggleCommentsColumn(link->token);
         QTRY_VERIFY(bar->isVisible());
         QVERIFY2(bar->x() >= 0 && bar->geometry().right() < p->width(), qPrintable(QStringLiteral("bar at %1 width %2 in a pane %3 wide").arg(bar->x()).arg(bar->width()).arg(p->width())));
-        m_running->window()->resize(was);
+        m_app.running()->window()->resize(was);
     }
 
     // A publish whose answer never comes says so in the popover once the answer time is up.
@@ -437,12 +392,12 @@ private slots:
         const auto first = state()->links().localLink()->client<MacPublishing>()->link(canvasFolder());
         QVERIFY(first);
         QTRY_COMPARE_WITH_TIMEOUT(state()->links().localLink()->client<MacPublishing>()->link(canvasFolder())->state, PublishState::live, 10000);
-        QAction *item = m_running->menuItem(u"Published Links\u2026"_s);
+        QAction *item = m_app.running()->menuItem(u"Published Links\u2026"_s);
         QVERIFY(item && item->isEnabled());
         item->trigger();
         PublishedLinksSheet *sheet = nullptr;
         QTRY_VERIFY([&] {
-            for (PublishedLinksSheet *s : m_running->window()->findChildren<PublishedLinksSheet *>())
+            for (PublishedLinksSheet *s : m_app.running()->window()->findChildren<PublishedLinksSheet *>())
                 if (s->isVisible())
                     sheet = s;
             return sheet != nullptr;

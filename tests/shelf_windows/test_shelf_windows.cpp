@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -145,6 +146,17 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+        // However late a loaded window manager reads the withdrawal and the new mapping (here it
+        // is held through both, past any while the window might keep its traits for), the
+        // window has them once it is managed again.
+        QVERIFY(desktop->holdWindowManager(true));
+        const auto letGo = qScopeGuard([] { desktop->holdWindowManager(false); });
+        strip->hide();
+        ShelfWindow::show(strip.get());
+        QTest::qWait(5000);
+        QVERIFY(desktop->holdWindowManager(false));
+        QVERIFY(test::waitUntil([&] { return viewable(strip.get()); }));
+        checkFloating(id);
     }
 
     // Without a compositor the strip window takes its capsule's shape: over a red window its

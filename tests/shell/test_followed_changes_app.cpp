@@ -92,11 +92,21 @@ class TestFollowedChangesApp : public QObject {
         if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
     }
+    // The moment the clocks wait for, as text a failed comparison shows.
+    QString nextWake() const
+    {
+        const auto at = m_clocks->nextWake();
+        return at ? at->toString(Qt::ISODateWithMs) : QStringLiteral("none");
+    }
+    static QString moment(const QDateTime &at) { return at.toString(Qt::ISODateWithMs); }
+    // The busy session's card, once shown: its clock waits only while it is, and the pane can
+    // be shown a turn before its card.
     NowCard *nowCard() const
     {
         for (PaneView *pane : m_running->window()->findChildren<PaneView *>())
             if (pane->session().id == QLatin1String("busy") && pane->isVisible())
-                return pane->findChild<NowCard *>();
+                if (auto *card = pane->findChild<NowCard *>(); card && card->isVisible())
+                    return card;
         return nullptr;
     }
 
@@ -154,22 +164,22 @@ private slots:
         QTRY_VERIFY(nowCard());
         QTRY_COMPARE(nowCard()->shownLabel(), QStringLiteral("Working · 5 min"));
         // The one wait is for the minute: nothing wakes before it.
-        QCOMPARE(m_clocks->nextWake(), std::optional(started.addSecs(6 * 60)));
+        QCOMPARE(nextWake(), moment(started.addSecs(6 * 60)));
         m_clock.advance(29'999ms);
         QCOMPARE(nowCard()->shownLabel(), QStringLiteral("Working · 5 min"));
         m_clock.advance(1ms);
         QCOMPARE(nowCard()->shownLabel(), QStringLiteral("Working · 6 min"));
-        QCOMPARE(m_clocks->nextWake(), std::optional(started.addSecs(7 * 60)));
+        QCOMPARE(nextWake(), moment(started.addSecs(7 * 60)));
 
         // Minimised, its clocks are not woken again; back, they read the time.
         m_running->window()->showMinimized();
         QTRY_VERIFY(m_running->window()->isMinimized());
         m_clock.advance(60s);
         QCOMPARE(nowCard()->shownLabel(), QStringLiteral("Working · 6 min"));
-        QCOMPARE(m_clocks->nextWake(), std::nullopt);
+        QCOMPARE(nextWake(), QStringLiteral("none"));
         m_running->window()->showNormal();
         QTRY_COMPARE(nowCard()->shownLabel(), QStringLiteral("Working · 7 min"));
-        QCOMPARE(m_clocks->nextWake(), std::optional(started.addSecs(8 * 60)));
+        QCOMPARE(nextWake(), moment(started.addSecs(8 * 60)));
     }
 
     void aPlanFileChangedOnDiskShowsInItsTab()

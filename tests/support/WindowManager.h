@@ -131,9 +131,17 @@ public:
         return waitUntil([this] { return selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; });
     }
 
+    // The window manager held, reading nothing sent to it until it is let go, as a loaded one
+    // comes late to what it is sent.
+    bool holdWindowManager(bool held) const
+    {
+        return m_openbox.pid() > 0 && ::kill(m_openbox.pid(), held ? SIGSTOP : SIGCONT) == 0;
+    }
+
     void stop()
     {
         m_trayer.stop();
+        holdWindowManager(false);
         m_openbox.stop();
         if (m_c)
             xcb_disconnect(m_c);

@@ -1,7 +1,6 @@
 #include "Features/Shelf/Views/ShelfWindow.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -90,14 +89,29 @@ std::vector<xcb_atom_t> wantedStates(xcb_connection_t *c, const QWidget *window)
     return wanted;
 }
 
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+
+// Whether the window lacks a trait the window manager keeps: a wanted state it lists as
+// supported (openbox lists no sticky state and never writes one), or every desktop.
+bool lacksTraits(xcb_connection_t *c, const QWidget *window)
+{
+    const auto w = xcb_window_t(window->winId());
+    if (cardinal(c, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL) != kAllDesktops)
+        return true;
+    const std::vector<xcb_atom_t> supported = atomList(c, rootOf(c), atom(c, "_NET_SUPPORTED"));
+    const std::vector<xcb_atom_t> has = atomList(c, w, atom(c, "_NET_WM_STATE"));
+    for (xcb_atom_t a : wantedStates(c, window))
+        if (std::find(supported.begin(), supported.end(), a) != supported.end() && std::find(has.begin(), has.end(), a) == has.end())
+            return true;
+    return false;
+}
+
 // Whether the window manager manages the window now: it has given it WM_STATE Normal.
 bool isManaged(xcb_connection_t *c, xcb_window_t w)
 {
     const xcb_atom_t wmState = atom(c, "WM_STATE");
     return cardinal(c, w, wmState, wmState) == 1;
 }
-
-constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
 // Sticky, out of the taskbar and the pager, on every desktop: as properties while the window
 // manager does not manage the window (before it is mapped, or while a withdrawal is still being
@@ -128,15 +142,17 @@ void writeDesktopTraits(QWidget *window)
     xcb_flush(c);
 }
 
-// Keeps the traits for a while after each show. A window shown again right after it was hidden
+// Keeps the traits while the window is shown. A window shown again right after it was hidden
 // can be mapped before the window manager has read its withdrawal: reading it, the window manager
-// erases the state written for the new mapping, and it may read it after the window's first
-// exposure too. So whenever the window manager changes the window's state or starts managing it
-// in that while, a state it lacks is asked for again (as a property while the window is not
-// managed, as a request once it is), a few times at most.
+// erases the traits written for the new mapping, and it may read it after the window's first
+// exposure too, however late a loaded window manager comes to it. So whenever the window manager
+// changes the window's state or desktop or starts managing it, a trait it lacks is asked for
+// again (as a property while the window is not managed, as a request once it is), a few times
+// at most a show, so that a window manager that refuses one is not asked without end. Only a
+// trait actually missing is asked for: a state the window manager does not keep would use up
+// the asks before the erasure comes.
 class TraitsKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
-    static constexpr int kKeepForMs = 3000;
     static constexpr int kMostAsks = 6;
 
     TraitsKeeper(QWidget *widget, QWindow *window) : QObject(window), m_widget(widget)
@@ -144,6 +160,7 @@ public:
         m_c = connection();
         m_state = atom(m_c, "_NET_WM_STATE");
         m_wmState = atom(m_c, "WM_STATE");
+        m_desktop = atom(m_c, "_NET_WM_DESKTOP");
         qGuiApp->installNativeEventFilter(this);
     }
     ~TraitsKeeper() override { qGuiApp->removeNativeEventFilter(this); }
@@ -152,12 +169,12 @@ public:
     void restart()
     {
         m_asks = 0;
-        m_until.start();
+        m_armed = true;
     }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
-        if (eventType != "xcb_generic_event_t" || !m_widget || !m_until.isValid() || m_until.hasExpired(kKeepForMs))
+        if (eventType != "xcb_generic_event_t" || !m_widget || !m_armed)
             return false;
         auto *event = static_cast<xcb_generic_event_t *>(message);
         const auto w = xcb_window_t(m_widget->winId());
@@ -165,7 +182,7 @@ public:
         bool look = false;
         if (type == XCB_PROPERTY_NOTIFY) {
             auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
-            look = notify->window == w && (notify->atom == m_state || notify->atom == m_wmState);
+            look = notify->window == w && (notify->atom == m_state || notify->atom == m_wmState || notify->atom == m_desktop);
         } else if (type == XCB_MAP_NOTIFY) {
             look = reinterpret_cast<xcb_map_notify_event_t *>(event)->window == w;
         }
@@ -181,21 +198,18 @@ private:
     {
         if (!m_widget || !m_widget->isVisible() || m_asks >= kMostAsks)
             return;
-        const auto w = xcb_window_t(m_widget->winId());
-        const std::vector<xcb_atom_t> has = atomList(m_c, w, m_state);
-        for (xcb_atom_t a : wantedStates(m_c, m_widget))
-            if (std::find(has.begin(), has.end(), a) == has.end()) {
-                ++m_asks;
-                writeDesktopTraits(m_widget);
-                return;
-            }
+        if (!lacksTraits(m_c, m_widget))
+            return;
+        ++m_asks;
+        writeDesktopTraits(m_widget);
     }
 
     QPointer<QWidget> m_widget;
     xcb_connection_t *m_c = nullptr;
     xcb_atom_t m_state = XCB_ATOM_NONE;
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
-    QElapsedTimer m_until;
+    xcb_atom_t m_desktop = XCB_ATOM_NONE;
+    bool m_armed = false;
     int m_asks = 0;
 };
 
