@@ -196,6 +196,46 @@ function(quorvel_tool_pch)
   quorvel_test_code(quorvel_test_process)
 endfunction()
 
+# The code the tests share (the stand-ins as child processes, private buses and X servers,
+# what a picture shows, the assembled application and its peers): compiled once into a static
+# library that every test and benchmark links, instead of inline in each test file that includes
+# its header. An archive: a program takes only the parts it calls. What those parts call in the
+# layers is the program's own link (the shared library of the layers, or the static ones), so
+# the library itself links no layer; it only compiles against them.
+set(QUORVEL_TEST_SUPPORT_SOURCES
+  tests/support/PeerProcess.cpp
+  tests/support/PictureProbe.cpp
+  tests/support/PrivateBus.cpp
+  tests/support/ShownText.cpp
+  tests/support/Standin.cpp
+  tests/support/TestApplication.cpp
+  tests/support/TestArtifacts.cpp
+  tests/support/Xvfb.cpp
+  tests/application/ApplicationPeers.cpp
+  tests/connection/ConnectionPeers.cpp
+  tests/link/LinkPeers.cpp
+  tests/shell/RunningApp.cpp)
+function(quorvel_test_support)
+  if(TARGET quorvel_test_support)
+    return()
+  endif()
+  quorvel_tool_pch()
+  set(sources)
+  foreach(src ${QUORVEL_TEST_SUPPORT_SOURCES})
+    list(APPEND sources ${QUORVEL_ROOT}/${src})
+  endforeach()
+  add_library(quorvel_test_support STATIC ${sources})
+  set_target_properties(quorvel_test_support PROPERTIES AUTOMOC OFF)
+  target_link_libraries(quorvel_test_support PRIVATE Qt6::Test Qt6::Widgets Qt6::Network Qt6::WebSockets QCoro6::Core)
+  target_compile_options(quorvel_test_support PRIVATE -pthread)
+  foreach(prop INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    set_property(TARGET quorvel_test_support APPEND PROPERTY ${prop} "$<TARGET_PROPERTY:quorvel_app,INTERFACE_${prop}>")
+  endforeach()
+  quorvel_tool_flags(quorvel_test_support)
+  quorvel_test_code(quorvel_test_support)
+  target_precompile_headers(quorvel_test_support REUSE_FROM quorvel_tool_pch)
+endfunction()
+
 # The tests' own code (and the shared header it is compiled with) at -O1 in a Release build:
 # it compiles in a quarter less time than at -O2, and what the tests check is the layers' code,
 # which stays at -O2 in the shared library; C++ means the same at either level.
@@ -220,7 +260,9 @@ function(quorvel_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # The same -pthread and Qt modules in every test, so that the shared header fits them all.
-  target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${T_LIBS})
+  # The shared test code first: what it calls in the layers comes after it.
+  quorvel_test_support()
+  target_link_libraries(${name} PRIVATE quorvel_test_support Qt6::Test Qt6::Widgets ${T_LIBS})
   target_compile_options(${name} PRIVATE -pthread)
   target_link_options(${name} PRIVATE -pthread)
   quorvel_tool_flags(${name})
@@ -270,7 +312,8 @@ function(quorvel_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
   set_property(GLOBAL APPEND PROPERTY QUORVEL_BENCH_TARGETS ${name})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
+  quorvel_test_support()
+  target_link_libraries(${name} PRIVATE quorvel_test_support benchmark::benchmark ${B_LIBS})
   target_include_directories(${name} PRIVATE ${QUORVEL_ROOT})
 endfunction()
 
