@@ -188,6 +188,22 @@ function(quorvel_tool_pch)
   # the header): a third of a test file's compile time was spent reading them.
   file(GLOB protocol_headers CONFIGURE_DEPENDS ${QUORVEL_ROOT}/Protocol/*.h)
   target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS} ${protocol_headers})
+  # The tests of the assembled application (those that read the composition root) share a
+  # larger one: the same, with the application's own headers, which are most of such a test
+  # file's time. Compiled as a test that links the application is (its include folders and
+  # definitions), without Qt Test's, whose test folder differs in every test.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/quorvel_app_test_pch.cpp CONTENT "// precompiled headers of the application's tests\n")
+  add_library(quorvel_app_test_pch STATIC ${CMAKE_BINARY_DIR}/quorvel_app_test_pch.cpp)
+  target_link_libraries(quorvel_app_test_pch PRIVATE Qt6::Widgets)
+  target_compile_options(quorvel_app_test_pch PRIVATE -pthread)
+  foreach(prop INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    set_property(TARGET quorvel_app_test_pch APPEND PROPERTY ${prop} "$<TARGET_PROPERTY:quorvel_app,INTERFACE_${prop}>")
+  endforeach()
+  target_include_directories(quorvel_app_test_pch PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+  quorvel_tool_flags(quorvel_app_test_pch)
+  quorvel_test_code(quorvel_app_test_pch)
+  target_precompile_headers(quorvel_app_test_pch PRIVATE ${QUORVEL_PCH_WIDGETS} ${protocol_headers}
+    ${QUORVEL_ROOT}/App/Application.h ${QUORVEL_ROOT}/App/MainWindow.h ${QUORVEL_ROOT}/Link/MacLink.h)
   # What every test process does besides its cases (tests/support/TestProcess.cpp): a network
   # of its own before main(), and no skip where none is allowed.
   add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp)
@@ -236,6 +252,58 @@ function(quorvel_test_support)
   target_precompile_headers(quorvel_test_support REUSE_FROM quorvel_tool_pch)
 endfunction()
 
+# Whether a test's sources read the composition root (App/Application.h), themselves or through
+# the tests' own headers: those compile with the application's shared header. Read from the
+# sources at configure time, so that no test names it.
+function(quorvel_reads_app out)
+  set(reads OFF)
+  set(pending ${ARGN})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending file)
+    if(NOT IS_ABSOLUTE ${file})
+      set(file ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endif()
+    if(file IN_LIST seen OR NOT EXISTS ${file} OR NOT file MATCHES "\\.(cpp|h)$")
+      continue()
+    endif()
+    list(APPEND seen ${file})
+    file(STRINGS ${file} includes REGEX "^#include \"")
+    get_filename_component(dir ${file} DIRECTORY)
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" name "${line}")
+      if(name STREQUAL "App/Application.h")
+        set(reads ON)
+        break()
+      endif()
+      # The tests' own headers only: the layers' are read by the layers' files.
+      foreach(base ${dir} ${QUORVEL_ROOT_ABS}/tests/support ${QUORVEL_ROOT_ABS})
+        get_filename_component(candidate ${base}/${name} ABSOLUTE)
+        if(EXISTS ${candidate} AND candidate MATCHES "/tests/")
+          list(APPEND pending ${candidate})
+          break()
+        endif()
+      endforeach()
+    endforeach()
+    if(reads)
+      break()
+    endif()
+  endwhile()
+  set(${out} ${reads} PARENT_SCOPE)
+endfunction()
+
+# The shared header a test's or test objects' sources are compiled with.
+function(quorvel_test_pch name)
+  quorvel_tool_pch()
+  get_target_property(sources ${name} SOURCES)
+  quorvel_reads_app(reads ${sources})
+  if(reads)
+    target_precompile_headers(${name} REUSE_FROM quorvel_app_test_pch)
+  else()
+    target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
+  endif()
+endfunction()
+
 # The tests' own code (and the shared header it is compiled with) at -O1 in a Release build:
 # it compiles in a quarter less time than at -O2, and what the tests check is the layers' code,
 # which stays at -O2 in the shared library; C++ means the same at either level.
@@ -267,8 +335,7 @@ function(quorvel_test name)
   target_link_options(${name} PRIVATE -pthread)
   quorvel_tool_flags(${name})
   quorvel_test_code(${name})
-  quorvel_tool_pch()
-  target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
+  quorvel_test_pch(${name})
   # The moc output of a test's headers is mostly empty (its own moc is included by its source),
   # and reading the shared header costs more than such a file.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
@@ -300,8 +367,7 @@ function(quorvel_test_objects name)
   target_compile_options(${name} PRIVATE -pthread)
   quorvel_tool_flags(${name})
   quorvel_test_code(${name})
-  quorvel_tool_pch()
-  target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
+  quorvel_test_pch(${name})
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
