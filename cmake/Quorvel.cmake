@@ -188,12 +188,120 @@ function(quorvel_tool_pch)
   # the header): a third of a test file's compile time was spent reading them.
   file(GLOB protocol_headers CONFIGURE_DEPENDS ${QUORVEL_ROOT}/Protocol/*.h)
   target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS} ${protocol_headers})
+  # The tests of the assembled application (those that read the composition root) share a
+  # larger one: the same, with the application's own headers, which are most of such a test
+  # file's time. Compiled as a test that links the application is (its include folders and
+  # definitions), without Qt Test's, whose test folder differs in every test.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/quorvel_app_test_pch.cpp CONTENT "// precompiled headers of the application's tests\n")
+  add_library(quorvel_app_test_pch STATIC ${CMAKE_BINARY_DIR}/quorvel_app_test_pch.cpp)
+  target_link_libraries(quorvel_app_test_pch PRIVATE Qt6::Widgets)
+  target_compile_options(quorvel_app_test_pch PRIVATE -pthread)
+  foreach(prop INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    set_property(TARGET quorvel_app_test_pch APPEND PROPERTY ${prop} "$<TARGET_PROPERTY:quorvel_app,INTERFACE_${prop}>")
+  endforeach()
+  target_include_directories(quorvel_app_test_pch PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+  quorvel_tool_flags(quorvel_app_test_pch)
+  quorvel_test_code(quorvel_app_test_pch)
+  target_precompile_headers(quorvel_app_test_pch PRIVATE ${QUORVEL_PCH_WIDGETS} ${protocol_headers}
+    ${QUORVEL_ROOT}/App/Application.h ${QUORVEL_ROOT}/App/MainWindow.h ${QUORVEL_ROOT}/Link/MacLink.h)
   # What every test process does besides its cases (tests/support/TestProcess.cpp): a network
   # of its own before main(), and no skip where none is allowed.
   add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp)
   target_link_libraries(quorvel_test_process PRIVATE Qt6::Test)
   quorvel_tool_flags(quorvel_test_process)
   quorvel_test_code(quorvel_test_process)
+endfunction()
+
+# The code the tests share (the stand-ins as child processes, private buses and X servers,
+# what a picture shows, the assembled application and its peers): compiled once into a static
+# library that every test and benchmark links, instead of inline in each test file that includes
+# its header. An archive: a program takes only the parts it calls. What those parts call in the
+# layers is the program's own link (the shared library of the layers, or the static ones), so
+# the library itself links no layer; it only compiles against them.
+set(QUORVEL_TEST_SUPPORT_SOURCES
+  tests/support/PeerProcess.cpp
+  tests/support/PictureProbe.cpp
+  tests/support/PrivateBus.cpp
+  tests/support/ShownText.cpp
+  tests/support/Standin.cpp
+  tests/support/TestApplication.cpp
+  tests/support/TestArtifacts.cpp
+  tests/support/Xvfb.cpp
+  tests/application/ApplicationPeers.cpp
+  tests/connection/ConnectionPeers.cpp
+  tests/link/LinkPeers.cpp
+  tests/shell/RunningApp.cpp)
+function(quorvel_test_support)
+  if(TARGET quorvel_test_support)
+    return()
+  endif()
+  quorvel_tool_pch()
+  set(sources)
+  foreach(src ${QUORVEL_TEST_SUPPORT_SOURCES})
+    list(APPEND sources ${QUORVEL_ROOT}/${src})
+  endforeach()
+  add_library(quorvel_test_support STATIC ${sources})
+  set_target_properties(quorvel_test_support PROPERTIES AUTOMOC OFF)
+  target_link_libraries(quorvel_test_support PRIVATE Qt6::Test Qt6::Widgets Qt6::Network Qt6::WebSockets QCoro6::Core)
+  target_compile_options(quorvel_test_support PRIVATE -pthread)
+  foreach(prop INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    set_property(TARGET quorvel_test_support APPEND PROPERTY ${prop} "$<TARGET_PROPERTY:quorvel_app,INTERFACE_${prop}>")
+  endforeach()
+  quorvel_tool_flags(quorvel_test_support)
+  quorvel_test_code(quorvel_test_support)
+  target_precompile_headers(quorvel_test_support REUSE_FROM quorvel_tool_pch)
+endfunction()
+
+# Whether a test's sources read the composition root (App/Application.h), themselves or through
+# the tests' own headers: those compile with the application's shared header. Read from the
+# sources at configure time, so that no test names it.
+function(quorvel_reads_app out)
+  set(reads OFF)
+  set(pending ${ARGN})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending file)
+    if(NOT IS_ABSOLUTE ${file})
+      set(file ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endif()
+    if(file IN_LIST seen OR NOT EXISTS ${file} OR NOT file MATCHES "\\.(cpp|h)$")
+      continue()
+    endif()
+    list(APPEND seen ${file})
+    file(STRINGS ${file} includes REGEX "^#include \"")
+    get_filename_component(dir ${file} DIRECTORY)
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" name "${line}")
+      if(name STREQUAL "App/Application.h")
+        set(reads ON)
+        break()
+      endif()
+      # The tests' own headers only: the layers' are read by the layers' files.
+      foreach(base ${dir} ${QUORVEL_ROOT_ABS}/tests/support ${QUORVEL_ROOT_ABS})
+        get_filename_component(candidate ${base}/${name} ABSOLUTE)
+        if(EXISTS ${candidate} AND candidate MATCHES "/tests/")
+          list(APPEND pending ${candidate})
+          break()
+        endif()
+      endforeach()
+    endforeach()
+    if(reads)
+      break()
+    endif()
+  endwhile()
+  set(${out} ${reads} PARENT_SCOPE)
+endfunction()
+
+# The shared header a test's or test objects' sources are compiled with.
+function(quorvel_test_pch name)
+  quorvel_tool_pch()
+  get_target_property(sources ${name} SOURCES)
+  quorvel_reads_app(reads ${sources})
+  if(reads)
+    target_precompile_headers(${name} REUSE_FROM quorvel_app_test_pch)
+  else()
+    target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
+  endif()
 endfunction()
 
 # The tests' own code (and the shared header it is compiled with) at -O1 in a Release build:
@@ -220,13 +328,14 @@ function(quorvel_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # The same -pthread and Qt modules in every test, so that the shared header fits them all.
-  target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${T_LIBS})
+  # The shared test code first: what it calls in the layers comes after it.
+  quorvel_test_support()
+  target_link_libraries(${name} PRIVATE quorvel_test_support Qt6::Test Qt6::Widgets ${T_LIBS})
   target_compile_options(${name} PRIVATE -pthread)
   target_link_options(${name} PRIVATE -pthread)
   quorvel_tool_flags(${name})
   quorvel_test_code(${name})
-  quorvel_tool_pch()
-  target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
+  quorvel_test_pch(${name})
   # The moc output of a test's headers is mostly empty (its own moc is included by its source),
   # and reading the shared header costs more than such a file.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
@@ -258,8 +367,7 @@ function(quorvel_test_objects name)
   target_compile_options(${name} PRIVATE -pthread)
   quorvel_tool_flags(${name})
   quorvel_test_code(${name})
-  quorvel_tool_pch()
-  target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
+  quorvel_test_pch(${name})
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
@@ -270,7 +378,8 @@ function(quorvel_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
   set_property(GLOBAL APPEND PROPERTY QUORVEL_BENCH_TARGETS ${name})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
+  quorvel_test_support()
+  target_link_libraries(${name} PRIVATE quorvel_test_support benchmark::benchmark ${B_LIBS})
   target_include_directories(${name} PRIVATE ${QUORVEL_ROOT})
 endfunction()
 

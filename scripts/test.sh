@@ -54,6 +54,9 @@ lintian --fail-on error "$deb"
 
 cd "$build"
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-# One test per core: with two per core on a two-core machine a test that waits on the window
-# manager missed its wait (docs/build.md); those that measure their own lateness run alone.
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+# On a small machine two tests per core: most of a test's time is spent waiting on its stand-ins,
+# X servers and engines, and two per core fills that (docs/build.md). Tests that measure their own
+# lateness run alone.
+cores=$(nproc)
+if [ "$cores" -le 4 ]; then jobs=$((cores * 2)); else jobs=$cores; fi
+ctest --output-on-failure -j "$jobs" --timeout 900

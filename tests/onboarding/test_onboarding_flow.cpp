@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
