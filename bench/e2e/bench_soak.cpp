@@ -28,6 +28,7 @@
 #include "Features/Terminal/Views/TerminalView.h"
 #include "Link/MacLink.h"
 #include "bench/support/AppBench.h"
+#include "bench/support/ShellTerminals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -215,19 +216,8 @@ int main(int argc, char **argv)
     }
     state->computers()->showComputer(here);
 
-    auto terminalOf = [&](const QString &id) -> quorvel::TerminalView * {
-        for (auto *live : window->findChildren<quorvel::PaneLiveTerminal *>())
-            if (live->session().id == id && live->isVisible() && live->terminalView())
-                return live->terminalView();
-        return nullptr;
-    };
-    auto prompted = [&](const QString &id) {
-        quorvel::TerminalView *view = terminalOf(id);
-        for (int y = 0; view && y < view->rowCount(); ++y)
-            if (view->rowText(y, true).contains(QLatin1Char('$')))
-                return true;
-        return false;
-    };
+    auto terminalOf = [&](const QString &id) { return quorvel::bench::shownTerminal(window, id); };
+    auto prompted = [&](const QString &id) { return quorvel::bench::showsPrompt(window, id); };
     // The four floods, started again in the new shells after each start of the service.
     auto startFloods = [&] {
         state->selection().select(floods.front());

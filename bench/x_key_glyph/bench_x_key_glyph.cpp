@@ -27,6 +27,7 @@
 #include "Features/Terminal/Views/TerminalView.h"
 #include "Link/MacLink.h"
 #include "bench/support/AppBench.h"
+#include "bench/support/ShellTerminals.h"
 #include "tests/support/WindowManager.h"
 
 #include <benchmark/benchmark.h>
@@ -132,19 +133,8 @@ int runHost(int argc, char **argv, bool flood)
                                                         && state->links().localLink()->sessions().size() == size_t(sessions.size()); },
                                            30000)
                            && QTest::qWaitForWindowExposed(window);
-        auto terminalOf = [&](const QString &id) -> quorvel::TerminalView * {
-            for (auto *live : window->findChildren<quorvel::PaneLiveTerminal *>())
-                if (live->session().id == id && live->isVisible() && live->terminalView())
-                    return live->terminalView();
-            return nullptr;
-        };
-        auto prompted = [&](const QString &id) {
-            quorvel::TerminalView *view = terminalOf(id);
-            for (int y = 0; view && y < view->rowCount(); ++y)
-                if (view->rowText(y, true).contains(QLatin1Char('$')))
-                    return true;
-            return false;
-        };
+        auto terminalOf = [&](const QString &id) { return quorvel::bench::shownTerminal(window, id); };
+        auto prompted = [&](const QString &id) { return quorvel::bench::showsPrompt(window, id); };
         bool shells = false;
         if (ready) {
             state->selection().select(floods.front());
