@@ -32,6 +32,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "tests/support/PictureProbe.h"
+#include "tests/show_check/RefundProject.h"
 #include "tests/support/ShowCheck.h"
 
 #include <QFile>
@@ -322,21 +323,7 @@ private slots:
         m_found.clear();
         // A project with changes git sees, a plan and a canvas, so that each tool shows its words.
         const QString project = m_dir->path() + u"/web-shop"_s;
-        QVERIFY(QDir().mkpath(project + u"/src"_s));
-        const auto write = [&](const QString &name, const QByteArray &text) {
-            QFile f(project + u'/' + name);
-            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-        };
-        const auto git = [&](const QStringList &args) {
-            QProcess p;
-            p.setWorkingDirectory(project);
-            p.start(u"git"_s, QStringList {u"-c"_s, u"user.name=Ada"_s, u"-c"_s, u"user.email=ada@example.com"_s} + args);
-            return p.waitForFinished(20000) && p.exitCode() == 0;
-        };
-        QVERIFY(write(u"src/refund.ts"_s, "export const refund = (order) => order.total;\n"));
-        QVERIFY(git({u"init"_s, u"-q"_s}) && git({u"add"_s, u"."_s}) && git({u"commit"_s, u"-q"_s, u"-m"_s, u"Refunds"_s}));
-        QVERIFY(write(u"src/refund.ts"_s, "export const refund = (order, part) => part ?? order.total;\n"));
-        QVERIFY(write(u"PLAN.md"_s, "# Plan: Partial refunds\n\nRefunds go back to the card.\n\n1. Take a part\n2. Ship on Friday\n"));
+        QVERIFY(makeRefundProject(project));
         RunningApp running(m_dir->path());
         QJsonObject lead = standinSession(u"alpha"_s, u"working"_s, u"web-shop"_s);
         lead.insert(u"lastLine"_s, u"Refunds now go back to the card they came from."_s);

@@ -21,6 +21,7 @@
 #include "UI/Appearance.h"
 #include "UI/Controls/MenuButton.h"
 #include "UI/Typography.h"
+#include "tests/show_check/RefundProject.h"
 #include "tests/support/ShowCheck.h"
 
 #include <QDir>
@@ -47,6 +48,25 @@ QToolButton *moreIn(QWidget *root)
         if (b->isVisible() && b->menu() && (b->accessibleName() == u"More"_s))
             return b;
     return nullptr;
+}
+
+// Tab once round the window: what the cycle found, with the stops it went through, or nothing.
+// The design leaves to other keys the panes that are not selected (Tab passes over them) and the
+// composer's mic, attach and send buttons, whose keys are in the keymap.
+QString windowTabFindings(QWidget *window, Application *state, const QString &where, int maxStops)
+{
+    ShowCheckOptions options;
+    options.skip = [state](const QWidget *w) {
+        if (auto *pane = qobject_cast<const PaneView *>(w))
+            return state->selection().selection() != pane->session().id;
+        return w->inherits("quorvel::views::PaneMicButton") || w->inherits("quorvel::views::ComposerAttachButton")
+            || w->inherits("quorvel::views::ComposerSendButton");
+    };
+    QStringList stops;
+    const QStringList found = tabOrderCheck(window, where, maxStops, &stops, options);
+    if (found.isEmpty())
+        return {};
+    return QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n') + u"\nstops:\n"_s + stops.join(u'\n');
 }
 
 } // namespace
@@ -253,18 +273,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QWidget *>(u"RecentConversationsFolder"_s), 10000);
         state->selection().setSelection(u"a"_s);
         QTest::qWait(500);
-        // What the design leaves to other keys: the panes that are not selected (Tab passes
-        // over them), and the composer's mic, attach and send buttons, whose keys are in the keymap.
-        ShowCheckOptions options;
-        options.skip = [state](const QWidget *w) {
-            if (auto *pane = qobject_cast<const PaneView *>(w))
-                return state->selection().selection() != pane->session().id;
-            return w->inherits("quorvel::views::PaneMicButton") || w->inherits("quorvel::views::ComposerAttachButton")
-                || w->inherits("quorvel::views::ComposerSendButton");
-        };
-        QStringList stops;
-        const QStringList found = tabOrderCheck(window, u"the window"_s, 150, &stops, options);
-        QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n') + u"\nstops:\n"_s + stops.join(u'\n')));
+        const QString found = windowTabFindings(window, state, u"the window"_s, 150);
+        QVERIFY2(found.isEmpty(), qPrintable(found));
     }
 
     // With the toolbox open, Tab goes round the window once more: the toolbox's row (its tabs,
@@ -284,21 +294,7 @@ private slots:
         QFETCH(int, front);
         // A project with a plan and changes of its own, so that every tool has its pane.
         const QString project = m_dir->path() + u"/projects/web-shop"_s;
-        QVERIFY(QDir().mkpath(project + u"/src"_s));
-        const auto write = [&](const QString &name, const QByteArray &text) {
-            QFile f(project + u'/' + name);
-            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-        };
-        const auto git = [&](const QStringList &args) {
-            QProcess p;
-            p.setWorkingDirectory(project);
-            p.start(u"git"_s, QStringList {u"-c"_s, u"user.name=Ada"_s, u"-c"_s, u"user.email=ada@example.com"_s} + args);
-            return p.waitForFinished(20000) && p.exitCode() == 0;
-        };
-        QVERIFY(write(u"src/refund.ts"_s, "export const refund = (order) => order.total;\n"));
-        QVERIFY(git({u"init"_s, u"-q"_s}) && git({u"add"_s, u"."_s}) && git({u"commit"_s, u"-q"_s, u"-m"_s, u"Refunds"_s}));
-        QVERIFY(write(u"src/refund.ts"_s, "export const refund = (order, part) => part ?? order.total;\n"));
-        QVERIFY(write(u"PLAN.md"_s, "# Plan: Partial refunds\n\nRefunds go back to the card.\n\n1. Take a part\n2. Ship on Friday\n"));
+        QVERIFY(makeRefundProject(project));
         RunningApp running(m_dir->path());
         QJsonObject lead = standinSession(u"alpha"_s, u"idle"_s, u"web-shop"_s);
         lead.insert(u"cwd"_s, project);
@@ -319,21 +315,23 @@ private slots:
         QTRY_VERIFY(state->toolbox()->isMainToolboxOpen());
         state->toolbox()->showTool(Tool(front));
         QTRY_COMPARE(state->toolbox()->frontTool(), std::optional(Tool(front)));
+        // With the canvas in front, Tab goes round once its page is up, as a person meets it.
+        if (Tool(front) == Tool::canvas)
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [window] {
+                    for (CanvasPane *pane : window->findChildren<CanvasPane *>())
+                        if (pane->isVisible() && pane->page() && pane->page()->bridge()->readyCount() > 0)
+                            return true;
+                    return false;
+                }(),
+                30000);
         QTest::qWait(800);
         // Tab starts from the window's first stop, the sidebar's top row.
         QWidget *first = window->findChild<QWidget *>(u"SidebarToggleButton"_s);
         QVERIFY(first);
         first->setFocus(Qt::TabFocusReason);
-        ShowCheckOptions options;
-        options.skip = [state](const QWidget *w) {
-            if (auto *pane = qobject_cast<const PaneView *>(w))
-                return state->selection().selection() != pane->session().id;
-            return w->inherits("quorvel::views::PaneMicButton") || w->inherits("quorvel::views::ComposerAttachButton")
-                || w->inherits("quorvel::views::ComposerSendButton");
-        };
-        QStringList stops;
-        const QStringList found = tabOrderCheck(window, u"the toolbox open"_s, 200, &stops, options);
-        QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) + u" findings:\n"_s + found.join(u'\n') + u"\nstops:\n"_s + stops.join(u'\n')));
+        const QString found = windowTabFindings(window, state, u"the toolbox open"_s, 200);
+        QVERIFY2(found.isEmpty(), qPrintable(found));
     }
 
     // The toolbox's row from the keyboard, with real keys: Tab reaches the front tab, the arrow

@@ -1039,6 +1039,20 @@ void readInOrder(const QList<Placed> &items, QList<QWidget *> &out)
 
 } // namespace
 
+namespace {
+
+// Whether the widget is, or is inside, a web engine's view (the engine's classes are named, not
+// linked: the tests of the assembled application link nothing of it).
+bool insideWebPage(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->inherits("QWebEngineView"))
+            return true;
+    return false;
+}
+
+} // namespace
+
 QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presses, QStringList *stops, const ShowCheckOptions &options)
 {
     Checker checker {window, screenName, options, {}, {}, {window, {}}};
@@ -1052,6 +1066,10 @@ QStringList tabOrderCheck(QWidget *window, const QString &screenName, int presse
     for (int i = 0; i < presses; ++i) {
         QTest::keyClick(previous && previous->window() == window ? previous : window, Qt::Key_Tab);
         QCoreApplication::processEvents();
+        // A web page answers a key from its own process: Tab leaves it only once the page has
+        // found no stop of its own after the one it holds, a while after the press.
+        if (QApplication::focusWidget() == previous && insideWebPage(previous))
+            QTest::qWaitFor([previous] { return QApplication::focusWidget() != previous; }, 2000);
         QWidget *w = QApplication::focusWidget();
         if (stops)
             *stops << (w ? describeWidget(w, w->window()) : QStringLiteral("(none)"));

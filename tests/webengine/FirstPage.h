@@ -9,6 +9,8 @@
 #include "App/ToolboxController.h"
 #include "tests/support/WindowManager.h"
 
+#include <utility>
+
 namespace quorvel::test {
 
 // The engine's views (QWebEngineView) in a window.
@@ -31,6 +33,22 @@ inline MainWindow *startWithOneSession(RunningApp &running)
         return nullptr;
     running.state()->selection().setSelection(QStringLiteral("a"));
     return window;
+}
+
+// Waits until the window shows and has settled where the window manager put it (its frame the
+// same twice 0.2 s apart); true with that frame in `frame`.
+inline bool settledFrame(WindowManager &desktop, quint32 window, QRect *frame)
+{
+    if (!waitUntil([&] { return desktop.xwininfo(window).viewable; }))
+        return false;
+    QRect before = desktop.xwininfo(window).frame;
+    const bool settled = waitUntil([&] {
+        QTest::qWait(200);
+        const QRect now = desktop.xwininfo(window).frame;
+        return std::exchange(before, now) == now;
+    });
+    *frame = before;
+    return settled;
 }
 
 // Opens `url` in a browser tab of group "g" in the main toolbox; its view once it shows, or none.

@@ -118,14 +118,8 @@ private slots:
         MainWindow *window = startWithOneSession(running);
         QVERIFY(window);
         const quint32 id = quint32(window->winId());
-        QVERIFY(waitUntil([&] { return desktop->xwininfo(id).viewable; }));
-        // Settled where the window manager put it.
-        QRect before = desktop->xwininfo(id).frame;
-        QVERIFY(waitUntil([&] {
-            QTest::qWait(200);
-            const QRect now = desktop->xwininfo(id).frame;
-            return std::exchange(before, now) == now;
-        }));
+        QRect before;
+        QVERIFY(settledFrame(*desktop, id, &before));
         QVERIFY(!QOpenGLContext::globalShareContext());
         QVERIFY2(mappedDriver().isEmpty(), qPrintable(mappedDriver().join(u' ')));
 
