@@ -204,6 +204,10 @@ function(quorvel_tool_pch)
   quorvel_test_code(quorvel_app_test_pch)
   target_precompile_headers(quorvel_app_test_pch PRIVATE ${QUORVEL_PCH_WIDGETS} ${protocol_headers}
     ${QUORVEL_ROOT}/App/Application.h ${QUORVEL_ROOT}/App/MainWindow.h ${QUORVEL_ROOT}/Link/MacLink.h)
+  # These two hold the project's own headers, and the compiler cache once handed back one made
+  # from an older copy of such a header (its tests then met the class twice): they are always
+  # compiled, some 20 s of a build.
+  set_property(TARGET quorvel_tool_pch quorvel_app_test_pch PROPERTY CXX_COMPILER_LAUNCHER "")
   # What every test process does besides its cases (tests/support/TestProcess.cpp): a network
   # of its own before main(), and no skip where none is allowed.
   add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp)
