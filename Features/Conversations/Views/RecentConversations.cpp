@@ -105,8 +105,9 @@ public:
         setTextLook(title, ui::Typography::subheadline, ui::Palette::ink);
         h->addWidget(title, 1);
         h->addSpacing(4);
-        auto *age = new QLabel(ageText, this);
+        auto *age = new QLabel(this);
         age->setTextFormat(Qt::PlainText);
+        age->setText(ageText);
         // On the selected row's fill the faint ink would read under 4.5:1; the muted one does not.
         setTextLook(age, ui::Typography::caption, m_selected ? ui::Palette::inkMuted : ui::Palette::inkFaint);
         h->addWidget(age);
