@@ -69,6 +69,17 @@ class TestApplicationStartup : public QObject {
         return QTest::qWaitFor([&] { return m_state->runtime().phase().kind == kind; }, ms);
     }
 
+    // The service running and consent given: the application started until it is ready.
+    bool startReady()
+    {
+        if (!m_service->start(QStringLiteral("0.1.10")))
+            return false;
+        allow(true);
+        makeState();
+        m_state->start();
+        return waitForPhase(Kind::ready);
+    }
+
     bool sawPhase(Kind kind) const
     {
         for (const auto &phase : m_phases)
@@ -261,11 +272,7 @@ private slots:
 
     void aUsableStoredPairingIsUsedWithoutPairing()
     {
-        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
-        allow(true);
-        makeState();
-        m_state->start();
-        QVERIFY(waitForPhase(Kind::ready));
+        QVERIFY(startReady());
         const auto first = stored();
         QVERIFY(first);
 
@@ -326,11 +333,7 @@ private slots:
 
     void aReplacedServiceIsPairedAgain()
     {
-        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
-        allow(true);
-        makeState();
-        m_state->start();
-        QVERIFY(waitForPhase(Kind::ready));
+        QVERIFY(startReady());
         QPointer<MacLink> oldLink = m_state->links().localLink();
         QVERIFY(QTest::qWaitFor([&] { return oldLink->isConnected(); }, 8000));
         const QString oldKey = *stored()->key;
@@ -377,11 +380,7 @@ private slots:
 
     void hidingTheSidebarOfAnEmptyComputer()
     {
-        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
-        allow(true);
-        makeState();
-        m_state->start();
-        QVERIFY(waitForPhase(Kind::ready));
+        QVERIFY(startReady());
         QVERIFY(QTest::qWaitFor([&] { return m_state->links().isShownComputerEmpty(); }, 8000));
         const QString key = settings::sidebarCollapsed.key();
         m_state->presentation().setSidebarCollapsed(true);
