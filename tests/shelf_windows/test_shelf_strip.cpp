@@ -19,6 +19,7 @@
 #include "Link/MacLink.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -100,6 +102,8 @@ private slots:
         // A click is a toggle: the panel flag follows (the panel window is another view's).
         QVERIFY(desktop->click(frame.center()));
         QTRY_VERIFY(shelf()->isPanelOpen());
+        QElapsedTimer sinceToggle;
+        sinceToggle.start();
         QVERIFY(desktop->inputFocus() != idOf(strip()));
 
         // Dragged to the top: it lies under the top edge and the settings keep it there.
@@ -115,7 +119,10 @@ private slots:
         QCOMPARE(SettingsStore::standard()->value(settings::shelfPosition.key()).toString(), QStringLiteral("underMenuBar"));
         screenshot(strip(), QStringLiteral("shelf-strip-lying"));
 
-        // A press that moves less than 4 points stays a click and never moves the strip.
+        // A press that moves less than 4 points stays a click and never moves the strip. The
+        // controller ignores a toggle within 0.25 s of the last one, which a quick run of the
+        // steps above can still be inside.
+        QTest::qWait(int(std::max<qint64>(0, ShelfController::kToggleGuard.count() + 50 - sinceToggle.elapsed())));
         QVERIFY(desktop->drag(lying.center(), lying.center() + QPoint(2, 2)));
         QTRY_VERIFY(shelf()->isPanelOpen());
         QCOMPARE(desktop->xwininfo(idOf(strip())).frame, lying);
