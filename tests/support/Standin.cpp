@@ -54,7 +54,13 @@ bool Standin::start(const Setup &setup)
     m_wsPort = quint16(ports.value(QLatin1String("wsPort")).toInt());
     m_controlPort = quint16(ports.value(QLatin1String("controlPort")).toInt());
     m_relayPort = quint16(ports.value(QLatin1String("relayPort")).toInt());
-    return m_wsPort != 0;
+    if (m_wsPort == 0) {
+        // Said here, since the test only learns that the start failed.
+        qWarning("The stand-in did not say its ports (%s, exit code %d): %s", m_process->state() == QProcess::Running ? "running" : "ended",
+                 m_process->state() == QProcess::Running ? 0 : m_process->exitCode(), qPrintable(errors().trimmed()));
+        return false;
+    }
+    return true;
 }
 
 void Standin::kill()
