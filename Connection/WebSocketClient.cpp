@@ -157,8 +157,13 @@ void WebSocketClient::open(const QNetworkRequest &request)
     m_socket = socket;
     // The socket keeps at most this much of what came; past it the kernel holds the rest.
     socket->setReadBufferSize(kReadBufferBytes);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // Qt drops options set before the socket exists in the kernel, so they are set once it is
+    // connected (before a TLS handshake, which a plain connect precedes).
+    connect(socket, &QAbstractSocket::connected, this, [socket] {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(kKernelReadBytes));
+    });
     connect(socket, &QIODevice::readyRead, this, &WebSocketClient::socketReadable);
     connect(socket, &QAbstractSocket::disconnected, this, &WebSocketClient::socketGone);
     connect(socket, &QAbstractSocket::errorOccurred, this, &WebSocketClient::socketFailed);

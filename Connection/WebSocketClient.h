@@ -45,6 +45,11 @@ public:
     // of the event loop reads, so that the reading keeps up with a fast peer (a smaller
     // buffer caps each turn's read at its size).
     static constexpr qint64 kReadBufferBytes = 2 * 1024 * 1024;
+    // What the kernel may hold for this socket that it has not read: a fixed bound, where
+    // Linux would grow the buffer to tens of MiB on a fast link, all of it ahead of the next
+    // message (a typed letter's echo behind a flood) while reading is paused. Ample for the
+    // bandwidth of a distant peer's round trip.
+    static constexpr qint64 kKernelReadBytes = 1024 * 1024;
     // The longest upgrade answer (status line and headers).
     static constexpr qsizetype kMaxHandshakeBytes = 16 * 1024;
     // How long one turn of the event loop reads (the owner's handling of each message

@@ -23,6 +23,10 @@
 
 #include <functional>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 using namespace quorvel;
 
 namespace {
@@ -203,6 +207,26 @@ struct Heard {
     }
 };
 
+// This process's socket whose local port is `port`, as the kernel holds it; -1 when none is.
+int socketOnPort(quint16 port)
+{
+    for (int fd = 3; fd < 4096; ++fd) {
+        sockaddr_in address {};
+        socklen_t length = sizeof address;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 && address.sin_family == AF_INET
+            && ntohs(address.sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+int intOption(int fd, int level, int name)
+{
+    int value = 0;
+    socklen_t length = sizeof value;
+    return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : -1;
+}
+
 qint64 residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -380,6 +404,24 @@ private slots:
         client.open(request);
         QTRY_COMPARE(heard.connected, 1);
         QCOMPARE(heard.errors, 0);
+    }
+
+    // What the kernel holds for the connected socket: no delay for small writes (a typed key),
+    // keep-alive, and a receive buffer of a fixed size rather than one Linux grows to tens of
+    // MiB ahead of the next message.
+    void theSocketsOptionsReachTheKernel()
+    {
+        HandServer server;
+        WebSocketClient client(kLimit);
+        Heard heard(client);
+        client.open(requestFor(server.port()));
+        QTRY_COMPARE(heard.connected, 1);
+        const int fd = socketOnPort(server.socket()->peerPort());
+        QVERIFY(fd >= 0);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_NODELAY), 1);
+        QCOMPARE(intOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+        // Linux doubles what is asked for, for its own bookkeeping.
+        QCOMPARE(intOption(fd, SOL_SOCKET, SO_RCVBUF), int(2 * WebSocketClient::kKernelReadBytes));
     }
 
     // The request carries its headers; one with a line break in it never goes out.
