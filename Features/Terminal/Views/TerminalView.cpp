@@ -259,16 +259,21 @@ struct TerminalView::Impl {
             stale = q->rect();
             q->update();
         } else {
-            QRegion changed;
-            for (int y : copied) changed += rowRect(y);
+            std::vector<int> rows = copied;
             if ((caretShown || lastCaretShown) && (caret != lastCaret || caretShown != lastCaretShown)) {
-                if (lastCaret.y() >= 0 && lastCaret.y() < shown.rows) changed += rowRect(lastCaret.y());
-                changed += rowRect(caret.y());
+                if (lastCaret.y() >= 0 && lastCaret.y() < shown.rows) rows.push_back(lastCaret.y());
+                rows.push_back(caret.y());
             }
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            QRegion changed;
+            for (int y : rows) changed += rowRect(y);
             stale += changed;
             // A row or two (a typed letter's echo, the caret) reaches the screen at once; more
-            // waits for the window's next paint with everything else that changed.
-            if (!changed.isEmpty() && changed.rectCount() <= 2 && term->parsesAway() && q->isVisible())
+            // (rows next to each other make one rectangle, so the rows are counted) waits for
+            // the window's next paint with everything else that changed, so that floods in
+            // several views reach the screen in one paint a frame.
+            if (!rows.empty() && rows.size() <= 2 && term->parsesAway() && q->isVisible())
                 q->repaint(changed);
             else if (!changed.isEmpty())
                 q->update(changed);
