@@ -259,7 +259,11 @@ private Q_SLOTS:
             QVERIFY2(name->startsWith(QStringLiteral("owner %1 ").arg(n)) && name->size() <= LinkBudget::kMaxLineChars + 64, qPrintable(name->left(40)));
         } else if (check == QLatin1String("talkEntry")) {
             const auto *thread = link()->client<MacCommandCenterThread>();
-            QTRY_VERIFY(!thread->entries().empty() && thread->entries().back().id == QStringLiteral("e") + n);
+            const auto lastEntry = [thread] {
+                return thread->entries().empty() ? QStringLiteral("no entries")
+                                                 : QStringLiteral("%1 entries, the last %2").arg(thread->entries().size()).arg(thread->entries().back().id);
+            };
+            QTRY_VERIFY2(!thread->entries().empty() && thread->entries().back().id == QStringLiteral("e") + n, qPrintable(lastEntry()));
             QVERIFY(startsWith(thread->entries().back().text, QStringLiteral("said %1 ").arg(n)));
         } else if (check == QLatin1String("talkBusy")) {
             QTRY_VERIFY(link()->client<MacCommandCenterThread>()->isBusy());
