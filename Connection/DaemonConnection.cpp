@@ -4,7 +4,6 @@
 #include "Connection/RelayAccess.h"
 
 #include <QHostAddress>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,13 +43,19 @@ DaemonConnection::DaemonConnection(std::vector<ConnectionRoute> routes, QString 
 {
     m_reader.setMaxThreadCount(1);
     m_reader.setExpiryTimeout(-1);
-    connect(&m_read, &QFutureWatcherBase::finished, this, &DaemonConnection::readDone);
 }
 
 DaemonConnection::~DaemonConnection()
 {
     m_closedByUser = true;
     teardown();
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        m_inbox->stopped = true;
+        m_inbox->texts.clear();
+    }
+    // The batch being read hands nothing back once stopped; it ends before the members go.
+    m_reader.waitForDone();
 }
 
 // ---- operations for the owner --------------------------------------------------------------
@@ -259,10 +264,12 @@ void DaemonConnection::teardown()
     m_endedWhileReading = false;
     // What the old socket sent and was not read yet is dropped with it.
     ++m_socketGeneration;
-    m_unread.clear();
-    m_reading = false;
-    m_readingBytes = 0;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        m_inbox->texts.clear();
+    }
     m_unreadBytes = 0;
+    m_unreadTexts = 0;
     m_deliveredSincePing = false;
     m_handshake.reset();
     m_e2e.reset();
@@ -276,7 +283,7 @@ void DaemonConnection::socketEnded()
     // The texts the socket brought before it ended are read and handled first: the last of
     // them may say why it ended (a refused token, the pairing gone), and that decides whether
     // to connect again.
-    if (m_reading || !m_unread.empty()) {
+    if (m_unreadTexts > 0) {
         m_endedWhileReading = true;
         return;
     }
@@ -285,7 +292,7 @@ void DaemonConnection::socketEnded()
 
 void DaemonConnection::readingSettled()
 {
-    if (m_endedWhileReading && !m_reading && m_unread.empty()) {
+    if (m_endedWhileReading && m_unreadTexts == 0) {
         m_endedWhileReading = false;
         scheduleReconnect();
     }
@@ -423,39 +430,48 @@ DaemonConnection::Reading readUtf8(QByteArrayView utf8)
 void DaemonConnection::take(QByteArray text)
 {
     m_unreadBytes += text.size();
-    m_unread.push_back(std::move(text));
-    if (!m_reading)
-        readNext();
+    ++m_unreadTexts;
+    bool start = false;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        m_inbox->texts.push_back({std::move(text), m_socketGeneration, m_opener});
+        start = !std::exchange(m_inbox->running, true);
+    }
+    if (start)
+        m_reader.start([inbox = m_inbox, self = this] { readLoop(inbox, self); });
     paceReading();
     readingSettled();
 }
 
-void DaemonConnection::readNext()
+void DaemonConnection::readLoop(const std::shared_ptr<Inbox> &inbox, DaemonConnection *connection)
 {
-    if (m_reading || m_unread.empty())
-        return;
-    // A batch of kBatchBytes at most (or one longer text): what it decodes into, many times its
-    // text for small frames, stays within the backlog's reach while the next batch is read.
-    std::vector<QByteArray> texts;
-    qint64 bytes = 0;
-    while (!m_unread.empty() && (texts.empty() || bytes + m_unread.front().size() <= kBatchBytes)) {
-        bytes += m_unread.front().size();
-        texts.push_back(std::move(m_unread.front()));
-        m_unread.pop_front();
-    }
-    m_reading = true;
-    m_readingBytes = bytes;
-    m_readGeneration = m_socketGeneration;
-    // A batch of an old socket still running is replaced here, and its result never comes.
-    m_read.setFuture(QtConcurrent::run(&m_reader, [texts = std::move(texts), opener = m_opener] {
+    for (;;) {
+        // A batch of kBatchBytes at most (or one longer text), of one socket: what it decodes
+        // into, many times its text for small frames, stays within the backlog's reach while
+        // the next batch is read.
+        std::vector<Inbox::Text> texts;
+        qint64 bytes = 0;
+        {
+            std::lock_guard lock(inbox->mutex);
+            while (!inbox->texts.empty() && (texts.empty() || (bytes + inbox->texts.front().text.size() <= kBatchBytes
+                                                               && inbox->texts.front().generation == texts.front().generation))) {
+                bytes += inbox->texts.front().text.size();
+                texts.push_back(std::move(inbox->texts.front()));
+                inbox->texts.pop_front();
+            }
+            if (texts.empty() || inbox->stopped) {
+                inbox->running = false;
+                return;
+            }
+        }
         std::vector<Read> out;
         out.reserve(texts.size());
-        for (const QByteArray &text : texts) {
-            if (!opener) {
-                out.push_back({readUtf8(text), text.size()});
+        for (const Inbox::Text &t : texts) {
+            if (!t.opener) {
+                out.push_back({readUtf8(t.text), t.text.size()});
                 continue;
             }
-            auto opened = opener->openUtf8(QByteArrayView(text));
+            auto opened = t.opener->openUtf8(QByteArrayView(t.text));
             if (!std::holds_alternative<QByteArray>(opened)) {
                 // The channel is broken from here on: nothing after it opens either.
                 out.push_back({Reading {false, std::nullopt}, 0});
@@ -464,18 +480,28 @@ void DaemonConnection::readNext()
             const QByteArray &utf8 = std::get<QByteArray>(opened);
             out.push_back({readUtf8(utf8), utf8.size()});
         }
-        return out;
-    }));
+        std::lock_guard lock(inbox->mutex);
+        if (inbox->stopped) {
+            inbox->running = false;
+            return;
+        }
+        // Handed back in the order read; dropped with the connection if it goes first.
+        QMetaObject::invokeMethod(
+            connection,
+            [connection, generation = texts.front().generation, out = std::move(out), bytes, n = qint64(texts.size())]() mutable {
+                connection->readDone(generation, std::move(out), bytes, n);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
-void DaemonConnection::readDone()
+void DaemonConnection::readDone(quint64 generation, std::vector<Read> batch, qint64 bytes, qint64 texts)
 {
-    if (!m_reading || m_readGeneration != m_socketGeneration)
+    // A batch of a socket torn down since: its texts were let go with it.
+    if (generation != m_socketGeneration)
         return;
-    m_reading = false;
-    m_unreadBytes -= std::exchange(m_readingBytes, 0);
-    std::vector<Read> batch = m_read.future().takeResult();
-    const quint64 generation = m_socketGeneration;
+    m_unreadBytes -= bytes;
+    m_unreadTexts -= texts;
     for (Read &read : batch) {
         if (!read.reading.opened) {
             scheduleReconnect();
@@ -487,7 +513,6 @@ void DaemonConnection::readDone()
         if (m_socketGeneration != generation)
             break;
     }
-    readNext();
     paceReading();
     readingSettled();
 }

@@ -35,7 +35,6 @@
 #include "Protocol/DaemonInfo.h"
 #include "Protocol/Endpoint.h"
 
-#include <QFutureWatcher>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QThreadPool>
@@ -44,6 +43,8 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -143,6 +144,11 @@ private:
         DaemonFrame frame;
         qint64 bytes; // the text it was read from
     };
+    // A text read, and the length of the frame's text it held.
+    struct Read {
+        Reading reading;
+        qint64 bytes = 0;
+    };
     // A pong is handled in its place among the frames, so that it says the frames before it
     // were taken.
     struct Pong {
@@ -179,13 +185,14 @@ private:
     bool write(WebSocketClient *socket, const QString &text);
     void writeFailed(WebSocketClient *socket);
     void receive(WebSocketClient *socket, const QByteArray &bytes, bool binary);
-    // Reads the current socket's texts in the order they came, on the reader's thread: each
-    // batch of the texts that came while the last one was read is opened (on a sealed route)
-    // and decoded there, and the main thread only handles the frames, so that neither a frame
-    // of megabytes nor a flood of small ones holds up the window while it is decoded.
+    // Reads the current socket's texts in the order they came, on the reader's thread: it
+    // opens (on a sealed route) and decodes them in batches of what came while the last batch
+    // was read, one after the other, without waiting for this thread to handle the last one,
+    // and this thread only handles the frames, so that neither a frame of megabytes nor a
+    // flood of small ones holds up the window while it is decoded, nor a busy window the
+    // reading.
     void take(QByteArray text);
-    void readNext();
-    void readDone();
+    void readDone(quint64 generation, std::vector<Read> batch, qint64 bytes, qint64 texts);
     void handleFrame(DaemonFrame frame, qint64 bytes);
     // Reads the socket, or stops reading it, by what waits.
     void paceReading();
@@ -221,27 +228,29 @@ private:
     // One thread of its own reads the texts, started by the first and kept while the connection
     // lives: a pool shared with other work could start a thread per batch.
     QThreadPool m_reader;
-    // A text read, and the length of the frame's text it held.
-    struct Read {
-        Reading reading;
-        qint64 bytes = 0;
+    // The texts not read yet, shared with the reader's thread, which runs while there are any.
+    struct Inbox {
+        struct Text {
+            QByteArray text;
+            quint64 generation;
+            // Opens the sealed texts of its socket, on the reader's thread only; the main
+            // thread seals with m_e2e. Null on a plain route.
+            std::shared_ptr<E2ESession> opener;
+        };
+        std::mutex mutex;
+        std::deque<Text> texts;
+        bool running = false; // the reader's loop runs
+        bool stopped = false; // the connection goes: nothing more is handed back
     };
-    // Follows the one batch read at a time; a member, not a child, so the connection's children
-    // are its sockets and timers alone.
-    QFutureWatcher<std::vector<Read>> m_read;
-    std::deque<QByteArray> m_unread;  // texts waiting for the batch being read
-    bool m_reading = false;           // a batch is being read on the reader's thread
-    qint64 m_readingBytes = 0;        // the length of its texts
-    // Opens the sealed texts of the current socket, on the reader's thread only, one batch after
-    // the other; the main thread seals with m_e2e. Shared with a batch still running when the
-    // socket goes.
-    std::shared_ptr<E2ESession> m_opener;
-    qint64 m_unreadBytes = 0;         // m_unread and the text being read
+    static void readLoop(const std::shared_ptr<Inbox> &inbox, DaemonConnection *connection);
+    const std::shared_ptr<Inbox> m_inbox = std::make_shared<Inbox>();
+    std::shared_ptr<E2ESession> m_opener; // the current socket's, handed with each text
+    qint64 m_unreadBytes = 0;         // the texts taken and not handled yet
+    qint64 m_unreadTexts = 0;
     qint64 m_undeliveredBytes = 0;    // the frames in m_events
     qint64 m_heldByOwner = 0;         // setHeldByOwner
     qint64 m_backlogPeak = 0;
     quint64 m_socketGeneration = 0;   // counts the sockets torn down: a read of an old one is dropped
-    quint64 m_readGeneration = 0;     // the socket generation of the read in progress
     bool m_endedWhileReading = false; // the socket ended while its texts were still read
 
     std::deque<Event> m_events;

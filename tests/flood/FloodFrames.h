@@ -146,7 +146,7 @@ inline std::vector<Row> floodFrames()
             QStringLiteral(R"({"type":"talk.thread","date":"d%n","busy":false,"entries":[{"id":"e%n","at":"@at","kind":"it","text":"said %n %pad"}]})"), "x",
             "talkEntry");
         row("talk.entry, new each time", "shared",
-            QStringLiteral(R"({"type":"talk.entry","entry":{"id":"e%n","at":"@at","kind":"it","text":"said %n %pad"}})"), "x", "talkEntry");
+            QStringLiteral(R"({"type":"talk.entry","entry":{"id":"new-%n","at":"@at","kind":"it","text":"said %n %pad"}})"), "x", "talkNewEntry");
         row("talk.busy", "shared", QStringLiteral(R"({"type":"talk.busy","busy":true,"pad":"%pad"})"), "x", "talkBusy");
         row("highlight.image", "shared",
             QStringLiteral(R"({"type":"highlight.image","id":"h_%n","highlight":"hl-%n","mime":"image/png","width":2,"height":1,"data":"%pad"})"), "QUFB",

@@ -257,13 +257,16 @@ private Q_SLOTS:
             const auto &name = link()->client<MacComments>()->ownerName();
             QVERIFY(name);
             QVERIFY2(name->startsWith(QStringLiteral("owner %1 ").arg(n)) && name->size() <= LinkBudget::kMaxLineChars + 64, qPrintable(name->left(40)));
-        } else if (check == QLatin1String("talkEntry")) {
+        } else if (check == QLatin1String("talkEntry") || check == QLatin1String("talkNewEntry")) {
+            // The new entries' ids are their own: an entry whose id the thread already holds (the
+            // thread row's last, sent as many times) is replaced where it stands.
+            const QString id = (check == QLatin1String("talkNewEntry") ? QStringLiteral("new-") : QStringLiteral("e")) + n;
             const auto *thread = link()->client<MacCommandCenterThread>();
             const auto lastEntry = [thread] {
                 return thread->entries().empty() ? QStringLiteral("no entries")
                                                  : QStringLiteral("%1 entries, the last %2").arg(thread->entries().size()).arg(thread->entries().back().id);
             };
-            QTRY_VERIFY2(!thread->entries().empty() && thread->entries().back().id == QStringLiteral("e") + n, qPrintable(lastEntry()));
+            QTRY_VERIFY2(!thread->entries().empty() && thread->entries().back().id == id, qPrintable(lastEntry()));
             QVERIFY(startsWith(thread->entries().back().text, QStringLiteral("said %1 ").arg(n)));
         } else if (check == QLatin1String("talkBusy")) {
             QTRY_VERIFY(link()->client<MacCommandCenterThread>()->isBusy());

@@ -64,8 +64,9 @@ void send(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt:
 struct Fixture {
     ManualClock clock;
     TerminalView view;
-    Fixture()
+    explicit Fixture(bool parsesAway = false)
     {
+        view.setParsesAway(parsesAway);
         view.setFrameClock(&clock);
         view.resize(view.cellSize().width() * 40, view.cellSize().height() * 10);
         view.show();
@@ -83,6 +84,8 @@ class TestTerminalView : public QObject {
 private slots:
     void onePaintPerTick();
     void echoAfterQuietIsDrawnAtOnce();
+    void fewRowsDrawnAtOnceMoreWithTheWindow_data();
+    void fewRowsDrawnAtOnceMoreWithTheWindow();
     void clockKeepsAFrameBetweenPictures();
     void onlyDamagedRowsPainted();
     void marksItselfATerminalPane();
@@ -145,6 +148,35 @@ void TestTerminalView::echoAfterQuietIsDrawnAtOnce()
     QApplication::processEvents();
     QVERIFY(counter.paints >= 1);
     QCOMPARE(view.rowText(0, true), QStringLiteral("a"));
+}
+
+// Parsed on a thread, a change of a row or two (an echo and its caret) is drawn inside the
+// frame's tick; a screenful, whose rows join into one rectangle, waits for the window's paint,
+// which takes every view's changes at once.
+void TestTerminalView::fewRowsDrawnAtOnceMoreWithTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("a letter") << QByteArray("a") << true;
+    QTest::newRow("a line and the next") << QByteArray("a\r\nb") << true;
+    QTest::newRow("three rows") << QByteArray("a\r\nb\r\nc") << false;
+    QTest::newRow("a screenful scrolled") << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12") << false;
+}
+
+void TestTerminalView::fewRowsDrawnAtOnceMoreWithTheWindow()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, atOnce);
+    Fixture f(true);
+    f.clock.requests = 0;
+    f.view.feed(bytes);
+    QTRY_COMPARE(f.clock.requests, 1);
+    PaintCounter counter;
+    f.view.installEventFilter(&counter);
+    f.clock.fire();
+    QCOMPARE(counter.paints, atOnce ? 1 : 0);
+    QTRY_COMPARE(counter.paints, 1);
+    QCOMPARE(f.view.rowText(0, true).isEmpty(), false);
 }
 
 // While changes stream in, the own clock leaves a whole display frame between two ticks, and

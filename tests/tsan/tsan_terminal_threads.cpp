@@ -1,6 +1,8 @@
 // The terminal's parsing threads under the thread sanitizer: an owner thread feeds several
 // terminals while the pool parses them, and reads each as the view does (the picture a tick
 // takes, damage cleared, events taken, sizes changed, resets in order), for a few seconds.
+// Two of them flood in writes of up to 100 KiB, which their turns leave half parsed when a quiet
+// terminal's few bytes come; the quiet one is fed a few bytes at a time, as an echo is.
 // Then every terminal that was not resized must hold what a core fed the same bytes alone holds.
 //
 //   tsan_terminal_threads [SECONDS]
@@ -8,6 +10,7 @@
 #include "Features/Terminal/Core/TerminalDump.h"
 #include "Features/Terminal/Core/TerminalParser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +48,8 @@ struct Fed {
     std::shared_ptr<ParsedTerminal> term;
     std::string all;        // every byte fed, resets as ESC c
     bool resized = false;   // its size changed under the owner: not compared
+    bool floods = false;    // fed long writes
+    bool quiet = false;     // fed a few bytes at a time
     ScreenPicture picture;
     std::atomic<int> told {0};
 };
@@ -61,6 +66,8 @@ int main(int argc, char **argv)
         auto f = std::make_unique<Fed>();
         f->term = ParsedTerminal::make(80, 24, 500, &pool);
         f->resized = i == 4;
+        f->floods = i < 2;
+        f->quiet = i == 3;
         Fed *raw = f.get();
         f->term->setParsed([raw] { raw->told.fetch_add(1, std::memory_order_relaxed); });
         terms.push_back(std::move(f));
@@ -82,6 +89,7 @@ int main(int argc, char **argv)
             case 1:
                 if (f->told.exchange(0) > 0)
                     events += f->term->takeEvents().size();
+                (void)f->term->modes();
                 break;
             case 2:
                 if (f->resized) {
@@ -103,7 +111,12 @@ int main(int argc, char **argv)
                 break;
             }
             default: {
-                const std::string bytes = chunk(rng);
+                std::string bytes = chunk(rng);
+                if (f->quiet)
+                    bytes.resize(std::min(bytes.size(), size_t(rng() % 8 + 1)));
+                else if (f->floods)
+                    while (bytes.size() < 100 * 1024 && rng() % 16 != 0)
+                        bytes += chunk(rng);
                 f->term->feed(bytes);
                 f->all += bytes;
                 fed += bytes.size();

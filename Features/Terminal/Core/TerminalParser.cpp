@@ -1,6 +1,7 @@
 #include "Features/Terminal/Core/TerminalParser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include <pthread.h>
@@ -29,13 +30,14 @@ ParserPool &ParserPool::shared()
     return *pool;
 }
 
-void ParserPool::post(std::function<void()> job)
+void ParserPool::post(std::function<void()> job, bool urgent)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
-        m_jobs.push_back(std::move(job));
+        (urgent ? m_urgent : m_jobs).push_back(std::move(job));
+        m_urgentWaiting.store(std::max(0, int(m_urgent.size()) - m_idle), std::memory_order_release);
         if (m_idle == 0 && int(m_threads.size()) < m_max) {
             m_threads.emplace_back([this] { run(); });
             return;
@@ -50,15 +52,17 @@ void ParserPool::run()
     pthread_setname_np(pthread_self(), "term parser");
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_jobs.empty()) {
+        if (m_urgent.empty() && m_jobs.empty()) {
             ++m_idle;
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            m_wake.wait(lock, [this] { return m_stopping || !m_urgent.empty() || !m_jobs.empty(); });
             --m_idle;
         }
         if (m_stopping)
             return;
-        std::function<void()> job = std::move(m_jobs.front());
-        m_jobs.pop_front();
+        std::deque<std::function<void()>> &from = m_urgent.empty() ? m_jobs : m_urgent;
+        std::function<void()> job = std::move(from.front());
+        from.pop_front();
+        m_urgentWaiting.store(std::max(0, int(m_urgent.size()) - m_idle), std::memory_order_release);
         lock.unlock();
         job();
         job = nullptr; // what it holds goes before the lock is taken again
@@ -76,11 +80,12 @@ ParsedTerminal::ParsedTerminal(int cols, int rows, int scrollback, ParserPool *p
 {
     // Called inside feed(), under the core's lock.
     m_core.setCallbacks({
-        [this](std::string_view r) { m_events.push_back({Event::Reply, std::string(r)}); },
-        [this] { m_events.push_back({Event::Bell, {}}); },
-        [this](const std::string &t) { m_events.push_back({Event::Title, t}); },
-        [this](const std::string &bytes) { m_events.push_back({Event::Copy, bytes}); },
+        [this](std::string_view r) { m_said.push_back({Event::Reply, std::string(r)}); },
+        [this] { m_said.push_back({Event::Bell, {}}); },
+        [this](const std::string &t) { m_said.push_back({Event::Title, t}); },
+        [this](const std::string &bytes) { m_said.push_back({Event::Copy, bytes}); },
     });
+    m_modes = m_core.modes();
 }
 
 ParsedTerminal::~ParsedTerminal() = default;
@@ -98,6 +103,7 @@ void ParsedTerminal::feed(std::string_view bytes)
     if (!m_pool) {
         const Lock held = lock();
         m_core.feed(bytes);
+        publish();
         return;
     }
     {
@@ -115,6 +121,7 @@ void ParsedTerminal::reset()
     if (!m_pool) {
         const Lock held = lock();
         m_core.reset();
+        publish();
         return;
     }
     {
@@ -132,7 +139,7 @@ void ParsedTerminal::close()
     m_closed = true;
     size_t dropped = 0;
     for (const Piece &p : m_queue)
-        dropped += p.bytes.size();
+        dropped += p.bytes.size() - p.at;
     m_queue.clear();
     m_unparsed.fetch_sub(dropped, std::memory_order_acq_rel);
     m_drained.notify_all();
@@ -146,7 +153,9 @@ void ParsedTerminal::schedule()
             return;
         m_scheduled = true;
     }
-    m_pool->post([self = shared_from_this()] { self->turn(); });
+    // A terminal that was idle and got a little (an echo, a prompt) goes before the floods.
+    const bool small = m_unparsed.load(std::memory_order_acquire) <= kPieceBytes;
+    m_pool->post([self = shared_from_this()] { self->turn(); }, small);
 }
 
 void ParsedTerminal::turn()
@@ -162,7 +171,7 @@ void ParsedTerminal::turn()
                 m_drained.notify_all();
                 break;
             }
-            if (done >= kTurnBytes) {
+            if (done >= kTurnBytes || (parsed && m_pool->urgentWaiting())) {
                 // The rest waits for this terminal's next turn, behind the other terminals'.
                 lock.unlock();
                 if (parsed)
@@ -173,26 +182,67 @@ void ParsedTerminal::turn()
             piece = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        parse(piece);
-        done += piece.bytes.size();
+        const size_t from = piece.at;
+        const bool whole = parse(piece);
+        done += piece.at - from;
         parsed = true;
-        m_unparsed.fetch_sub(piece.bytes.size(), std::memory_order_acq_rel);
+        if (!whole) {
+            // Stepped aside for an urgent job: the rest of the piece comes first next turn.
+            {
+                std::lock_guard lock(m_queueMutex);
+                if (m_closed) {
+                    m_unparsed.fetch_sub(piece.bytes.size() - from, std::memory_order_acq_rel);
+                } else {
+                    m_unparsed.fetch_sub(piece.at - from, std::memory_order_acq_rel);
+                    m_queue.push_front(std::move(piece));
+                }
+            }
+            notify();
+            m_pool->post([self = shared_from_this()] { self->turn(); });
+            return;
+        }
+        m_unparsed.fetch_sub(piece.bytes.size() - from, std::memory_order_acq_rel);
     }
     if (parsed)
         notify();
 }
 
-void ParsedTerminal::parse(const Piece &piece)
+bool ParsedTerminal::parse(Piece &piece)
 {
     if (piece.reset) {
         const Lock held = lock();
         m_core.reset();
-        return;
+        publish();
+        return true;
     }
     const std::string_view all(piece.bytes);
-    for (size_t at = 0; at < all.size(); at += kPieceBytes) {
-        const Lock held = lock();
-        m_core.feed(all.substr(at, kPieceBytes));
+    while (piece.at < all.size()) {
+        if (piece.at > 0 && m_pool && m_pool->urgentWaiting())
+            return false;
+        // The owner waiting for the core goes first: a thread that took the lock again at once
+        // could keep it out for many pieces.
+        while (m_ownerWaits.load(std::memory_order_acquire) > 0)
+            std::this_thread::yield();
+        const Lock held(m_coreMutex, m_core);
+        m_core.feed(all.substr(piece.at, kPieceBytes));
+        piece.at = std::min(all.size(), piece.at + kPieceBytes);
+        publish();
+    }
+    return true;
+}
+
+void ParsedTerminal::publish()
+{
+    // Under the core's lock: the modes and what was said, for the owner to read without it.
+    std::lock_guard lock(m_eventsMutex);
+    m_modes = m_core.modes();
+    if (m_said.empty())
+        return;
+    if (m_events.empty())
+        m_events.swap(m_said);
+    else {
+        std::move(m_said.begin(), m_said.end(), std::back_inserter(m_events));
+        m_said.clear();
     }
 }
 
@@ -217,8 +267,14 @@ std::vector<ParsedTerminal::Event> ParsedTerminal::takeEvents()
 {
     // Cleared first: a turn that ends while the events are taken tells the owner again.
     m_told.store(false, std::memory_order_release);
-    const Lock held = lock();
+    std::lock_guard lock(m_eventsMutex);
     return std::exchange(m_events, {});
+}
+
+Modes ParsedTerminal::modes()
+{
+    std::lock_guard lock(m_eventsMutex);
+    return m_modes;
 }
 
 std::vector<int> ScreenPicture::take(const TerminalCore &core, int offset, bool all)

@@ -5,9 +5,12 @@
 // A terminal that floods would otherwise parse on the window's thread and hold back every other
 // terminal's echo, and the person's keys. ParsedTerminal owns one core: its owner hands it the
 // output (feed, reset), a thread of a ParserPool parses it in the order it came, and the owner
-// reads the core only under lock(). The pool serves its terminals in turns of kTurnBytes, so a
-// flooded terminal never keeps a quiet one's few bytes waiting for a thread; and it holds the
-// lock for kPieceBytes at a time, so the owner never waits on it for long.
+// reads the core only under lock(). The pool serves its terminals in turns of kTurnBytes, and a
+// terminal that was idle (a typed letter's echo) goes ahead of the flooded ones' turns, which
+// step aside for it between pieces when every thread is busy: its few bytes never wait for a
+// thread behind a flood. A thread holds the lock for kPieceBytes at a time and lets a waiting
+// owner in before it takes the lock again, so the owner never waits on it for long; what the
+// core said (events, modes) is handed over under a lock of its own.
 //
 // ScreenPicture is what a paint reads: the rows in view copied out of the core under its lock,
 // so that a paint shows one moment of the screen whatever is parsed while it draws.
@@ -44,7 +47,10 @@ public:
     static ParserPool &shared();
 
     int size() const { return m_max; }
-    void post(std::function<void()> job);
+    // An urgent job runs before every job that is not.
+    void post(std::function<void()> job, bool urgent = false);
+    // An urgent job waits and no thread is free to take it: a long job steps aside.
+    bool urgentWaiting() const { return m_urgentWaiting.load(std::memory_order_acquire) > 0; }
 
 private:
     void run();
@@ -52,7 +58,9 @@ private:
     const int m_max;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_urgent;
     std::deque<std::function<void()>> m_jobs;
+    std::atomic<int> m_urgentWaiting {0}; // urgent jobs queued beyond the idle threads
     std::vector<std::thread> m_threads;
     int m_idle = 0;
     bool m_stopping = false;
@@ -93,8 +101,9 @@ public:
     // Blocks until everything fed so far is parsed.
     void waitParsed();
 
-    // The core, held: the parsing threads wait while a Lock lives. The lock is recursive, so a
-    // reader holding it may call another that takes it.
+    // The core, held: the parsing threads wait while a Lock lives, and one that finds the owner
+    // waiting for it lets the owner in before it parses on. The lock is recursive, so a reader
+    // holding it may call another that takes it.
     class Lock {
     public:
         TerminalCore &operator*() const { return *m_core; }
@@ -106,29 +115,46 @@ public:
         std::unique_lock<std::recursive_mutex> m_lock;
         TerminalCore *m_core;
     };
-    Lock lock() { return Lock(m_coreMutex, m_core); }
+    Lock lock()
+    {
+        m_ownerWaits.fetch_add(1, std::memory_order_acq_rel);
+        Lock held(m_coreMutex, m_core);
+        m_ownerWaits.fetch_sub(1, std::memory_order_acq_rel);
+        return held;
+    }
     // The core itself, for code that already holds a Lock.
     TerminalCore &heldCore() { return m_core; }
 
     // The events said since the last call, oldest first; the next turn that parses calls
-    // parsed() again.
+    // parsed() again. Neither waits for the core's lock.
     std::vector<Event> takeEvents();
+    // The modes as the bytes parsed so far left them.
+    Modes modes();
 
 private:
     ParsedTerminal(int cols, int rows, int scrollback, ParserPool *pool);
     struct Piece {
         bool reset = false;
         std::string bytes;
+        size_t at = 0; // parsed so far, when a turn stepped aside inside it
     };
     void schedule();
     void turn();
-    void parse(const Piece &piece);
+    // Parses the piece from its `at`; false when it stepped aside for an urgent job first.
+    bool parse(Piece &piece);
+    // What the core said under the lock, handed to the owner's side.
+    void publish();
     void notify();
 
     ParserPool *const m_pool;
     TerminalCore m_core;
-    std::recursive_mutex m_coreMutex;  // m_core and m_events
+    std::recursive_mutex m_coreMutex;  // m_core and m_said
+    std::vector<Event> m_said;         // said while parsing the piece under the lock
+    std::atomic<int> m_ownerWaits {0}; // lock() calls waiting for the core
+
+    std::mutex m_eventsMutex;          // m_events and m_modes
     std::vector<Event> m_events;
+    Modes m_modes;
 
     std::mutex m_queueMutex;           // m_queue, m_scheduled, m_closed
     std::condition_variable m_drained;

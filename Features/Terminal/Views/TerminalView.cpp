@@ -54,6 +54,16 @@ void TimerFrameClock::requestFrame()
     schedule();
 }
 
+void TimerFrameClock::requestFrameNow()
+{
+    if (pending_ || (lastFrame_.isValid() && lastFrame_.nsecsElapsed() < frameNs_)) {
+        requestFrame();
+        return;
+    }
+    lastFrame_.start();
+    emit tick();
+}
+
 void TimerFrameClock::schedule()
 {
     // The first change after a quiet spell (a typed letter's echo) is drawn on the next turn of
@@ -180,10 +190,10 @@ struct TerminalView::Impl {
     void connectParsed()
     {
         if (!term->parsesAway()) return;
-        // Called on a parsing thread: posted to the view, and dropped with it.
-        term->setParsed([view = q, self = this] {
-            QMetaObject::invokeMethod(view, [self] { self->onParsed(); }, Qt::QueuedConnection);
-        });
+        // Called on a parsing thread: posted to the view, and dropped with it. Ahead of the
+        // events already waiting (frames being delivered, other views' paints): what is parsed
+        // is what the person waits to see, and taking it is cheap.
+        term->setParsed([view = q] { QCoreApplication::postEvent(view, new QEvent(parsedEvent()), Qt::HighEventPriority); });
     }
 
     // Lines looked at on each side of a clicked one for an address that wraps onto it.
@@ -203,12 +213,25 @@ struct TerminalView::Impl {
         return l < sb ? core().scrollbackRow(l) : core().row(l - sb);
     }
 
-    void requestFrame()
+    static QEvent::Type parsedEvent()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    // `parsedAway`: asked by the event that tells of a parse on a thread, which changes
+    // nothing more after it: the frame may be taken in this turn of the loop.
+    void requestFrame(bool parsedAway = false)
     {
         if (framePending) return;
         framePending = true;
-        if (clock == &ownClock)
+        if (clock == &ownClock) {
             if (const QScreen *screen = q->screen()) ownClock.setFrameRate(screen->refreshRate());
+            if (parsedAway) {
+                ownClock.requestFrameNow();
+                return;
+            }
+        }
         if (clock) clock->requestFrame();
     }
 
@@ -236,15 +259,24 @@ struct TerminalView::Impl {
             stale = q->rect();
             q->update();
         } else {
-            const auto redraw = [this](const QRect &r) {
-                stale += r;
-                q->update(r);
-            };
-            for (int y : copied) redraw(rowRect(y));
+            std::vector<int> rows = copied;
             if ((caretShown || lastCaretShown) && (caret != lastCaret || caretShown != lastCaretShown)) {
-                if (lastCaret.y() >= 0 && lastCaret.y() < shown.rows) redraw(rowRect(lastCaret.y()));
-                redraw(rowRect(caret.y()));
+                if (lastCaret.y() >= 0 && lastCaret.y() < shown.rows) rows.push_back(lastCaret.y());
+                rows.push_back(caret.y());
             }
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            QRegion changed;
+            for (int y : rows) changed += rowRect(y);
+            stale += changed;
+            // A row or two (a typed letter's echo, the caret) reaches the screen at once; more
+            // (rows next to each other make one rectangle, so the rows are counted) waits for
+            // the window's next paint with everything else that changed, so that floods in
+            // several views reach the screen in one paint a frame.
+            if (!rows.empty() && rows.size() <= 2 && term->parsesAway() && q->isVisible())
+                q->repaint(changed);
+            else if (!changed.isEmpty())
+                q->update(changed);
         }
         lastCaret = caret;
         lastCaretShown = caretShown;
@@ -458,10 +490,7 @@ TerminalView::~TerminalView()
 void TerminalView::Impl::onParsed()
 {
     std::vector<ParsedTerminal::Event> events = term->takeEvents();
-    {
-        const auto held = hold();
-        modes = core().modes();
-    }
+    modes = term->modes();
     for (ParsedTerminal::Event &e : events) {
         switch (e.kind) {
         case ParsedTerminal::Event::Reply:
@@ -480,7 +509,7 @@ void TerminalView::Impl::onParsed()
             break;
         }
     }
-    requestFrame();
+    requestFrame(term->parsesAway());
     emit q->parsed();
 }
 
@@ -1028,6 +1057,10 @@ bool TerminalView::focusNextPrevChild(bool) { return false; }
 
 bool TerminalView::event(QEvent *e)
 {
+    if (e->type() == Impl::parsedEvent()) {
+        d->onParsed();
+        return true;
+    }
     if (e->type() == QEvent::ShortcutOverride) {
         // Ctrl with a key and without Shift belongs to the terminal, and so do its copy and paste.
         auto *k = static_cast<QKeyEvent *>(e);

@@ -50,6 +50,10 @@ class TimerFrameClock : public TerminalFrameClock {
 public:
     explicit TimerFrameClock(QObject *parent = nullptr);
     void requestFrame() override;
+    // Ticks now when the last frame is a frame or more ago, else as requestFrame() does: for a
+    // view that learns of a change in an event of its own, so that an echo after a quiet spell
+    // takes no further turn of the loop.
+    void requestFrameNow();
     // The display's frames per second (QScreen::refreshRate); below 1, 60.
     void setFrameRate(qreal perSecond);
     // A picture of what the ticks asked for reached the screen now.
