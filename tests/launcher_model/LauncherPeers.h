@@ -29,13 +29,8 @@ public:
         QJsonObject daemon = daemonOverrides;
         daemon.insert(QLatin1String("name"), QStringLiteral("Studio"));
         daemon.insert(QLatin1String("id"), QStringLiteral("studio"));
-        QJsonArray scripted;
-        for (const QJsonValue &s : sessions)
-            scripted.append(QJsonObject {{QStringLiteral("session"), s}});
-        const QJsonObject script {{QStringLiteral("daemon"), daemon},
-                                  {QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")}},
-                                  {QStringLiteral("sessions"), scripted},
-                                  {QStringLiteral("launcher"), launcher}};
+        QJsonObject script = serviceScript(daemon, sessions);
+        script.insert(QStringLiteral("launcher"), launcher);
         Standin::Setup setup;
         setup.script = QJsonDocument(script).toJson(QJsonDocument::Compact);
         setup.extraArgs = {QStringLiteral("--folders-home"), home()};

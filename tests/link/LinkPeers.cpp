@@ -72,18 +72,7 @@ std::unique_ptr<MacLink> connectToNewService(std::unique_ptr<LinkService> &servi
 bool LinkService::start(const QJsonObject &daemonOverrides, const QJsonArray &sessions, const QJsonObject &scriptExtras,
                         const QStringList &extraArgs)
 {
-    QJsonObject daemon = daemonOverrides;
-    if (!daemon.contains(QLatin1String("name")))
-        daemon.insert(QLatin1String("name"), QStringLiteral("Studio"));
-    if (!daemon.contains(QLatin1String("id")))
-        daemon.insert(QLatin1String("id"), QStringLiteral("studio"));
-    QJsonArray scripted;
-    for (const QJsonValue &s : sessions)
-        scripted.append(QJsonObject {{QStringLiteral("session"), s}});
-    const QJsonObject script {{QStringLiteral("daemon"), daemon},
-                              {QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")}},
-                              {QStringLiteral("sessions"), scripted}};
-    QJsonObject full = script;
+    QJsonObject full = serviceScript(daemonOverrides, sessions);
     for (auto it = scriptExtras.begin(); it != scriptExtras.end(); ++it)
         full.insert(it.key(), it.value());
     Standin::Setup setup;

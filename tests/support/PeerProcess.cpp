@@ -19,6 +19,17 @@ QJsonObject readPortsLine(QProcess &process, int ms)
     return QJsonDocument::fromJson(process.readLine()).object();
 }
 
+void stopPeer(std::unique_ptr<QProcess> &process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+    process.reset();
+}
+
 ControlAnswer controlRequestText(quint16 port, const QByteArray &method, const QString &path, const QByteArray &json)
 {
     QNetworkAccessManager network;

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <memory>
+
 class QProcess;
 
 namespace quorvel::test {
@@ -14,6 +16,9 @@ namespace quorvel::test {
 // The JSON object on the process's first line of standard output, waited for while it runs
 // (at most `ms`); empty when none came.
 QJsonObject readPortsLine(QProcess &process, int ms = 5000);
+
+// Kills the peer if it still runs, waits for it (at most five seconds) and lets it go.
+void stopPeer(std::unique_ptr<QProcess> &process);
 
 struct ControlAnswer {
     int status = 0; // 0: no answer

@@ -19,6 +19,19 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+QJsonObject serviceScript(QJsonObject daemon, const QJsonArray &sessions)
+{
+    if (!daemon.contains(QLatin1String("name")))
+        daemon.insert(QLatin1String("name"), QStringLiteral("Studio"));
+    if (!daemon.contains(QLatin1String("id")))
+        daemon.insert(QLatin1String("id"), QStringLiteral("studio"));
+    QJsonArray scripted;
+    for (const QJsonValue &s : sessions)
+        scripted.append(QJsonObject {{QStringLiteral("session"), s}});
+    return {{QStringLiteral("daemon"), daemon}, {QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")}},
+            {QStringLiteral("sessions"), scripted}};
+}
+
 Standin::Standin(QString folder) : m_folder(std::move(folder))
 {
     m_privateKey = crypto::x25519GeneratePrivateKey();
@@ -63,16 +76,7 @@ bool Standin::start(const Setup &setup)
     return true;
 }
 
-void Standin::kill()
-{
-    if (!m_process)
-        return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
-    m_process.reset();
-}
+void Standin::kill() { stopPeer(m_process); }
 
 PairedDaemon Standin::record(const QString &id, const QString &name) const
 {

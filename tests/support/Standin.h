@@ -6,6 +6,7 @@
 #include "tests/support/PeerProcess.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,10 @@ namespace quorvel::test {
 
 // A loopback port nothing listens on right now.
 quint16 freePort();
+
+// A stand-in script: the daemon record ("Studio", id "studio" where it names none), the token
+// "dev-token", and each session as a scripted entry.
+QJsonObject serviceScript(QJsonObject daemon, const QJsonArray &sessions);
 
 // One run of quorvel-standin. Stopping it kills that one process by its id and waits for it.
 class Standin {

@@ -60,16 +60,7 @@ public:
     // False once the stand-in has ended by itself (a crash shows here, not as a time-out).
     bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
 
-    void stop()
-    {
-        if (!m_process)
-            return;
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-        m_process.reset();
-    }
+    void stop() { stopPeer(m_process); }
 
     // One request to the /test/ hooks, waited for (at most ten seconds).
     QJsonObject control(const QByteArray &method, const QString &path, const QJsonObject &body = {}) const
