@@ -1,8 +1,8 @@
 // The terminal's parsing threads under the thread sanitizer: an owner thread feeds several
 // terminals while the pool parses them, and reads each as the view does (the picture a tick
 // takes, damage cleared, events taken, sizes changed, resets in order), for a few seconds.
-// Two of them flood in writes of up to 100 KiB, which their turns leave half parsed when a quiet
-// terminal's few bytes come; the quiet one is fed a few bytes at a time, as an echo is.
+// Two of them flood in writes of up to 100 KiB on the flood threads; the quiet one is fed a few
+// bytes at a time after a pause, as an echo is, so the urgent thread parses it meanwhile.
 // Then every terminal that was not resized must hold what a core fed the same bytes alone holds.
 //
 //   tsan_terminal_threads [SECONDS]
@@ -49,7 +49,8 @@ struct Fed {
     std::string all;        // every byte fed, resets as ESC c
     bool resized = false;   // its size changed under the owner: not compared
     bool floods = false;    // fed long writes
-    bool quiet = false;     // fed a few bytes at a time
+    bool quiet = false;     // fed a few bytes at a time, after a pause
+    std::chrono::steady_clock::time_point lastFed;
     ScreenPicture picture;
     std::atomic<int> told {0};
 };
@@ -111,6 +112,10 @@ int main(int argc, char **argv)
                 break;
             }
             default: {
+                const auto now = std::chrono::steady_clock::now();
+                if (f->quiet && now - f->lastFed < ParsedTerminal::kQuietGap + std::chrono::milliseconds(5))
+                    break;
+                f->lastFed = now;
                 std::string bytes = chunk(rng);
                 if (f->quiet)
                     bytes.resize(std::min(bytes.size(), size_t(rng() % 8 + 1)));

@@ -1,10 +1,14 @@
 #include "Features/Terminal/Core/TerminalParser.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <utility>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace quorvel::term {
 
@@ -15,9 +19,11 @@ ParserPool::~ParserPool()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        m_jobs.clear();
+        m_urgent.jobs.clear();
+        m_floods.jobs.clear();
     }
-    m_wake.notify_all();
+    m_urgent.wake.notify_all();
+    m_floods.wake.notify_all();
     for (std::thread &t : m_threads)
         t.join();
 }
@@ -32,37 +38,42 @@ ParserPool &ParserPool::shared()
 
 void ParserPool::post(std::function<void()> job, bool urgent)
 {
+    Queue &queue = urgent ? m_urgent : m_floods;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
-        (urgent ? m_urgent : m_jobs).push_back(std::move(job));
-        m_urgentWaiting.store(std::max(0, int(m_urgent.size()) - m_idle), std::memory_order_release);
-        if (m_idle == 0 && int(m_threads.size()) < m_max) {
-            m_threads.emplace_back([this] { run(); });
+        queue.jobs.push_back(std::move(job));
+        if (queue.idle == 0 && queue.threads < (urgent ? 1 : m_max)) {
+            ++queue.threads;
+            m_threads.emplace_back([this, &queue, urgent] { run(queue, !urgent); });
             return;
         }
     }
-    m_wake.notify_one();
+    queue.wake.notify_one();
 }
 
-void ParserPool::run()
+void ParserPool::run(Queue &queue, bool flood)
 {
     // Named, so that a profile or a debugger tells it from the window's thread.
     pthread_setname_np(pthread_self(), "term parser");
+    if (flood) {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, 0);
+        if (errno == 0)
+            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), std::min(19, nice + kFloodNice));
+    }
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_urgent.empty() && m_jobs.empty()) {
-            ++m_idle;
-            m_wake.wait(lock, [this] { return m_stopping || !m_urgent.empty() || !m_jobs.empty(); });
-            --m_idle;
+        if (queue.jobs.empty()) {
+            ++queue.idle;
+            queue.wake.wait(lock, [&] { return m_stopping || !queue.jobs.empty(); });
+            --queue.idle;
         }
         if (m_stopping)
             return;
-        std::deque<std::function<void()>> &from = m_urgent.empty() ? m_jobs : m_urgent;
-        std::function<void()> job = std::move(from.front());
-        from.pop_front();
-        m_urgentWaiting.store(std::max(0, int(m_urgent.size()) - m_idle), std::memory_order_release);
+        std::function<void()> job = std::move(queue.jobs.front());
+        queue.jobs.pop_front();
         lock.unlock();
         job();
         job = nullptr; // what it holds goes before the lock is taken again
@@ -113,6 +124,9 @@ void ParsedTerminal::feed(std::string_view bytes)
         m_queue.push_back({false, std::string(bytes)});
         m_unparsed.fetch_add(bytes.size(), std::memory_order_acq_rel);
     }
+    const auto now = std::chrono::steady_clock::now();
+    m_afterQuiet = now - m_lastFed >= kQuietGap;
+    m_lastFed = now;
     schedule();
 }
 
@@ -139,7 +153,7 @@ void ParsedTerminal::close()
     m_closed = true;
     size_t dropped = 0;
     for (const Piece &p : m_queue)
-        dropped += p.bytes.size() - p.at;
+        dropped += p.bytes.size();
     m_queue.clear();
     m_unparsed.fetch_sub(dropped, std::memory_order_acq_rel);
     m_drained.notify_all();
@@ -153,9 +167,10 @@ void ParsedTerminal::schedule()
             return;
         m_scheduled = true;
     }
-    // A terminal that was idle and got a little (an echo, a prompt) goes before the floods.
-    const bool small = m_unparsed.load(std::memory_order_acquire) <= kPieceBytes;
-    m_pool->post([self = shared_from_this()] { self->turn(); }, small);
+    // A terminal that was quiet and got a little (an echo, a prompt) does not wait behind the
+    // floods.
+    const bool urgent = m_afterQuiet && m_unparsed.load(std::memory_order_acquire) <= kPieceBytes;
+    m_pool->post([self = shared_from_this()] { self->turn(); }, urgent);
 }
 
 void ParsedTerminal::turn()
@@ -171,64 +186,43 @@ void ParsedTerminal::turn()
                 m_drained.notify_all();
                 break;
             }
-            if (done >= kTurnBytes || (parsed && m_pool->urgentWaiting())) {
-                // The rest waits for this terminal's next turn, behind the other terminals'.
+            if (done >= kTurnBytes) {
+                // The rest waits for this terminal's next turn, behind the other floods'.
                 lock.unlock();
-                if (parsed)
-                    notify();
+                notify();
                 m_pool->post([self = shared_from_this()] { self->turn(); });
                 return;
             }
             piece = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        const size_t from = piece.at;
-        const bool whole = parse(piece);
-        done += piece.at - from;
+        parse(piece);
+        done += piece.bytes.size();
         parsed = true;
-        if (!whole) {
-            // Stepped aside for an urgent job: the rest of the piece comes first next turn.
-            {
-                std::lock_guard lock(m_queueMutex);
-                if (m_closed) {
-                    m_unparsed.fetch_sub(piece.bytes.size() - from, std::memory_order_acq_rel);
-                } else {
-                    m_unparsed.fetch_sub(piece.at - from, std::memory_order_acq_rel);
-                    m_queue.push_front(std::move(piece));
-                }
-            }
-            notify();
-            m_pool->post([self = shared_from_this()] { self->turn(); });
-            return;
-        }
-        m_unparsed.fetch_sub(piece.bytes.size() - from, std::memory_order_acq_rel);
+        m_unparsed.fetch_sub(piece.bytes.size(), std::memory_order_acq_rel);
     }
     if (parsed)
         notify();
 }
 
-bool ParsedTerminal::parse(Piece &piece)
+void ParsedTerminal::parse(const Piece &piece)
 {
     if (piece.reset) {
         const Lock held = lock();
         m_core.reset();
         publish();
-        return true;
+        return;
     }
     const std::string_view all(piece.bytes);
-    while (piece.at < all.size()) {
-        if (piece.at > 0 && m_pool && m_pool->urgentWaiting())
-            return false;
+    for (size_t at = 0; at < all.size(); at += kPieceBytes) {
         // The owner waiting for the core goes first: a thread that took the lock again at once
         // could keep it out for many pieces.
         while (m_ownerWaits.load(std::memory_order_acquire) > 0)
             std::this_thread::yield();
         const Lock held(m_coreMutex, m_core);
-        m_core.feed(all.substr(piece.at, kPieceBytes));
-        piece.at = std::min(all.size(), piece.at + kPieceBytes);
+        m_core.feed(all.substr(at, kPieceBytes));
         publish();
     }
-    return true;
 }
 
 void ParsedTerminal::publish()

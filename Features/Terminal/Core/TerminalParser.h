@@ -5,12 +5,11 @@
 // A terminal that floods would otherwise parse on the window's thread and hold back every other
 // terminal's echo, and the person's keys. ParsedTerminal owns one core: its owner hands it the
 // output (feed, reset), a thread of a ParserPool parses it in the order it came, and the owner
-// reads the core only under lock(). The pool serves its terminals in turns of kTurnBytes, and a
-// terminal that was idle (a typed letter's echo) goes ahead of the flooded ones' turns, which
-// step aside for it between pieces when every thread is busy: its few bytes never wait for a
-// thread behind a flood. A thread holds the lock for kPieceBytes at a time and lets a waiting
-// owner in before it takes the lock again, so the owner never waits on it for long; what the
-// core said (events, modes) is handed over under a lock of its own.
+// reads the core only under lock(). The pool serves its flooded terminals in turns of
+// kTurnBytes, and a terminal that was quiet (a typed letter's echo) on a thread of its own: its
+// few bytes never wait for a thread behind a flood. A thread holds the lock for kPieceBytes at a
+// time and lets a waiting owner in before it takes the lock again, so the owner never waits on
+// it for long; what the core said (events, modes) is handed over under a lock of its own.
 //
 // ScreenPicture is what a paint reads: the rows in view copied out of the core under its lock,
 // so that a paint shows one moment of the screen whatever is parsed while it draws.
@@ -20,6 +19,7 @@
 #include "Features/Terminal/Core/TerminalCore.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -36,8 +36,18 @@ namespace quorvel::term {
 // A few threads that parse the output of the terminals given them. A thread is started when
 // work comes and every started one is busy, up to the pool's size; a thread with nothing to do
 // waits on a condition variable, without a timeout, so an idle pool wakes nobody.
+//
+// Urgent jobs (a quiet terminal's few bytes) run on one thread of their own at the process's
+// priority; the floods' turns on the others, at a lower one (kFloodNice). When the cores are
+// short, the window's thread and an echo's parse then run before a flood's, which the flow
+// control holds back in turn. A thread's priority is set once, as it starts: a process that is
+// not privileged may lower its threads' priority but never raise it again.
 class ParserPool {
 public:
+    // How much nicer than the process the flood threads run.
+    static constexpr int kFloodNice = 10;
+
+    // At most `threads` threads for the floods, beside the one for urgent jobs.
     explicit ParserPool(int threads);
     ~ParserPool(); // the jobs running finish, the queued ones are dropped
     ParserPool(const ParserPool &) = delete;
@@ -47,22 +57,24 @@ public:
     static ParserPool &shared();
 
     int size() const { return m_max; }
-    // An urgent job runs before every job that is not.
+    // An urgent job goes to the urgent thread, any other to the flood threads.
     void post(std::function<void()> job, bool urgent = false);
-    // An urgent job waits and no thread is free to take it: a long job steps aside.
-    bool urgentWaiting() const { return m_urgentWaiting.load(std::memory_order_acquire) > 0; }
 
 private:
-    void run();
+    // The urgent thread's jobs, or the flood threads'.
+    struct Queue {
+        std::deque<std::function<void()>> jobs;
+        std::condition_variable wake;
+        int threads = 0;
+        int idle = 0;
+    };
+    void run(Queue &queue, bool flood);
 
     const int m_max;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_urgent;
-    std::deque<std::function<void()>> m_jobs;
-    std::atomic<int> m_urgentWaiting {0}; // urgent jobs queued beyond the idle threads
+    Queue m_urgent;
+    Queue m_floods;
     std::vector<std::thread> m_threads;
-    int m_idle = 0;
     bool m_stopping = false;
 };
 
@@ -78,6 +90,10 @@ public:
     static constexpr size_t kTurnBytes = 256 * 1024;
     // The bytes parsed under one holding of the lock.
     static constexpr size_t kPieceBytes = 16 * 1024;
+    // Output after this long without any is a quiet terminal's (an echo, a command's answer):
+    // its turn is urgent while it is small. A flood's next frame comes sooner, and a key held
+    // down repeats more slowly.
+    static constexpr std::chrono::milliseconds kQuietGap {20};
 
     // Without a pool, feed() and reset() act at once on the calling thread.
     static std::shared_ptr<ParsedTerminal> make(int cols, int rows, int scrollback, ParserPool *pool);
@@ -136,12 +152,10 @@ private:
     struct Piece {
         bool reset = false;
         std::string bytes;
-        size_t at = 0; // parsed so far, when a turn stepped aside inside it
     };
     void schedule();
     void turn();
-    // Parses the piece from its `at`; false when it stepped aside for an urgent job first.
-    bool parse(Piece &piece);
+    void parse(const Piece &piece);
     // What the core said under the lock, handed to the owner's side.
     void publish();
     void notify();
@@ -160,6 +174,9 @@ private:
     std::condition_variable m_drained;
     std::deque<Piece> m_queue;
     bool m_scheduled = false;          // a turn is posted or runs
+    // The owner's thread only: when output last came, and whether it came after a quiet gap.
+    std::chrono::steady_clock::time_point m_lastFed;
+    bool m_afterQuiet = true;
     bool m_closed = false;
     std::atomic<size_t> m_unparsed {0};
 
