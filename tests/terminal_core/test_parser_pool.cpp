@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <sys/resource.h>
@@ -53,16 +54,25 @@ void TestParserPool::echoParsesWhileEveryFloodThreadIsHeld()
     ParserPool pool(1);
     auto flood = ParsedTerminal::make(80, 24, 100, &pool);
     auto quiet = ParsedTerminal::make(80, 24, 100, &pool);
-    {
-        // The one flood thread waits for this lock, inside the flood's turn.
-        const ParsedTerminal::Lock held = flood->lock();
-        flood->feed(floodBytes());
-        quiet->feed("a");
-        QVERIFY2(parsedWithin(*quiet, std::chrono::seconds(10)), "the echo waited for the flood's thread");
-        QVERIFY(flood->unparsedBytes() > 0);
-    }
+    // The one flood thread is held where its turn tells the view it parsed.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding {false};
+    flood->setParsed([&holding, released] {
+        holding = true;
+        released.wait();
+    });
+    flood->feed(floodBytes());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holding && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QVERIFY(holding);
+    quiet->feed("a");
+    const bool echoed = parsedWithin(*quiet, std::chrono::seconds(10));
+    release.set_value();
     flood->waitParsed();
-    QCOMPARE(flood->unparsedBytes(), size_t(0));
+    flood->setParsed({});
+    QVERIFY2(echoed, "the echo waited for the flood's thread");
     const ParsedTerminal::Lock core = quiet->lock();
     QCOMPARE(core->row(0).text(true), std::string("a"));
 }
