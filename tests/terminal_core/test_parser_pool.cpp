@@ -32,12 +32,14 @@ std::string floodBytes()
     return bytes;
 }
 
-bool parsedWithin(ParsedTerminal &term, std::chrono::seconds limit)
+// Whether `done` holds within ten seconds, asked every millisecond.
+template <class Done>
+bool within10s(Done done)
 {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (term.unparsedBytes() > 0 && std::chrono::steady_clock::now() < until)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return term.unparsedBytes() == 0;
+    return done();
 }
 
 } // namespace
@@ -63,12 +65,9 @@ void TestParserPool::echoParsesWhileEveryFloodThreadIsHeld()
         released.wait();
     });
     flood->feed(floodBytes());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!holding && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    QVERIFY(holding);
+    QVERIFY(within10s([&] { return holding.load(); }));
     quiet->feed("a");
-    const bool echoed = parsedWithin(*quiet, std::chrono::seconds(10));
+    const bool echoed = within10s([&] { return quiet->unparsedBytes() == 0; });
     release.set_value();
     flood->waitParsed();
     flood->setParsed({});

@@ -46,18 +46,18 @@ void ParserPool::post(std::function<void()> job, bool urgent)
         queue.jobs.push_back(std::move(job));
         if (queue.idle == 0 && queue.threads < (urgent ? 1 : m_max)) {
             ++queue.threads;
-            m_threads.emplace_back([this, &queue, urgent] { run(queue, !urgent); });
+            m_threads.emplace_back([this, &queue] { run(queue); });
             return;
         }
     }
     queue.wake.notify_one();
 }
 
-void ParserPool::run(Queue &queue, bool flood)
+void ParserPool::run(Queue &queue)
 {
     // Named, so that a profile or a debugger tells it from the window's thread.
     pthread_setname_np(pthread_self(), "term parser");
-    if (flood) {
+    if (&queue == &m_floods) {
         errno = 0;
         const int nice = getpriority(PRIO_PROCESS, 0);
         if (errno == 0)
@@ -125,9 +125,9 @@ void ParsedTerminal::feed(std::string_view bytes)
         m_unparsed.fetch_add(bytes.size(), std::memory_order_acq_rel);
     }
     const auto now = std::chrono::steady_clock::now();
-    m_afterQuiet = now - m_lastFed >= kQuietGap;
+    const bool afterQuiet = now - m_lastFed >= kQuietGap;
     m_lastFed = now;
-    schedule();
+    schedule(afterQuiet);
 }
 
 void ParsedTerminal::reset()
@@ -144,7 +144,7 @@ void ParsedTerminal::reset()
             return;
         m_queue.push_back({true, {}});
     }
-    schedule();
+    schedule(std::chrono::steady_clock::now() - m_lastFed >= kQuietGap);
 }
 
 void ParsedTerminal::close()
@@ -159,7 +159,7 @@ void ParsedTerminal::close()
     m_drained.notify_all();
 }
 
-void ParsedTerminal::schedule()
+void ParsedTerminal::schedule(bool afterQuiet)
 {
     {
         std::lock_guard lock(m_queueMutex);
@@ -169,7 +169,7 @@ void ParsedTerminal::schedule()
     }
     // A terminal that was quiet and got a little (an echo, a prompt) does not wait behind the
     // floods.
-    const bool urgent = m_afterQuiet && m_unparsed.load(std::memory_order_acquire) <= kPieceBytes;
+    const bool urgent = afterQuiet && m_unparsed.load(std::memory_order_acquire) <= kPieceBytes;
     m_pool->post([self = shared_from_this()] { self->turn(); }, urgent);
 }
 

@@ -68,7 +68,7 @@ private:
         int threads = 0;
         int idle = 0;
     };
-    void run(Queue &queue, bool flood);
+    void run(Queue &queue);
 
     const int m_max;
     std::mutex m_mutex;
@@ -153,7 +153,8 @@ private:
         bool reset = false;
         std::string bytes;
     };
-    void schedule();
+    // Posts a turn unless one is posted; `afterQuiet`: the output came after a quiet gap.
+    void schedule(bool afterQuiet);
     void turn();
     void parse(const Piece &piece);
     // What the core said under the lock, handed to the owner's side.
@@ -174,9 +175,7 @@ private:
     std::condition_variable m_drained;
     std::deque<Piece> m_queue;
     bool m_scheduled = false;          // a turn is posted or runs
-    // The owner's thread only: when output last came, and whether it came after a quiet gap.
-    std::chrono::steady_clock::time_point m_lastFed;
-    bool m_afterQuiet = true;
+    std::chrono::steady_clock::time_point m_lastFed; // the owner's thread only
     bool m_closed = false;
     std::atomic<size_t> m_unparsed {0};
 
