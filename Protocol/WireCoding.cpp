@@ -8,6 +8,11 @@
 #include <cmath>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUORVEL_BASE64_AVX2 1
+#endif
+
 namespace quorvel::wire {
 
 static std::string describe(const QString &path, const QString &description)
@@ -203,6 +208,76 @@ constexpr Base64Tables makeBase64Tables()
 
 constexpr Base64Tables kBase64 = makeBase64Tables();
 
+#ifdef QUORVEL_BASE64_AVX2
+// Thirty-two characters at a time where the processor has AVX2 (checked once, at run time, as
+// the build targets every x86-64): each character's class is looked up from its two nibbles,
+// its value is itself plus an offset looked up the same way, and four values are packed into
+// three bytes by two multiply-adds. The tables are the alphabet's own; a block with any other
+// character stops the run, and the scalar loop after it goes on from there and finds it.
+bool haveAvx2()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+
+// The 24 bytes of 32 characters, or false when one is outside the alphabet.
+__attribute__((target("avx2"))) inline bool decodeBlock(__m256i in, uchar *out)
+{
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i lo = _mm256_and_si256(in, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(in, 4), nibble);
+    // A bit per high nibble, and per low nibble the high nibbles it is not in the alphabet with.
+    const __m256i badWithLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1a,
+                                               0x1b, 0x1b, 0x1b, 0x1a, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                               0x11, 0x11, 0x13, 0x1a, 0x1b, 0x1b, 0x1b, 0x1a);
+    const __m256i hiBit = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    if (!_mm256_testz_si256(_mm256_shuffle_epi8(badWithLo, lo), _mm256_shuffle_epi8(hiBit, hi)))
+        return false;
+    // Value minus character by high nibble: '+' 19, '0'-'9' 4, 'A'-'Z' -65, 'a'-'z' -71; '/'
+    // (high nibble 2, like '+') takes the entry before, 16.
+    const __m256i offsets = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
+                                             -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i slash = _mm256_cmpeq_epi8(in, _mm256_set1_epi8('/'));
+    const __m256i values = _mm256_add_epi8(in, _mm256_shuffle_epi8(offsets, _mm256_add_epi8(slash, hi)));
+    // Pairs of six bits into twelve, pairs of twelve into 24, each in a 32-bit word, low byte
+    // first; then the three bytes of each word in order, and the lanes' twelve bytes together.
+    const __m256i twelves = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i words = _mm256_madd_epi16(twelves, _mm256_set1_epi32(0x00011000));
+    const __m256i bytes = _mm256_shuffle_epi8(words, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2,
+                                                                       1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i packed = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 16), _mm256_extracti128_si256(packed, 1));
+    return true;
+}
+
+// Whole blocks of in[0, n) into out; returns the characters decoded. UTF-16 units are packed
+// to bytes with saturation, so that one above 255 becomes 255, which is not in the alphabet.
+template <class Unit>
+__attribute__((target("avx2"))) qsizetype decodeBlocks(const Unit *in, qsizetype n, uchar *out)
+{
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32, out += 24) {
+        __m256i block;
+        if constexpr (sizeof(Unit) == 1) {
+            block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        } else {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 16));
+            block = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xd8);
+        }
+        if (!decodeBlock(block, out))
+            break;
+    }
+    return i;
+}
+#endif
+
 // One pass straight from the text, no copies: terminal output is the bulk of what a service
 // sends. The units are UTF-16 code units or bytes. A bad character is noted, not branched on,
 // and the answer dropped at the end: the bytes of a service are almost always good.
@@ -226,6 +301,12 @@ std::optional<QByteArray> decodeBase64(const Unit *in, qsizetype n)
         return kBase64.at[place][uchar(c)];
     };
     qsizetype i = 0;
+#ifdef QUORVEL_BASE64_AVX2
+    if (haveAvx2()) {
+        i = decodeBlocks(in, body, o);
+        o += i / 4 * 3;
+    }
+#endif
     for (; i + 4 <= body; i += 4) {
         const quint32 v = value(i, 0) | value(i + 1, 1) | value(i + 2, 2) | value(i + 3, 3);
         bad |= v;

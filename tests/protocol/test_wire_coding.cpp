@@ -147,6 +147,44 @@ private slots:
         }
     }
 
+    // Long texts are read 32 characters at a time where the processor can: every length and
+    // every character, in a block and in the tail after the blocks, as the plain reading does.
+    void base64LongTexts()
+    {
+        QByteArray bytes(3000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 131 + 7) ^ (i >> 3));
+        for (qsizetype n = 0; n <= 3000; n += n < 200 ? 1 : 397) {
+            const QByteArray raw = bytes.first(n), text = raw.toBase64();
+            QCOMPARE(parseBase64(QByteArrayView(text)), std::optional(raw));
+            QCOMPARE(parseBase64(QString::fromLatin1(text)), std::optional(raw));
+        }
+        const QByteArray raw = bytes.first(99); // 132 characters: four blocks and a tail, or no blocks
+        const QByteArray text = raw.toBase64();
+        const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        QList<char16_t> units;
+        for (char16_t u = 0; u < 256; ++u)
+            units << u;
+        units << 0x100 << 0x141 << 0x2b2b << 0x7f30 << 0x8041 << 0xff2f << 0xffff;
+        for (const qsizetype at : {0, 17, 31, 32, 63, 64, 95, 127, 128, 131}) {
+            for (const char16_t u : units) {
+                // '=' only as the last character, where it pads.
+                const bool inAlphabet = u < 256 && (alphabet.contains(char(u)) || (u == '=' && at == text.size() - 1));
+                QString wide = QString::fromLatin1(text);
+                wide[at] = QChar(u);
+                const auto got = parseBase64(wide);
+                QVERIFY2(got.has_value() == inAlphabet, qPrintable(QStringLiteral("unit %1 at %2").arg(int(u)).arg(at)));
+                if (inAlphabet)
+                    QCOMPARE(*got, QByteArray::fromBase64(wide.toLatin1()));
+                if (u < 256) {
+                    QByteArray narrow = text;
+                    narrow[at] = char(u);
+                    QCOMPARE(parseBase64(QByteArrayView(narrow)), got);
+                }
+            }
+        }
+    }
+
     void readerSemantics()
     {
         const QJsonObject o = parseObject(jq("{'s':'x','n':null,'i':3,'f':3.5,'b':true,'big':3.0}"));
