@@ -284,6 +284,18 @@ void TestTerminalCore::table_data()
         {"0,0:X:dim blink reverse strike fg=#ff0010"});
     row("SGR bright and resets", "\x1b[91;104;1;21mX\x1b[22;24;39;49mY", {"XY"}, none, {2, 0}, {}, {}, {},
         {"0,0:X:bold ul2 fg=9 bg=12", "1,0:Y:"});
+    // Plain numbers and ';' are read and applied in one pass; every edge of that as the sequence
+    // reader has it (splitWrites cuts each row everywhere, which sends the cut sequence there).
+    row("SGR empty parameters", "\x1b[1;4;;31mA\x1b[1;mB\x1b[7m\x1b[mC", {"ABC"}, none, {3, 0}, {}, {}, {},
+        {"0,0:A:fg=1", "1,0:B:", "2,0:C:"});
+    row("SGR colours cut short or out of range", "\x1b[38;5;256;4mA\x1b[0;48;2;1;2mB\x1b[0;38;9;3mC\x1b[0;38;5;65536mD",
+        {"ABCD"}, none, {4, 0}, {}, {}, {}, {"0,0:A:ul", "1,0:B:", "2,0:C:italic", "3,0:D:"});
+    row("SGR too many parameters or digits",
+        "\x1b[" + QByteArray("1;").repeated(31) + "4mA\x1b[0m\x1b[" + QByteArray("1;").repeated(32) +
+            "4mB\x1b[38;5;0000000196;99999999mC",
+        {"ABC"}, none, {3, 0}, {}, {}, {}, {"0,0:A:bold ul", "1,0:B:", "2,0:C:fg=196"});
+    row("SGR with markers, intermediates and controls", "\x1b[?1mA\x1b[>4;1mB\x1b[1 mC\x1b[3\x07;4mD", {"ABCD"}, none,
+        {4, 0}, {}, {}, "<BEL>", {"0,0:A:", "1,0:B:", "2,0:C:", "3,0:D:italic ul"});
     row("OSC 8 link", "\x1b]8;;https://example.com\x1b\\ab\x1b]8;;\x1b\\c", {"abc"}, none, {3, 0}, {}, {}, {},
         {"0,0:a:link=https://example.com", "1,0:b:link=https://example.com", "2,0:c:"});
 }

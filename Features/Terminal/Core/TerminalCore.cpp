@@ -887,14 +887,29 @@ struct TerminalCore::Impl {
         }
     }
 
-    Color sgrColor(int &j, Color fallback)
+    // The parameters an SGR is applied from: the sequence's own, or a plain list of numbers
+    // (Subs false: no sub-parameters) read by sgrFast().
+    template <bool Subs>
+    struct SgrParams {
+        const int *values;
+        const bool *subs;
+        int count;
+        int at(int k) const { return k < count ? values[k] : -1; }
+        bool sub(int k) const
+        {
+            if constexpr (Subs) return k < count && subs[k];
+            else return false;
+        }
+    };
+
+    template <bool Subs>
+    static Color sgrColor(const SgrParams<Subs> &ps, int &j, Color fallback)
     {
         // After 38/48: "5;n", "2;r;g;b", or the colon forms "5:n", "2::r:g:b", "2:r:g:b".
-        auto at = [&](int k) { return k < paramCount ? params[size_t(k)] : -1; };
-        bool colon = j + 1 < paramCount && sub[size_t(j + 1)];
-        int kind = at(j + 1);
+        const bool colon = ps.sub(j + 1);
+        const int kind = ps.at(j + 1);
         if (kind == 5) {
-            int n = at(j + 2);
+            const int n = ps.at(j + 2);
             j += 2;
             if (n < 0 || n > 255) return fallback;
             return Color::indexed(uint32_t(n));
@@ -902,17 +917,17 @@ struct TerminalCore::Impl {
         if (kind == 2) {
             int subs = 0;
             if (colon) {
-                for (int k = j + 1; k < paramCount && sub[size_t(k)]; ++k) ++subs;
+                for (int k = j + 1; ps.sub(k); ++k) ++subs;
             }
             int first = j + 2;
             if (colon && subs >= 5) first = j + 3; // colour space id present
-            int r = at(first), g = at(first + 1), b = at(first + 2);
+            const int r = ps.at(first), g = ps.at(first + 1), b = ps.at(first + 2);
             j = colon ? j + subs : first + 2;
             if (r < 0 || g < 0 || b < 0 || r > 255 || g > 255 || b > 255) return fallback;
             return Color::rgb(uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
         }
         if (colon) {
-            while (j + 1 < paramCount && sub[size_t(j + 1)]) ++j;
+            while (ps.sub(j + 1)) ++j;
         } else {
             ++j;
         }
@@ -925,9 +940,15 @@ struct TerminalCore::Impl {
             style = Style{Color(), Color(), 0, Underline::None, style.link};
             return;
         }
-        for (int j = 0; j < paramCount; ++j) {
-            if (sub[size_t(j)]) continue;
-            int p = params[size_t(j)] < 0 ? 0 : params[size_t(j)];
+        applySgr(SgrParams<true>{params.data(), sub.data(), paramCount});
+    }
+
+    template <bool Subs>
+    [[gnu::always_inline]] void applySgr(const SgrParams<Subs> &ps)
+    {
+        for (int j = 0; j < ps.count; ++j) {
+            if (ps.sub(j)) continue;
+            const int p = ps.values[j] < 0 ? 0 : ps.values[j];
             switch (p) {
             case 0: style = Style{Color(), Color(), 0, Underline::None, style.link}; break;
             case 1: style.attrs |= Bold; break;
@@ -935,10 +956,10 @@ struct TerminalCore::Impl {
             case 3: style.attrs |= Italic; break;
             case 4: {
                 Underline u = Underline::Single;
-                if (j + 1 < paramCount && sub[size_t(j + 1)]) {
-                    int k = params[size_t(j + 1)];
+                if (ps.sub(j + 1)) {
+                    const int k = ps.values[j + 1];
                     u = k >= 0 && k <= 5 ? Underline(k) : Underline::Single;
-                    while (j + 1 < paramCount && sub[size_t(j + 1)]) ++j;
+                    while (ps.sub(j + 1)) ++j;
                 }
                 style.underline = u;
                 break;
@@ -955,9 +976,9 @@ struct TerminalCore::Impl {
             case 27: style.attrs &= uint16_t(~Reverse); break;
             case 28: style.attrs &= uint16_t(~Invisible); break;
             case 29: style.attrs &= uint16_t(~Strike); break;
-            case 38: style.fg = sgrColor(j, style.fg); break;
+            case 38: style.fg = sgrColor(ps, j, style.fg); break;
             case 39: style.fg = Color(); break;
-            case 48: style.bg = sgrColor(j, style.bg); break;
+            case 48: style.bg = sgrColor(ps, j, style.bg); break;
             case 49: style.bg = Color(); break;
             default:
                 if (p >= 30 && p <= 37) style.fg = Color::indexed(uint32_t(p - 30));
@@ -967,6 +988,37 @@ struct TerminalCore::Impl {
                 break;
             }
         }
+    }
+
+    // An SGR of plain numbers and ';' (how programs set colours, often before every glyph) read
+    // and applied in one go, as csiFast() and csiDispatch() would; 0 for any other sequence or
+    // one cut short, which csiFast() then reads from the same byte. Not inlined: in feed() it
+    // slows the plain text's loops.
+    [[gnu::noinline]] size_t sgrFast(const char *data, size_t j, size_t n)
+    {
+        const auto *p = reinterpret_cast<const uint8_t *>(data);
+        int values[maxParams];
+        int count = 0;
+        for (;;) {
+            if (j >= n) return 0;
+            uint32_t c = p[j];
+            int v = -1;
+            if (c - '0' < 10) {
+                v = int(c - '0');
+                while (++j < n && (c = p[j]) - '0' < 10) v = std::min(maxParamValue, v * 10 + int(c - '0'));
+                if (j >= n) return 0;
+            }
+            if (count == maxParams) return 0; // too many: csiFast() ignores the whole sequence
+            values[count++] = v;
+            if (c == ';') {
+                ++j;
+                continue;
+            }
+            if (c != 'm') return 0;
+            break;
+        }
+        applySgr(SgrParams<false>{values, nullptr, count});
+        return j + 1;
     }
 
     void csiDispatch(uint8_t final)
@@ -1400,7 +1452,8 @@ struct TerminalCore::Impl {
                     continue;
                 }
                 if (b == 0x1B && i + 2 < n && data[i + 1] == '[' && utf8Need == 0) {
-                    i = csiFast(data, i + 2, n);
+                    const size_t j = sgrFast(data, i + 2, n);
+                    i = j ? j : csiFast(data, i + 2, n);
                     continue;
                 }
                 groundByte(b);
