@@ -349,6 +349,9 @@ void BM_Path(benchmark::State &state)
     for (auto _ : state) {
         p.counter.start();
         p.play(r);
+        // The pass ends when its last bytes are parsed: on the parsing threads, that may be
+        // after the last frame is read, and would otherwise fall in the untimed turn below.
+        p.view->waitParsed();
         wall += p.counter.since.nsecsElapsed() / 1e9;
         paintsWhileArriving += p.counter.paints;
         // The last frame's picture reaches the screen at the clock's next tick.
