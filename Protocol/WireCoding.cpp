@@ -257,7 +257,8 @@ __attribute__((target("avx2"))) inline bool decodeBlock(__m256i in, uchar *out)
 }
 
 // Whole blocks of in[0, n) into out; returns the characters decoded. UTF-16 units are packed
-// to bytes with saturation, so that one above 255 becomes 255, which is not in the alphabet.
+// to bytes with signed saturation, so that one above 255 becomes 255 or 0, neither of which is
+// in the alphabet.
 template <class Unit>
 __attribute__((target("avx2"))) qsizetype decodeBlocks(const Unit *in, qsizetype n, uchar *out)
 {
