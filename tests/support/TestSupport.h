@@ -7,7 +7,12 @@
 // A literal single quote inside a fixture is written as \\' (backslash, quote).
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QString>
+#include <QThread>
+
+#include <functional>
 
 namespace quorvel::test {
 
@@ -25,6 +30,20 @@ inline QByteArray jq(const char *text)
         }
     }
     return out;
+}
+
+// Polls `condition` while the event loop runs (where the thread has one), until it holds or
+// `ms` pass.
+inline bool waitUntil(const std::function<bool()> &condition, int ms = 15000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 } // namespace quorvel::test

@@ -5,6 +5,7 @@
 // properties through xprop and xwininfo; pointer and key input through xdotool. The test
 // process itself joins the display with `useInThisProcess()` before QApplication exists.
 
+#include "TestSupport.h"
 #include "Xvfb.h"
 
 #include <QCoreApplication>
@@ -30,19 +31,6 @@
 #include <unistd.h>
 
 namespace quorvel::test {
-
-// Polls `condition` while the event loop runs, until it holds or `ms` pass.
-inline bool waitUntil(const std::function<bool()> &condition, int ms = 15000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // One child program on the display, killed with its process when the test ends.
 class DisplayChild {

@@ -2,13 +2,12 @@
 // held, and floods parse at a lower priority than the process while an echo parses at its own.
 
 #include "Features/Terminal/Core/TerminalParser.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
 #include <atomic>
-#include <chrono>
 #include <future>
-#include <thread>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -30,16 +29,6 @@ std::string floodBytes()
     while (bytes.size() < 4 * ParsedTerminal::kPieceBytes)
         bytes += "\x1b[38;5;196mflood\x1b[0m line of output\r\n";
     return bytes;
-}
-
-// Whether `done` holds within ten seconds, asked every millisecond.
-template <class Done>
-bool within10s(Done done)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
 }
 
 } // namespace
@@ -65,9 +54,9 @@ void TestParserPool::echoParsesWhileEveryFloodThreadIsHeld()
         released.wait();
     });
     flood->feed(floodBytes());
-    QVERIFY(within10s([&] { return holding.load(); }));
+    QVERIFY(quorvel::test::waitUntil([&] { return holding.load(); }, 10000));
     quiet->feed("a");
-    const bool echoed = within10s([&] { return quiet->unparsedBytes() == 0; });
+    const bool echoed = quorvel::test::waitUntil([&] { return quiet->unparsedBytes() == 0; }, 10000);
     release.set_value();
     flood->waitParsed();
     flood->setParsed({});

@@ -125,7 +125,7 @@ void ParsedTerminal::feed(std::string_view bytes)
         m_unparsed.fetch_add(bytes.size(), std::memory_order_acq_rel);
     }
     const auto now = std::chrono::steady_clock::now();
-    const bool afterQuiet = now - m_lastFed >= kQuietGap;
+    const bool afterQuiet = quietAt(now);
     m_lastFed = now;
     schedule(afterQuiet);
 }
@@ -144,7 +144,7 @@ void ParsedTerminal::reset()
             return;
         m_queue.push_back({true, {}});
     }
-    schedule(std::chrono::steady_clock::now() - m_lastFed >= kQuietGap);
+    schedule(quietAt(std::chrono::steady_clock::now()));
 }
 
 void ParsedTerminal::close()

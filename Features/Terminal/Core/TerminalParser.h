@@ -153,6 +153,8 @@ private:
         bool reset = false;
         std::string bytes;
     };
+    // No output for kQuietGap before `now`.
+    bool quietAt(std::chrono::steady_clock::time_point now) const { return now - m_lastFed >= kQuietGap; }
     // Posts a turn unless one is posted; `afterQuiet`: the output came after a quiet gap.
     void schedule(bool afterQuiet);
     void turn();
