@@ -173,6 +173,8 @@ void DaemonConnection::connectRoute()
     // The client refuses a frame or message larger than the limit at its header, before any of
     // it is read into memory.
     auto *socket = new WebSocketClient(kMaxMessageBytes, this);
+    // Checked on the reader's thread with the rest of the reading (readLoop).
+    socket->leaveTextCheckToOwner();
     m_task = socket;
 
     // The receive loop of this socket: each handler first checks that the socket is still the
@@ -393,6 +395,10 @@ void DaemonConnection::receive(WebSocketClient *socket, const QByteArray &bytes,
         return;
     }
     if (m_handshake) {
+        if (!binary && !QByteArrayView(bytes).isValidUtf8()) {
+            refuse(socket);
+            return;
+        }
         auto accepted = m_handshake->acceptHello(QString::fromUtf8(bytes));
         if (!std::holds_alternative<E2ESession>(accepted)) {
             scheduleReconnect();
@@ -468,13 +474,19 @@ void DaemonConnection::readLoop(const std::shared_ptr<Inbox> &inbox, DaemonConne
         out.reserve(texts.size());
         for (const Inbox::Text &t : texts) {
             if (!t.opener) {
+                if (!QByteArrayView(t.text).isValidUtf8()) {
+                    out.push_back({Reading {false, std::nullopt, true}, 0});
+                    break;
+                }
                 out.push_back({readUtf8(t.text), t.text.size()});
                 continue;
             }
             auto opened = t.opener->openUtf8(QByteArrayView(t.text));
             if (!std::holds_alternative<QByteArray>(opened)) {
-                // The channel is broken from here on: nothing after it opens either.
-                out.push_back({Reading {false, std::nullopt}, 0});
+                // The channel is broken from here on: nothing after it opens either. A sealed
+                // text is base64, so one that is not UTF-8 is caught here, at no cost to the
+                // texts that open.
+                out.push_back({Reading {false, std::nullopt, !QByteArrayView(t.text).isValidUtf8()}, 0});
                 break;
             }
             const QByteArray &utf8 = std::get<QByteArray>(opened);
@@ -504,7 +516,10 @@ void DaemonConnection::readDone(quint64 generation, std::vector<Read> batch, qin
     m_unreadTexts -= texts;
     for (Read &read : batch) {
         if (!read.reading.opened) {
-            scheduleReconnect();
+            if (read.reading.notUtf8)
+                refuse(m_task);
+            else
+                scheduleReconnect();
             return;
         }
         if (read.reading.frame)
@@ -515,6 +530,15 @@ void DaemonConnection::readDone(quint64 generation, std::vector<Read> batch, qin
     }
     paceReading();
     readingSettled();
+}
+
+void DaemonConnection::refuse(WebSocketClient *socket)
+{
+    // The socket tells the peer why (1007) and goes; what it brought after the text is dropped
+    // with it.
+    if (socket)
+        socket->refuseText();
+    scheduleReconnect();
 }
 
 bool DaemonConnection::isHoldingBack() const

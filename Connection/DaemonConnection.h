@@ -14,6 +14,10 @@
 // events are delivered and then finished() ends the stream; nothing is emitted after it. Use
 // deleteLater() to let go of a connection from one of its own slots.
 //
+// Reading: the socket hands its texts over unchecked; the reader's thread checks that each is
+// UTF-8, opens it (on a sealed route) and decodes it, in arrival order, and a text that is not
+// UTF-8 ends the socket in its place (close code 1007).
+//
 // Flow control: what the socket brought is held at three stages, texts not yet decoded, frames
 // decoded but not yet delivered to the owner, and what the owner took but has not applied yet
 // (setHeldByOwner). While the three hold kMaxBacklogBytes or more the socket is not read, so
@@ -126,6 +130,7 @@ public:
     struct Reading {
         bool opened = true;
         std::optional<DaemonFrame> frame;
+        bool notUtf8 = false; // not opened because the text is not UTF-8: the socket refuses it
     };
     // A plain text.
     static Reading readPlain(QStringView text);
@@ -185,6 +190,8 @@ private:
     bool write(WebSocketClient *socket, const QString &text);
     void writeFailed(WebSocketClient *socket);
     void receive(WebSocketClient *socket, const QByteArray &bytes, bool binary);
+    // A text of the socket's was not UTF-8.
+    void refuse(WebSocketClient *socket);
     // Reads the current socket's texts in the order they came, on the reader's thread: it
     // opens (on a sealed route) and decodes them in batches of what came while the last batch
     // was read, one after the other, without waiting for this thread to handle the last one,

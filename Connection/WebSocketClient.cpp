@@ -512,7 +512,7 @@ void WebSocketClient::finishMessage()
 {
     m_inMessage = false;
     QByteArray message = std::exchange(m_message, {});
-    if (!m_messageBinary && !QByteArrayView(message).isValidUtf8()) {
+    if (!m_messageBinary && !m_ownerChecksText && !QByteArrayView(message).isValidUtf8()) {
         fail(QWebSocketProtocol::CloseCodeWrongDatatype, tr("A text message is not UTF-8."));
         return;
     }
@@ -563,8 +563,20 @@ void WebSocketClient::control(quint8 opcode, const QByteArray &payload)
 
 void WebSocketClient::fail(QWebSocketProtocol::CloseCode code, const QString &why)
 {
+    if (end(code, why))
+        Q_EMIT disconnected();
+}
+
+void WebSocketClient::refuseText()
+{
+    if (end(QWebSocketProtocol::CloseCodeWrongDatatype, tr("A text message is not UTF-8.")))
+        QMetaObject::invokeMethod(this, [this] { Q_EMIT disconnected(); }, Qt::QueuedConnection);
+}
+
+bool WebSocketClient::end(QWebSocketProtocol::CloseCode code, const QString &why)
+{
     if (m_phase != Phase::open && m_phase != Phase::closing)
-        return;
+        return false;
     m_owedPong.reset();
     if (!m_closeSent && m_socket) {
         QByteArray payload(2, Qt::Uninitialized);
@@ -578,7 +590,7 @@ void WebSocketClient::fail(QWebSocketProtocol::CloseCode code, const QString &wh
     m_errorString = why;
     // Gone at once: a peer that sent too much is not read any further.
     abort();
-    Q_EMIT disconnected();
+    return true;
 }
 
 // ---- writing -------------------------------------------------------------------------------

@@ -78,6 +78,13 @@ public:
     void close(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal, const QString &reason = {});
     void abort();
 
+    // Text messages are handed on unchecked: the owner checks that each is UTF-8 (away from
+    // the thread that reads the socket) and calls refuseText() for one that is not.
+    void leaveTextCheckToOwner() { m_ownerChecksText = true; }
+    // Ends the connection as for a text message that is not UTF-8 (close code 1007), at once;
+    // `disconnected` follows from the event loop.
+    void refuseText();
+
     // While paused nothing more is read from the socket; resuming takes up what waits.
     void setReadPaused(bool paused);
     bool isReadPaused() const { return m_paused; }
@@ -99,7 +106,7 @@ public:
 
 Q_SIGNALS:
     void connected();
-    // One whole message: a text message's bytes are valid UTF-8.
+    // One whole message: a text message's bytes are valid UTF-8, unless the owner checks them.
     void messageReceived(const QByteArray &bytes, bool binary);
     void pong(const QByteArray &payload);
     void disconnected();
@@ -124,6 +131,8 @@ private:
     void finishMessage();
     void control(quint8 opcode, const QByteArray &payload);
     void fail(QWebSocketProtocol::CloseCode code, const QString &why);
+    // fail() without telling it; false when the socket was not open.
+    bool end(QWebSocketProtocol::CloseCode code, const QString &why);
     void failUpgrade(QAbstractSocket::SocketError error, const QString &why);
     qint64 writeFrame(quint8 opcode, QByteArrayView payload);
     void setState(QAbstractSocket::SocketState state);
@@ -148,6 +157,7 @@ private:
     bool m_peerGone = false;
     // The peer's close frame came: nothing after it is read.
     bool m_closeReceived = false;
+    bool m_ownerChecksText = false;
     // The socket's failure, told once what came before it is read.
     std::optional<QAbstractSocket::SocketError> m_heldError;
     QString m_heldErrorString;

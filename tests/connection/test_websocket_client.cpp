@@ -6,8 +6,10 @@
 // upgrades, a paused reader holding a fast sender back through TCP, a peer that pings and never
 // reads held back by its own unread pongs, and the last frames before the peer's end.
 
+#include "EventLog.h"
 #include "TestSupport.h"
 
+#include "Connection/DaemonConnection.h"
 #include "Connection/WebSocketClient.h"
 
 #include <QCryptographicHash>
@@ -326,6 +328,78 @@ private slots:
         }
         if (closeCode)
             QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    }
+
+    // An owner that checks the texts itself gets them unchecked, and refusing one ends the
+    // socket at once, with 1007, telling it only from the event loop.
+    void aTextTheOwnerChecksIsRefusedByIt()
+    {
+        HandServer server;
+        server.after = frame(0x1, "ok") + frame(0x1, "\xc3\x28") + frame(0x1, "after");
+        WebSocketClient client(kLimit);
+        client.leaveTextCheckToOwner();
+        Heard heard(client);
+        int disconnectedInside = -1;
+        QObject::connect(&client, &WebSocketClient::messageReceived, &client, [&](const QByteArray &bytes, bool) {
+            if (QByteArrayView(bytes).isValidUtf8())
+                return;
+            client.refuseText();
+            disconnectedInside = heard.disconnected;
+        });
+        client.open(requestFor(server.port()));
+        QTRY_COMPARE(heard.disconnected, 1);
+        QCOMPARE(disconnectedInside, 0);
+        QCOMPARE(heard.messages.size(), 2);
+        QCOMPARE(heard.messages.at(0).first, QByteArray("ok"));
+        QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
+        QTRY_VERIFY(server.clientGone);
+        QList<int> closes;
+        for (const auto &[opcode, payload] : server.clientFrames())
+            if (opcode == 0x8)
+                closes << qFromBigEndian<quint16>(payload.constData());
+        QCOMPARE(closes, QList<int> {1007});
+    }
+
+    // The service connection checks its texts on its reader's thread: one that is not UTF-8,
+    // plain or sealed, ends the connection with 1007, and nothing the service sent after it is
+    // delivered.
+    void aServiceTextThatIsNotUtf8EndsTheConnection_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("not UTF-8") << QByteArray("\xc3\x28");
+        QTest::newRow("a lone continuation byte inside a frame") << test::jq("{'type':'session.removed','sessionId':'\x80'}");
+    }
+
+    void aServiceTextThatIsNotUtf8EndsTheConnection()
+    {
+        QFETCH(QByteArray, bad);
+        HandServer server;
+        const auto removed = [](const char *id) { return test::jq("{'type':'session.removed','sessionId':'%1'}").replace("%1", id); };
+        server.after = frame(0x1, test::jq("{'type':'welcome','protocol':1,'daemon':{'id':'u','name':'U','version':'0.1.10'}}"))
+                       + frame(0x1, removed("before")) + frame(0x1, bad) + frame(0x1, removed("after"));
+        ConnectionTimings timings = test::quickTimings();
+        // Only the first connection matters; a second would wait out the test.
+        timings.backoffStep = std::chrono::milliseconds(60000);
+        timings.backoffCap = std::chrono::milliseconds(60000);
+        DaemonConnection connection({ConnectionRoute::lan(Endpoint {QStringLiteral("127.0.0.1"), server.port()})},
+                                    QStringLiteral("test-token"), test::testClient(), timings);
+        test::EventLog log(&connection);
+        connection.start();
+        QTRY_VERIFY(server.clientGone);
+        QTRY_VERIFY(connection.state().kind == DaemonConnection::State::Kind::reconnecting);
+        QTest::qWait(100);
+        QStringList ids;
+        for (const auto &e : log.events)
+            if (e.frame)
+                if (const auto *r = e.frame->as<DaemonFrame::SessionRemoved>())
+                    ids << r->sessionId;
+        QCOMPARE(ids, QStringList {QStringLiteral("before")});
+        QCOMPARE(log.frames<DaemonFrame::Welcome>(), 1);
+        QList<int> closes;
+        for (const auto &[opcode, payload] : server.clientFrames())
+            if (opcode == 0x8)
+                closes << qFromBigEndian<quint16>(payload.constData());
+        QCOMPARE(closes, QList<int> {1007});
     }
 
     // A frame past the limit is refused at its header: its payload is never read.

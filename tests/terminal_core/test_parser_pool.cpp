@@ -4,10 +4,13 @@
 #include "Features/Terminal/Core/TerminalParser.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 #include <atomic>
 #include <future>
+#include <set>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -23,10 +26,10 @@ int threadNice()
 }
 
 // A flood's write: more than one piece, so it is never taken for an echo.
-std::string floodBytes()
+std::string floodBytes(size_t size = 4 * ParsedTerminal::kPieceBytes)
 {
     std::string bytes;
-    while (bytes.size() < 4 * ParsedTerminal::kPieceBytes)
+    while (bytes.size() < size)
         bytes += "\x1b[38;5;196mflood\x1b[0m line of output\r\n";
     return bytes;
 }
@@ -67,19 +70,47 @@ void TestParserPool::echoParsesWhileEveryFloodThreadIsHeld()
 
 void TestParserPool::floodsParseBelowTheProcessEchoesAtIt()
 {
+    // More than one turn of a flood, queued while the core is held: the first flood thread
+    // posts the next turn while it is busy, and so starts the second itself. That one must not
+    // count its nice value from the first's.
     ParserPool pool(2);
     auto flood = ParsedTerminal::make(80, 24, 100, &pool);
     auto quiet = ParsedTerminal::make(80, 24, 100, &pool);
-    std::atomic<int> floodNice {-100}, quietNice {-100};
-    flood->setParsed([&] { floodNice = threadNice(); });
+    std::atomic<int> quietNice {-100};
     quiet->setParsed([&] { quietNice = threadNice(); });
-    flood->feed(floodBytes());
+    {
+        const ParsedTerminal::Lock held = flood->lock();
+        flood->feed(floodBytes());
+        const std::string turns = floodBytes(2 * ParsedTerminal::kTurnBytes);
+        for (size_t at = 0; at < turns.size(); at += ParsedTerminal::kPieceBytes)
+            flood->feed(std::string_view(turns).substr(at, ParsedTerminal::kPieceBytes));
+    }
     quiet->feed("a");
     flood->waitParsed();
     quiet->waitParsed();
     const int process = getpriority(PRIO_PROCESS, 0);
     QCOMPARE(quietNice.load(), process);
-    QCOMPARE(floodNice.load(), std::min(19, process + ParserPool::kFloodNice));
+    // Every thread of the pool, once all three have started: the urgent one at the process's
+    // priority, both flood threads below it.
+    const auto nices = [] {
+        std::multiset<int> out;
+        for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "term parser" || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // The fields after the name, which ends at the last ')': nice is the 17th of them.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 16)
+                out.insert(fields.at(16).toInt());
+        }
+        return out;
+    };
+    // A thread names itself once its priority is set.
+    QVERIFY(quorvel::test::waitUntil([&] { return nices().size() == 3; }, 10000));
+    const int below = std::min(19, process + ParserPool::kFloodNice);
+    QCOMPARE(nices(), (std::multiset<int> {process, below, below}));
 }
 
 QTEST_APPLESS_MAIN(TestParserPool)

@@ -12,7 +12,19 @@
 
 namespace quorvel::term {
 
-ParserPool::ParserPool(int threads) : m_max(std::max(1, threads)) {}
+namespace {
+
+// The calling thread's nice value, or 0 when it cannot be read.
+int threadNice()
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    return errno == 0 ? nice : 0;
+}
+
+} // namespace
+
+ParserPool::ParserPool(int threads) : m_max(std::max(1, threads)), m_nice(threadNice()) {}
 
 ParserPool::~ParserPool()
 {
@@ -55,14 +67,14 @@ void ParserPool::post(std::function<void()> job, bool urgent)
 
 void ParserPool::run(Queue &queue)
 {
-    // Named, so that a profile or a debugger tells it from the window's thread.
+    // Set, never added to: a thread inherits the nice value of the thread that starts it, and a
+    // flood thread starts the next one when it posts a turn again.
+    const int nice = &queue == &m_floods ? std::min(19, m_nice + kFloodNice) : m_nice;
+    if (threadNice() != nice)
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), nice);
+    // Named, so that a profile or a debugger tells it from the window's thread; once named, its
+    // priority is set.
     pthread_setname_np(pthread_self(), "term parser");
-    if (&queue == &m_floods) {
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, 0);
-        if (errno == 0)
-            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), std::min(19, nice + kFloodNice));
-    }
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (queue.jobs.empty()) {
@@ -112,6 +124,18 @@ void ParsedTerminal::feed(std::string_view bytes)
     if (bytes.empty())
         return;
     if (!m_pool) {
+        feed(bytes, nullptr);
+        return;
+    }
+    auto copy = std::make_shared<const std::string>(bytes);
+    feed(std::string_view(*copy), copy);
+}
+
+void ParsedTerminal::feed(std::string_view bytes, std::shared_ptr<const void> keep)
+{
+    if (bytes.empty())
+        return;
+    if (!m_pool) {
         const Lock held = lock();
         m_core.feed(bytes);
         publish();
@@ -121,7 +145,7 @@ void ParsedTerminal::feed(std::string_view bytes)
         std::lock_guard lock(m_queueMutex);
         if (m_closed)
             return;
-        m_queue.push_back({false, std::string(bytes)});
+        m_queue.push_back({false, bytes, std::move(keep)});
         m_unparsed.fetch_add(bytes.size(), std::memory_order_acq_rel);
     }
     const auto now = std::chrono::steady_clock::now();
@@ -142,7 +166,7 @@ void ParsedTerminal::reset()
         std::lock_guard lock(m_queueMutex);
         if (m_closed)
             return;
-        m_queue.push_back({true, {}});
+        m_queue.push_back({true, {}, nullptr});
     }
     schedule(quietAt(std::chrono::steady_clock::now()));
 }

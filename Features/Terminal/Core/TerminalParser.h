@@ -71,6 +71,7 @@ private:
     void run(Queue &queue);
 
     const int m_max;
+    const int m_nice; // the process's, as the pool was made
     std::mutex m_mutex;
     Queue m_urgent;
     Queue m_floods;
@@ -108,6 +109,9 @@ public:
 
     // Owner's thread: output, and a full reset in its place among the output.
     void feed(std::string_view bytes);
+    // The same output without a copy: the bytes stay as they are for as long as `keep` lives,
+    // and the parsing thread lets go of it once they are parsed.
+    void feed(std::string_view bytes, std::shared_ptr<const void> keep);
     void reset();
     // Drops what is not parsed yet and parses nothing more.
     void close();
@@ -151,7 +155,8 @@ private:
     ParsedTerminal(int cols, int rows, int scrollback, ParserPool *pool);
     struct Piece {
         bool reset = false;
-        std::string bytes;
+        std::string_view bytes;
+        std::shared_ptr<const void> keep; // what holds the bytes
     };
     // No output for kQuietGap before `now`.
     bool quietAt(std::chrono::steady_clock::time_point now) const { return now - m_lastFed >= kQuietGap; }

@@ -549,7 +549,13 @@ TerminalView::CoreLock TerminalView::lockedCore() const { return d->hold(); }
 
 void TerminalView::feed(const QByteArray &bytes)
 {
-    d->term->feed(std::string_view(bytes.constData(), size_t(bytes.size())));
+    // Shared with the parsing thread rather than copied for it; bytes this array does not own
+    // (fromRawData) are copied, since their owner may let go of them first.
+    QByteArray shared = bytes;
+    if (!shared.data_ptr().isMutable())
+        shared = QByteArray(bytes.constData(), bytes.size());
+    auto held = std::make_shared<const QByteArray>(std::move(shared));
+    d->term->feed(std::string_view(held->constData(), size_t(held->size())), held);
     // Parsed already unless it parses away: what it said, and a frame, at once.
     if (!d->term->parsesAway()) d->onParsed();
 }
