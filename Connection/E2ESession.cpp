@@ -128,7 +128,7 @@ std::variant<QString, crypto::CipherError> E2ESession::seal(QByteArrayView utf8)
     if (auto *error = std::get_if<crypto::CipherError>(&sealed))
         return *error;
     ++m_sent;
-    return QString::fromLatin1(std::get<QByteArray>(sealed).toBase64());
+    return QString::fromLatin1(wire::formatBase64(std::get<QByteArray>(sealed)));
 }
 
 E2ESession::Result<QByteArray> E2ESession::openUtf8(QStringView sealedText)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -338,6 +339,40 @@ std::optional<QByteArray> parseBase64(QStringView text)
 std::optional<QByteArray> parseBase64(QByteArrayView text)
 {
     return decodeBase64(text.data(), text.size());
+}
+
+namespace {
+
+// Two characters for each 12 bits: three bytes become two lookups.
+constexpr std::array<std::array<char, 2>, 4096> kBase64Pairs = [] {
+    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::array<std::array<char, 2>, 4096> pairs {};
+    for (int v = 0; v < 4096; ++v)
+        pairs[size_t(v)] = {alphabet[v >> 6], alphabet[v & 63]};
+    return pairs;
+}();
+
+} // namespace
+
+QByteArray formatBase64(QByteArrayView bytes)
+{
+    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    QByteArray out((n + 2) / 3 * 4, Qt::Uninitialized);
+    char *o = out.data();
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3, o += 4) {
+        const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
+        std::memcpy(o, kBase64Pairs[v >> 12].data(), 2);
+        std::memcpy(o + 2, kBase64Pairs[v & 0xfff].data(), 2);
+    }
+    if (i < n) {
+        const uint32_t v = uint32_t(in[i]) << 16 | (i + 1 < n ? uint32_t(in[i + 1]) << 8 : 0);
+        std::memcpy(o, kBase64Pairs[v >> 12].data(), 2);
+        o[2] = i + 1 < n ? kBase64Pairs[v & 0xfff][0] : '=';
+        o[3] = '=';
+    }
+    return out;
 }
 
 std::optional<qint64> parseDecimalInteger(QStringView text)

@@ -1,7 +1,9 @@
 // Cost of reading the two largest everyday frames, each beside the cost of only parsing the
-// same bytes with Qt's JSON parser: the record layer should cost no more than the parse.
+// same bytes with Qt's JSON parser: the record layer should cost no more than the parse. And
+// writing 64 KiB as base64, as every sealed frame is written, beside Qt's own writing.
 
 #include "Protocol/DaemonFrame.h"
+#include "Protocol/WireCoding.h"
 
 #include <QJsonDocument>
 
@@ -75,11 +77,42 @@ void BM_SessionsDecode(benchmark::State &state) { decode(state, sessions200()); 
 void BM_TermOutputParseOnly(benchmark::State &state) { parseOnly(state, termOutput64k()); }
 void BM_TermOutputDecode(benchmark::State &state) { decode(state, termOutput64k()); }
 
+const QByteArray &raw64k()
+{
+    static const QByteArray b = [] {
+        QByteArray raw(64 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < raw.size(); ++i)
+            raw[i] = char((i * 131 + 7) ^ (i >> 5));
+        return raw;
+    }();
+    return b;
+}
+
+void BM_Base64WriteQt(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QByteArray text = raw64k().toBase64();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(state.iterations() * raw64k().size());
+}
+
+void BM_Base64Write(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QByteArray text = quorvel::wire::formatBase64(raw64k());
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(state.iterations() * raw64k().size());
+}
+
 } // namespace
 
 BENCHMARK(BM_SessionsParseOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SessionsDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TermOutputParseOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TermOutputDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Base64WriteQt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Base64Write)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -149,6 +149,7 @@ private slots:
 
     // Long texts are read 32 characters at a time where the processor can: every length and
     // every character, in a block and in the tail after the blocks, as the plain reading does.
+    // The writing, for every length and every group of bytes, as Qt's.
     void base64LongTexts()
     {
         QByteArray bytes(3000, Qt::Uninitialized);
@@ -158,7 +159,17 @@ private slots:
             const QByteArray raw = bytes.first(n), text = raw.toBase64();
             QCOMPARE(parseBase64(QByteArrayView(text)), std::optional(raw));
             QCOMPARE(parseBase64(QString::fromLatin1(text)), std::optional(raw));
+            QCOMPARE(formatBase64(raw), text);
         }
+        // Written as Qt writes it, for every value of each half of a group of three bytes.
+        QByteArray groups;
+        for (uint32_t v = 0; v < 4096; ++v) {
+            const uint32_t group = v << 12 | (4095 - v);
+            groups += char(group >> 16);
+            groups += char(group >> 8);
+            groups += char(group);
+        }
+        QCOMPARE(formatBase64(groups), groups.toBase64());
         const QByteArray raw = bytes.first(99); // 132 characters: four blocks and a tail, or no blocks
         const QByteArray text = raw.toBase64();
         const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

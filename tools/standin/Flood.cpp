@@ -127,7 +127,7 @@ HttpResponse StandinService::floodHook(const HttpRequest &request)
             const QByteArray piece = Flood::termPiece(seed, flood->frameBytes * 3 / 4);
             if (recording)
                 record.write(piece);
-            flood->pieces.push_back("{\"type\":\"term.output\",\"sessionId\":\"" + flood->session.toUtf8() + "\",\"data\":\"" + piece.toBase64()
+            flood->pieces.push_back("{\"type\":\"term.output\",\"sessionId\":\"" + flood->session.toUtf8() + "\",\"data\":\"" + wire::formatBase64(piece)
                                     + "\",\"reset\":false}");
         }
         break;

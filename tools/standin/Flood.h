@@ -15,7 +15,7 @@
 //       frames: the template's text, each "%n" in it the frame's number (from 0) and its "%pad"
 //       the pad text repeated until the frame is about N bytes long.
 //       A frame's text is made once where it repeats, so the stand-in sends at the pace of
-//       sealing it: faster than a window reads and draws it.
+//       sealing it (wire::formatBase64): faster than a window reads and draws it.
 //   GET  /test/flood  {"running":bool,"frames":n,"bytes":n,"paused":ms}
 //       frames: also how many were sent, so the last one's number is frames - 1.
 //       paused: how long, in all, a client's socket held kAheadBytes and took nothing more.

@@ -66,7 +66,7 @@ QByteArray ServiceChannel::seal(const QByteArray &text)
     if (!std::holds_alternative<QByteArray>(sealed))
         return {};
     ++m_sent;
-    return std::get<QByteArray>(sealed).toBase64();
+    return wire::formatBase64(std::get<QByteArray>(sealed));
 }
 
 std::optional<QByteArray> ServiceChannel::open(const QByteArray &sealedText)

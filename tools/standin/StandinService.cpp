@@ -712,7 +712,8 @@ void StandinService::sendText(Client &client, QByteArray bytes)
         if (bytes.isEmpty())
             return;
     }
-    client.socket->sendTextMessage(QString::fromUtf8(bytes));
+    // A sealed text is base64.
+    client.socket->sendTextMessage(client.channel ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes));
 }
 
 void StandinService::sendError(Client &client, const char *code, const QString &message, const QString &ref, const QString &id)

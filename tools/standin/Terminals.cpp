@@ -1,5 +1,7 @@
 #include "Terminals.h"
 
+#include "Protocol/WireCoding.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -329,7 +331,7 @@ void Terminals::sendOutput(const Send &send, const QString &sessionId, const QBy
     auto frame = [&](const QByteArray &piece, bool first) {
         m_sentBytes += piece.size();
         send(QJsonObject {{QStringLiteral("type"), QStringLiteral("term.output")}, {QStringLiteral("sessionId"), sessionId},
-                          {QStringLiteral("data"), QString::fromLatin1(piece.toBase64())}, {QStringLiteral("reset"), reset && first}});
+                          {QStringLiteral("data"), QString::fromLatin1(wire::formatBase64(piece))}, {QStringLiteral("reset"), reset && first}});
     };
     if (!m_cut || bytes.size() <= 1) {
         frame(bytes, true);
