@@ -159,6 +159,16 @@ public:
         return out;
     }
 
+    // The codes of the client's close frames.
+    QList<int> closeCodes() const
+    {
+        QList<int> out;
+        for (const auto &[opcode, payload] : clientFrames())
+            if (opcode == 0x8)
+                out << qFromBigEndian<quint16>(payload.constData());
+        return out;
+    }
+
 private:
     void read()
     {
@@ -311,16 +321,11 @@ private slots:
             got << (binary ? "b:" + bytes : bytes);
         QCOMPARE(got, texts);
         QTRY_VERIFY(!closeCode || server.clientGone);
-        const auto frames = server.clientFrames();
-        QList<int> closes;
         QByteArrayList pongs;
-        for (const auto &[opcode, payload] : frames) {
-            if (opcode == 0x8)
-                closes << qFromBigEndian<quint16>(payload.constData());
+        for (const auto &[opcode, payload] : server.clientFrames())
             if (opcode == 0xA)
                 pongs << payload;
-        }
-        QCOMPARE(closes, closeCode ? QList<int> {closeCode} : QList<int> {});
+        QCOMPARE(server.closeCodes(), closeCode ? QList<int> {closeCode} : QList<int> {});
         QCOMPARE(pongs, pong.isEmpty() ? QByteArrayList {} : QByteArrayList {pong});
         if (closeCode == 1000) {
             QCOMPARE(int(client.closeCode()), 1000);
@@ -353,16 +358,11 @@ private slots:
         QCOMPARE(heard.messages.at(0).first, QByteArray("ok"));
         QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
         QTRY_VERIFY(server.clientGone);
-        QList<int> closes;
-        for (const auto &[opcode, payload] : server.clientFrames())
-            if (opcode == 0x8)
-                closes << qFromBigEndian<quint16>(payload.constData());
-        QCOMPARE(closes, QList<int> {1007});
+        QCOMPARE(server.closeCodes(), QList<int> {1007});
     }
 
-    // The service connection checks its texts on its reader's thread: one that is not UTF-8,
-    // plain or sealed, ends the connection with 1007, and nothing the service sent after it is
-    // delivered.
+    // The service connection checks its texts on its reader's thread: one that is not UTF-8
+    // ends the connection with 1007, and nothing the service sent after it is delivered.
     void aServiceTextThatIsNotUtf8EndsTheConnection_data()
     {
         QTest::addColumn<QByteArray>("bad");
@@ -395,11 +395,7 @@ private slots:
                     ids << r->sessionId;
         QCOMPARE(ids, QStringList {QStringLiteral("before")});
         QCOMPARE(log.frames<DaemonFrame::Welcome>(), 1);
-        QList<int> closes;
-        for (const auto &[opcode, payload] : server.clientFrames())
-            if (opcode == 0x8)
-                closes << qFromBigEndian<quint16>(payload.constData());
-        QCOMPARE(closes, QList<int> {1007});
+        QCOMPARE(server.closeCodes(), QList<int> {1007});
     }
 
     // A frame past the limit is refused at its header: its payload is never read.
