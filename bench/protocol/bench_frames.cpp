@@ -35,12 +35,18 @@ QByteArray sessionsFrame(int count)
     return out;
 }
 
-QByteArray termOutputFrame(qsizetype bytes)
+// Bytes of every value, in no run a coder could shortcut.
+QByteArray rawBytes(qsizetype bytes)
 {
     QByteArray raw(bytes, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes; ++i)
         raw[i] = char((i * 131 + 7) & 0xff);
-    return "{\"type\":\"term.output\",\"sessionId\":\"session-1\",\"data\":\"" + raw.toBase64() + "\",\"reset\":false}";
+    return raw;
+}
+
+QByteArray termOutputFrame(qsizetype bytes)
+{
+    return "{\"type\":\"term.output\",\"sessionId\":\"session-1\",\"data\":\"" + rawBytes(bytes).toBase64() + "\",\"reset\":false}";
 }
 
 void parseOnly(benchmark::State &state, const QByteArray &bytes)
@@ -77,34 +83,19 @@ void BM_SessionsDecode(benchmark::State &state) { decode(state, sessions200()); 
 void BM_TermOutputParseOnly(benchmark::State &state) { parseOnly(state, termOutput64k()); }
 void BM_TermOutputDecode(benchmark::State &state) { decode(state, termOutput64k()); }
 
-const QByteArray &raw64k()
+template <class Write>
+void writeBase64(benchmark::State &state, Write write)
 {
-    static const QByteArray b = [] {
-        QByteArray raw(64 * 1024, Qt::Uninitialized);
-        for (qsizetype i = 0; i < raw.size(); ++i)
-            raw[i] = char((i * 131 + 7) ^ (i >> 5));
-        return raw;
-    }();
-    return b;
-}
-
-void BM_Base64WriteQt(benchmark::State &state)
-{
+    static const QByteArray raw = rawBytes(64 * 1024);
     for (auto _ : state) {
-        QByteArray text = raw64k().toBase64();
+        QByteArray text = write(raw);
         benchmark::DoNotOptimize(text);
     }
-    state.SetBytesProcessed(state.iterations() * raw64k().size());
+    state.SetBytesProcessed(state.iterations() * raw.size());
 }
 
-void BM_Base64Write(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QByteArray text = quorvel::wire::formatBase64(raw64k());
-        benchmark::DoNotOptimize(text);
-    }
-    state.SetBytesProcessed(state.iterations() * raw64k().size());
-}
+void BM_Base64WriteQt(benchmark::State &state) { writeBase64(state, [](const QByteArray &b) { return b.toBase64(); }); }
+void BM_Base64Write(benchmark::State &state) { writeBase64(state, [](const QByteArray &b) { return quorvel::wire::formatBase64(b); }); }
 
 } // namespace
 

@@ -94,4 +94,14 @@ inline ConnectionTimings quickTimings()
     return t;
 }
 
+// quickTimings() for a test that only looks at the first attempt: a reconnection waits out the
+// test.
+inline ConnectionTimings firstAttemptTimings()
+{
+    ConnectionTimings t = quickTimings();
+    t.backoffStep = std::chrono::milliseconds(60000);
+    t.backoffCap = std::chrono::milliseconds(60000);
+    return t;
+}
+
 } // namespace quorvel::test

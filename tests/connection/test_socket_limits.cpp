@@ -117,12 +117,8 @@ private slots:
     void serviceConnectionClosesAtAHugeFrameHeader()
     {
         HugeFrameServer server(kServerCap);
-        ConnectionTimings timings = quickTimings();
-        // Only the first attempt matters; a reconnection waits out the test.
-        timings.backoffStep = std::chrono::milliseconds(60000);
-        timings.backoffCap = std::chrono::milliseconds(60000);
         DaemonConnection connection({ConnectionRoute::lan(Endpoint {QStringLiteral("127.0.0.1"), server.port()})},
-                                    QStringLiteral("test-token"), testClient(), timings);
+                                    QStringLiteral("test-token"), testClient(), firstAttemptTimings());
         connection.start();
         QTRY_VERIFY_WITH_TIMEOUT(server.clientGone() || server.sentAll(), 60000);
         QVERIFY(server.upgraded());

@@ -377,12 +377,8 @@ private slots:
         const auto removed = [](const char *id) { return test::jq("{'type':'session.removed','sessionId':'%1'}").replace("%1", id); };
         server.after = frame(0x1, test::jq("{'type':'welcome','protocol':1,'daemon':{'id':'u','name':'U','version':'0.1.10'}}"))
                        + frame(0x1, removed("before")) + frame(0x1, bad) + frame(0x1, removed("after"));
-        ConnectionTimings timings = test::quickTimings();
-        // Only the first connection matters; a second would wait out the test.
-        timings.backoffStep = std::chrono::milliseconds(60000);
-        timings.backoffCap = std::chrono::milliseconds(60000);
         DaemonConnection connection({ConnectionRoute::lan(Endpoint {QStringLiteral("127.0.0.1"), server.port()})},
-                                    QStringLiteral("test-token"), test::testClient(), timings);
+                                    QStringLiteral("test-token"), test::testClient(), test::firstAttemptTimings());
         test::EventLog log(&connection);
         connection.start();
         QTRY_VERIFY(server.clientGone);

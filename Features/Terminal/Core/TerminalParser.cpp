@@ -121,12 +121,9 @@ void ParsedTerminal::setParsed(std::function<void()> parsed)
 
 void ParsedTerminal::feed(std::string_view bytes)
 {
-    if (bytes.empty())
-        return;
-    if (!m_pool) {
-        feed(bytes, nullptr);
-        return;
-    }
+    // Without a pool the bytes are parsed at once, and nothing needs to hold them.
+    if (!m_pool || bytes.empty())
+        return feed(bytes, nullptr);
     auto copy = std::make_shared<const std::string>(bytes);
     feed(std::string_view(*copy), copy);
 }

@@ -71,7 +71,7 @@ private:
     void run(Queue &queue);
 
     const int m_max;
-    const int m_nice; // the process's, as the pool was made
+    const int m_nice; // the nice value of the thread that made the pool
     std::mutex m_mutex;
     Queue m_urgent;
     Queue m_floods;
