@@ -1,5 +1,6 @@
 #include "Link/TermQueue.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -118,8 +119,24 @@ void TermStreams::drain()
         return;
     m_draining = true;
     // The drain runs after the caller has finished, one frame per turn of the event loop, so
-    // keystrokes that come in while a frame is handed over join the last queued item.
-    QMetaObject::invokeMethod(this, [this] { step(); }, Qt::QueuedConnection);
+    // keystrokes that come in while a frame is handed over join the last queued item. Its
+    // first frame goes ahead of what the window has queued already (a flood's decoded frames
+    // and delivery): a letter typed into a quiet terminal is not held behind another's output.
+    QCoreApplication::postEvent(this, new QEvent(firstStepEvent()), Qt::HighEventPriority);
+}
+
+QEvent::Type TermStreams::firstStepEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+bool TermStreams::event(QEvent *e)
+{
+    if (e->type() != firstStepEvent())
+        return QObject::event(e);
+    step();
+    return true;
 }
 
 void TermStreams::step()

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QEvent>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -112,7 +113,11 @@ public:
     TermQueue &queue() { return m_queue; }
     bool isDraining() const { return m_draining; }
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
+    static QEvent::Type firstStepEvent();
     bool connected() const;
     void step();
 

@@ -253,6 +253,36 @@ private slots:
         QCOMPARE(link.written.size(), size_t(4));
     }
 
+    void aLetterOnAnIdleQueueGoesBeforeQueuedWork()
+    {
+        LinkSide link;
+        TermStreams streams(link.hooks());
+        QStringList log;
+        streams.registerStream("A", recordingSink(&log), 80, 24);
+        settle(streams);
+        QCOMPARE(link.written.size(), size_t(1));
+
+        // What the window has queued already: a flood's decoded frames, its delivery. The letter
+        // typed after them is written before the first of them runs.
+        std::vector<size_t> seen;
+        for (int i = 0; i < 3; ++i)
+            QMetaObject::invokeMethod(&streams, [&] { seen.push_back(link.written.size()); }, Qt::QueuedConnection);
+        streams.sendInput("A", "x");
+        QVERIFY(link.written.size() == 1);
+        settle(streams);
+        QCOMPARE(seen, (std::vector<size_t> {2, 2, 2}));
+        QCOMPARE(link.frames().last(), json("{'data':'eA==','sessionId':'A','type':'term.input'}"));
+
+        // Once a drain runs it keeps one frame per turn behind what was queued before it: a long
+        // paste does not hold the window's other work back.
+        streams.sendInput("A", QByteArray(TermQueue::kMaxInputBytes * 3, 'p'));
+        seen.clear();
+        QMetaObject::invokeMethod(&streams, [&] { seen.push_back(link.written.size()); }, Qt::QueuedConnection);
+        settle(streams);
+        QCOMPARE(seen, (std::vector<size_t> {3}));
+        QCOMPARE(link.written.size(), size_t(5));
+    }
+
     void noDrainWithoutConnection()
     {
         LinkSide link;
