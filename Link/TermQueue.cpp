@@ -1,7 +1,6 @@
 #include "Link/TermQueue.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <algorithm>
 
@@ -122,10 +121,15 @@ void TermStreams::drain()
     // keystrokes that come in while a frame is handed over join the last queued item. Its
     // first frame goes ahead of what the window has queued already (a flood's decoded frames
     // and delivery): a letter typed into a quiet terminal is not held behind another's output.
-    QCoreApplication::postEvent(this, new QEvent(firstStepEvent()), Qt::HighEventPriority);
+    postStep(Qt::HighEventPriority);
 }
 
-QEvent::Type TermStreams::firstStepEvent()
+void TermStreams::postStep(Qt::EventPriority priority)
+{
+    QCoreApplication::postEvent(this, new QEvent(stepEvent()), priority);
+}
+
+QEvent::Type TermStreams::stepEvent()
 {
     static const auto type = QEvent::Type(QEvent::registerEventType());
     return type;
@@ -133,7 +137,7 @@ QEvent::Type TermStreams::firstStepEvent()
 
 bool TermStreams::event(QEvent *e)
 {
-    if (e->type() != firstStepEvent())
+    if (e->type() != stepEvent())
         return QObject::event(e);
     step();
     return true;
@@ -148,7 +152,7 @@ void TermStreams::step()
     }
     if (m_hooks.send)
         m_hooks.send(TermQueue::frame(*item));
-    QMetaObject::invokeMethod(this, [this] { step(); }, Qt::QueuedConnection);
+    postStep(Qt::NormalEventPriority);
 }
 
 void TermStreams::deliverOutput(const QString &sessionId, const QByteArray &data, bool reset)

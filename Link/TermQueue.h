@@ -117,7 +117,9 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    static QEvent::Type firstStepEvent();
+    // Each turn of a drain is an event posted to the streams.
+    static QEvent::Type stepEvent();
+    void postStep(Qt::EventPriority priority);
     bool connected() const;
     void step();
 

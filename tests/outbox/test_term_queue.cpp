@@ -77,6 +77,19 @@ TermSink recordingSink(QStringList *log)
     };
 }
 
+// A link whose streams hold one registration, "A" at 80 x 24, its open already written.
+struct OpenedStream {
+    LinkSide link;
+    TermStreams streams {link.hooks()};
+    QStringList log;
+
+    OpenedStream()
+    {
+        streams.registerStream("A", recordingSink(&log), 80, 24);
+        settle(streams);
+    }
+};
+
 } // namespace
 
 class TestTermQueue : public QObject {
@@ -255,11 +268,8 @@ private slots:
 
     void aLetterOnAnIdleQueueGoesBeforeQueuedWork()
     {
-        LinkSide link;
-        TermStreams streams(link.hooks());
-        QStringList log;
-        streams.registerStream("A", recordingSink(&log), 80, 24);
-        settle(streams);
+        OpenedStream opened;
+        auto &[link, streams, log] = opened;
         QCOMPARE(link.written.size(), size_t(1));
 
         // What the window has queued already: a flood's decoded frames, its delivery. The letter
@@ -313,11 +323,8 @@ private slots:
 
     void sizeChanges()
     {
-        LinkSide link;
-        TermStreams streams(link.hooks());
-        QStringList log;
-        streams.registerStream("A", recordingSink(&log), 80, 24);
-        settle(streams);
+        OpenedStream opened;
+        auto &[link, streams, log] = opened;
 
         streams.resize("A", 80, 24); // the size already recorded
         streams.resize("B", 90, 30); // not registered
