@@ -4,7 +4,12 @@ namespace quorvel::test {
 
 bool StandinProcess::start(const QString &version, const QByteArray &script)
 {
-    return m_standin.start({script, {QStringLiteral("--version"), version}, m_wsPort, m_controlPort});
+    if (!m_standin.start({script, {QStringLiteral("--version"), version}, m_wsPort, m_controlPort}))
+        return false;
+    // Ports it chose itself are kept, so that starting it again finds it where the window looks.
+    m_wsPort = m_standin.wsPort();
+    m_controlPort = m_standin.controlPort();
+    return true;
 }
 
 int StandinProcess::post(const QString &path, const QByteArray &body)
@@ -22,7 +27,9 @@ QJsonObject standinScript(const QJsonArray &sessions)
 std::optional<Application::Environment> startStandinFor(const QString &folder, const QString &version, const QJsonObject &script,
                                                         std::unique_ptr<StandinProcess> &service)
 {
-    service = std::make_unique<StandinProcess>(folder, freePort(), freePort());
+    // The stand-in takes ports of its own and says them: a port only probed free could be taken
+    // by a test running beside this one before the stand-in listens on it.
+    service = std::make_unique<StandinProcess>(folder, 0, 0);
     if (!service->start(version, QJsonDocument(script).toJson(QJsonDocument::Compact)))
         return std::nullopt;
     SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
