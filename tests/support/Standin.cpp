@@ -2,18 +2,106 @@
 
 #include "Connection/Crypto.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel::test {
 
+namespace {
+
+// The kernel's range for ports it picks itself: bind(0) and the local end of every connect().
+std::pair<int, int> ephemeralPorts()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+        bool lowOk = false, highOk = false;
+        if (bounds.size() == 2) {
+            const int low = bounds[0].toInt(&lowOk), high = bounds[1].toInt(&highOk);
+            if (lowOk && highOk && 0 < low && low <= high && high <= 65535)
+                return {low, high};
+        }
+    }
+    return {32768, 60999};
+}
+
+// Ports handed out by this process: their lock files, held open until it ends and removed then.
+struct HeldPorts {
+    std::mutex mutex;
+    QByteArray folder;
+    std::vector<std::pair<int, QByteArray>> held;
+};
+
+HeldPorts &heldPorts()
+{
+    static HeldPorts *ports = [] {
+        auto *p = new HeldPorts;
+        // Before the test's own check of its temporary folder, which was registered first.
+        std::atexit([] {
+            HeldPorts &h = heldPorts();
+            for (const auto &[fd, path] : h.held) {
+                ::unlink(path.constData());
+                ::close(fd);
+            }
+            ::rmdir(h.folder.constData());
+        });
+        return p;
+    }();
+    return *ports;
+}
+
+} // namespace
+
 quint16 freePort()
 {
+    // Handed out from outside the kernel's own range, where neither bind(0) nor a connect()'s
+    // own end takes a port, and held by a lock on its file until this process ends: a peer the
+    // test starts on it later finds it free. The folder is the test's own (its children share
+    // it), so a test and the runs of its cases it starts are never handed one port twice; other
+    // tests have a network of their own.
+    HeldPorts &ports = heldPorts();
+    std::lock_guard guard(ports.mutex);
+    const auto [low, high] = ephemeralPorts();
+    const int first = low > 11024 ? low - 10000 : high + 1;
+    const int count = low > 11024 ? 10000 : 65535 - high;
+    if (ports.folder.isEmpty()) {
+        ports.folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorvel-test-ports"));
+        ::mkdir(ports.folder.constData(), 01777);
+    }
+    const int start = int(QRandomGenerator::global()->bounded(quint32(std::max(1, count))));
+    for (int i = 0; i < count; ++i) {
+        const int port = first + (start + i) % count;
+        const QByteArray path = ports.folder + '/' + QByteArray::number(port);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        // A file its holder removed as it ended, between this open and the lock, holds nothing.
+        struct stat opened {}, named {};
+        QTcpServer probe;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(path.constData(), &named) != 0
+            || opened.st_ino != named.st_ino || !probe.listen(QHostAddress::LocalHost, quint16(port))) {
+            ::close(fd);
+            continue;
+        }
+        ports.held.emplace_back(fd, path);
+        return quint16(port);
+    }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();

@@ -17,7 +17,8 @@ class QProcess;
 
 namespace quorvel::test {
 
-// A loopback port nothing listens on right now.
+// A loopback port nothing listens on, kept for this process until it ends: a peer started on it
+// later finds it free.
 quint16 freePort();
 
 // A stand-in script: the daemon record ("Studio", id "studio" where it names none), the token
