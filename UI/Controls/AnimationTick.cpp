@@ -272,6 +272,19 @@ void Backdrop::finish(QPainter &p, QWidget *mark) const
         Overlay::paintTints(p, mark);
 }
 
+void fillOnThisThread(QPainter &p, const QRect &rect, const QColor &color)
+{
+    // Opaque fills are copies that Qt never splits.
+    if (color.alpha() == 255 || rect.isEmpty()) {
+        p.fillRect(rect, color);
+        return;
+    }
+    // Under both of Qt's thresholds: 96 rows (6.4), 2^17 pixels (later releases).
+    const int band = std::clamp((1 << 16) / std::max(1, rect.width()), 1, 64);
+    for (int y = rect.top(); y <= rect.bottom(); y += band)
+        p.fillRect(QRect(rect.left(), y, rect.width(), std::min(band, rect.bottom() + 1 - y)), color);
+}
+
 // ---- Overlay -------------------------------------------------------------------------------
 
 namespace {
@@ -371,7 +384,7 @@ void Overlay::paintTints(QPainter &p, QWidget *mark)
     for (Overlay *overlay : over(mark)) {
         if (overlay->leavesOut(mark)) {
             if (overlay->tint())
-                p.fillRect(overlay->cutIn(mark), overlay->tint()->current());
+                fillOnThisThread(p, overlay->cutIn(mark), overlay->tint()->current());
             continue;
         }
         // Cut out once this paint is over: until then the overlay covers the mark and

@@ -152,6 +152,11 @@ private:
     std::optional<ThemedColor> m_color;
 };
 
+// Fills `rect` with `color` on the calling thread. Qt splits a blend of more than a few dozen
+// rows across its global thread pool and waits for every part; when other programs keep the
+// cores busy each part waits for one, and the paint with them. Bands of fewer rows stay here.
+void fillOnThisThread(QPainter &p, const QRect &rect, const QColor &color);
+
 // A see-through widget that spreads one colour, its `tint`, over all it covers (a pane's veil).
 // Qt repaints such a widget with anything under it that changes, and then sends the frame
 // through the whole window rather than to the widget that changed. So each mark with a

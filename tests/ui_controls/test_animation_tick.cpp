@@ -6,7 +6,10 @@
 #include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/MiniSpinner.h"
+#include "tests/support/CaseInChild.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -102,8 +105,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         ++paints;
-        if (fill.alpha() > 0)
-            QPainter(this).fillRect(rect(), fill);
+        if (fill.alpha() > 0) {
+            // As the pane's veil fills itself.
+            QPainter p(this);
+            fillOnThisThread(p, rect(), fill);
+        }
     }
 };
 
@@ -115,13 +121,13 @@ struct VeiledWindow {
     Counted *veil = new Counted(&window);
     Overlay *overlay;
     static QColor tint() { return QColor(255, 255, 255, 128); }
-    VeiledWindow()
+    explicit VeiledWindow(QSize size = QSize(120, 120))
     {
-        window.resize(120, 120);
-        content->setGeometry(0, 0, 120, 120);
+        window.resize(size);
+        content->setGeometry(QRect(QPoint(0, 0), size));
         content->fill = QColor(0, 0, 200);
         mark->move(30, 40);
-        veil->setGeometry(0, 0, 120, 120);
+        veil->setGeometry(QRect(QPoint(0, 0), size));
         veil->setAttribute(Qt::WA_TransparentForMouseEvents);
         veil->fill = tint();
         overlay = Overlay::install(veil, tint());
@@ -137,6 +143,20 @@ struct VeiledWindow {
         return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
     }
 };
+
+constexpr char kChildCase[] = "QUORVEL_TICK_CASE";
+
+// Threads of Qt's global pool in this process.
+int poolThreads()
+{
+    int count = 0;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)")
+            ++count;
+    }
+    return count;
+}
 
 // Lets several frames' worth of ticks pass.
 void letTicksPass()
@@ -375,6 +395,32 @@ private slots:
         const QPoint beside = shown.mark->geometry().topLeft() - QPoint(5, 5);
         QCOMPARE(image.pixelColor(markCorner), image.pixelColor(beside));
         QVERIFY(image.pixelColor(beside) != QColor(0, 0, 200));
+    }
+
+    // A large mark under a veil tints itself on the window's thread. Qt splits a blend of many
+    // rows across its thread pool and waits for every part, each of which waits for a core
+    // when other programs keep them busy. In a process of its own, where no pool thread has
+    // started yet.
+    void aLargeVeiledMarkTintsItselfOnTheWindowsThread()
+    {
+        if (qgetenv(kChildCase) != __func__) {
+            quorvel::test::runCaseInChild(kChildCase, "TestAnimationTick", __func__);
+            return;
+        }
+        VeiledWindow shown(QSize(900, 700));
+        shown.mark->setFixedSize(800, 600);
+        QVERIFY(shown.show());
+        QTRY_VERIFY(shown.overlay->leavesOut(shown.mark));
+        const int paints = shown.mark->paints;
+        QTRY_VERIFY(shown.mark->paints >= paints + 3);
+        QCOMPARE(poolThreads(), 0);
+
+        const QImage image = shown.shown();
+        const QRect mark = shown.mark->geometry();
+        const QColor beside = image.pixelColor(mark.topLeft() - QPoint(5, 5));
+        QVERIFY(beside != QColor(0, 0, 200));
+        for (const QPoint &at : {mark.topLeft() + QPoint(1, 1), mark.center() + QPoint(0, 40), mark.bottomLeft() + QPoint(1, -1)})
+            QCOMPARE(image.pixelColor(at), beside);
     }
 
     void theCutFollowsTheMarkAtOnce()

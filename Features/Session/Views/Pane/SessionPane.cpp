@@ -101,7 +101,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), tint().current());
+        fillOnThisThread(p, rect(), tint().current());
     }
 };
 
