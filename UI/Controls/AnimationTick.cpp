@@ -279,8 +279,12 @@ void fillOnThisThread(QPainter &p, const QRect &rect, const QColor &color)
         p.fillRect(rect, color);
         return;
     }
-    // Under both of Qt's thresholds: 96 rows (6.4), 2^17 pixels (later releases).
-    const int band = std::clamp((1 << 16) / std::max(1, rect.width()), 1, 64);
+    // Under both of Qt's thresholds, which count device pixels: 96 rows (6.4), 2^17 pixels
+    // (later releases).
+    const QTransform &toDevice = p.deviceTransform();
+    const qreal across = std::max<qreal>(1, std::abs(toDevice.m11())), down = std::max<qreal>(1, std::abs(toDevice.m22()));
+    const int rows = std::clamp(int((1 << 16) / (rect.width() * across)), 1, 64);
+    const int band = std::max(1, int(rows / down));
     for (int y = rect.top(); y <= rect.bottom(); y += band)
         p.fillRect(QRect(rect.left(), y, rect.width(), std::min(band, rect.bottom() + 1 - y)), color);
 }

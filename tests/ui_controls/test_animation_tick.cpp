@@ -397,30 +397,39 @@ private slots:
         QVERIFY(image.pixelColor(beside) != QColor(0, 0, 200));
     }
 
-    // A large mark under a veil tints itself on the window's thread. Qt splits a blend of many
-    // rows across its thread pool and waits for every part, each of which waits for a core
-    // when other programs keep them busy. In a process of its own, where no pool thread has
-    // started yet.
+    // A large mark under a veil tints itself on the window's thread, at every scale, with no
+    // seam between the bands it fills. Qt splits a blend of many rows across its thread pool
+    // and waits for every part, each of which waits for a core when other programs keep them
+    // busy. Each scale in a process of its own, where no pool thread has started yet.
     void aLargeVeiledMarkTintsItselfOnTheWindowsThread()
     {
         if (qgetenv(kChildCase) != __func__) {
-            quorvel::test::runCaseInChild(kChildCase, "TestAnimationTick", __func__);
+            for (const char *scale : {"1", "1.25", "2"}) {
+                qputenv("QT_SCALE_FACTOR", scale);
+                quorvel::test::runCaseInChild(kChildCase, "TestAnimationTick", __func__);
+            }
+            qunsetenv("QT_SCALE_FACTOR");
             return;
         }
-        VeiledWindow shown(QSize(900, 700));
-        shown.mark->setFixedSize(800, 600);
+        // Narrow and tall: Qt counts the rows it blends.
+        VeiledWindow shown(QSize(400, 700));
+        shown.mark->setFixedSize(300, 600);
         QVERIFY(shown.show());
         QTRY_VERIFY(shown.overlay->leavesOut(shown.mark));
         const int paints = shown.mark->paints;
         QTRY_VERIFY(shown.mark->paints >= paints + 3);
         QCOMPARE(poolThreads(), 0);
 
-        const QImage image = shown.shown();
+        // Drawn at the window's scale (the offscreen platform's own picture is not).
+        const QImage image = shown.window.grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
         const QRect mark = shown.mark->geometry();
-        const QColor beside = image.pixelColor(mark.topLeft() - QPoint(5, 5));
+        const QColor beside = image.pixelColor((QPointF(mark.topLeft() - QPoint(5, 5)) * dpr).toPoint());
         QVERIFY(beside != QColor(0, 0, 200));
-        for (const QPoint &at : {mark.topLeft() + QPoint(1, 1), mark.center() + QPoint(0, 40), mark.bottomLeft() + QPoint(1, -1)})
-            QCOMPARE(image.pixelColor(at), beside);
+        // Every device row down the mark, the dark square in its corner aside.
+        const int x = int((mark.center().x()) * dpr);
+        for (int y = int(std::ceil((mark.top() + 12) * dpr)); y < int((mark.bottom()) * dpr); ++y)
+            QVERIFY2(image.pixelColor(x, y) == beside, qPrintable(QStringLiteral("row %1 of %2").arg(y).arg(image.height())));
     }
 
     void theCutFollowsTheMarkAtOnce()
