@@ -27,8 +27,7 @@ QJsonObject standinScript(const QJsonArray &sessions)
 std::optional<Application::Environment> startStandinFor(const QString &folder, const QString &version, const QJsonObject &script,
                                                         std::unique_ptr<StandinProcess> &service)
 {
-    // The stand-in takes ports of its own and says them: a port only probed free could be taken
-    // by a test running beside this one before the stand-in listens on it.
+    // The stand-in takes ports of its own and says them: nothing can take them before it listens.
     service = std::make_unique<StandinProcess>(folder, 0, 0);
     if (!service->start(version, QJsonDocument(script).toJson(QJsonDocument::Compact)))
         return std::nullopt;

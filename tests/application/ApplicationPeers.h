@@ -29,9 +29,9 @@
 
 namespace quorvel::test {
 
-// The stand-in on the ports the test chose, so that it can be stopped and started again where
-// the state looks for it; one identity for every run, so a restart is the same service.
-// A stand-in service on the given ports, or on ports it chooses (0), kept for its next start.
+// The stand-in on the ports the test chose, or on ports it chooses itself (0) and keeps, so that
+// it can be stopped and started again where the state looks for it; one identity for every run,
+// so a restart is the same service.
 class StandinProcess {
 public:
     StandinProcess(QString folder, quint16 wsPort, quint16 controlPort) : m_standin(std::move(folder)), m_wsPort(wsPort), m_controlPort(controlPort)

@@ -42,8 +42,11 @@ std::pair<int, int> ephemeralPorts()
 }
 
 // Ports handed out by this process: their lock files, held open until it ends and removed then.
+// Where they come from is read once: outside the kernel's own range.
 struct HeldPorts {
     std::mutex mutex;
+    int first = 0;
+    int count = 0;
     QByteArray folder;
     std::vector<std::pair<int, QByteArray>> held;
 };
@@ -52,6 +55,12 @@ HeldPorts &heldPorts()
 {
     static HeldPorts *ports = [] {
         auto *p = new HeldPorts;
+        const auto [low, high] = ephemeralPorts();
+        p->first = low > 11024 ? low - 10000 : high + 1;
+        p->count = low > 11024 ? 10000 : 65535 - high;
+        // The test's own temporary folder (TMPDIR, set before main), which its children share.
+        p->folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorvel-test-ports"));
+        ::mkdir(p->folder.constData(), 01777);
         // Before the test's own check of its temporary folder, which was registered first.
         std::atexit([] {
             HeldPorts &h = heldPorts();
@@ -77,16 +86,9 @@ quint16 freePort()
     // tests have a network of their own.
     HeldPorts &ports = heldPorts();
     std::lock_guard guard(ports.mutex);
-    const auto [low, high] = ephemeralPorts();
-    const int first = low > 11024 ? low - 10000 : high + 1;
-    const int count = low > 11024 ? 10000 : 65535 - high;
-    if (ports.folder.isEmpty()) {
-        ports.folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorvel-test-ports"));
-        ::mkdir(ports.folder.constData(), 01777);
-    }
-    const int start = int(QRandomGenerator::global()->bounded(quint32(std::max(1, count))));
-    for (int i = 0; i < count; ++i) {
-        const int port = first + (start + i) % count;
+    const int start = int(QRandomGenerator::global()->bounded(quint32(std::max(1, ports.count))));
+    for (int i = 0; i < ports.count; ++i) {
+        const int port = ports.first + (start + i) % ports.count;
         const QByteArray path = ports.folder + '/' + QByteArray::number(port);
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)
