@@ -3,8 +3,8 @@
 
 #include "Features/Terminal/Core/TerminalParser.h"
 #include "TestSupport.h"
+#include "Threads.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -94,10 +94,9 @@ void TestParserPool::floodsParseBelowTheProcessEchoesAtIt()
     // priority, both flood threads below it.
     const auto nices = [] {
         std::multiset<int> out;
-        for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-            QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "term parser" || !stat.open(QIODevice::ReadOnly))
+        for (const QString &task : quorvel::test::threadsNamed("term parser")) {
+            QFile stat(task + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
                 continue;
             // The fields after the name, which ends at the last ')': nice is the 17th of them.
             const QByteArray line = stat.readAll();

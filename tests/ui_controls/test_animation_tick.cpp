@@ -7,9 +7,8 @@
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "tests/support/CaseInChild.h"
+#include "tests/support/Threads.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -145,18 +144,6 @@ struct VeiledWindow {
 };
 
 constexpr char kChildCase[] = "QUORVEL_TICK_CASE";
-
-// Threads of Qt's global pool in this process.
-int poolThreads()
-{
-    int count = 0;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)")
-            ++count;
-    }
-    return count;
-}
 
 // Lets several frames' worth of ticks pass.
 void letTicksPass()
@@ -418,7 +405,8 @@ private slots:
         QTRY_VERIFY(shown.overlay->leavesOut(shown.mark));
         const int paints = shown.mark->paints;
         QTRY_VERIFY(shown.mark->paints >= paints + 3);
-        QCOMPARE(poolThreads(), 0);
+        // No thread of Qt's global pool.
+        QCOMPARE(int(quorvel::test::threadsNamed("Thread (pooled)").size()), 0);
 
         // Drawn at the window's scale (the offscreen platform's own picture is not).
         const QImage image = shown.window.grab().toImage();
