@@ -234,7 +234,7 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
         QTest::newRow("times") << R"(<head><meta name="board" content="1920 × 1080"></head>)" << 1920.0 << 1080.0;
-        QTest::newRow("single quotes") << "<meta name=\x27board\x27 content=\x271920x1080\x27>" << 1280.0 << 800.0;
+        QTest::newRow("single quotes") << "<meta name='board' content='1920x1080'>" << 1280.0 << 800.0;
         QTest::newRow("content first") << R"(<meta content="1920x1080" name="board">)" << 1280.0 << 800.0;
         QTest::newRow("small") << R"(<meta name="board" content="5x5">)" << 5.0 << 5.0;
         QTest::newRow("zero") << R"(<meta name="board" content="0x600">)" << 1280.0 << 800.0;

@@ -38,9 +38,11 @@ void WsTap::accept()
             for (const QString &text : std::exchange(l->pending, {}))
                 l->upstream->sendTextMessage(text);
         });
-        QObject::connect(l->upstream, &QWebSocket::textMessageReceived, m_server.get(), [l](const QString &text) {
-            if (l->client->state() == QAbstractSocket::ConnectedState)
-                l->client->sendTextMessage(text);
+        QObject::connect(l->upstream, &QWebSocket::textMessageReceived, m_server.get(), [this, l](const QString &text) {
+            if (l->client->state() != QAbstractSocket::ConnectedState)
+                return;
+            for (const QString &t : toClient ? toClient(text) : QStringList {text})
+                l->client->sendTextMessage(t);
         });
         QObject::connect(client, &QWebSocket::disconnected, m_server.get(), [l] {
             l->clientCloseCode = int(l->client->closeCode());

@@ -20,6 +20,7 @@
 #include <QWebSocketServer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
     quint16 port() const { return m_server->serverPort(); }
     const std::vector<std::unique_ptr<Link>> &links() const { return m_links; }
     void setTarget(quint16 port) { m_targetPort = port; }
+
+    // When set, each text from the target goes through it: what it answers is sent to the
+    // application at once, in order (nothing holds the text back, more sends extra texts).
+    std::function<QStringList(const QString &fromTarget)> toClient;
 
 private:
     void accept();

@@ -211,6 +211,66 @@ private slots:
         QCOMPARE(activity->frame->as<DaemonFrame::Activity>()->activity.sessionId, QStringLiteral("s1"));
     }
 
+    // A sealed text that does not open breaks the channel: what was sealed before it is
+    // delivered and nothing after it (after a tampered copy the real text would still open,
+    // since the failed one left the count where it was). The connection then comes back
+    // through a fresh channel.
+    void aSealedTextThatDoesNotOpenEndsTheChannel_data()
+    {
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("a copy of the next sealed text with one character changed") << QStringLiteral("tampered");
+        QTest::newRow("a text that is not base64") << QStringLiteral("not base64!");
+        QTest::newRow("sealed bytes that are not UTF-8") << QString();
+    }
+
+    void aSealedTextThatDoesNotOpenEndsTheChannel()
+    {
+        QFETCH(QString, bad);
+        startStandin();
+        WsTap tap(m_standin->wsPort());
+        DaemonConnection connection({local(tap.port(), m_standin->publicKeyBase64())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        // The welcome, the sessions and the groups are all the service sends unasked.
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Groups>(), 1, 5000);
+
+        const auto removed = [](const char *id) { return object(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'%1'}").replace("%1", id))); };
+        QJsonArray frames {removed("before"), removed("after")};
+        if (bad.isEmpty()) {
+            // The service seals them itself, so they open; what they hold is refused.
+            frames.insert(1, QString::fromLatin1(QByteArray("{\"type\":\"session.removed\",\"sessionId\":\"\xc3\x28\"}").toBase64()));
+        } else {
+            // The two texts leave the tap together, with the bad one between them.
+            tap.toClient = [held = QStringList(), bad](const QString &text) mutable -> QStringList {
+                if (held.size() == 2)
+                    return {text};
+                held << text;
+                if (held.size() < 2)
+                    return {};
+                QString wrong = bad;
+                if (bad == QLatin1String("tampered")) {
+                    wrong = held[1];
+                    QChar &c = wrong[wrong.size() / 2];
+                    c = c == u'A' ? u'B' : u'A';
+                }
+                return {held[0], wrong, held[1]};
+            };
+        }
+        QCOMPARE(m_standin->control("POST", QStringLiteral("/test/push"), {{QStringLiteral("frames"), frames}}).status, 200);
+
+        QTRY_VERIFY_WITH_TIMEOUT(log.states(Kind::reconnecting) >= 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 2, 5000);
+        QCOMPARE(tap.links().size(), size_t(2));
+        QVERIFY(tap.links()[0]->clientGone);
+        QStringList ids;
+        for (const auto &e : log.events)
+            if (e.frame)
+                if (const auto *r = e.frame->as<DaemonFrame::SessionRemoved>())
+                    ids << r->sessionId;
+        QCOMPARE(ids, QStringList {QStringLiteral("before")});
+        QCOMPARE(connection.state().kind, Kind::connected);
+    }
+
     void noRoutesStaysOffline()
     {
         DaemonConnection connection({}, QStringLiteral("test-token"), testClient(), quickTimings());

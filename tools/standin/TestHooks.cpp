@@ -1,7 +1,9 @@
 // Control endpoints that the link tests drive the stand-in with. They only exist on the
 // control port, which listens on loopback like everything else here.
 //
-//   POST /test/push    {"frames":[...]}              sends each frame to every welcomed client
+//   POST /test/push    {"frames":[...]}              sends each frame to every welcomed client; a
+//                                                    string is the base64 of a text's own bytes,
+//                                                    sent (sealed) as they are, UTF-8 or not
 //   GET  /test/received                              {"frames":[...]} every frame clients sent
 //   POST /test/forget                                forgets the frames noted so far
 //   POST /test/quiet   {"types":["input",...]}       notes those requests but answers none
@@ -104,8 +106,12 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
             if (!client.welcomed)
                 continue;
             ++clients;
-            for (const QJsonValue &f : frames)
-                send(client, f.toObject());
+            for (const QJsonValue &f : frames) {
+                if (f.isString())
+                    sendText(client, QByteArray::fromBase64(f.toString().toLatin1()));
+                else
+                    send(client, f.toObject());
+            }
         }
         return answer({{QStringLiteral("clients"), clients}});
     }
