@@ -155,7 +155,7 @@ std::vector<VoiceEvent> GeminiLiveWire::decode(const QString &text, const QDateT
         else
             out.push_back(VoiceEvent::Failed {voicewire::string(e.member(u"status"_s)), message});
     }
-    for (const QString key : {u"goAway"_s, u"toolCallCancellation"_s, u"sessionResumptionUpdate"_s})
+    for (const QString &key : {u"goAway"_s, u"toolCallCancellation"_s, u"sessionResumptionUpdate"_s})
         if (m.objectValue()->contains(key) && !m.member(key).isNull())
             out.push_back(VoiceEvent::Other {key});
     return out;
