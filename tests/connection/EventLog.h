@@ -74,6 +74,16 @@ public:
                 out.push_back(e.state);
         return out;
     }
+    // The sessions the service said were removed, in the order it said so.
+    QStringList removedSessions() const
+    {
+        QStringList ids;
+        for (const auto &e : events)
+            if (e.frame)
+                if (const auto *r = e.frame->as<DaemonFrame::SessionRemoved>())
+                    ids << r->sessionId;
+        return ids;
+    }
     qint64 elapsed() const { return m_clock.elapsed(); }
 
 private:

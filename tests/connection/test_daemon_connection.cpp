@@ -262,12 +262,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 2, 5000);
         QCOMPARE(tap.links().size(), size_t(2));
         QVERIFY(tap.links()[0]->clientGone);
-        QStringList ids;
-        for (const auto &e : log.events)
-            if (e.frame)
-                if (const auto *r = e.frame->as<DaemonFrame::SessionRemoved>())
-                    ids << r->sessionId;
-        QCOMPARE(ids, QStringList {QStringLiteral("before")});
+        QCOMPARE(log.removedSessions(), QStringList {QStringLiteral("before")});
         QCOMPARE(connection.state().kind, Kind::connected);
     }
 

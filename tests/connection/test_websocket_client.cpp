@@ -384,12 +384,7 @@ private slots:
         QTRY_VERIFY(server.clientGone);
         QTRY_VERIFY(connection.state().kind == DaemonConnection::State::Kind::reconnecting);
         QTest::qWait(100);
-        QStringList ids;
-        for (const auto &e : log.events)
-            if (e.frame)
-                if (const auto *r = e.frame->as<DaemonFrame::SessionRemoved>())
-                    ids << r->sessionId;
-        QCOMPARE(ids, QStringList {QStringLiteral("before")});
+        QCOMPARE(log.removedSessions(), QStringList {QStringLiteral("before")});
         QCOMPARE(log.frames<DaemonFrame::Welcome>(), 1);
         QCOMPARE(server.closeCodes(), QList<int> {1007});
     }
