@@ -49,8 +49,9 @@ public:
     const std::vector<std::unique_ptr<Link>> &links() const { return m_links; }
     void setTarget(quint16 port) { m_targetPort = port; }
 
-    // When set, each text from the target goes through it: what it answers is sent to the
-    // application at once, in order (nothing holds the text back, more sends extra texts).
+    // When set, each text from the target goes through it, and what it answers is sent to the
+    // application at once, in order: an empty answer holds the text back, a longer one adds
+    // texts of its own.
     std::function<QStringList(const QString &fromTarget)> toClient;
 
 private:

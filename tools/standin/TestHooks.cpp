@@ -3,7 +3,7 @@
 //
 //   POST /test/push    {"frames":[...]}              sends each frame to every welcomed client; a
 //                                                    string is the base64 of a text's own bytes,
-//                                                    sent (sealed) as they are, UTF-8 or not
+//                                                    sealed as they are, UTF-8 or not
 //   GET  /test/received                              {"frames":[...]} every frame clients sent
 //   POST /test/forget                                forgets the frames noted so far
 //   POST /test/quiet   {"types":["input",...]}       notes those requests but answers none
