@@ -4,11 +4,15 @@
 #include "Features/Canvas/Views/CanvasPage.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 namespace quorvel {
 
 void prepareApplicationProcess()
 {
+    // Qt names a pool's threads after the pool as they start; the shared pool's would otherwise
+    // read "Thread (pooled)", like any other pool's.
+    QThreadPool::globalInstance()->setObjectName(QStringLiteral("worker"));
     Canvas::registerScheme();
     webEngine::prepareProcess();
     // Without a graphics device the context would load the driver (LLVM and Mesa's software

@@ -41,6 +41,8 @@ DaemonConnection::DaemonConnection(std::vector<ConnectionRoute> routes, QString 
     , m_client(std::move(client))
     , m_timings(timings)
 {
+    // Named, so that a profile, a debugger or the thread map tells the reader from the others.
+    m_reader.setObjectName(QStringLiteral("link reader"));
     m_reader.setMaxThreadCount(1);
     m_reader.setExpiryTimeout(-1);
 }

@@ -33,6 +33,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -188,6 +190,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!view->mouseReporting(), 10000);
         // One open for the one terminal on screen.
         QCOMPARE(opensOf(*m_service, *tab.id), 1);
+    }
+
+    // Every thread the window starts for a live session (the connection's reader, the terminal's
+    // parsers, the pools) says what it is, so a profile or a debugger tells them apart: none is
+    // left with the process's own name, as a thread that never names itself is.
+    void everyThreadItStartsHasAName()
+    {
+        connect_();
+        if (QTest::currentTestFailed())
+            return;
+        TerminalPane *pane = openTerminal();
+        QVERIFY(pane);
+        QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 0), 10000);
+        QPointer<TerminalView> view = viewOf(pane, 0);
+        type(view, QStringLiteral("echo named-$((6*7))"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("named-42")), 10000);
+        QFile own(QStringLiteral("/proc/self/comm"));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        const QByteArray process = own.readAll().trimmed();
+        const QString main = QStringLiteral("/proc/self/task/%1").arg(QCoreApplication::applicationPid());
+        QStringList names;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+            if (!comm.open(QIODevice::ReadOnly))
+                continue; // ended since the listing
+            const QByteArray name = comm.readAll().trimmed();
+            names << QString::fromUtf8(name);
+            if (tasks.filePath(task) == main)
+                continue;
+            QVERIFY2(name != process, qPrintable(names.join(u", ")));
+        }
+        QVERIFY2(names.contains(QStringLiteral("link reader")), qPrintable(names.join(u", ")));
+        QVERIFY2(names.contains(QStringLiteral("term parser")), qPrintable(names.join(u", ")));
     }
 
     void splitCloseAndExit()

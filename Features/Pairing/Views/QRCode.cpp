@@ -114,7 +114,11 @@ bool QRRepeatFilter::accept(const QString &text, std::chrono::milliseconds at)
     return true;
 }
 
-QRFrameReader::QRFrameReader(QObject *parent) : QObject(parent) { m_pool.setMaxThreadCount(1); }
+QRFrameReader::QRFrameReader(QObject *parent) : QObject(parent)
+{
+    m_pool.setObjectName(QStringLiteral("qr reader"));
+    m_pool.setMaxThreadCount(1);
+}
 
 QRFrameReader::~QRFrameReader() { m_pool.waitForDone(); }
 

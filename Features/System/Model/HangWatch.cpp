@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <pthread.h>
 #include <time.h>
 
 namespace quorvel {
@@ -92,6 +93,7 @@ HangWatch::HangWatch(std::shared_ptr<RunLogStore> store, std::function<QString()
     };
 
     m_thread = std::thread([core = m_core, askMain] {
+        pthread_setname_np(pthread_self(), "hang watch");
         const auto interval = core->timings.hangTick;
         auto deadline = std::chrono::steady_clock::now() + interval;
         std::unique_lock lock(core->queueLock);

@@ -50,6 +50,7 @@ public:
         m_failed = !m_decoder;
         if (m_decoder) {
             m_worker.reset(QThread::create([this] { run(); }));
+            m_worker->setObjectName(QStringLiteral("dictation"));
             m_worker->start();
         }
         return m_decoder != nullptr;
