@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvel::ui {
 
@@ -333,6 +334,10 @@ void LazyColumn::make(int index)
 {
     Entry &e = m_entries[size_t(index)];
     QWidget *view = e.block.make(this);
+    // Shown before it is measured: a hidden widget's layout item measures nothing. It is
+    // placed in the same pass, before anything paints.
+    if (!hiddenByMaker(view))
+        view->show();
     e.view = view;
     e.item = std::make_unique<QWidgetItem>(view);
     e.measuredWidth = -1;
@@ -492,17 +497,14 @@ void LazyColumn::watchAncestors()
             QScrollBar *vertical = area->verticalScrollBar();
             connect(vertical, &QScrollBar::valueChanged, this, &LazyColumn::relayout);
             connect(vertical, &QScrollBar::rangeChanged, this, [this] {
-                // A shift the range could not take yet goes in now, as far as it can.
+                // A shift the range could not take yet goes in now, as far as it can; what it
+                // cannot take is dropped (the area pinned itself to its end, say).
                 if (m_pendingShift == 0)
                     return;
                 QScrollBar *bar = verticalBar();
-                if (!bar)
-                    return;
-                const int target = std::clamp(bar->value() + m_pendingShift, bar->minimum(), bar->maximum());
-                if (target - bar->value() == m_pendingShift || bar->maximum() >= bar->value() + m_pendingShift) {
-                    m_pendingShift = 0;
-                    bar->setValue(target);
-                }
+                const int shift = std::exchange(m_pendingShift, 0);
+                if (bar)
+                    bar->setValue(std::clamp(bar->value() + shift, bar->minimum(), bar->maximum()));
             });
             connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &LazyColumn::schedule);
             m_watched.append(vertical);

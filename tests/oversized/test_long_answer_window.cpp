@@ -461,7 +461,10 @@ private Q_SLOTS:
         int steps = 0;
         for (; steps < 100000 && bar->value() < bar->maximum(); ++steps) {
             bar->setValue(bar->value() + bar->pageStep());
+            // One turn of the event loop, deferred deletes included, as between two wheel
+            // events.
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         settle(300);
         watch.stop();
