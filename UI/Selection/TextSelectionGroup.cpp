@@ -95,6 +95,15 @@ void TextSelectionGroup::add(SelectablePieceView *piece)
     m_memberSet.insert(piece);
     m_members.append(piece);
     ++m_added;
+    // A piece made inside a selection shows it once it stands where it goes.
+    if (m_selection && !m_sources.isEmpty() && !m_refreshPending) {
+        m_refreshPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_refreshPending = false;
+            if (m_selection)
+                refresh();
+        }, Qt::QueuedConnection);
+    }
     // A piece in this group leaves it on its way out; one added without joining is
     // followed, so that no address of a piece that is gone stays among the members.
     if (piece->group() != this)
@@ -347,6 +356,25 @@ QList<std::pair<SelectablePieceView *, TextRange>> TextSelectionGroup::selectedP
     return out;
 }
 
+bool TextSelectionGroup::spanTops(qreal *from, qreal *to) const
+{
+    if (!m_selection)
+        return false;
+    if (m_all) {
+        *from = -1.0e12;
+        *to = 1.0e12;
+        return true;
+    }
+    const QList<SelectablePieceView *> pieces = order();
+    const int first = std::min(m_selection->anchor.piece, m_selection->focus.piece);
+    const int last = std::max(m_selection->anchor.piece, m_selection->focus.piece);
+    if (first < 0 || last >= pieces.size())
+        return false;
+    *from = windowFrame(pieces[first]).top();
+    *to = windowFrame(pieces[last]).top();
+    return true;
+}
+
 QString TextSelectionGroup::selectedText() const
 {
     struct Part {
@@ -360,25 +388,19 @@ QString TextSelectionGroup::selectedText() const
         parts.append({piece->string().mid(range.location, range.length), roundedEdge(frame.top()), frame.left()});
     }
     // Blocks laid out nowhere that lie between the selection's ends, in reading order.
-    if (m_selection && !m_sources.isEmpty()) {
-        const QList<SelectablePieceView *> pieces = order();
-        const bool focusFirst = m_selection->focus.piece < m_selection->anchor.piece;
-        const int first = focusFirst ? m_selection->focus.piece : m_selection->anchor.piece;
-        const int last = focusFirst ? m_selection->anchor.piece : m_selection->focus.piece;
-        if (first >= 0 && last < pieces.size()) {
-            const qreal from = m_all ? -1.0e12 : windowFrame(pieces[first]).top();
-            const qreal to = m_all ? 1.0e12 : windowFrame(pieces[last]).top();
-            for (const auto &[source, texts] : m_sources) {
-                if (!source)
-                    continue;
-                for (const UnmadeText &t : texts(*this))
-                    if (t.frame.top() > from && t.frame.top() < to)
-                        parts.append({t.text, roundedEdge(t.frame.top()), t.frame.left()});
-            }
-            std::stable_sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) {
-                return a.top == b.top ? a.left < b.left : a.top < b.top;
-            });
+    qreal from = 0;
+    qreal to = 0;
+    if (!m_sources.isEmpty() && spanTops(&from, &to)) {
+        for (const auto &[source, texts] : m_sources) {
+            if (!source)
+                continue;
+            for (const UnmadeText &t : texts(*this))
+                if (t.frame.top() > from && t.frame.top() < to)
+                    parts.append({t.text, roundedEdge(t.frame.top()), t.frame.left()});
         }
+        std::stable_sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) {
+            return a.top == b.top ? a.left < b.left : a.top < b.top;
+        });
     }
     QList<std::pair<QString, int>> joined;
     for (const Part &p : parts)
@@ -407,6 +429,22 @@ void TextSelectionGroup::refresh()
                                                       : std::optional<TextRange>(found->second));
         if (found != ranges.end())
             m_painted.append(pieces[i]);
+    }
+    // Pieces made since the order was fixed (a long view making what scrolls into sight) that
+    // lie between the selection's ends show it whole, as they copy.
+    qreal from = 0;
+    qreal to = 0;
+    if (!m_sources.isEmpty() && spanTops(&from, &to)) {
+        const QSet<SelectablePieceView *> ordered(pieces.cbegin(), pieces.cend());
+        for (const auto &member : std::as_const(m_members)) {
+            if (!member || ordered.contains(member.data()) || !isInWindow(member))
+                continue;
+            const qreal top = windowFrame(member).top();
+            if (top > from && top < to) {
+                member->setHighlight(TextRange{0, member->length()});
+                m_painted.append(member);
+            }
+        }
     }
     emit selectionChanged();
 }

@@ -127,6 +127,9 @@ signals:
     void selectionChanged();
 
 private:
+    // The window tops of the selection's first and last pieces (everything for Select All).
+    bool spanTops(qreal *from, qreal *to) const;
+
     QList<QPointer<SelectablePieceView>> m_members;
     // The same pieces, for asking whether one is a member without going through the list.
     QSet<const SelectablePieceView *> m_memberSet;
@@ -137,6 +140,7 @@ private:
     std::optional<SpanSelection> m_selection;
     // The selection is all there is (Select All), unmade text before and after included.
     bool m_all = false;
+    bool m_refreshPending = false;
     QList<std::pair<QPointer<QObject>, UnmadeTexts>> m_sources;
     // Pieces that carried a highlight at the last paint, so a new order still clears them.
     QList<QPointer<SelectablePieceView>> m_painted;

@@ -304,6 +304,15 @@ private Q_SLOTS:
         }
         QVERIFY(s.column->madeBlocks().size() < 100);
         QCOMPARE(s.group.selectedText(), expected.join(u'\n'));
+        // A block made since, between the ends, shows the selection whole.
+        if (all) {
+            s.bar()->setValue(s.bar()->maximum() / 2);
+            Scrolled::settle();
+            auto *middle = qobject_cast<SelectablePieceView *>(s.column->view(150));
+            QVERIFY(middle);
+            QCOMPARE(middle->highlight(), std::optional<TextRange>(TextRange{0, middle->length()}));
+            QCOMPARE(s.group.selectedText(), expected.join(u'\n'));
+        }
     }
 };
 
