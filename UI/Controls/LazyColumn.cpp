@@ -47,7 +47,12 @@ public:
         setContentsMargins(0, 0, 0, 0);
         setSizeConstraint(QLayout::SetNoConstraint);
     }
-    void addItem(QLayoutItem *item) override { delete item; }
+    // The column places its blocks itself; nothing adds items here.
+    void addItem(QLayoutItem *item) override
+    {
+        qWarning("LazyColumn: an item given to its layout is not placed");
+        delete item;
+    }
     QLayoutItem *itemAt(int) const override { return nullptr; }
     QLayoutItem *takeAt(int) override { return nullptr; }
     int count() const override { return 0; }
@@ -142,6 +147,8 @@ void LazyColumn::setBlocks(QList<LazyBlock> blocks)
     m_entries.clear();
     m_entries.reserve(size_t(blocks.size()));
     for (LazyBlock &b : blocks) {
+        // A block the column could neither make nor guess at would lay out as nothing.
+        Q_ASSERT(b.make && b.estimateHeight && b.estimateWidth);
         Entry e;
         e.block = std::move(b);
         m_entries.push_back(std::move(e));
@@ -208,7 +215,7 @@ int LazyColumn::naturalOf(Entry &e) const
     if (e.naturalWidth >= 0)
         return e.naturalWidth;
     if (e.estimatedNatural < 0)
-        e.estimatedNatural = e.block.estimateWidth ? std::max(0, e.block.estimateWidth()) : 0;
+        e.estimatedNatural = std::max(0, e.block.estimateWidth());
     return e.estimatedNatural;
 }
 
@@ -233,7 +240,7 @@ int LazyColumn::heightOf(Entry &e, int width) const
         return e.measuredHeight;
     if (e.estimatedAt != width) {
         e.estimatedAt = width;
-        e.estimated = e.block.estimateHeight ? std::max(0, e.block.estimateHeight(w)) : 0;
+        e.estimated = std::max(0, e.block.estimateHeight(w));
     }
     return e.estimated;
 }

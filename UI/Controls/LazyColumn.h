@@ -34,6 +34,7 @@ namespace quorvel::ui {
 
 class TextSelectionGroup;
 
+// Every block has a maker and both estimates.
 struct LazyBlock {
     // Makes the block's widget under `parent`, which it must be given as its parent.
     std::function<QWidget *(QWidget *parent)> make;
