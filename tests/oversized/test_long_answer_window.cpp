@@ -171,7 +171,7 @@ class TestLongAnswerWindow : public QObject {
     }
 
     // Serves one session whose answer is `answer`, shows it, and gives back its answer's view.
-    ActivityText *serveAnswer(const QString &answer, ::test::StallWatch *watch = nullptr)
+    ActivityText *serveAnswer(const QString &answer)
     {
         const QString id = QStringLiteral("answer-%1").arg(++m_served);
         const QJsonObject record = sessionRecord(id);
@@ -185,8 +185,6 @@ class TestLongAnswerWindow : public QObject {
                                                             {QStringLiteral("sessions"), QJsonArray {record}}}}}};
         if (post(QStringLiteral("/test/state"), QJsonDocument(state).toJson(QJsonDocument::Compact)) != 200)
             return nullptr;
-        if (watch)
-            watch->start();
         if (post(QStringLiteral("/test/push"), QJsonDocument(frames).toJson(QJsonDocument::Compact)) != 200)
             return nullptr;
         if (!QTest::qWaitFor([&] { return link()->session(id).has_value(); }, 20000))
@@ -195,14 +193,14 @@ class TestLongAnswerWindow : public QObject {
         QString kept = answer;
         LinkBudget::capText(kept);
         ActivityText *found = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             if (PaneView *pane = shownPane(id))
                 for (ActivityText *text : pane->findChildren<ActivityText *>())
                     if (text->isVisible() && text->markdown() == kept && !text->findChildren<QWidget *>().isEmpty())
                         found = text;
             return found != nullptr;
         }, 20000);
-        if (!found) {
+        if (!shown) {
             const auto it = link()->activity().find(id);
             qWarning("the answer of %lld characters (%lld kept) is not shown; the link holds %lld entries", qlonglong(answer.size()),
                      qlonglong(kept.size()), it == link()->activity().end() ? -1LL : qlonglong(it->second.entries.size()));
