@@ -266,6 +266,8 @@ void SelectionSurfaceView::press(QMouseEvent *event, bool qtDoubleClick)
 
     m_shiftHeld = event->modifiers().testFlag(Qt::ShiftModifier);
     std::optional<SpanSelection::Point> p;
+    if (m_shiftHeld && m_group->selection())
+        m_group->reorder();
     if (m_shiftHeld && m_group->selection() && (p = m_group->point(start))) {
         m_group->setFocus(*p);
         m_group->refresh();
@@ -297,6 +299,8 @@ void SelectionSurfaceView::mouseMoveEvent(QMouseEvent *event)
     // in the window, so `at` remains the point to look up.
     autoscroll(event);
     if (m_group->selection()) {
+        // Scrolling may have made pieces that were not laid out when the gesture began.
+        m_group->reorder();
         if (const auto q = m_group->point(at)) {
             m_group->setFocus(*q);
             m_group->refresh();

@@ -94,6 +94,16 @@ void TextSelectionGroup::add(SelectablePieceView *piece)
         return;
     m_memberSet.insert(piece);
     m_members.append(piece);
+    ++m_added;
+    // A piece made inside a selection shows it once it stands where it goes.
+    if (m_selection && !m_sources.isEmpty() && !m_refreshPending) {
+        m_refreshPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_refreshPending = false;
+            if (m_selection)
+                refresh();
+        }, Qt::QueuedConnection);
+    }
     // A piece in this group leaves it on its way out; one added without joining is
     // followed, so that no address of a piece that is gone stays among the members.
     if (piece->group() != this)
@@ -113,6 +123,23 @@ void TextSelectionGroup::remove(SelectablePieceView *piece)
                 m_members.removeAt(i);
                 break;
             }
+        }
+    }
+    // A piece of the order outside the selected stretch leaves the order alone, the
+    // selection's ends following it; one inside it ends the selection.
+    if (m_selection) {
+        const QList<SelectablePieceView *> pieces = order();
+        const int at = int(pieces.indexOf(piece));
+        const int first = std::min(m_selection->anchor.piece, m_selection->focus.piece);
+        const int last = std::max(m_selection->anchor.piece, m_selection->focus.piece);
+        if (at >= 0 && (at < first || at > last)) {
+            m_order.removeIf([piece](const QPointer<SelectablePieceView> &p) { return p.isNull() || p.data() == piece; });
+            if (at < first) {
+                --m_selection->anchor.piece;
+                --m_selection->focus.piece;
+            }
+            m_painted.removeAll(piece);
+            return;
         }
     }
     pieceWillChange(piece);
@@ -155,13 +182,65 @@ void TextSelectionGroup::setOrder(const QList<SelectablePieceView *> &order)
     m_order.clear();
     for (auto *piece : order)
         m_order.append(piece);
+    m_orderedAt = m_added;
     emit selectionChanged();
+}
+
+void TextSelectionGroup::reorder()
+{
+    assertMainThread();
+    if (!m_selection || m_orderedAt == m_added)
+        return;
+    const QList<SelectablePieceView *> before = order();
+    const QList<SelectablePieceView *> after = readingOrder();
+    auto moved = [&](SpanSelection::Point p) -> std::optional<SpanSelection::Point> {
+        if (p.piece < 0 || p.piece >= before.size())
+            return std::nullopt;
+        const qsizetype at = after.indexOf(before[p.piece]);
+        if (at < 0)
+            return std::nullopt;
+        return SpanSelection::Point{int(at), p.offset};
+    };
+    const auto anchor = moved(m_selection->anchor);
+    const auto focus = moved(m_selection->focus);
+    if (!anchor || !focus)
+        return;
+    const bool all = m_all;
+    setOrder(after);
+    m_selection = SpanSelection{*anchor, *focus};
+    m_all = all;
+    refresh();
+}
+
+bool TextSelectionGroup::holds(const SelectablePieceView *piece) const
+{
+    if (!m_selection)
+        return false;
+    const int at = int(order().indexOf(const_cast<SelectablePieceView *>(piece)));
+    return at >= std::min(m_selection->anchor.piece, m_selection->focus.piece)
+        && at <= std::max(m_selection->anchor.piece, m_selection->focus.piece);
+}
+
+void TextSelectionGroup::addUnmadeSource(QObject *source, UnmadeTexts texts)
+{
+    assertMainThread();
+    removeUnmadeSource(source);
+    m_sources.append({source, std::move(texts)});
+    connect(source, &QObject::destroyed, this, [this] {
+        m_sources.removeIf([](const auto &s) { return s.first.isNull(); });
+    });
+}
+
+void TextSelectionGroup::removeUnmadeSource(QObject *source)
+{
+    m_sources.removeIf([source](const auto &s) { return s.first.isNull() || s.first.data() == source; });
 }
 
 void TextSelectionGroup::setSelection(const std::optional<SpanSelection> &selection)
 {
     assertMainThread();
     m_selection = selection;
+    m_all = false;
     emit selectionChanged();
 }
 
@@ -170,6 +249,7 @@ void TextSelectionGroup::setFocus(SpanSelection::Point focus)
     if (!m_selection)
         return;
     m_selection->focus = focus;
+    m_all = false;
     emit selectionChanged();
 }
 
@@ -258,6 +338,7 @@ void TextSelectionGroup::selectAll()
     setOrder(pieces);
     const int last = int(pieces.size()) - 1;
     setSelection(SpanSelection{{0, 0}, {last, pieces[last]->length()}});
+    m_all = true;
     refresh();
 }
 
@@ -275,14 +356,56 @@ QList<std::pair<SelectablePieceView *, TextRange>> TextSelectionGroup::selectedP
     return out;
 }
 
+bool TextSelectionGroup::spanTops(qreal *from, qreal *to) const
+{
+    if (!m_selection)
+        return false;
+    if (m_all) {
+        *from = -1.0e12;
+        *to = 1.0e12;
+        return true;
+    }
+    const QList<SelectablePieceView *> pieces = order();
+    const int first = std::min(m_selection->anchor.piece, m_selection->focus.piece);
+    const int last = std::max(m_selection->anchor.piece, m_selection->focus.piece);
+    if (first < 0 || last >= pieces.size())
+        return false;
+    *from = windowFrame(pieces[first]).top();
+    *to = windowFrame(pieces[last]).top();
+    return true;
+}
+
 QString TextSelectionGroup::selectedText() const
 {
-    QList<std::pair<QString, int>> parts;
+    struct Part {
+        QString text;
+        long top;
+        qreal left;
+    };
+    QList<Part> parts;
     for (const auto &[piece, range] : selectedPieces()) {
-        parts.append({piece->string().mid(range.location, range.length),
-                      int(roundedEdge(windowFrame(piece).top()))});
+        const QRectF frame = windowFrame(piece);
+        parts.append({piece->string().mid(range.location, range.length), roundedEdge(frame.top()), frame.left()});
     }
-    return SpanSelection::join(parts);
+    // Blocks laid out nowhere that lie between the selection's ends, in reading order.
+    qreal from = 0;
+    qreal to = 0;
+    if (!m_sources.isEmpty() && spanTops(&from, &to)) {
+        for (const auto &[source, texts] : m_sources) {
+            if (!source)
+                continue;
+            for (const UnmadeText &t : texts(*this))
+                if (t.frame.top() > from && t.frame.top() < to)
+                    parts.append({t.text, roundedEdge(t.frame.top()), t.frame.left()});
+        }
+        std::stable_sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) {
+            return a.top == b.top ? a.left < b.left : a.top < b.top;
+        });
+    }
+    QList<std::pair<QString, int>> joined;
+    for (const Part &p : parts)
+        joined.append({p.text, int(p.top)});
+    return SpanSelection::join(joined);
 }
 
 void TextSelectionGroup::refresh()
@@ -307,6 +430,22 @@ void TextSelectionGroup::refresh()
         if (found != ranges.end())
             m_painted.append(pieces[i]);
     }
+    // Pieces made since the order was fixed (a long view making what scrolls into sight) that
+    // lie between the selection's ends show it whole, as they copy.
+    qreal from = 0;
+    qreal to = 0;
+    if (!m_sources.isEmpty() && spanTops(&from, &to)) {
+        const QSet<SelectablePieceView *> ordered(pieces.cbegin(), pieces.cend());
+        for (const auto &member : std::as_const(m_members)) {
+            if (!member || ordered.contains(member.data()) || !isInWindow(member))
+                continue;
+            const qreal top = windowFrame(member).top();
+            if (top > from && top < to) {
+                member->setHighlight(TextRange{0, member->length()});
+                m_painted.append(member);
+            }
+        }
+    }
     emit selectionChanged();
 }
 
@@ -316,6 +455,7 @@ void TextSelectionGroup::clear()
     if (!m_selection)
         return;
     m_selection.reset();
+    m_all = false;
     refresh();
     m_order.clear();
     emit selectionChanged();

@@ -97,6 +97,27 @@ public:
 
     std::function<void()> onClick;
 
+    // Text a long view shows without a piece made for it (it lays out only what is on
+    // screen): each block with its frame in window points, estimated where it is not laid
+    // out. A selection that spans such a block copies its whole text.
+    struct UnmadeText {
+        QRectF frame;
+        QString text;
+    };
+    // Asked at copy time; a source answers for its blocks that have no piece in the order.
+    using UnmadeTexts = std::function<QList<UnmadeText>(const TextSelectionGroup &group)>;
+    // A source leaves when it is removed or destroyed.
+    void addUnmadeSource(QObject *source, UnmadeTexts texts);
+    void removeUnmadeSource(QObject *source);
+
+    // Whether a piece lies within the current selection's stretch of the order: removing it
+    // would end the selection, so a view that makes pieces only where they show keeps it.
+    // (A piece of the order outside that stretch may go; the selection's ends follow.)
+    bool holds(const SelectablePieceView *piece) const;
+    // Takes in the pieces made since the gesture began (a drag that scrolls makes new ones),
+    // keeping both ends of the selection on the pieces they were on.
+    void reorder();
+
     // A piece's frame in window points and whether it is in a shown window.
     static QRectF windowFrame(const QWidget *widget);
     static bool isInWindow(const QWidget *widget);
@@ -106,11 +127,21 @@ signals:
     void selectionChanged();
 
 private:
+    // The window tops of the selection's first and last pieces (everything for Select All).
+    bool spanTops(qreal *from, qreal *to) const;
+
     QList<QPointer<SelectablePieceView>> m_members;
     // The same pieces, for asking whether one is a member without going through the list.
     QSet<const SelectablePieceView *> m_memberSet;
     QList<QPointer<SelectablePieceView>> m_order;
+    // Counts additions, so that reorder() sorts again only when pieces were added.
+    quint64 m_added = 0;
+    quint64 m_orderedAt = 0;
     std::optional<SpanSelection> m_selection;
+    // The selection is all there is (Select All), unmade text before and after included.
+    bool m_all = false;
+    bool m_refreshPending = false;
+    QList<std::pair<QPointer<QObject>, UnmadeTexts>> m_sources;
     // Pieces that carried a highlight at the last paint, so a new order still clears them.
     QList<QPointer<SelectablePieceView>> m_painted;
 };

@@ -6,7 +6,7 @@
 #include "Features/Feed/Views/AgentTextView.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "Features/Feed/Views/BackgroundTasksCard.h"
-#include "Features/Feed/Views/BlockColumn.h"
+#include "UI/Controls/LazyColumn.h"
 #include "Features/Feed/Views/CodeBlockViews.h"
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
@@ -189,9 +189,9 @@ void TestFeedViews::blockSpacing()
     QCOMPARE(blocks.size(), 4);
     // A heading first has no extra space; later headings get 4 points more than the gap.
     QCOMPARE(blocks[0]->y(), 0);
-    QCOMPARE(blocks[1]->y() - (blocks[0]->geometry().bottom() + 1), BlockColumn::gap);
-    QCOMPARE(blocks[2]->y() - (blocks[1]->geometry().bottom() + 1), BlockColumn::gap + BlockColumn::headingExtra);
-    QCOMPARE(blocks[3]->y() - (blocks[2]->geometry().bottom() + 1), BlockColumn::gap);
+    QCOMPARE(blocks[1]->y() - (blocks[0]->geometry().bottom() + 1), ui::LazyColumn::gap);
+    QCOMPARE(blocks[2]->y() - (blocks[1]->geometry().bottom() + 1), ui::LazyColumn::gap + ui::LazyColumn::headingExtra);
+    QCOMPARE(blocks[3]->y() - (blocks[2]->geometry().bottom() + 1), ui::LazyColumn::gap);
     // Text takes its natural width, not the whole row.
     QVERIFY(blocks[1]->width() < text->width() / 2);
 }

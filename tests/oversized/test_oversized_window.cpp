@@ -10,6 +10,7 @@
 #include "App/Selection.h"
 #include "App/MainWindow.h"
 #include "App/Presentation.h"
+#include "Features/Feed/Views/ActivityText.h"
 #include "Features/Feed/Views/AgentTableLayout.h"
 #include "Features/Feed/Views/CodeBlockViews.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
@@ -29,6 +30,7 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/TextExcerpt.h"
+#include "UI/Selection/SelectableText.h"
 #include "UI/Typography.h"
 
 #include "../application/ApplicationPeers.h"
@@ -730,9 +732,33 @@ private Q_SLOTS:
             QVERIFY(row->shownTitle().endsWith(QChar(0x2026)));
         }
 
-        // An entry of more blocks than the feed lays out shows its first ones, and the whole
-        // is a click away, to its last line.
-        if (QByteArray(QTest::currentDataTag()).startsWith("1 MB")) {
+        // An entry of thousands of paragraphs shows every one of them: the feed scrolled to
+        // its end shows the last.
+        if (QByteArray(QTest::currentDataTag()) == "1 MB of paragraphs") {
+            QVERIFY(pane->findChildren<ui::ShowAllButton *>().isEmpty());
+            QPointer<ActivityText> answer;
+            const QString kept = link()->activity().at(id).entries.back().text;
+            for (ActivityText *t : pane->findChildren<ActivityText *>())
+                if (t->markdown() == kept)
+                    answer = t;
+            QVERIFY(answer);
+            QVERIFY(answer->blockCount() > 1000);
+            QScrollBar *bar = pane->feedScroller()->verticalScrollBar();
+            bar->setValue(0);
+            QTest::qWait(100);
+            bar->setValue(bar->maximum());
+            QTest::qWait(300);
+            const QList<QWidget *> made = answer->blockViews();
+            QVERIFY(!made.isEmpty() && made.size() < 200);
+            auto *last = qobject_cast<ui::SelectablePieceView *>(made.last());
+            QVERIFY(last && last->isVisible());
+            QCOMPARE(last->string(), kept.mid(kept.lastIndexOf(QStringLiteral("\n\n")) + 2));
+            QVERIFY(pane->feedScroller()->viewport()->rect().contains(last->mapTo(pane->feedScroller()->viewport(), QPoint(0, 0))));
+        }
+
+        // A paragraph too long to style in the feed shows its first part, and the whole is a
+        // click away, to its last line.
+        if (QByteArray(QTest::currentDataTag()) == "1 MB of lines") {
             QPointer<ui::ShowAllButton> more;
             for (ui::ShowAllButton *b : pane->findChildren<ui::ShowAllButton *>())
                 if (b->isVisible())

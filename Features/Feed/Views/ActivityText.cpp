@@ -1,10 +1,10 @@
 #include "Features/Feed/Views/ActivityText.h"
 
 #include "Features/Feed/Views/AgentTableLayout.h"
-#include "Features/Feed/Views/BlockColumn.h"
 #include "Features/Feed/Views/CodeBlockViews.h"
 #include "Features/Terminal/Model/EmojiText.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/LazyColumn.h"
 #include "UI/Controls/TextExcerpt.h"
 #include "UI/Selection/SelectableText.h"
 #include "UI/Selection/SelectionSurface.h"
@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QVBoxLayout>
 #include <QFutureWatcher>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -110,11 +112,15 @@ constexpr qsizetype styledParagraph = 4 * SelectablePieceView::wrappedLimit;
 ActivityText::ActivityText(QString markdown, ThemedColor color, qreal size, bool largeHeadings,
                            QWidget *parent)
     : QWidget(parent), m_markdown(std::move(markdown)), m_color(color), m_size(size),
-      m_largeHeadings(largeHeadings), m_column(new BlockColumn(this))
+      m_largeHeadings(largeHeadings), m_column(new LazyColumn(this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(m_column);
     connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this,
             &ActivityText::rebuild);
     reread();
@@ -135,13 +141,23 @@ void ActivityText::setMarkdown(const QString &markdown)
 
 QList<QWidget *> ActivityText::blockViews() const
 {
-    return m_blocks;
+    QList<QWidget *> out;
+    for (int entry : m_entryOf)
+        if (QWidget *view = m_column->view(entry))
+            out.append(view);
+    return out;
+}
+
+int ActivityText::blockCount() const
+{
+    return int(m_entryOf.size());
 }
 
 void ActivityText::reread()
 {
     const int reading = ++m_reading;
     m_parsed.reset();
+    m_moreShown.clear();
     if (m_markdown.size() < parsedAwayFrom) {
         m_parsed = AgentText::parse(m_markdown);
         rebuild();
@@ -160,91 +176,180 @@ void ActivityText::reread()
     watcher->setFuture(QtConcurrent::run([markdown = m_markdown] { return AgentText::parse(markdown); }));
 }
 
+namespace {
+
+QString tableText(const AgentText::Table &table)
+{
+    // As the selection joins the cells it copies: a tab within a row, a line feed between rows.
+    QStringList rows;
+    auto row = [](const QList<AttributedText> &cells) {
+        QStringList out;
+        for (const AttributedText &cell : cells)
+            out.append(cell.string());
+        return out.join(u'\t');
+    };
+    if (!table.header.isEmpty())
+        rows.append(row(table.header));
+    for (const auto &r : table.rows)
+        rows.append(row(r));
+    return rows.join(u'\n');
+}
+
+} // namespace
+
 void ActivityText::rebuild()
 {
-    m_column->clearBlocks();
-    m_blocks.clear();
+    m_entryOf.clear();
     if (!m_parsed) {
+        m_column->setBlocks({});
         updateGeometry();
         return;
     }
     const QColor color = m_color.current();
-    const PieceStyle style(color, m_size);
-    const PieceStyle headingStyle(color, m_largeHeadings ? 15 : m_size);
-    int blocks = 0;
-    bool cut = false;
-    for (const auto &block : *m_parsed) {
-        if (++blocks > shownBlocks) {
-            cut = true;
-            break;
-        }
-        QWidget *view = nullptr;
-        bool fills = false;
-        int extra = 0;
+    m_style.emplace(color, m_size);
+    m_headingStyle.emplace(color, m_largeHeadings ? 15 : m_size);
+    const QFont codeFont = applicationFontOr("JetBrainsMono-Regular", 11);
+    QList<LazyBlock> blocks;
+    blocks.reserve(m_parsed->size());
+    bool headCut = false;
+    for (int i = 0; i < m_parsed->size(); ++i) {
+        const AgentText::Block &block = m_parsed->at(i);
+        LazyBlock lazy;
+        lazy.make = [this, i](QWidget *parent) { return makeBlock(i, parent); };
         switch (block.kind) {
-        case AgentText::Block::Kind::text: {
-            auto *piece = SelectableText{style.piece(headOf(block.styled, styledParagraph, &cut), false), true}.make(this);
-            piece->setFont(style.regular);
-            view = piece;
-            break;
-        }
+        case AgentText::Block::Kind::text:
         case AgentText::Block::Kind::heading: {
-            auto *piece = SelectableText{headingStyle.piece(headOf(block.styled, styledParagraph, &cut), true), true}.make(this);
-            piece->setFont(headingStyle.bold);
-            view = piece;
-            extra = BlockColumn::headingExtra;
+            const bool heading = block.kind == AgentText::Block::Kind::heading;
+            const QString plain = block.styled.string();
+            const auto estimate = std::make_shared<TextEstimate>(plain.left(styledParagraph));
+            const QFont font = heading ? m_headingStyle->bold : m_style->regular;
+            lazy.estimateHeight = [estimate, font](int width) { return estimate->height(font, width); };
+            lazy.estimateWidth = [estimate, font] { return estimate->width(font); };
+            lazy.plainText = [this, i] { return m_parsed ? m_parsed->at(i).styled.string() : QString(); };
+            lazy.extraTop = heading ? LazyColumn::headingExtra : 0;
+            headCut = headCut || plain.size() > styledParagraph;
+            m_entryOf.append(int(blocks.size()));
+            blocks.append(std::move(lazy));
+            // A paragraph a piece may cut (too long, or a long run of marks) gets its "Show
+            // more", which hides itself when the piece shows all.
+            if (estimate->longestLine > SelectablePieceView::wrappedLimit / 32) {
+                LazyBlock more;
+                more.make = [this, i](QWidget *parent) { return makeShowMore(i, parent); };
+                const QFont feed = feedFont();
+                const bool likely = estimate->longestLine > SelectablePieceView::wrappedLimit;
+                more.estimateHeight = [feed, likely](int) { return likely ? QFontMetrics(feed).height() + 12 : 0; };
+                more.estimateWidth = [feed] { return QFontMetrics(feed).horizontalAdvance(QStringLiteral("Show more")) + 16; };
+                blocks.append(std::move(more));
+            }
+            continue;
+        }
+        case AgentText::Block::Kind::table: {
+            const QFont font = m_style->regular;
+            const qsizetype rows = std::min<qsizetype>(block.table.rows.size(), AgentTableView::rowPage) + 1;
+            const bool paged = block.table.rows.size() > AgentTableView::rowPage;
+            qsizetype chars = 0;
+            for (const AttributedText &cell : block.table.header)
+                chars += cell.string().size() + 4;
+            for (qsizetype r = 0; r < std::min<qsizetype>(block.table.rows.size(), 20); ++r) {
+                qsizetype rowChars = 0;
+                for (const AttributedText &cell : block.table.rows[r])
+                    rowChars += cell.string().size() + 4;
+                chars = std::max(chars, rowChars);
+            }
+            lazy.estimateHeight = [font, rows, paged](int) {
+                return int(rows) * (QFontMetrics(font).lineSpacing() + 9) + (paged ? 32 : 0);
+            };
+            lazy.estimateWidth = [font, chars] { return int(chars) * QFontMetrics(font).averageCharWidth(); };
+            lazy.plainText = [this, i] { return m_parsed ? tableText(m_parsed->at(i).table) : QString(); };
             break;
         }
-        case AgentText::Block::Kind::table:
-            view = new AgentTableView(block.table, [style](const AttributedText &cell, bool heading, QWidget *parent) -> QWidget * {
-                auto *piece = SelectableText{style.piece(cell, heading), true}.make(parent);
-                piece->setFont(style.regular);
-                return piece;
-            }, this);
-            break;
-        case AgentText::Block::Kind::code:
-            view = new CodeBlockView(block.code, block.language,
-                                     applicationFontOr("JetBrainsMono-Regular", 11), true, this);
-            fills = true;
+        case AgentText::Block::Kind::code: {
+            const auto estimate = std::make_shared<TextEstimate>(block.code);
+            const bool labelled = block.language.has_value();
+            lazy.estimateHeight = [estimate, codeFont, labelled](int) {
+                const QFontMetrics metrics(codeFont);
+                return estimate->lines * metrics.lineSpacing() + 24 + (labelled ? metrics.height() + 6 : 0);
+            };
+            lazy.estimateWidth = [estimate, codeFont] { return estimate->width(codeFont) + CodeBlockView::trailingPadding + 24; };
+            lazy.plainText = [this, i] { return m_parsed ? m_parsed->at(i).code : QString(); };
+            lazy.fillsWidth = true;
             break;
         }
-        m_column->addBlock(view, fills, extra);
-        view->show();
-        m_blocks.append(view);
-        if (auto *piece = qobject_cast<SelectablePieceView *>(view); piece && piece->isCut())
-            addShowMore(piece);
+        }
+        m_entryOf.append(int(blocks.size()));
+        blocks.append(std::move(lazy));
     }
-    if (cut)
-        addShowAll();
+    if (headCut) {
+        LazyBlock all;
+        all.make = [this](QWidget *parent) { return makeShowAll(parent); };
+        const QFont feed = feedFont();
+        all.estimateHeight = [feed](int) { return QFontMetrics(feed).height() + 12; };
+        all.estimateWidth = [feed] { return QFontMetrics(feed).averageCharWidth() * 24; };
+        blocks.append(std::move(all));
+    }
+    m_column->setBlocks(std::move(blocks));
     updateGeometry();
 }
 
-void ActivityText::addShowAll()
+QWidget *ActivityText::makeBlock(int i, QWidget *parent)
 {
-    auto *all = new ShowAllButton(m_markdown, excerptOf(m_markdown, bodyExcerpt), QStringLiteral("Entry"), feedFont(), this);
-    markSelectionSurfaceHole(all);
-    m_column->addBlock(all, false, 0);
-    all->show();
+    const AgentText::Block &block = m_parsed->at(i);
+    const PieceStyle &style = *m_style;
+    switch (block.kind) {
+    case AgentText::Block::Kind::text:
+    case AgentText::Block::Kind::heading: {
+        const bool heading = block.kind == AgentText::Block::Kind::heading;
+        const PieceStyle &shown = heading ? *m_headingStyle : style;
+        bool cut = false;
+        auto *piece = SelectableText{shown.piece(headOf(block.styled, styledParagraph, &cut), heading), true}.make(parent);
+        piece->setFont(heading ? shown.bold : shown.regular);
+        for (int n = m_moreShown.value(i); n > 0 && piece->isCut(); --n)
+            piece->showMore();
+        return piece;
+    }
+    case AgentText::Block::Kind::table:
+        return new AgentTableView(block.table, [style](const AttributedText &cell, bool heading, QWidget *parent) -> QWidget * {
+            auto *piece = SelectableText{style.piece(cell, heading), true}.make(parent);
+            piece->setFont(style.regular);
+            return piece;
+        }, parent);
+    case AgentText::Block::Kind::code:
+        return new CodeBlockView(block.code, block.language, applicationFontOr("JetBrainsMono-Regular", 11), true, parent);
+    }
+    return nullptr;
 }
 
-void ActivityText::addShowMore(SelectablePieceView *piece)
+QWidget *ActivityText::makeShowAll(QWidget *parent)
 {
-    auto *more = new QPushButton(QStringLiteral("Show more"), this);
+    auto *all = new ShowAllButton(m_markdown, excerptOf(m_markdown, bodyExcerpt), QStringLiteral("Entry"), feedFont(), parent);
+    markSelectionSurfaceHole(all);
+    return all;
+}
+
+QWidget *ActivityText::makeShowMore(int block, QWidget *parent)
+{
+    auto *more = new QPushButton(QStringLiteral("Show more"), parent);
     more->setObjectName(QStringLiteral("show-more"));
+    more->setAccessibleName(QStringLiteral("Show more"));
     more->setFlat(true);
     more->setCursor(Qt::PointingHandCursor);
     markSelectionSurfaceHole(more);
-    const QPointer<SelectablePieceView> shown = piece;
-    connect(more, &QPushButton::clicked, this, [this, shown, more] {
-        if (!shown)
+    auto pieceOf = [this, block]() -> SelectablePieceView * {
+        return qobject_cast<SelectablePieceView *>(m_column->view(m_entryOf.value(block, -1)));
+    };
+    if (SelectablePieceView *piece = pieceOf(); piece && !piece->isCut())
+        more->setVisible(false);
+    connect(more, &QPushButton::clicked, this, [this, block, more, pieceOf] {
+        SelectablePieceView *piece = pieceOf();
+        if (!piece)
             return;
-        shown->showMore();
-        more->setVisible(shown->isCut());
-        m_column->invalidate();
+        piece->showMore();
+        ++m_moreShown[block];
+        more->setVisible(piece->isCut());
+        m_column->blockChanged(m_entryOf.value(block, -1));
         updateGeometry();
     });
-    m_column->addBlock(more, false, 0);
-    more->show();
+    return more;
 }
 
 QSize ActivityText::sizeHint() const

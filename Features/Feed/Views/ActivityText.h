@@ -11,14 +11,15 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QWidget>
 
 #include <optional>
 
 namespace quorvel {
 
-class BlockColumn;
 namespace ui {
+class LazyColumn;
 class SelectablePieceView;
 }
 
@@ -53,8 +54,12 @@ public:
     qreal textSize() const { return m_size; }
     bool largeHeadings() const { return m_largeHeadings; }
 
-    // The blocks as shown, in order.
+    // The views of the blocks made so far, in order: the column makes only those near
+    // where it shows.
     QList<QWidget *> blockViews() const;
+    // How many blocks the text has, and the column that lays them out.
+    int blockCount() const;
+    ui::LazyColumn *column() const { return m_column; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -72,18 +77,15 @@ protected:
 private:
     // Reads the markdown (at once, or on a worker when it is long), then builds the views.
     void reread();
-    // Builds the views from the blocks read; a change of appearance or parent builds again
+    // Gives the column the blocks read; a change of appearance or parent gives them again
     // without reading again.
     void rebuild();
-    // A control under a cut paragraph that shows the next stretch of it.
-    void addShowMore(ui::SelectablePieceView *piece);
-    // The control under the first blocks that shows the whole text.
-    void addShowAll();
-
-    // The blocks laid out in place: a text of more (a megabyte of paragraphs) shows its first
-    // ones and the whole in the kit's sheet. A table or a code block is one block, shown in
-    // pages or lazily by its own view.
-    static constexpr int shownBlocks = 40;
+    QWidget *makeBlock(int block, QWidget *parent);
+    // The control under a cut paragraph that shows the next stretch of it.
+    QWidget *makeShowMore(int block, QWidget *parent);
+    // The control after the blocks that shows the whole text when a paragraph is too long to
+    // style in the feed.
+    QWidget *makeShowAll(QWidget *parent);
 
     QString m_markdown;
     std::optional<QList<AgentText::Block>> m_parsed;
@@ -91,8 +93,13 @@ private:
     ui::ThemedColor m_color;
     qreal m_size;
     bool m_largeHeadings;
-    BlockColumn *m_column;
-    QList<QWidget *> m_blocks;
+    std::optional<PieceStyle> m_style;
+    std::optional<PieceStyle> m_headingStyle;
+    // Presses of each cut paragraph's "Show more", kept while its piece comes and goes.
+    QHash<int, int> m_moreShown;
+    // The column's index of each text block's entry.
+    QList<int> m_entryOf;
+    ui::LazyColumn *m_column;
 };
 
 // The feed's shared clock. When a scope holds one, the timed views under it show that time

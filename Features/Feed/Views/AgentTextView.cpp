@@ -1,15 +1,16 @@
 #include "Features/Feed/Views/AgentTextView.h"
 
 #include "Features/Feed/Views/AgentTableLayout.h"
-#include "Features/Feed/Views/BlockColumn.h"
 #include "Features/Feed/Views/CodeBlockViews.h"
 #include "Features/Terminal/Model/EmojiText.h"
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/LazyColumn.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QVBoxLayout>
 #include <QTextDocument>
 
 #include <cmath>
@@ -145,11 +146,15 @@ int MarkdownLabel::heightForWidth(int width) const
 
 AgentTextView::AgentTextView(QString markdown, bool largeHeadings, QWidget *parent)
     : QWidget(parent), m_markdown(std::move(markdown)), m_largeHeadings(largeHeadings),
-      m_column(new BlockColumn(this))
+      m_column(new LazyColumn(this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(m_column);
     rebuild();
 }
 
@@ -161,47 +166,94 @@ void AgentTextView::setMarkdown(const QString &markdown)
     rebuild();
 }
 
+QList<QWidget *> AgentTextView::blockViews() const
+{
+    QList<QWidget *> out;
+    for (int i = 0; i < m_column->count(); ++i)
+        if (QWidget *view = m_column->view(i))
+            out.append(view);
+    return out;
+}
+
+QWidget *AgentTextView::makeBlock(int index, QWidget *parent)
+{
+    const AgentText::Block &block = m_blocks.at(index);
+    switch (block.kind) {
+    case AgentText::Block::Kind::text:
+        return new MarkdownLabel(block.styled, parent);
+    case AgentText::Block::Kind::heading: {
+        // The large heading applies its own face; the other keeps the surrounding font
+        // and makes every run bold, italic and code parts included.
+        auto *label = new MarkdownLabel(
+            m_largeHeadings ? block.styled : block.styled.adding(InlineIntent::stronglyEmphasized), parent);
+        if (m_largeHeadings)
+            label->setFont(Typography::bodyStrong.font());
+        return label;
+    }
+    case AgentText::Block::Kind::table:
+        // Header cells are all bold: no code or italic styling shows there.
+        return new AgentTableView(block.table, [](const AttributedText &cell, bool heading, QWidget *parent) -> QWidget * {
+            return new MarkdownLabel(heading ? cell.withIntent(InlineIntent::stronglyEmphasized) : cell, parent);
+        }, parent);
+    case AgentText::Block::Kind::code: {
+        auto *view = new CodeBlockView(block.code, block.language, Typography::mono.font(), false, parent);
+        // One element for assistive technology: the code with its language.
+        view->setAccessibleName(block.language ? *block.language + QStringLiteral(": ") + block.code : block.code);
+        return view;
+    }
+    }
+    return nullptr;
+}
+
 void AgentTextView::rebuild()
 {
-    m_column->clearBlocks();
-    m_blocks.clear();
-    for (const auto &block : AgentText::parse(m_markdown)) {
-        QWidget *view = nullptr;
-        bool fills = true;
-        int extra = 0;
+    m_blocks = AgentText::parse(m_markdown);
+    QList<LazyBlock> blocks;
+    blocks.reserve(m_blocks.size());
+    for (int i = 0; i < m_blocks.size(); ++i) {
+        const AgentText::Block &block = m_blocks.at(i);
+        LazyBlock lazy;
+        lazy.make = [this, i](QWidget *parent) { return makeBlock(i, parent); };
+        // Estimated in the view's own font; the measure of a made block corrects it.
         switch (block.kind) {
         case AgentText::Block::Kind::text:
-            view = new MarkdownLabel(block.styled, this);
-            break;
         case AgentText::Block::Kind::heading: {
-            // The large heading applies its own face; the other keeps the surrounding font
-            // and makes every run bold, italic and code parts included.
-            auto *label = new MarkdownLabel(
-                m_largeHeadings ? block.styled : block.styled.adding(InlineIntent::stronglyEmphasized), this);
-            if (m_largeHeadings)
-                label->setFont(Typography::bodyStrong.font());
-            view = label;
-            extra = BlockColumn::headingExtra;
+            const auto estimate = std::make_shared<TextEstimate>(block.styled.string());
+            lazy.estimateHeight = [this, estimate](int width) { return estimate->height(font(), width); };
+            lazy.estimateWidth = [this, estimate] { return estimate->width(font()); };
+            lazy.plainText = [this, i] { return m_blocks.at(i).styled.string(); };
+            lazy.fillsWidth = true;
+            lazy.extraTop = block.kind == AgentText::Block::Kind::heading ? LazyColumn::headingExtra : 0;
             break;
         }
-        case AgentText::Block::Kind::table:
-            // Header cells are all bold: no code or italic styling shows there.
-            view = new AgentTableView(block.table, [](const AttributedText &cell, bool heading, QWidget *parent) -> QWidget * {
-                return new MarkdownLabel(heading ? cell.withIntent(InlineIntent::stronglyEmphasized) : cell, parent);
-            }, this);
-            fills = false;
-            break;
-        case AgentText::Block::Kind::code:
-            view = new CodeBlockView(block.code, block.language, Typography::mono.font(), false, this);
-            // One element for assistive technology: the code with its language.
-            view->setAccessibleName(block.language ? *block.language + QStringLiteral(": ") + block.code
-                                                   : block.code);
+        case AgentText::Block::Kind::table: {
+            const qsizetype rows = std::min<qsizetype>(block.table.rows.size(), AgentTableView::rowPage) + 1;
+            const bool paged = block.table.rows.size() > AgentTableView::rowPage;
+            qsizetype chars = 0;
+            for (const AttributedText &cell : block.table.header)
+                chars += cell.string().size() + 4;
+            lazy.estimateHeight = [this, rows, paged](int) {
+                return int(rows) * (fontMetrics().lineSpacing() + 9) + (paged ? 32 : 0);
+            };
+            lazy.estimateWidth = [this, chars] { return int(chars) * fontMetrics().averageCharWidth(); };
             break;
         }
-        m_column->addBlock(view, fills, extra);
-        view->show();
-        m_blocks.append(view);
+        case AgentText::Block::Kind::code: {
+            const auto estimate = std::make_shared<TextEstimate>(block.code);
+            const bool labelled = block.language.has_value();
+            lazy.estimateHeight = [estimate, labelled](int) {
+                const QFontMetrics metrics(Typography::mono.font());
+                return estimate->lines * metrics.lineSpacing() + 24 + (labelled ? metrics.height() + 6 : 0);
+            };
+            lazy.estimateWidth = [estimate] { return estimate->width(Typography::mono.font()) + 60; };
+            lazy.plainText = [this, i] { return m_blocks.at(i).code; };
+            lazy.fillsWidth = true;
+            break;
+        }
+        }
+        blocks.append(std::move(lazy));
     }
+    m_column->setBlocks(std::move(blocks));
     updateGeometry();
 }
 
@@ -224,7 +276,7 @@ void AgentTextView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        m_column->invalidate();
+        updateGeometry();
 }
 
 } // namespace quorvel

@@ -12,7 +12,9 @@
 
 namespace quorvel {
 
-class BlockColumn;
+namespace ui {
+class LazyColumn;
+}
 
 class AgentTextView : public QWidget {
     Q_OBJECT
@@ -22,7 +24,11 @@ public:
     QString markdown() const { return m_markdown; }
     void setMarkdown(const QString &markdown);
     bool largeHeadings() const { return m_largeHeadings; }
-    QList<QWidget *> blockViews() const { return m_blocks; }
+    // The views of the blocks made so far, in order: the column makes only those near where
+    // it shows.
+    QList<QWidget *> blockViews() const;
+    int blockCount() const { return int(m_blocks.size()); }
+    ui::LazyColumn *column() const { return m_column; }
 
     // Styled text as the rich text the labels show.
     static QString html(const AttributedText &text);
@@ -37,11 +43,12 @@ protected:
 
 private:
     void rebuild();
+    QWidget *makeBlock(int index, QWidget *parent);
 
     QString m_markdown;
     bool m_largeHeadings;
-    BlockColumn *m_column;
-    QList<QWidget *> m_blocks;
+    QList<AgentText::Block> m_blocks;
+    ui::LazyColumn *m_column;
 };
 
 // A rich-text label whose natural width is its text's unwrapped width, wrapping below it.
