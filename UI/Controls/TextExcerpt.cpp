@@ -4,6 +4,8 @@
 #include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,7 +13,10 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -132,7 +137,8 @@ private:
 
 } // namespace
 
-FullTextSheet::FullTextSheet(QWidget *window, const QString &title, const QString &text, const QFont &font) : Sheet(window)
+FullTextSheet::FullTextSheet(QWidget *window, const QString &title, const QString &text, const QFont &font, MakeWhole make)
+    : Sheet(window)
 {
     setObjectName(QStringLiteral("full-text-sheet"));
     setWindowTitle(title);
@@ -148,21 +154,61 @@ FullTextSheet::FullTextSheet(QWidget *window, const QString &title, const QStrin
     setThemedColor(heading, QPalette::WindowText, Palette::ink);
     column->addWidget(heading);
 
-    m_view = new FullTextView(text, this);
-    m_view->setObjectName(QStringLiteral("full-text"));
-    m_view->setAccessibleName(title);
-    m_view->setFont(font);
-    m_view->setReadOnly(true);
-    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_view->setUndoRedoEnabled(false);
-    m_view->setFrameShape(QFrame::NoFrame);
-    // Long lines wrap anywhere once no word boundary is left, so nothing needs a sideways scroll.
-    m_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setThemedColors(m_view, {{QPalette::Base, Palette::sunken}, {QPalette::Text, Palette::ink}});
-    column->addWidget(m_view, 1);
+    QWidget *focus = nullptr;
+    if (make) {
+        // The caller's rendering of the whole, as wide as the sheet, scrolled up and down.
+        m_area = new QScrollArea(this);
+        m_area->setObjectName(QStringLiteral("full-text-rendered"));
+        m_area->setAccessibleName(title);
+        m_area->setFrameShape(QFrame::NoFrame);
+        m_area->setWidgetResizable(true);
+        m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_area->setFocusPolicy(Qt::StrongFocus);
+        auto *page = new QWidget;
+        page->setAutoFillBackground(true);
+        setThemedColors(page, {{QPalette::Window, Palette::sunken}, {QPalette::WindowText, Palette::ink}});
+        auto *inner = new QVBoxLayout(page);
+        inner->setContentsMargins(12, 10, 12, 10);
+        m_rendered = make(text, page);
+        m_rendered->setFont(font);
+        inner->addWidget(m_rendered);
+        inner->addStretch(1);
+        m_area->setWidget(page);
+        column->addWidget(m_area, 1);
+        focus = m_area;
+    } else {
+        auto *view = new FullTextView(text, this);
+        m_view = view;
+        m_view->setObjectName(QStringLiteral("full-text"));
+        m_view->setAccessibleName(title);
+        m_view->setFont(font);
+        m_view->setReadOnly(true);
+        m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_view->setUndoRedoEnabled(false);
+        m_view->setFrameShape(QFrame::NoFrame);
+        // Long lines wrap anywhere once no word boundary is left, so nothing needs a sideways scroll.
+        m_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setThemedColors(m_view, {{QPalette::Base, Palette::sunken}, {QPalette::Text, Palette::ink}});
+        column->addWidget(m_view, 1);
+        focus = m_view;
+    }
 
     auto *row = new QHBoxLayout;
     row->addStretch(1);
+    if (make) {
+        // The source as written, whatever part of the rendering is selected.
+        auto *copy = new CapsuleButton(QStringLiteral("Copy"), {CapsuleButtonStyle::Kind::secondary, false}, this);
+        copy->setObjectName(QStringLiteral("full-text-copy"));
+        copy->setAccessibleName(QStringLiteral("Copy"));
+        copy->setAutoDefault(false);
+        connect(copy, &QAbstractButton::clicked, this, [copy, text] {
+            QGuiApplication::clipboard()->setText(text);
+            copy->setText(QStringLiteral("Copied"));
+            QTimer::singleShot(1500, copy, [copy] { copy->setText(QStringLiteral("Copy")); });
+        });
+        row->addWidget(copy);
+        m_copy = copy;
+    }
     auto *done = new CapsuleButton(QStringLiteral("Done"), {CapsuleButtonStyle::Kind::primary, false}, this);
     done->setObjectName(QStringLiteral("full-text-done"));
     done->setAccessibleName(QStringLiteral("Done"));
@@ -180,14 +226,19 @@ FullTextSheet::FullTextSheet(QWidget *window, const QString &title, const QStrin
             size = size.boundedTo(screen->availableSize());
     }
     resize(size.expandedTo(QSize(420, 300)));
-    m_view->setFocus(Qt::OtherFocusReason);
+    // Closed as a window is closed, whatever inside it has the keyboard.
+    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QDialog::reject);
+    focus->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- the button ----------------------------------------------------------------------
 
-FullTextSheet *openFullText(QWidget *from, const QString &title, const QString &text, const QFont &font)
+FullTextSheet *openFullText(QWidget *from, const QString &title, const QString &text, const QFont &font,
+                            FullTextSheet::MakeWhole make)
 {
-    auto *sheet = new FullTextSheet(from, title, text, font);
+    auto *sheet = new FullTextSheet(from, title, text, font, std::move(make));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->present();
     return sheet;
@@ -196,18 +247,21 @@ FullTextSheet *openFullText(QWidget *from, const QString &title, const QString &
 namespace {
 
 // The sheet already open for the text raised, else a new one opened over `from`.
-void showWhole(QPointer<FullTextSheet> &sheet, QWidget *from, const QString &title, const QString &text, const QFont &font)
+void showWhole(QPointer<FullTextSheet> &sheet, QWidget *from, const QString &title, const QString &text, const QFont &font,
+               const FullTextSheet::MakeWhole &make)
 {
     if (sheet && sheet->isVisible())
         sheet->raise();
     else
-        sheet = openFullText(from, title, text, font);
+        sheet = openFullText(from, title, text, font, make);
 }
 
 } // namespace
 
-ShowAllButton::ShowAllButton(const QString &text, const Excerpt &excerpt, const QString &title, const QFont &font, QWidget *parent)
-    : LinkTextButton(showAllWords(excerpt, text), Palette::blueText, parent), m_text(text), m_title(title), m_font(font)
+ShowAllButton::ShowAllButton(const QString &text, const Excerpt &excerpt, const QString &title, const QFont &font, QWidget *parent,
+                             FullTextSheet::MakeWhole make)
+    : LinkTextButton(showAllWords(excerpt, text), Palette::blueText, parent), m_text(text), m_title(title), m_font(font),
+      m_make(std::move(make))
 {
     setObjectName(QStringLiteral("show-all"));
     setAccessibleName(this->text());
@@ -224,7 +278,7 @@ QSize ShowAllButton::minimumSizeHint() const
 
 void ShowAllButton::showAll()
 {
-    showWhole(m_sheet, this, m_title, m_text, m_font);
+    showWhole(m_sheet, this, m_title, m_text, m_font, m_make);
 }
 
 void ShowAllButton::keyPressEvent(QKeyEvent *event)
@@ -239,8 +293,9 @@ void ShowAllButton::keyPressEvent(QKeyEvent *event)
 
 // ---- the excerpt ---------------------------------------------------------------------
 
-TextExcerpt::TextExcerpt(const QString &text, const QString &title, ExcerptLimits limits, QWidget *parent, MakeFirstLines make)
-    : QWidget(parent), m_text(text), m_title(title), m_excerpt(excerptOf(text, limits)), m_font(font())
+TextExcerpt::TextExcerpt(const QString &text, const QString &title, ExcerptLimits limits, QWidget *parent, MakeFirstLines make,
+                         FullTextSheet::MakeWhole whole)
+    : QWidget(parent), m_text(text), m_title(title), m_excerpt(excerptOf(text, limits)), m_font(font()), m_whole(std::move(whole))
 {
     setObjectName(QStringLiteral("text-excerpt"));
     m_column = new QVBoxLayout(this);
@@ -267,7 +322,7 @@ TextExcerpt::TextExcerpt(const QString &text, const QString &title, ExcerptLimit
     row->addWidget(m_firstLines, 1);
     m_column->addLayout(row);
     if (m_excerpt.cut) {
-        m_more = new ShowAllButton(m_text, m_excerpt, m_title, m_font, this);
+        m_more = new ShowAllButton(m_text, m_excerpt, m_title, m_font, this, m_whole);
         m_column->addWidget(m_more, 0, Qt::AlignLeft);
     }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -321,7 +376,7 @@ void TextExcerpt::showAll()
     if (m_more)
         m_more->showAll();
     else
-        showWhole(m_sheet, this, m_title, m_text, m_font);
+        showWhole(m_sheet, this, m_title, m_text, m_font, m_whole);
 }
 
 FullTextSheet *TextExcerpt::sheet() const

@@ -323,7 +323,7 @@ private Q_SLOTS:
     }
 
     // A prompt whose text is a megabyte: the card lays out its first lines, the window keeps
-    // answering, and "Show all" opens the whole, scrolled to its last line.
+    // answering, and "Show all" opens the whole, scrolled to its last line; a plan is drawn whole.
     void promptTextsShowTheirFirstLines()
     {
         QFETCH(QString, kind);
@@ -378,9 +378,21 @@ private Q_SLOTS:
         LinkBudget::capText(expected);
         QCOMPARE(kept, expected);
 
-        // The card shows the text's first lines, on screen.
         const QPointer<PanePromptCard> card = shownPromptCard(id);
         QVERIFY(card);
+        if (kind == QLatin1String("plan")) {
+            // A plan is drawn whole, as the agent wrote it: no first lines and no sheet.
+            auto *plan = card->findChild<AgentTextView *>();
+            QVERIFY(plan && plan->isVisible());
+            QCOMPARE(plan->markdown(), kept);
+            QVERIFY(card->findChildren<ui::ShowAllButton *>().isEmpty());
+            MainWindow *window = m_app->mainWindow();
+            QVERIFY(window->rect().contains(plan->mapTo(window, QPoint(0, 0))));
+            quorvel::test::saveArtifact(window, QStringLiteral("oversized-prompt-plan"));
+            m_state->presentation().setShowsCommandCenter(false);
+            return;
+        }
+        // The card shows the text's first lines, on screen.
         QPointer<ui::TextExcerpt> excerpt;
         for (ui::TextExcerpt *e : card->findChildren<ui::TextExcerpt *>())
             if (e->text() == kept)
@@ -455,9 +467,9 @@ private Q_SLOTS:
         m_state->presentation().setShowsCommandCenter(false);
     }
 
-    // The typed command center thread's answer of a megabyte: the page lays out its first
-    // lines, and the whole is one press away.
-    void threadEntryShowsItsFirstLines()
+    // The typed command center thread's answer of a megabyte: the page draws it whole, and
+    // the window keeps answering.
+    void threadEntryIsDrawnWhole()
     {
         const QString text = megabyteOfLines(QStringLiteral("Session %1 is **working** on the `checkout` page and needs nothing."),
                                              QStringLiteral("That is every session."));
@@ -479,47 +491,26 @@ private Q_SLOTS:
         ::test::StallWatch watch;
         watch.start();
         QCOMPARE(post(QStringLiteral("/test/push"), frames), 200);
-        QPointer<ui::TextExcerpt> excerpt;
+        QPointer<AgentTextView> markdown;
         QVERIFY(QTest::qWaitFor([&] {
-            for (ui::TextExcerpt *e : page->findChildren<ui::TextExcerpt *>())
-                if (e->isVisible() && e->text().startsWith(text.left(1000)))
-                    excerpt = e;
-            return excerpt != nullptr;
+            for (AgentTextView *v : page->findChildren<AgentTextView *>(QStringLiteral("talk-typed-it-text")))
+                if (v->isVisible() && v->markdown().startsWith(text.left(1000)))
+                    markdown = v;
+            return markdown != nullptr;
         }, 20000));
         QTest::qWait(1500);
         watch.stop();
         QVERIFY(watch.probes() > 0);
         QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(watch.busyWords()));
 
-        // The first lines are drawn as the agent wrote them, and only they.
-        QVERIFY(excerpt->isCut());
-        const QString kept = excerpt->text();
-        auto *markdown = qobject_cast<AgentTextView *>(excerpt->firstLines());
+        // As much as the link keeps of one text, drawn as the agent wrote it: no first lines
+        // and no sheet.
+        QString kept = text;
+        LinkBudget::capText(kept);
         QVERIFY(markdown && markdown->isVisible());
-        QCOMPARE(markdown->markdown(), excerpt->shownText());
-        QVERIFY(excerpt->shownText().size() < 10000);
-        QVERIFY(text.startsWith(excerpt->shownText()));
-
-        // The whole is a click away, to its last line.
-        ui::ShowAllButton *more = excerpt->showAllButton();
-        QVERIFY(more && more->isVisible());
-        ::test::StallWatch opening;
-        opening.start();
-        QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
-        QVERIFY(QTest::qWaitFor([&] { return excerpt && excerpt->sheet() && excerpt->sheet()->isVisible(); }, 10000));
-        const QPointer<ui::FullTextSheet> sheet = excerpt->sheet();
-        QPlainTextEdit *view = sheet->textView();
-        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-        QTest::qWait(300);
-        opening.stop();
+        QCOMPARE(markdown->markdown(), kept);
+        QVERIFY(markdown->parentWidget()->findChildren<ui::ShowAllButton *>().isEmpty());
         quorvel::test::saveArtifact(window, QStringLiteral("oversized-thread-entry"));
-        quorvel::test::saveArtifact(sheet.data(), QStringLiteral("oversized-thread-entry-whole"));
-        QVERIFY2(opening.probesBusyOver(250) == 0, qPrintable(opening.busyWords("opening the whole")));
-        QCOMPARE(view->document()->lastBlock().text(), kept.mid(kept.lastIndexOf(u'\n') + 1));
-        QCOMPARE(view->textCursor().block().blockNumber(), view->document()->lastBlock().blockNumber());
-        QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
-        QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
         m_state->presentation().setShowsCommandCenter(false);
     }
 

@@ -84,6 +84,69 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::ThemedColor(P::background).current()); }
 };
 
+// The prompt card's block: as tall as the card at its width, up to the room the page gives
+// it; a taller card (a long plan) scrolls within it, so it is read whole and the transcript and
+// the controls keep their place.
+class PromptBlock : public QScrollArea {
+public:
+    explicit PromptBlock(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setContent(QWidget *content)
+    {
+        setWidget(content);
+        content->setAutoFillBackground(false);
+        content->installEventFilter(this);
+    }
+    void setRoom(int room)
+    {
+        if (room == m_room)
+            return;
+        m_room = room;
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        QWidget *content = widget();
+        if (!content)
+            return QScrollArea::sizeHint();
+        // The page's width, less the scroll bar while it shows: the block spans the page, and a
+        // block not yet laid out has no width of its own to go by.
+        int width = parentWidget() ? parentWidget()->contentsRect().width() : viewport()->width();
+        if (verticalScrollBar()->isVisible())
+            width -= verticalScrollBar()->width();
+        const int tall = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        return {content->sizeHint().width(), std::min(std::max(tall, 0), m_room)};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The card grew or shrank (a note opened, a new prompt): the block follows.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // Its height follows its width.
+        updateGeometry();
+    }
+
+private:
+    int m_room = QWIDGETSIZE_MAX;
+};
+
+// Of the page's height, what the transcript keeps while a tall card takes the rest.
+constexpr int kLeastTranscript = 120;
+
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
@@ -137,12 +200,17 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
     m_fade->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     // Block 2: the prompt card.
-    m_promptHost = new QWidget(background);
+    auto *promptBlock = new PromptBlock(background);
+    m_promptBlock = promptBlock;
+    m_promptBlock->setObjectName(QStringLiteral("talk-prompt"));
+    m_promptBlock->setAccessibleName(QStringLiteral("Open prompt"));
+    m_promptHost = new QWidget;
     auto *promptLayout = new QVBoxLayout(m_promptHost);
     promptLayout->setContentsMargins(24, 8, 24, 0);
     promptLayout->setSpacing(8);
-    stack->addWidget(inColumn(m_promptHost, 24, background));
-    m_promptHost->parentWidget()->hide();
+    promptBlock->setContent(inColumn(m_promptHost, 24, nullptr));
+    stack->addWidget(m_promptBlock);
+    m_promptBlock->hide();
 
     // Block 3: the attachments strip; the attach button and the drop zone come with it.
     buildAttaching(background);
@@ -265,6 +333,29 @@ void CommandCenterPage::refresh()
     refreshRows(link, thread);
     refreshControls(thread);
     refreshComposer(link, thread);
+    fitPromptBlock();
+}
+
+void CommandCenterPage::fitPromptBlock()
+{
+    // The room of the prompt's block: what the other blocks leave, less the transcript's least;
+    // never below a third of the page, so a long plan always has lines to read.
+    int others = 0;
+    if (QLayout *stack = m_promptBlock->parentWidget()->layout()) {
+        for (int i = 0; i < stack->count(); ++i) {
+            QWidget *w = stack->itemAt(i)->widget();
+            if (!w || w == m_scroll || w == m_promptBlock || w->isHidden())
+                continue;
+            others += w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+        }
+    }
+    static_cast<PromptBlock *>(m_promptBlock)->setRoom(std::max(height() / 3, height() - others - kLeastTranscript));
+    // A card just made or changed is given its height in the page's next layout: its column is
+    // laid out now, so that the block's height is read from the card as it is.
+    m_promptHost->layout()->activate();
+    if (QWidget *column = m_promptBlock->widget(); column && column->layout())
+        column->layout()->activate();
+    m_promptBlock->updateGeometry();
 }
 
 void CommandCenterPage::setDraft(const QString &draft)
@@ -438,7 +529,7 @@ void CommandCenterPage::refreshPrompt(MacLink *link)
     std::optional<Prompt> prompt;
     if (link && !link->prompts().all.empty())
         prompt = link->prompts().all.front();
-    QWidget *block = m_promptHost->parentWidget();
+    QWidget *block = m_promptBlock;
     if (m_promptCard && (!prompt || m_promptCard->prompt().promptId != prompt->promptId || m_promptCard->property("link").value<QObject *>() != link)) {
         // A new prompt always starts with a fresh draft.
         while (QLayoutItem *item = m_promptHost->layout()->takeAt(0)) {
@@ -487,6 +578,9 @@ void CommandCenterPage::refreshPrompt(MacLink *link)
             });
     m_promptCard->setProperty("link", QVariant::fromValue<QObject *>(link));
     m_promptHost->layout()->addWidget(m_promptCard);
+    // Shown now rather than in the next pass, so that the block takes the card's height at once.
+    header->show();
+    m_promptCard->show();
     ui::followInFocusChain(m_promptHost, m_promptCard);
 }
 
@@ -555,6 +649,7 @@ void CommandCenterPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeFade();
+    fitPromptBlock();
 }
 
 void CommandCenterPage::placeFade()

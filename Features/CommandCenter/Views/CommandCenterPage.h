@@ -149,6 +149,7 @@ private:
     void refreshControls(MacCommandCenterThread *thread);
     void refreshComposer(MacLink *link, MacCommandCenterThread *thread);
     void placeFade();
+    void fitPromptBlock();
     void buildAttaching(QWidget *background);
     void refreshAttaching(bool controlsShown);
     void addProblem(const QString &name, const QString &message);
@@ -174,6 +175,8 @@ private:
     int m_rowsBuilt = 0;
 
     QWidget *m_promptHost;
+    // Block 2 itself: the card's column, scrolled when the card is taller than its room.
+    QScrollArea *m_promptBlock;
     views::PanePromptCard *m_promptCard = nullptr;
     QPointer<views::ToneText> m_promptWho;
     QWidget *m_controls;

@@ -437,21 +437,17 @@ QWidget *heardText(const QString &words, double share, QWidget *parent)
     return t;
 }
 
-// The agent's typed answer: its markdown drawn as the agent wrote it, in the body face and
-// ink, every paragraph selectable; only its first lines, the whole in the kit's sheet.
+// The agent's typed answer: the whole of its markdown drawn as the agent wrote it, in the body
+// face and ink, every paragraph selectable.
 QWidget *markdownAnswer(const QString &markdown)
 {
-    auto *excerpt = new ui::TextExcerpt(markdown, QStringLiteral("Answer"), ui::bodyExcerpt, nullptr, [](const QString &shown, QWidget *parent) {
-        auto *view = new AgentTextView(shown, false, parent);
-        view->setObjectName(QStringLiteral("talk-typed-it-text"));
-        view->setFont(T::body.font());
-        new PaneTone(view, P::ink);
-        for (QLabel *label : view->findChildren<QLabel *>())
-            label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
-        return view;
-    });
-    excerpt->setTextFont(T::body.font());
-    return excerpt;
+    auto *view = new AgentTextView(markdown, false);
+    view->setObjectName(QStringLiteral("talk-typed-it-text"));
+    view->setFont(T::body.font());
+    new PaneTone(view, P::ink);
+    for (QLabel *label : view->findChildren<QLabel *>())
+        label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+    return view;
 }
 
 // What a click on a spoken card does: nothing without a host.

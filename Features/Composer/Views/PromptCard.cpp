@@ -417,14 +417,10 @@ PlanPromptView::PlanPromptView(const QString &plan, bool large, QWidget *parent)
     setObjectName(QStringLiteral("prompt-plan"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    // Agent markdown of the plan's first lines only; the whole in the plain sheet.
-    const QFont font = large ? Typography::body.font() : Typography::subheadline.font();
-    auto *text = new TextExcerpt(plan, QStringLiteral("Plan"), bodyExcerpt, this, [font](const QString &shown, QWidget *parent) {
-        auto *view = new AgentTextView(shown, true, parent);
-        view->setFont(font);
-        return view;
-    });
-    text->setTextFont(font);
+    // The whole plan as agent markdown; the card's host decides how much of it shows at once.
+    auto *text = new AgentTextView(plan, true, this);
+    text->setObjectName(QStringLiteral("prompt-plan-text"));
+    text->setFont(large ? Typography::body.font() : Typography::subheadline.font());
     column->addWidget(text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
