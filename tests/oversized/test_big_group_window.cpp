@@ -9,6 +9,7 @@
 #include "App/MainWindow.h"
 #include "App/Selection.h"
 #include "App/SessionPanesArea.h"
+#include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
@@ -173,6 +174,42 @@ class TestBigGroupWindow : public QObject {
         return out;
     }
 
+    // The session cards that meet the sidebar list's view, top to bottom.
+    QStringList cardsInView() const
+    {
+        QWidget *viewport = sidebar()->scrollArea()->viewport();
+        std::vector<std::pair<int, QString>> shown;
+        for (SidebarRowButton *card : m_app->mainWindow()->findChildren<SidebarRowButton *>()) {
+            const QRect at(card->mapTo(viewport, QPoint(0, 0)), card->size());
+            if (card->isVisible() && at.intersects(viewport->rect()))
+                shown.emplace_back(at.top(), card->session().id);
+        }
+        std::sort(shown.begin(), shown.end());
+        QStringList out;
+        for (const auto &[top, id] : shown)
+            out << id;
+        return out;
+    }
+
+    // The cards in view are consecutive members of the group and fill the view.
+    bool cardsInViewFollowOn() const
+    {
+        const QStringList shown = cardsInView();
+        const SidebarRowButton *any = m_app->mainWindow()->findChild<SidebarRowButton *>();
+        if (shown.isEmpty() || !any || shown.size() < sidebar()->scrollArea()->viewport()->height() / (any->height() + 6))
+            return false;
+        for (const SessionGroup &group : sidebar()->shownGroups()) {
+            const auto first = std::find_if(group.members.begin(), group.members.end(), [&](const Session &s) { return s.id == shown.front(); });
+            if (first == group.members.end())
+                continue;
+            for (qsizetype i = 0; i < shown.size(); ++i)
+                if (first + i == group.members.end() || (first + i)->id != shown.at(i))
+                    return false;
+            return true;
+        }
+        return false;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -259,11 +296,25 @@ private Q_SLOTS:
         QVERIFY2(rowWidgets() <= rowsThatFit(), qPrintable(QStringLiteral("%1 sidebar rows").arg(rowWidgets())));
         QCOMPARE(panesInView().value(0), QStringLiteral("first"));
 
+        // Half a thought typed into the second pane's composer, which selects that pane.
+        MainWindow *window = m_app->mainWindow();
+        const auto composerOf = [&](const QString &id) -> views::PaneComposer * {
+            for (PaneView *pane : groupPanes()->panes())
+                if (pane->session().id == id)
+                    return pane->findChild<views::PaneComposer *>();
+            return nullptr;
+        };
+        QTRY_VERIFY(composerOf(QStringLiteral("big-0001")) && composerOf(QStringLiteral("big-0001"))->isVisible());
+        QWidget *field = composerOf(QStringLiteral("big-0001"))->textField()->viewport();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, field->mapTo(window, field->rect().center()));
+        QTRY_COMPARE(m_state->selection().selection(), std::optional<QString>(QStringLiteral("big-0001")));
+        QTest::keyClicks(composerOf(QStringLiteral("big-0001"))->textField(), QStringLiteral("half a thought"));
+        QCOMPARE(composerOf(QStringLiteral("big-0001"))->textField()->toPlainText(), QStringLiteral("half a thought"));
+
         // A press on a row further down the sidebar selects its session, whose pane scrolls
         // into view.
         SidebarRowButton *card = sidebar()->card(QStringLiteral("big-0003"));
         QVERIFY(card && card->isVisible());
-        MainWindow *window = m_app->mainWindow();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, card->mapTo(window, QPoint(20, card->height() / 2)));
         QTRY_COMPARE(m_state->selection().selection(), std::optional<QString>(QStringLiteral("big-0003")));
         QTRY_VERIFY_WITH_TIMEOUT(panesInView().contains(QStringLiteral("big-0003")), 5000);
@@ -286,6 +337,20 @@ private Q_SLOTS:
             QVERIFY(!panesInView().isEmpty());
             QVERIFY2(paneWidgets() <= panesThatFit(), qPrintable(QStringLiteral("%1 panes").arg(paneWidgets())));
         }
+        // Back at the start, the half thought is where it was typed.
+        bar->setValue(0);
+        QTRY_VERIFY(panesInView().contains(QStringLiteral("big-0001")));
+        QTRY_COMPARE(composerOf(QStringLiteral("big-0001"))->textField()->toPlainText(), QStringLiteral("half a thought"));
+
+        // Down the sidebar: the cards in the list's view are the members listed there, one after
+        // another, with no empty room between them.
+        QScrollBar *list = sidebar()->scrollArea()->verticalScrollBar();
+        for (const double at : {0.6, 0.98}) {
+            list->setValue(int(list->maximum() * at));
+            QTRY_VERIFY2(cardsInViewFollowOn(), qPrintable(cardsInView().join(u' ')));
+            QVERIFY2(rowWidgets() <= rowsThatFit(), qPrintable(QStringLiteral("%1 sidebar rows").arg(rowWidgets())));
+        }
+        list->setValue(0);
 
         // The re-listings: only what changed is touched, and the selected pane stays.
         for (int r = 1; r <= kRounds; ++r) {
