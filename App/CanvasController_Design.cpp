@@ -33,20 +33,22 @@ std::optional<Session> CanvasController::designSession(const QString &group) con
     MacLink *link = m_links.shownLink();
     if (!link)
         return std::nullopt;
-    std::vector<Session> members;
+    // Read in place: the composers ask this on every change of a link's sessions, and a
+    // computer may list thousands.
+    std::vector<const Session *> members;
     for (const Session &session : link->sessions())
         if (groupKey(session) == group && isLive(session))
-            members.push_back(session);
+            members.push_back(&session);
     const auto isShell = [](const Session &s) { return s.agent == AgentKind::shell(); };
-    for (const Session &s : members)
-        if (m_selection.selection() && s.id == *m_selection.selection() && !isShell(s))
-            return s;
+    for (const Session *s : members)
+        if (m_selection.selection() && s->id == *m_selection.selection() && !isShell(*s))
+            return *s;
     const auto newest = [&](bool skipShells) -> std::optional<Session> {
-        std::optional<Session> best;
-        for (const Session &s : members)
-            if (!(skipShells && isShell(s)) && (!best || s.createdAt > best->createdAt))
+        const Session *best = nullptr;
+        for (const Session *s : members)
+            if (!(skipShells && isShell(*s)) && (!best || s->createdAt > best->createdAt))
                 best = s;
-        return best;
+        return best ? std::optional<Session>(*best) : std::nullopt;
     };
     if (auto s = newest(true))
         return s;

@@ -259,8 +259,13 @@ QString SidebarRow::shownTitle() const
 int SidebarRow::heightForWidth(int width) const
 {
     Q_UNUSED(width);
+    return heightFor(m_session);
+}
+
+int SidebarRow::heightFor(const Session &session)
+{
     const int title = titleLineHeight();
-    if (m_session.summary) {
+    if (session.summary) {
         const QFontMetricsF fm(Typography::subheadline.font());
         // Two lines at most; a short summary still keeps the card at its template height.
         return title + kLineGap + qCeil(fm.lineSpacing() * 2);

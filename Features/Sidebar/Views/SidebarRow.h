@@ -64,6 +64,8 @@ public:
     // Height of a card's content whose second line holds two lines of summary: every card is
     // at least this tall.
     static int cardContentHeight();
+    // The height a row of that session takes, whatever its width.
+    static int heightFor(const Session &session);
     // The detail line as shown: the summary (up to two lines) or the last line (one line; an
     // empty one is a single space).
     QStringList detailLines() const;

@@ -151,6 +151,8 @@ SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
     m_column->addStretch(1);
     m_scroll->setWidget(m_content);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::registerToolZones);
+    // Cards come as the list scrolls near them.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::schedule);
     outer->addWidget(m_scroll, 1);
 
     m_foot = new QWidget(this);
@@ -390,11 +392,35 @@ void SidebarView::layBlock(Block &block, const SessionGroup &group, const Sessio
     const bool joiningHere = preview.joining && preview.joining->group == group.id && m_drag->draggingId()
         && link->session(*m_drag->draggingId());
 
+    const std::vector<bool> withCard = carded(block, group, preview);
     std::vector<QWidget *> want {block.header};
+    size_t gaps = 0;
+    Block::Gap *open = nullptr;
     for (size_t i = 0; i < group.members.size(); ++i) {
         const Session &member = group.members[i];
-        if (joiningHere && preview.joining->index == qint64(i))
+        if (joiningHere && preview.joining->index == qint64(i)) {
             want.push_back(m_placeholder);
+            open = nullptr;
+        }
+        if (!withCard[i]) {
+            if (!open) {
+                if (gaps == block.gaps.size()) {
+                    auto *filler = new QWidget(block.stack);
+                    filler->setObjectName(QStringLiteral("SidebarCardsAway"));
+                    filler->setAttribute(Qt::WA_TransparentForMouseEvents);
+                    filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                    block.gaps.push_back({filler, {}, {}});
+                }
+                open = &block.gaps[gaps++];
+                open->ids.clear();
+                open->heights.clear();
+                want.push_back(open->filler);
+            }
+            open->ids.push_back(member.id);
+            open->heights.push_back(cardHeight(member));
+            continue;
+        }
+        open = nullptr;
         SidebarRowButton *c = cardFor(member, link);
         SidebarRowButton::Look look;
         // The command center page, when shown, is the one thing shown selected.
@@ -407,6 +433,18 @@ void SidebarView::layBlock(Block &block, const SessionGroup &group, const Sessio
         // The dragged card collapses while its placeholder shows in another group.
         c->setVisible(!(look.isPlaceholder && preview.joining));
         want.push_back(c);
+    }
+    // Each stand-in is as tall as its cards and the room between them.
+    for (size_t g = 0; g < gaps; ++g) {
+        const Block::Gap &gap = block.gaps[g];
+        int h = -6;
+        for (int one : gap.heights)
+            h += one + 6;
+        gap.filler->setFixedHeight(std::max(0, h));
+    }
+    while (block.gaps.size() > gaps) {
+        delete block.gaps.back().filler;
+        block.gaps.pop_back();
     }
     if (joiningHere && preview.joining->index >= qint64(group.members.size()))
         want.push_back(m_placeholder);
@@ -459,9 +497,64 @@ void SidebarView::layBlock(Block &block, const SessionGroup &group, const Sessio
     }
 }
 
+int SidebarView::cardHeight(const Session &session) const
+{
+    if (!m_cardHeights) {
+        Session plain;
+        Session summed;
+        summed.summary = QStringLiteral(" ");
+        // The card's margins above and below its row.
+        m_cardHeights = std::make_pair(SidebarRow::heightFor(plain) + 16, SidebarRow::heightFor(summed) + 16);
+    }
+    return session.summary ? m_cardHeights->second : m_cardHeights->first;
+}
+
+std::vector<bool> SidebarView::carded(const Block &block, const SessionGroup &group, const SessionDrop::Preview &preview) const
+{
+    const size_t n = group.members.size();
+    std::vector<bool> out(n, false);
+    // A screen to spare above the view and below it.
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int room = std::max(m_scroll->viewport()->height(), 1);
+    const int from = top - room;
+    const int to = top + 2 * room;
+    // The first card's top in the list: under the stack's shade margin, the header and the
+    // room after it. A block not yet placed counts from the top until it is.
+    int y = (block.placed ? block.container->y() : 0) + 6 + block.header->sizeHint().height() + 6;
+    for (size_t i = 0; i < n; ++i) {
+        const int h = cardHeight(group.members[i]);
+        if (y + h > from && y < to)
+            out[i] = true;
+        y += h + 6;
+    }
+    std::set<QString> kept;
+    if (const auto selection = m_context->selection())
+        kept.insert(*selection);
+    if (m_drag->draggingId())
+        kept.insert(*m_drag->draggingId());
+    if (m_press && m_press->kind == Press::Kind::session)
+        kept.insert(m_press->id);
+    if (QWidget *focus = QApplication::focusWidget())
+        for (const auto &[id, c] : m_cards)
+            if (c == focus || c->isAncestorOf(focus))
+                kept.insert(id);
+    for (size_t i = 0; i < n; ++i)
+        if (kept.count(group.members[i].id))
+            out[i] = true;
+    // Around the place a dragged card would land, so that the drop reads real frames.
+    if (preview.joining && preview.joining->group == group.id) {
+        const qint64 at = preview.joining->index;
+        for (qint64 i = at - 1; i <= at; ++i)
+            if (i >= 0 && i < qint64(n))
+                out[size_t(i)] = true;
+    }
+    return out;
+}
+
 void SidebarView::refresh()
 {
     m_scheduled = false;
+    m_cardHeights.reset();
     MacLink *link = m_context->shownLink();
     watchLink(link);
     m_scroll->setVisible(link != nullptr);
@@ -485,13 +578,10 @@ void SidebarView::refresh()
         m_placeholderRow->set(*link->session(*m_drag->draggingId()), std::nullopt);
 
     std::vector<Block *> order;
-    std::set<QString> liveCards;
     for (const SessionGroup &group : shown) {
         Block *b = blockFor(group);
         layBlock(*b, group, preview, link);
         order.push_back(b);
-        for (const Session &m : group.members)
-            liveCards.insert(m.id);
     }
     if (!placeholderWanted) {
         m_placeholder->hide();
@@ -511,8 +601,11 @@ void SidebarView::refresh()
         if (std::find(order.begin(), order.end(), it->second.get()) == order.end()) {
             Block *gone = it->second.get();
             // Only what is still in it: a card placed in its new group above stays there.
+            std::set<QWidget *> fillers;
+            for (const Block::Gap &gap : gone->gaps)
+                fillers.insert(gap.filler);
             for (QWidget *w : gone->shown)
-                if (w != gone->header && !qobject_cast<SidebarToolRow *>(w) && w->parentWidget() == gone->stack)
+                if (w != gone->header && !qobject_cast<SidebarToolRow *>(w) && !fillers.count(w) && w->parentWidget() == gone->stack)
                     w->setParent(m_content);
             if (m_placeholder->parentWidget() == gone->stack)
                 m_placeholder->setParent(m_content);
@@ -522,16 +615,6 @@ void SidebarView::refresh()
             ++it;
         }
     }
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!liveCards.count(it->first)) {
-            it->second->hide();
-            it->second->deleteLater();
-            it = m_cards.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
     // Column order: top row, rule, empty box, blocks, stretch.
     if (order != m_blockOrder) {
         for (Block *b : m_blockOrder)
@@ -549,6 +632,33 @@ void SidebarView::refresh()
         order[i]->rule->setVisible(i + 1 < order.size());
         fade(order[i]->rule, false);
     }
+    // Blocks new to the column have their places now: their cards are the ones near the view.
+    if (std::any_of(order.begin(), order.end(), [](const Block *b) { return !b->placed; })) {
+        // Each block as tall as it asks, so that the column places them all where they go.
+        m_content->resize(m_content->width(), std::max(m_content->height(), m_column->sizeHint().height()));
+        m_column->activate();
+        for (size_t i = 0; i < order.size(); ++i)
+            if (!order[i]->placed) {
+                order[i]->placed = true;
+                layBlock(*order[i], shown[i], preview, link);
+            }
+    }
+    // Cards that left, or went far from the view.
+    std::set<QString> liveCards;
+    for (Block *b : order)
+        for (QWidget *w : b->shown)
+            if (auto *c = qobject_cast<SidebarRowButton *>(w))
+                liveCards.insert(c->session().id);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (!liveCards.count(it->first)) {
+            it->second->hide();
+            it->second->deleteLater();
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
     m_shown = std::move(shown);
     m_overlay->update();
     // Once the list has laid itself out, the blocks are where tool tabs join their groups.
@@ -655,5 +765,7 @@ void SidebarView::resizeEvent(QResizeEvent *event)
     m_height = height();
     m_overlay->setGeometry(rect());
     registerToolZones();
+    // A taller list shows more cards.
+    schedule();
 }
 } // namespace quorvel

@@ -7,7 +7,9 @@
 // pointer), the drops of dragged items on cards and headers, and the group rename alert.
 //
 // Updates are incremental: a changed session repaints its own card; cards and headers are
-// kept by id and only moved between places when the grouping changes.
+// kept by id and only moved between places when the grouping changes. Only the members near
+// the list's view have cards: the rest stand as empty space as tall as their cards, so the
+// list scrolls as if every card were there, and a card is made as it comes near the view.
 
 #include "Features/Sidebar/Model/GroupRename.h"
 #include "Features/Sidebar/Model/SidebarDrop.h"
@@ -140,6 +142,11 @@ private:
     // A dropped item's tool tab and the group it comes from.
     static std::optional<std::pair<ToolTab, QString>> draggedTool(const SessionDragItem &item);
     void layBlock(Block &block, const SessionGroup &group, const SessionDrop::Preview &preview, MacLink *link);
+    // The members of a group that get cards: those near the list's view, and those that must
+    // have one (the selection, a card with the keyboard, the dragged one, the drop place).
+    std::vector<bool> carded(const Block &block, const SessionGroup &group, const SessionDrop::Preview &preview) const;
+    // The height of a session's card.
+    int cardHeight(const Session &session) const;
     void startPress(QObject *target, QPointF windowPoint);
     void finishPress(bool commit);
     QPointF toWindow(QPointF global) const;
@@ -169,6 +176,8 @@ private:
     std::map<QString, std::unique_ptr<Block>> m_blocks;
     std::vector<Block *> m_blockOrder;
     std::map<QString, SidebarRowButton *> m_cards;
+    // A card's height without and with a summary, as the fonts make them.
+    mutable std::optional<std::pair<int, int>> m_cardHeights;
     std::vector<SessionGroup> m_shown;
 
     // The press that may become a drag.

@@ -88,6 +88,17 @@ struct SidebarView::Block {
     // The tool rows by tab, and the tabs as last listed.
     std::map<QString, SidebarToolRow *> tools;
     std::vector<ToolTab> tabs;
+    // Members scrolled far from the list's view have no card: a run of them is one empty
+    // stand-in as tall as their cards would be. Each stand-in with the members it holds the
+    // place of, in order, and the height of each of their cards.
+    struct Gap {
+        QWidget *filler = nullptr;
+        std::vector<QString> ids;
+        std::vector<int> heights;
+    };
+    std::vector<Gap> gaps;
+    // Whether the block has had a place in the column yet.
+    bool placed = false;
 };
 
 // The floating copy of a dragged card or group, and the badge above it. It takes no mouse

@@ -84,6 +84,18 @@ void SidebarView::updateFrames()
     for (const auto &[id, c] : m_cards)
         if (c->isVisible())
             frames[QStringLiteral("m:") + id] = FrameReporter::frameOf(c);
+    // The members without a card are where their cards would be.
+    for (const auto &[id, block] : m_blocks)
+        for (const Block::Gap &gap : block->gaps) {
+            if (!gap.filler->isVisible())
+                continue;
+            const QRectF area = FrameReporter::frameOf(gap.filler);
+            qreal top = area.top();
+            for (size_t i = 0; i < gap.ids.size(); ++i) {
+                frames[QStringLiteral("m:") + gap.ids[i]] = QRectF(area.left(), top, area.width(), gap.heights[i]);
+                top += gap.heights[i] + 6;
+            }
+        }
     if (m_placeholder->isVisible() && m_drag->draggingId())
         frames[QStringLiteral("p:") + *m_drag->draggingId()] = FrameReporter::frameOf(m_placeholder);
     registerToolZones();

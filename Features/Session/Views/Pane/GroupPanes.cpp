@@ -2,6 +2,7 @@
 
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Features/Feed/Views/FeedCards.h"
+#include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Feed/Views/PaneHost.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
@@ -12,10 +13,15 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -236,6 +242,13 @@ GroupPanesView::GroupPanesView(MacLink *link, std::vector<Session> members, Pane
             m_scrollTarget.reset();
     });
 
+    // Panes come as the row scrolls to them.
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillView(false); });
+    m_fillLater = new QTimer(this);
+    m_fillLater->setSingleShot(true);
+    m_fillLater->setInterval(0);
+    connect(m_fillLater, &QTimer::timeout, this, [this] { fillView(true); });
+
     m_watcher = new Watcher([this] { relayout(); }, this);
     if (m_host) {
         m_watcher->watch(m_host, &PaneHost::expandedPaneChanged);
@@ -257,36 +270,81 @@ std::vector<QString> GroupPanesView::ids() const
 
 void GroupPanesView::setMembers(MacLink *link, std::vector<Session> members)
 {
+    // Only what changed is touched: a pane whose session is the same keeps it, one whose
+    // session changed is told, and the panes of members that left go.
+    std::map<QString, const Session *> byId;
+    for (const Session &s : members)
+        byId.emplace(s.id, &s);
+    for (auto it = m_panes.begin(); it != m_panes.end();) {
+        const auto found = byId.find(it->first);
+        if (!it->second || found == byId.end() || it->second->link() != link) {
+            // A pane of another link goes at once, so that none reads a link that is gone;
+            // the others are hidden now and let go of a few a turn.
+            if (it->second && it->second->link() == link && link) {
+                it->second->hide();
+                m_leaving.push_back(it->second);
+                m_fillLater->start();
+            } else {
+                delete it->second.data();
+            }
+            it = m_panes.erase(it);
+            continue;
+        }
+        if (!(it->second->session() == *found->second))
+            it->second->setSession(*found->second);
+        ++it;
+    }
+    const int edgeCount = members.empty() ? 0 : int(members.size()) - 1;
+    for (auto it = m_edges.lower_bound(edgeCount); it != m_edges.end();) {
+        delete it->second;
+        it = m_edges.erase(it);
+    }
     m_link = link;
     m_members = std::move(members);
-    std::map<QString, QPointer<PaneView>> kept;
-    for (const Session &s : m_members) {
-        auto it = m_panes.find(s.id);
-        if (it != m_panes.end() && it->second && it->second->link() == link) {
-            it->second->setSession(s);
-            kept[s.id] = it->second;
-            m_panes.erase(it);
-        } else {
-            auto *pane = new PaneView(link, s, m_host, m_row);
-            kept[s.id] = pane;
-            if (m_host)
-                m_host->paneMade(pane);
-        }
-    }
-    for (auto &[id, pane] : m_panes)
-        delete pane.data();
-    m_panes = std::move(kept);
-    while (m_edges.size() > int(m_members.size() > 0 ? m_members.size() - 1 : 0))
-        delete m_edges.takeLast();
-    while (m_edges.size() < int(m_members.size() > 0 ? m_members.size() - 1 : 0)) {
-        auto *edge = new PaneEdge(m_row);
-        const int i = int(m_edges.size());
-        connect(edge, &PaneEdge::dragged, this, [this, i](double d) { dragEdge(i, m_widths, d); });
-        connect(edge, &PaneEdge::dragEnded, this, [this] { endDrag(); });
-        connect(edge, &PaneEdge::doubleClicked, this, [this] { resetWidths(); });
-        m_edges << edge;
-    }
     relayout();
+}
+
+PaneView *GroupPanesView::makePane(const Session &session)
+{
+    auto *pane = new PaneView(m_link, session, m_host, m_row);
+    m_panes[session.id] = pane;
+    if (m_host)
+        m_host->paneMade(pane);
+    return pane;
+}
+
+PaneEdge *GroupPanesView::makeEdge(int i)
+{
+    auto *edge = new PaneEdge(m_row);
+    connect(edge, &PaneEdge::dragged, this, [this, i](double d) { dragEdge(i, m_widths, d); });
+    connect(edge, &PaneEdge::dragEnded, this, [this] { endDrag(); });
+    connect(edge, &PaneEdge::doubleClicked, this, [this] { resetWidths(); });
+    m_edges[i] = edge;
+    return edge;
+}
+
+// A pane far off stays while letting it go would lose something: the selection must have its
+// pane, the keyboard its widget, and typed text in a prompt card or attachments in the
+// composer live only in the pane (the composer's own text is kept in the session's drafts, but
+// a field that holds text is kept whatever it is).
+bool GroupPanesView::keeps(const QString &id, PaneView *pane) const
+{
+    if (m_host && m_host->selection() == id)
+        return true;
+    if (QWidget *focus = QApplication::focusWidget(); focus && pane->isAncestorOf(focus))
+        return true;
+    if (pane->isAncestorOf(pane->window()->focusWidget()))
+        return true;
+    for (const QLineEdit *field : pane->findChildren<QLineEdit *>())
+        if (!field->isReadOnly() && !field->text().isEmpty())
+            return true;
+    for (const QPlainTextEdit *field : pane->findChildren<QPlainTextEdit *>())
+        if (!field->isReadOnly() && !field->document()->isEmpty())
+            return true;
+    for (const views::PaneComposer *composer : pane->findChildren<views::PaneComposer *>())
+        if (!composer->attachments()->attachments().empty() || !composer->attachments()->elements().empty())
+            return true;
+    return false;
 }
 
 std::vector<double> GroupPanesView::currentWidths() const
@@ -328,6 +386,40 @@ QList<PaneView *> GroupPanesView::panes() const
         if (auto it = m_panes.find(s.id); it != m_panes.end() && it->second)
             out << it->second.data();
     return out;
+}
+
+PaneView *GroupPanesView::pane(const QString &sessionId) const
+{
+    const auto it = m_panes.find(sessionId);
+    return it == m_panes.end() ? nullptr : it->second.data();
+}
+
+QList<PaneEdge *> GroupPanesView::edges() const
+{
+    QList<PaneEdge *> out;
+    for (const auto &[i, edge] : m_edges)
+        out << edge;
+    return out;
+}
+
+std::optional<std::pair<int, int>> GroupPanesView::rangeIn(int left, int right) const
+{
+    if (m_lefts.empty() || right <= left)
+        return std::nullopt;
+    // The last pane starting before `right`, and the first ending after `left`.
+    const auto end = std::lower_bound(m_lefts.begin(), m_lefts.end(), right);
+    const int last = int(end - m_lefts.begin()) - 1;
+    const auto after = std::upper_bound(m_lefts.begin(), m_lefts.end(), left);
+    const int first = std::max(0, int(after - m_lefts.begin()) - 1);
+    if (last < first)
+        return std::nullopt;
+    return std::make_pair(first, last);
+}
+
+std::optional<std::pair<int, int>> GroupPanesView::shownRange() const
+{
+    const int from = m_scroll->horizontalScrollBar()->value();
+    return rangeIn(from, from + width());
 }
 
 bool GroupPanesView::everyPaneShowsFeed() const
@@ -395,7 +487,8 @@ void GroupPanesView::placePanes()
     // Above the sideways scroll bar, which would otherwise lie over the panes' feet.
     const int h = height() - (scrollsSideways() ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0);
     std::map<QString, double> shown;
-    std::vector<int> placed;
+    std::vector<int> lefts;
+    lefts.reserve(m_members.size());
     int x = 0;
     for (size_t i = 0; i < m_members.size() && i < m_widths.size(); ++i) {
         const QString &id = m_members[i].id;
@@ -404,28 +497,145 @@ void GroupPanesView::placePanes()
         if (springing)
             if (auto from = m_springFrom.find(id); from != m_springFrom.end())
                 w = from->second + (w - from->second) * t;
-        shown[id] = w;
-        const int wi = int(std::round(w));
-        placed.push_back(wi);
-        if (auto pane = m_panes.find(id); pane != m_panes.end() && pane->second) {
-            pane->second->setGeometry(x, 0, wi, h);
-            pane->second->show();
-        }
-        x += wi;
+        shown.emplace_hint(shown.end(), id, w);
+        lefts.push_back(x);
+        x += int(std::round(w));
     }
     m_shown = std::move(shown);
-    // Each edge lies over the trailing edge of its pane, above both neighbours.
-    int edgeX = 0;
-    for (int i = 0; i < m_edges.size() && size_t(i) < placed.size(); ++i) {
-        edgeX += placed[size_t(i)];
-        m_edges[i]->setGeometry(edgeX - PaneEdgePress::width / 2 - 1, 0, PaneEdgePress::width + 1, h);
-        m_edges[i]->show();
-        m_edges[i]->raise();
-    }
-    m_row->resize(std::max(x, 0), h);
+    m_lefts = std::move(lefts);
+    m_rowWidth = std::max(x, 0);
+    m_rowHeight = h;
+    m_row->resize(m_rowWidth, h);
     // A scroll under way may have been cut short by a row that is still growing.
     if (m_scrollSpring->state() == QAbstractAnimation::Running)
         m_scroll->horizontalScrollBar()->setValue(int(std::lround(m_scrollSpring->currentValue().toDouble())));
+    fillView(false);
+}
+
+void GroupPanesView::fillView(bool work)
+{
+    const size_t n = std::min(m_members.size(), m_lefts.size());
+    const auto paneRight = [&](size_t i) { return i + 1 < m_lefts.size() ? m_lefts[i + 1] : m_rowWidth; };
+    // What the row shows now, and while the row springs to a pane, where it lands: the panes
+    // it passes on the way are not worth making.
+    const int room = width();
+    const int at = m_scrollSpring->state() == QAbstractAnimation::Running && m_scrollTarget ? *m_scrollTarget
+                                                                                               : m_scroll->horizontalScrollBar()->value();
+    const int now = m_scroll->horizontalScrollBar()->value();
+    // One pane to spare on each side; those a little further off stay until they are two away,
+    // and while the row springs the panes in view stay until it has passed them.
+    std::vector<bool> make(n, false), stay(n, false);
+    std::optional<std::pair<int, int>> target = rangeIn(at, at + std::max(room, 1));
+    if (target) {
+        for (int i = std::max(0, target->first - 1); i <= std::min(int(n) - 1, target->second + 1); ++i)
+            make[size_t(i)] = true;
+        for (int i = std::max(0, target->first - 2); i <= std::min(int(n) - 1, target->second + 2); ++i)
+            stay[size_t(i)] = true;
+    }
+    if (at != now)
+        if (const auto range = rangeIn(now, now + std::max(room, 1)))
+            for (int i = range->first; i <= range->second; ++i)
+                stay[size_t(i)] = true;
+    // The selected pane always exists, wherever it is.
+    std::optional<size_t> selected;
+    if (m_host && m_host->selection())
+        for (size_t i = 0; i < n; ++i)
+            if (m_members[i].id == *m_host->selection()) {
+                selected = i;
+                break;
+            }
+    std::map<QString, size_t> index;
+    for (size_t i = 0; i < n; ++i)
+        if (stay[i] || (selected && *selected == i) || m_panes.count(m_members[i].id))
+            index.emplace(m_members[i].id, i);
+
+    // Making and letting go of panes costs a few milliseconds each: a pass does what fits in a
+    // frame or two and leaves the rest to the next turn, the panes in view first.
+    // Only the pass that runs on its own turn makes and lets go of panes (but the selected
+    // one): a layout may place the row several times in one turn.
+    QElapsedTimer spent;
+    spent.start();
+    constexpr qint64 kBudgetMs = 20;
+    bool more = false;
+    while (!m_leaving.empty() && work && spent.elapsed() <= kBudgetMs)
+        delete m_leaving.takeFirst().data();
+    if (!m_leaving.empty())
+        more = true;
+    for (auto it = m_panes.begin(); it != m_panes.end();) {
+        const auto found = index.find(it->first);
+        if (it->second && found != index.end()
+            && (stay[found->second] || (selected && *selected == found->second) || keeps(it->first, it->second))) {
+            ++it;
+            continue;
+        }
+        if (it->second && (!work || spent.elapsed() > kBudgetMs)) {
+            more = true;
+            ++it;
+            continue;
+        }
+        delete it->second.data();
+        it = m_panes.erase(it);
+    }
+    std::vector<size_t> wanted;
+    for (size_t i = 0; i < n; ++i)
+        if ((make[i] || (selected && *selected == i)) && !m_panes.count(m_members[i].id))
+            wanted.push_back(i);
+    // The selected pane first, then from the middle of the view outwards.
+    const double middle = target ? (target->first + target->second) / 2.0 : 0.0;
+    std::stable_sort(wanted.begin(), wanted.end(), [&](size_t a, size_t b) {
+        const bool sa = selected && *selected == a, sb = selected && *selected == b;
+        if (sa != sb)
+            return sa;
+        return std::abs(double(a) - middle) < std::abs(double(b) - middle);
+    });
+    int made = 0;
+    for (size_t i : wanted) {
+        // The selected pane and the first of a pass are made whatever the time.
+        const bool must = (selected && *selected == i) || (work && made == 0);
+        if (!must && (!work || spent.elapsed() > kBudgetMs)) {
+            more = true;
+            break;
+        }
+        makePane(m_members[i]);
+        ++made;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const auto it = m_panes.find(m_members[i].id);
+        if (it == m_panes.end() || !it->second)
+            continue;
+        it->second->setGeometry(m_lefts[i], 0, paneRight(i) - m_lefts[i], m_rowHeight);
+        it->second->show();
+    }
+    if (more)
+        m_fillLater->start();
+    // Each edge lies over the trailing edge of its pane, above both neighbours, and exists
+    // only beside a pane that does.
+    for (auto it = m_edges.begin(); it != m_edges.end();) {
+        const size_t i = size_t(it->first);
+        if (i + 1 < n && (pane(m_members[i].id) || pane(m_members[i + 1].id)) && (stay[i] || stay[i + 1])) {
+            ++it;
+            continue;
+        }
+        // An edge under a drag stays for the drag's end.
+        if (it->second->isDragging()) {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = m_edges.erase(it);
+    }
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (!(make[i] || make[i + 1]) && !m_edges.count(int(i)))
+            continue;
+        if (!pane(m_members[i].id) && !pane(m_members[i + 1].id))
+            continue;
+        auto found = m_edges.find(int(i));
+        PaneEdge *edge = found != m_edges.end() ? found->second : makeEdge(int(i));
+        const int edgeX = paneRight(i);
+        edge->setGeometry(edgeX - PaneEdgePress::width / 2 - 1, 0, PaneEdgePress::width + 1, m_rowHeight);
+        edge->show();
+        edge->raise();
+    }
 }
 
 void GroupPanesView::revealSelection()

@@ -5,6 +5,11 @@
 // panes need more than the room, the row scrolls sideways and keeps the selected pane in
 // view. Between two panes an edge moves width from one to the other; a double click on it
 // gives the group equal widths again.
+//
+// The widths are worked out for every member, but a pane (and the edge after it) is made only
+// while it meets the scrolled row, with one pane to spare on each side; panes far off are let
+// go, except the selected one, one holding the keyboard focus and one holding typed text or
+// attachments that live nowhere else.
 
 #include "Protocol/Session.h"
 
@@ -16,6 +21,7 @@
 #include <vector>
 
 class QScrollArea;
+class QTimer;
 class QVariantAnimation;
 
 namespace quorvel {
@@ -119,8 +125,15 @@ public:
     QVariantAnimation *expansionSpring() const { return m_expansionSpring; }
     QVariantAnimation *scrollSpring() const { return m_scrollSpring; }
 
+    // The panes that exist, in member order: those that meet the row's view (with the ones
+    // to spare) and those kept for what they hold.
     QList<PaneView *> panes() const;
-    QList<PaneEdge *> edges() const { return m_edges; }
+    // The pane of that member while it exists.
+    PaneView *pane(const QString &sessionId) const;
+    // The edges that exist, in order: those after a pane that exists, but the last pane.
+    QList<PaneEdge *> edges() const;
+    // The members whose panes meet the row's view now, first and last index.
+    std::optional<std::pair<int, int>> shownRange() const;
     QScrollArea *scroller() const { return m_scroll; }
     const std::optional<std::vector<double>> &dragStart() const { return m_dragStart; }
 
@@ -132,8 +145,17 @@ protected:
 private:
     void relayout();
     void placePanes();
+    // Makes the panes (and edges) around the part of the row in view and lets go of those
+    // far off.
+    // `work`: this pass may make and let go of panes, as many as fit in its turn.
+    void fillView(bool work);
+    PaneView *makePane(const Session &session);
+    bool keeps(const QString &id, PaneView *pane) const;
+    PaneEdge *makeEdge(int index);
     void scrollTo(int value);
     std::vector<QString> ids() const;
+    // The members whose panes meet [left, right) of the row, first and last index.
+    std::optional<std::pair<int, int>> rangeIn(int left, int right) const;
 
     MacLink *m_link;
     std::vector<Session> m_members;
@@ -141,7 +163,12 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_row;
     std::map<QString, QPointer<PaneView>> m_panes;
-    QList<PaneEdge *> m_edges;
+    // The edge after member i, by i.
+    std::map<int, PaneEdge *> m_edges;
+    // Each member's left edge in the row, and where the row ends, as last placed.
+    std::vector<int> m_lefts;
+    int m_rowWidth = 0;
+    int m_rowHeight = 0;
     std::optional<std::vector<double>> m_dragStart;
     // The widths of the current layout; the drag base and the scroll rule use these.
     std::vector<double> m_widths;
@@ -156,6 +183,10 @@ private:
     std::optional<int> m_scrollTarget;
     std::optional<QString> m_lastTarget;
     Watcher *m_watcher;
+    // A pass over the panes that had more to do than fits in one turn goes on in the next.
+    QTimer *m_fillLater;
+    // Panes of members that left, hidden, on their way out.
+    QList<QPointer<PaneView>> m_leaving;
 };
 
 } // namespace quorvel
