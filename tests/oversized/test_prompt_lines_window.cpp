@@ -303,16 +303,20 @@ private Q_SLOTS:
         QVERIFY(closeOpenPrompts());
         const QString description = QStringLiteral("Keeps the old table") + lineBreak + QStringLiteral("and copies its rows");
         const QString qid = QStringLiteral("breaks-%1").arg(++m_served);
-        card = serve(qid, question(qid, QJsonArray {option(QStringLiteral("Keep"), description), option(QStringLiteral("Drop"))}, false));
+        card = serve(qid, question(qid, QJsonArray {option(QStringLiteral("Keep"), description),
+                                                    option(QStringLiteral("Mend"), QStringLiteral("Fixes the rows")), option(QStringLiteral("Drop"))},
+                                   false));
         QVERIFY(card);
         PromptOptionRow *row = card->questionView()->optionRow(0, QStringLiteral("Keep"));
         QVERIFY(row && row->isVisible());
         QCOMPARE(row->accessibleDescription(), description);
         QCOMPARE(row->shownDescription(), (QStringList {QStringLiteral("Keeps the old table"), QStringLiteral("and copies its rows")}));
-        const int label1 = QFontMetrics(ui::Typography::bodyStrong.font()).height();
+        // A line taller than the row of a one-line description.
+        PromptOptionRow *oneLine = card->questionView()->optionRow(0, QStringLiteral("Mend"));
+        QVERIFY(oneLine);
         const int caption = QFontMetrics(ui::Typography::caption.font()).lineSpacing();
-        QVERIFY2(row->height() >= 20 + label1 + 2 + 2 * caption,
-                 qPrintable(QStringLiteral("the row is %1 high").arg(row->height())));
+        QVERIFY2(row->height() - oneLine->height() >= caption - 1,
+                 qPrintable(QStringLiteral("the rows are %1 and %2 high").arg(row->height()).arg(oneLine->height())));
     }
 
     // 500 line separators in a command: the card shows its first twelve lines and a "Show all".

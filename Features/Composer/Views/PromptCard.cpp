@@ -207,6 +207,17 @@ namespace {
 // How much of an option's description its row shows: its first lines, each on one line.
 constexpr ExcerptLimits kDescriptionExcerpt {3, 1000};
 
+// How high `lines` lines of a description are, measured as a wrapped label measures them.
+int descriptionHeight(const QFont &font, int lines)
+{
+    if (lines <= 0)
+        return 0;
+    QString sample = QStringLiteral("X");
+    for (int i = 1; i < lines; ++i)
+        sample += QStringLiteral("\nX");
+    return QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, sample).height();
+}
+
 } // namespace
 
 // The first lines of an option's description, each elided at the row's edge.
@@ -263,7 +274,7 @@ public:
         int w = 0;
         for (const QString &line : m_lines)
             w = std::max(w, fm.horizontalAdvance(displayCut(line)));
-        return {w, int(m_lines.size()) * fm.lineSpacing()};
+        return {w, descriptionHeight(font(), int(m_lines.size()))};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
@@ -272,12 +283,8 @@ protected:
     {
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
-        const QFontMetrics fm(font());
-        for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            const QRect line(0, int(i) * fm.lineSpacing(), width(), fm.lineSpacing());
-            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       m_elided[size_t(i)].elided(m_lines[i], font(), width()));
-        }
+        // Each line already fits: drawn together, as a label draws its lines.
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown().join(u'\n'));
     }
 
 private:
@@ -551,10 +558,12 @@ int OptionList::estimate(int index) const
     if (m_heightsWidth >= 0 && m_heights[size_t(index)] >= 0)
         return m_heights[size_t(index)];
     // A label of one line and the description's lines.
-    static const int label = QFontMetrics(Typography::bodyStrong.font()).height();
-    static const int line = QFontMetrics(Typography::caption.font()).lineSpacing();
-    const int lines = m_descriptionLines[size_t(index)];
-    return std::max(44, 20 + label + (lines ? 2 + lines * line : 0));
+    static const int label = descriptionHeight(Typography::bodyStrong.font(), 1);
+    static const int described[] = {0, descriptionHeight(Typography::caption.font(), 1), descriptionHeight(Typography::caption.font(), 2),
+                                    descriptionHeight(Typography::caption.font(), 3)};
+    static_assert(kDescriptionExcerpt.lines == 3, "an estimate for each number of lines a row shows");
+    const int lines = std::min<int>(m_descriptionLines[size_t(index)], 3);
+    return std::max(44, 20 + label + (lines ? 2 + described[lines] : 0));
 }
 
 bool OptionList::scrollsAt(int width, int height) const
