@@ -6,7 +6,76 @@
 #include <QLabel>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace quorvel::ui {
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A: // LF
+    case 0x000B: // VT
+    case 0x000C: // FF
+    case 0x000D: // CR
+    case 0x0085: // NEL
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+qsizetype lineBreakAt(QStringView text, qsizetype at)
+{
+    if (at < 0 || at >= text.size() || !isLineBreak(text[at]))
+        return 0;
+    return text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+}
+
+qsizetype nextLineBreak(QStringView text, qsizetype from)
+{
+    const QChar *data = text.data();
+    for (qsizetype i = std::max<qsizetype>(0, from); i < text.size(); ++i) {
+        const char16_t c = data[i].unicode();
+        // Most characters are above the controls and below the separators: one test for them.
+        if ((c > 0x000D && c < 0x0085) || (c > 0x0085 && c < 0x2028) || c > 0x2029)
+            continue;
+        if (isLineBreak(data[i]))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype lineCount(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    qsizetype lines = 1;
+    qsizetype at = nextLineBreak(text, 0);
+    while (at >= 0) {
+        const qsizetype after = at + lineBreakAt(text, at);
+        if (after >= text.size())
+            break;
+        ++lines;
+        at = nextLineBreak(text, after);
+    }
+    return lines;
+}
+
+QString withLineFeeds(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype at = nextLineBreak(text, 0); at >= 0; at = nextLineBreak(text, from)) {
+        out += text.mid(from, at - from);
+        out += u'\n';
+        from = at + lineBreakAt(text, at);
+    }
+    out += text.mid(from);
+    return out;
+}
 
 QString plainTip(const QString &text)
 {
@@ -14,6 +83,14 @@ QString plainTip(const QString &text)
     if (!Qt::mightBeRichText(text))
         return text;
     return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QString wrappedPlainTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    // Rich text is what a tip wraps; the escaped words keep their spaces and line breaks.
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + withLineFeeds(text).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 namespace {

@@ -8,13 +8,31 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringView>
 
 namespace quorvel::ui {
+
+// Line breaks as a person reads them: LF, CR, CR LF (one break), VT, FF, NEL, U+2028 and
+// U+2029. Qt's plain views break only at some of them and draw the others as boxes, so every
+// view that counts, cuts or lays out lines finds them here.
+bool isLineBreak(QChar c);
+// The length of the line break that starts at `at` (2 for CR LF, else 1), or 0 when none does.
+qsizetype lineBreakAt(QStringView text, qsizetype at);
+// Where the first line break at or after `from` starts, or -1.
+qsizetype nextLineBreak(QStringView text, qsizetype from = 0);
+// The lines of `text`: none for an empty text, and a break that ends the text opens no line.
+qsizetype lineCount(QStringView text);
+// `text` with every line break written as LF, for a view to show; what is copied or sent is
+// the text as it was.
+QString withLineFeeds(QStringView text);
 
 // `text` as a tip that shows it literally. A text Qt would take for markup is escaped, in a
 // paragraph that keeps its spaces and line breaks so that it looks as a plain tip does; any
 // other text (an empty one too) comes back as it is.
 QString plainTip(const QString &text);
+// `text` as a tip that shows it literally and wraps, its line breaks as line breaks: for a
+// text that may be longer than one line of the screen.
+QString wrappedPlainTip(const QString &text);
 
 // A message box whose text and informative text are plain and whose links never open, in the
 // kit's alert look (`lookAsAlert`: the icon is not drawn); the arguments are QMessageBox's own.

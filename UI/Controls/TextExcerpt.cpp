@@ -1,6 +1,7 @@
 #include "UI/Controls/TextExcerpt.h"
 
 #include "UI/Controls/CapsuleButton.h"
+#include "UI/PlainText.h"
 #include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
@@ -29,16 +30,17 @@ Excerpt excerptOf(const QString &text, ExcerptLimits limits)
     Excerpt out;
     if (text.isEmpty())
         return out;
-    out.lines = text.count(u'\n') + 1;
-    if (text.endsWith(u'\n'))
-        --out.lines;
+    // Every kind of line break ends a line, as the person reads the text.
+    out.lines = lineCount(text);
     // The end of the last line shown, then the character limit over it.
     qsizetype end = text.size();
     qsizetype at = -1;
+    qsizetype after = 0;
     for (int i = 0; i < std::max(1, limits.lines); ++i) {
-        at = text.indexOf(u'\n', at + 1);
+        at = nextLineBreak(text, after);
         if (at < 0)
             break;
+        after = at + lineBreakAt(text, at);
     }
     if (at >= 0)
         end = at;
@@ -47,11 +49,13 @@ Excerpt excerptOf(const QString &text, ExcerptLimits limits)
         end = std::max(0, limits.characters);
         if (end > 0 && text.at(end - 1).isHighSurrogate())
             --end;
-        insideLine = text.at(end) != u'\n';
+        insideLine = lineBreakAt(text, end) == 0;
     }
     // What is left after the end is at most the line break that closes the last line.
-    out.cut = end < text.size() && !(end == text.size() - 1 && text.at(end) == u'\n');
-    out.shown = text.left(end);
+    out.cut = end < text.size() && end + lineBreakAt(text, end) < text.size();
+    // Shown with each break as a line feed: a plain label breaks at nothing else and draws
+    // some of the others as boxes.
+    out.shown = withLineFeeds(QStringView(text).left(end));
     if (insideLine)
         out.shown += QChar(0x2026);
     return out;

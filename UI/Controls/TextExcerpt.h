@@ -44,6 +44,7 @@ struct Excerpt {
 };
 
 // The first lines of `text` within `limits`; reads the text once and copies only what is shown.
+// Every kind of line break ends a line (`ui::nextLineBreak`), and `shown` writes each as a line feed.
 Excerpt excerptOf(const QString &text, ExcerptLimits limits);
 
 // The words of the button that shows a cut text whole: "Show all 12,400 lines", or, for a text

@@ -87,7 +87,7 @@ bool fixedText(QString expression)
         "^(?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromUtf8|QString::fromLatin1|tr|QObject::tr|QCoreApplication::translate)"
         "\\s*\\((.*)\\)$"));
     static const QRegularExpression empty(QStringLiteral("^(?:QString\\s*\\(\\s*\\)|QString\\s*\\{\\s*\\}|\\{\\s*\\})$"));
-    static const QRegularExpression helper(QStringLiteral("^(?:quorvel::)?(?:ui::)?plainTip\\s*\\("));
+    static const QRegularExpression helper(QStringLiteral("^(?:quorvel::)?(?:ui::)?(?:plainTip|wrappedPlainTip)\\s*\\("));
     if (literal.match(expression).hasMatch() || empty.match(expression).hasMatch())
         return true;
     if (const auto m = wrapped.match(expression); m.hasMatch() && closing(expression, expression.indexOf(u'(')) == expression.size()) {
@@ -284,7 +284,7 @@ QStringList scan(const QString &relative, const QString &text, std::set<size_t> 
         report(QStringLiteral("message-box"), m.capturedStart(), m.captured(0).simplified() + QStringLiteral(" outside ui::plainMessageBox"));
     }
 
-    // Tips: written here, or escaped by ui::plainTip.
+    // Tips: written here, or escaped by ui::plainTip (or ui::wrappedPlainTip).
     static const QRegularExpression tip(QStringLiteral("(?<![\\w])(setToolTip|setWhatsThis|setTabToolTip|QToolTip::showText|showText)\\s*\\("));
     for (auto it = tip.globalMatch(code); it.hasNext();) {
         const auto m = it.next();

@@ -2,7 +2,7 @@
 // finds every label made without a text format where it is that label, every message box or
 // dialog not made through the plain helpers, every guessed, rich or markdown format, HTML or
 // markdown handed to a widget, document or page, every text edit that guesses or takes pasted
-// rich text, and every tip of text not written in place and not escaped by ui::plainTip. An
+// rich text, and every tip of text not written in place and not escaped by ui::plainTip (or its wrapping form). An
 // allowance excuses one line. Planted files show what the scan finds and what it lets by.
 
 #include "PlainTextScan.h"
@@ -75,6 +75,7 @@ private slots:
                               "    w->setToolTip(on ? QStringLiteral(\"Hide\") : u\"Show\"_s);\n    w->setToolTip(tr(\"Send\") + QStringLiteral(\" now\"));\n"
                               "    w->setToolTip({});\n    w->setToolTip(QString());\n    w->setToolTip(ui::plainTip(s.cwd));\n"
                               "    QToolTip::showText(QCursor::pos(), plainTip(QStringLiteral(\"In \") + s.title), w);\n"
+                              "    QToolTip::showText(QCursor::pos(), ui::wrappedPlainTip(s.title), w);\n"
                               "    w->setToolTip(\"a\" \"b\");\n}\nvoid setToolTip(const QString &tip);\n")
             << QStringList {};
         QTest::newRow("comments and strings are not code")

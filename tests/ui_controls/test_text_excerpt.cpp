@@ -47,6 +47,21 @@ private Q_SLOTS:
         const QString pairs = QString(1999, u'a') + QStringLiteral("\U0001F600") + QStringLiteral("tail");
         QTest::newRow("surrogate pair at the cut") << pairs << QString(1999, u'a') + QChar(0x2026) << true << 1;
         QTest::newRow("characters end at a break") << QString(2000, u'y') + QStringLiteral("\nmore") << QString(2000, u'y') << true << 2;
+        // Every kind of line break ends a line, and the first lines show each as a line feed.
+        const std::pair<const char *, QString> breaks[] = {
+            {"CR", QStringLiteral("\r")},       {"CR LF", QStringLiteral("\r\n")}, {"VT", QStringLiteral("\v")},
+            {"FF", QStringLiteral("\f")},       {"NEL", QString(QChar(0x0085))},  {"U+2028", QString(QChar(0x2028))},
+            {"U+2029", QString(QChar(0x2029))},
+        };
+        for (const auto &[name, lineBreak] : breaks) {
+            QString thirteen = lines(13);
+            thirteen.replace(u'\n', lineBreak);
+            QTest::newRow(qPrintable(QStringLiteral("thirteen lines, %1").arg(QLatin1String(name)))) << thirteen << lines(12) << true << 13;
+            QTest::newRow(qPrintable(QStringLiteral("two lines and a break, %1").arg(QLatin1String(name))))
+                << QStringLiteral("one") + lineBreak + QStringLiteral("two") + lineBreak << QStringLiteral("one\ntwo\n") << false << 2;
+        }
+        // A CR before an LF is one break with it; a lone one is a break of its own.
+        QTest::newRow("CR, CR LF, LF") << QStringLiteral("a\rb\r\nc\nd") << QStringLiteral("a\nb\nc\nd") << false << 4;
     }
 
     void excerpts()

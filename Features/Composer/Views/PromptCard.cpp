@@ -17,6 +17,8 @@
 #include "UI/Controls/LinkTextButton.h"
 #include "UI/Controls/TextExcerpt.h"
 #include "UI/Glass.h"
+#include "UI/PlainText.h"
+#include "UI/ScrollBarStyle.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -25,8 +27,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel::views {
 
@@ -196,30 +202,151 @@ QWidget *typedAnswerField(QLineEdit **field, const QString &placeholder, QWidget
 
 // ---- PromptOptionRow -------------------------------------------------------------------------
 
+namespace {
+
+// How much of an option's description its row shows: its first lines, each on one line.
+constexpr ExcerptLimits kDescriptionExcerpt {3, 1000};
+
+// How high `lines` lines of a description are, measured as a wrapped label measures them.
+int descriptionHeight(const QFont &font, int lines)
+{
+    if (lines <= 0)
+        return 0;
+    QString sample = QStringLiteral("X");
+    for (int i = 1; i < lines; ++i)
+        sample += QStringLiteral("\nX");
+    return QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, sample).height();
+}
+
+} // namespace
+
+// The first lines of an option's description, each elided at the row's edge.
+class OptionDescription : public QWidget {
+public:
+    explicit OptionDescription(QWidget *parent) : QWidget(parent)
+    {
+        setFont(Typography::caption.font());
+        setThemedColor(this, QPalette::WindowText, Palette::inkSecondary);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        // As wide as the row gives it: a long line is elided, never widens the card.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    void setDescription(const std::optional<QString> &description)
+    {
+        m_lines.clear();
+        m_cut = false;
+        if (description && !description->isEmpty()) {
+            const Excerpt excerpt = excerptOf(*description, kDescriptionExcerpt);
+            m_lines = excerpt.shown.split(u'\n');
+            m_cut = excerpt.cut;
+            // More lines follow the last one shown: it ends in an ellipsis too.
+            if (m_cut && !m_lines.back().endsWith(QChar(0x2026)))
+                m_lines.back() += QChar(0x2026);
+        }
+        m_elided.assign(size_t(m_lines.size()), ElidedText());
+        setVisible(!m_lines.isEmpty());
+        updateGeometry();
+        update();
+    }
+
+    // The lines as drawn at the current width.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
+            out << m_elided[size_t(i)].elided(m_lines[i], font(), width());
+        return out;
+    }
+    bool showsWhole() const
+    {
+        if (m_cut)
+            return false;
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
+            if (m_elided[size_t(i)].elided(m_lines[i], font(), width()) != m_lines[i])
+                return false;
+        return true;
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        int w = 0;
+        for (const QString &line : m_lines)
+            w = std::max(w, fm.horizontalAdvance(displayCut(line)));
+        return {w, descriptionHeight(font(), int(m_lines.size()))};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        // Each line already fits: drawn together, as a label draws its lines.
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown().join(u'\n'));
+    }
+
+private:
+    QStringList m_lines;
+    bool m_cut = false;
+    mutable std::vector<ElidedText> m_elided;
+};
+
 PromptOptionRow::PromptOptionRow(Prompt::Option option, bool isMultiple, QWidget *parent)
-    : QAbstractButton(parent), m_option(std::move(option)), m_multiple(isMultiple)
+    : QAbstractButton(parent), m_multiple(isMultiple)
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     // Checkable only so that assistive tools read the chosen state; the draft decides it.
     setCheckable(true);
-    setAccessibleName(m_option.label);
-    setAccessibleDescription(m_option.description.value_or(QString()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12 + 17 + 10, 10, 12, 10);
     column->setSpacing(2);
-    m_label = new ToneLabel(m_option.label, Palette::ink, Typography::bodyStrong.font(), this);
+    m_label = new ToneLabel(QString(), Palette::ink, Typography::bodyStrong.font(), this);
     m_label->setWordWrap(true);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(m_label);
-    if (m_option.description) {
-        m_description = new ToneLabel(*m_option.description, Palette::inkSecondary, Typography::caption.font(), this);
-        m_description->setWordWrap(true);
-        m_description->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(m_description);
-    }
+    m_description = new OptionDescription(this);
+    column->addWidget(m_description);
     setMinimumHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setOption(std::move(option));
+}
+
+void PromptOptionRow::setOption(Prompt::Option option)
+{
+    m_option = std::move(option);
+    setAccessibleName(m_option.label);
+    setAccessibleDescription(m_option.description.value_or(QString()));
+    m_label->setText(withLineFeeds(m_option.label));
+    m_description->setDescription(m_option.description);
+    updateGeometry();
+    update();
+}
+
+QStringList PromptOptionRow::shownDescription() const
+{
+    return m_description->shown();
+}
+
+bool PromptOptionRow::showsWholeDescription() const
+{
+    return m_description->showsWhole();
+}
+
+bool PromptOptionRow::event(QEvent *event)
+{
+    // The whole description in the tip, only when the row does not show it whole.
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (m_option.description && !m_description->showsWhole())
+            QToolTip::showText(help->globalPos(), wrappedPlainTip(*m_option.description), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void PromptOptionRow::setChosen(bool chosen)
@@ -297,6 +424,324 @@ void PromptOptionRow::paintEvent(QPaintEvent *)
     }
 }
 
+// ---- OptionList ------------------------------------------------------------------------------
+
+namespace {
+
+// Between two options, as between the items of a question.
+constexpr int kOptionSpacing = 8;
+// What the rows leave at their right for the scroll bar while the column scrolls.
+constexpr int kBarRoom = ScrollBarStyle::extent + 2;
+// The rows a column makes: as many as its most height shows, and one cut at either end.
+constexpr int kRowsMade = (OptionList::kMaximumHeight + 44 + kOptionSpacing - 1) / (44 + kOptionSpacing) + 2;
+
+// The lines of a description a row shows, counted no further than it shows them.
+int descriptionLines(const std::optional<QString> &description)
+{
+    if (!description || description->isEmpty())
+        return 0;
+    int lines = 1;
+    qsizetype at = nextLineBreak(*description, 0);
+    while (at >= 0 && lines < kDescriptionExcerpt.lines) {
+        const qsizetype after = at + lineBreakAt(*description, at);
+        if (after >= description->size())
+            break;
+        ++lines;
+        at = nextLineBreak(*description, after);
+    }
+    return lines;
+}
+
+} // namespace
+
+OptionList::OptionList(const std::vector<Prompt::Option> &options, bool isMultiple, std::function<void(int)> choose, QWidget *parent)
+    : QWidget(parent), m_options(options), m_multiple(isMultiple), m_choose(std::move(choose))
+{
+    setObjectName(QStringLiteral("prompt-options"));
+    setAccessibleName(QStringLiteral("Options"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMaximumHeight(kMaximumHeight);
+
+    m_heights.assign(m_options.size(), -1);
+    m_descriptionLines.reserve(m_options.size());
+    for (const Prompt::Option &o : m_options)
+        m_descriptionLines.push_back(quint8(descriptionLines(o.description)));
+
+    // Made before the rows, never shown, out of the keyboard's way.
+    m_measurer = new PromptOptionRow(Prompt::Option {}, m_multiple, this);
+    m_measurer->setFocusPolicy(Qt::NoFocus);
+    m_measurer->hide();
+
+    const int made = std::min(int(m_options.size()), kRowsMade);
+    for (int i = 0; i < made; ++i) {
+        auto *row = new PromptOptionRow(m_options[size_t(i)], m_multiple, this);
+        row->setObjectName(QStringLiteral("prompt-option"));
+        row->installEventFilter(this);
+        connect(row, &QAbstractButton::clicked, this, [this, row] {
+            const int index = indexOf(row);
+            if (index >= 0)
+                m_choose(index);
+        });
+        m_rows.push_back(row);
+        m_bound.push_back(i);
+    }
+
+    m_bar = new QScrollBar(Qt::Vertical, this);
+    m_bar->setObjectName(QStringLiteral("prompt-options-scroll"));
+    m_bar->setAccessibleName(QStringLiteral("Options"));
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    m_bar->hide();
+    connect(m_bar, &QScrollBar::valueChanged, this, [this] { place(); });
+    computeTops();
+}
+
+PromptOptionRow *OptionList::rowAt(int index) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_bound[i] == index && index >= 0)
+            return m_rows[i];
+    return nullptr;
+}
+
+PromptOptionRow *OptionList::rowFor(const QString &label) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_bound[i] >= 0 && m_options[size_t(m_bound[i])].label == label)
+            return m_rows[i];
+    return nullptr;
+}
+
+int OptionList::indexOf(const QAbstractButton *row) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i] == row)
+            return m_bound[i];
+    return -1;
+}
+
+void OptionList::refresh(const std::function<bool(const QString &)> &isChosen)
+{
+    m_isChosen = isChosen;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_bound[i] >= 0)
+            m_rows[i]->setChosen(m_isChosen(m_options[size_t(m_bound[i])].label));
+}
+
+int OptionList::rowWidth(int width, bool scrolls) const
+{
+    return std::max(1, scrolls ? width - kBarRoom : width);
+}
+
+int OptionList::measure(int index, int width) const
+{
+    if (m_heightsWidth != width) {
+        std::fill(m_heights.begin(), m_heights.end(), -1);
+        m_heightsWidth = width;
+    }
+    int &height = m_heights[size_t(index)];
+    if (height < 0) {
+        // The row that shows it, when one does, else the measurer given its words.
+        PromptOptionRow *row = rowAt(index);
+        if (!row) {
+            m_measurer->setOption(m_options[size_t(index)]);
+            row = m_measurer;
+        }
+        height = row->heightForWidth(width);
+    }
+    return height;
+}
+
+int OptionList::estimate(int index) const
+{
+    if (m_heightsWidth >= 0 && m_heights[size_t(index)] >= 0)
+        return m_heights[size_t(index)];
+    // A label of one line and the description's lines.
+    static const int label = descriptionHeight(Typography::bodyStrong.font(), 1);
+    static const int described[] = {0, descriptionHeight(Typography::caption.font(), 1), descriptionHeight(Typography::caption.font(), 2),
+                                    descriptionHeight(Typography::caption.font(), 3)};
+    static_assert(kDescriptionExcerpt.lines == 3, "an estimate for each number of lines a row shows");
+    const int lines = std::min<int>(m_descriptionLines[size_t(index)], 3);
+    return std::max(44, 20 + label + (lines ? 2 + described[lines] : 0));
+}
+
+bool OptionList::scrollsAt(int width, int height) const
+{
+    // A column of more options than rows it makes never fits: each takes 44 at least.
+    if (int(m_options.size()) > int(m_rows.size()))
+        return true;
+    const int w = rowWidth(width, false);
+    int total = 0;
+    for (int i = 0; i < int(m_options.size()); ++i)
+        total += measure(i, w) + (i ? kOptionSpacing : 0);
+    return total > height;
+}
+
+int OptionList::heightForWidth(int width) const
+{
+    if (m_heightForWidth && m_heightForWidth->first == width)
+        return m_heightForWidth->second;
+    int height = kMaximumHeight;
+    if (!scrollsAt(width, kMaximumHeight)) {
+        const int w = rowWidth(width, false);
+        height = 0;
+        for (int i = 0; i < int(m_options.size()); ++i)
+            height += measure(i, w) + (i ? kOptionSpacing : 0);
+    }
+    m_heightForWidth = std::pair(width, height);
+    return height;
+}
+
+QSize OptionList::sizeHint() const
+{
+    int w = 0;
+    for (PromptOptionRow *row : m_rows)
+        w = std::max(w, row->sizeHint().width());
+    return {w, heightForWidth(w)};
+}
+
+QSize OptionList::minimumSizeHint() const
+{
+    return {120, m_options.empty() ? 0 : 44};
+}
+
+void OptionList::computeTops()
+{
+    m_tops.resize(m_options.size() + 1);
+    int y = 0;
+    for (size_t i = 0; i < m_options.size(); ++i) {
+        m_tops[i] = y;
+        y += estimate(int(i)) + (i + 1 < m_options.size() ? kOptionSpacing : 0);
+    }
+    m_tops[m_options.size()] = y;
+}
+
+void OptionList::place()
+{
+    if (m_placing || m_options.empty())
+        return;
+    m_placing = true;
+    const bool scrolls = scrollsAt(width(), height());
+    const int w = rowWidth(width(), scrolls);
+    if (m_heightsWidth != w) {
+        std::fill(m_heights.begin(), m_heights.end(), -1);
+        m_heightsWidth = w;
+    }
+    computeTops();
+    const int view = height();
+    int value = scrolls ? m_bar->value() : 0;
+    // A column scrolled to its end stays at its end as the last options are measured.
+    const bool atEnd = scrolls && m_bar->maximum() > 0 && value >= m_bar->maximum();
+    int first = 0;
+    int last = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        // The first option in view, then those that follow it into view, measured.
+        const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, value);
+        first = std::max(0, int(after - m_tops.begin()) - 1);
+        last = first;
+        for (int y = m_tops[size_t(first)]; last < int(m_options.size()) && y < value + view && last - first < int(m_rows.size()); ++last)
+            y += measure(last, w) + kOptionSpacing;
+        // Options above the first keep their tops, so what is in view stays where it is.
+        computeTops();
+        if (!atEnd || value == std::max(0, m_tops.back() - view))
+            break;
+        value = std::max(0, m_tops.back() - view);
+    }
+    const int total = m_tops.back();
+    {
+        const QSignalBlocker blocker(m_bar);
+        m_bar->setRange(0, scrolls ? std::max(0, total - view) : 0);
+        m_bar->setPageStep(view);
+        m_bar->setSingleStep(44 + kOptionSpacing);
+        m_bar->setValue(value);
+    }
+    m_bar->setGeometry(width() - ScrollBarStyle::extent, 0, ScrollBarStyle::extent, view);
+    m_bar->setVisible(scrolls);
+
+    // The keyboard stays with its option while the rows are handed on.
+    QWidget *focused = QApplication::focusWidget();
+    int focusedOption = -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i] == focused)
+            focusedOption = m_bound[i];
+
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        PromptOptionRow *row = m_rows[i];
+        const int index = first + int(i);
+        if (index < last) {
+            if (m_bound[i] != index) {
+                m_bound[i] = index;
+                row->setOption(m_options[size_t(index)]);
+            }
+            if (m_isChosen)
+                row->setChosen(m_isChosen(m_options[size_t(index)].label));
+            row->setGeometry(0, m_tops[size_t(index)] - m_bar->value(), w, m_heights[size_t(index)]);
+            row->show();
+        } else {
+            m_bound[i] = -1;
+            row->hide();
+        }
+    }
+    if (focusedOption >= 0) {
+        if (PromptOptionRow *row = rowAt(focusedOption); row && row != focused)
+            row->setFocus(Qt::OtherFocusReason);
+    }
+    m_placing = false;
+}
+
+void OptionList::scrollTo(int index)
+{
+    if (index < 0 || index >= int(m_options.size()) || !m_bar->isVisible())
+        return;
+    const int w = rowWidth(width(), true);
+    measure(index, w);
+    computeTops();
+    const int top = m_tops[size_t(index)];
+    const int bottom = top + m_heights[size_t(index)];
+    const int value = m_bar->value();
+    m_bar->setRange(0, std::max(m_bar->maximum(), m_tops.back() - height()));
+    if (top < value)
+        m_bar->setValue(top);
+    else if (bottom > value + height())
+        m_bar->setValue(bottom - height());
+}
+
+void OptionList::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void OptionList::wheelEvent(QWheelEvent *event)
+{
+    if (m_bar->isVisible())
+        QCoreApplication::sendEvent(m_bar, event);
+    else
+        event->ignore();
+}
+
+bool OptionList::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *row = qobject_cast<PromptOptionRow *>(watched);
+    const int index = row ? indexOf(row) : -1;
+    if (index >= 0 && event->type() == QEvent::FocusIn && !m_placing) {
+        // A row the keyboard reaches is scrolled whole into view.
+        scrollTo(index);
+    } else if (index >= 0 && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int step = key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_Up ? -1 : 0;
+        const int next = index + step;
+        // Past the first or the last option the keyboard leaves the column, as between rows.
+        if (step != 0 && key->modifiers() == Qt::NoModifier && next >= 0 && next < int(m_options.size())) {
+            scrollTo(next);
+            if (PromptOptionRow *to = rowAt(next))
+                to->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 // ---- QuestionPromptView ----------------------------------------------------------------------
 
 QuestionPromptView::QuestionPromptView(std::vector<Prompt::Question> questions, PromptDraft *draft, QWidget *parent)
@@ -318,20 +763,18 @@ QuestionPromptView::QuestionPromptView(std::vector<Prompt::Question> questions, 
         block->addWidget(text);
         if (q.multiSelect)
             block->addWidget(new ToneLabel(QStringLiteral("Choose any number"), Palette::inkMuted, Typography::caption.font(), this));
-        std::vector<PromptOptionRow *> rows;
-        for (const Prompt::Option &o : q.options) {
-            auto *row = new PromptOptionRow(o, q.multiSelect, this);
-            const QString label = o.label;
-            connect(row, &QAbstractButton::clicked, this, [this, label, i] {
+        OptionList *list = nullptr;
+        if (!q.options.empty()) {
+            list = new OptionList(q.options, q.multiSelect, [this, i](int index) {
                 // No haptics on this platform; the choice itself is what matters.
-                m_draft->choose(label, i);
+                m_draft->choose(m_questions[size_t(i)].options[size_t(index)].label, i);
                 refresh();
                 emit draftChanged();
-            });
-            block->addWidget(row);
-            rows.push_back(row);
+            }, this);
+            list->setObjectName(QStringLiteral("prompt-options-%1").arg(i));
+            block->addWidget(list);
         }
-        m_rows.push_back(rows);
+        m_lists.push_back(list);
         QLineEdit *field = nullptr;
         block->addWidget(typedAnswerField(&field, q.options.empty() ? QStringLiteral("Type your answer") : QStringLiteral("Or type your own"), this));
         field->setObjectName(QStringLiteral("prompt-typed-%1").arg(i));
@@ -348,9 +791,9 @@ QuestionPromptView::QuestionPromptView(std::vector<Prompt::Question> questions, 
 
 void QuestionPromptView::refresh()
 {
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        for (PromptOptionRow *row : m_rows[size_t(i)])
-            row->setChosen(m_draft->isChosen(row->option().label, i));
+    for (int i = 0; i < int(m_lists.size()); ++i) {
+        if (OptionList *list = m_lists[size_t(i)])
+            list->refresh([this, i](const QString &label) { return m_draft->isChosen(label, i); });
         QLineEdit *field = m_fields[size_t(i)];
         const QString typed = m_draft->typedAnswer(i);
         if (field->text() != typed)
@@ -360,12 +803,13 @@ void QuestionPromptView::refresh()
 
 PromptOptionRow *QuestionPromptView::optionRow(int question, const QString &label) const
 {
-    if (question < 0 || question >= int(m_rows.size()))
-        return nullptr;
-    for (PromptOptionRow *row : m_rows[size_t(question)])
-        if (row->option().label == label)
-            return row;
-    return nullptr;
+    OptionList *list = optionList(question);
+    return list ? list->rowFor(label) : nullptr;
+}
+
+OptionList *QuestionPromptView::optionList(int question) const
+{
+    return question >= 0 && question < int(m_lists.size()) ? m_lists[size_t(question)] : nullptr;
 }
 
 QLineEdit *QuestionPromptView::typedField(int question) const

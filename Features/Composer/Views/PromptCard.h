@@ -20,6 +20,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollBar;
 class QVBoxLayout;
 
 namespace quorvel {
@@ -32,21 +33,31 @@ class CapsuleButton;
 
 namespace quorvel::views {
 
-// One option of a question: its mark, label and description, on glass.
+class OptionDescription;
+
+// One option of a question: its mark, label and description, on glass. The description shows
+// its first lines, each elided at the row's edge; the row's tip and its accessible description
+// hold the whole.
 class PromptOptionRow : public QAbstractButton {
     Q_OBJECT
 public:
     PromptOptionRow(Prompt::Option option, bool isMultiple, QWidget *parent = nullptr);
     const Prompt::Option &option() const { return m_option; }
+    // Shows another option of the same question (a list hands its rows on as it scrolls).
+    void setOption(Prompt::Option option);
     bool isChosen() const { return m_chosen; }
     void setChosen(bool chosen);
     bool isMultiple() const { return m_multiple; }
+    // The description's lines as drawn at the row's width, and whether that is all of it.
+    QStringList shownDescription() const;
+    bool showsWholeDescription() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -57,7 +68,70 @@ private:
     bool m_chosen = false;
     bool m_hover = false;
     ToneLabel *m_label;
-    ToneLabel *m_description = nullptr;
+    OptionDescription *m_description;
+};
+
+// The options of one question in a column that scrolls within the card once they are taller
+// than it gives them. Rows are made only for the options in view: a few rows, made in order
+// (so Tab meets them in order), are handed from option to option as the column scrolls, and
+// the heights of options not yet seen are estimated and corrected as they come into view.
+// Up and Down move the keyboard from option to option, scrolling the next one into view.
+class OptionList : public QWidget {
+    Q_OBJECT
+public:
+    // `choose` is called with the index of the option pressed.
+    OptionList(const std::vector<Prompt::Option> &options, bool isMultiple, std::function<void(int)> choose,
+               QWidget *parent = nullptr);
+
+    // The most the column takes before it scrolls: six rows of the least height, so that the
+    // card with its question, field and buttons stays within a pane of an ordinary window.
+    static constexpr int kMaximumHeight = 6 * 44 + 5 * 8;
+
+    int count() const { return int(m_options.size()); }
+    // The row that shows the option at `index` or labelled `label`, when one does.
+    PromptOptionRow *rowAt(int index) const;
+    PromptOptionRow *rowFor(const QString &label) const;
+    // The index of the option a row shows (-1 for none of this column's).
+    int indexOf(const QAbstractButton *row) const;
+    QScrollBar *scrollBar() const { return m_bar; }
+    // Marks the rows chosen as `isChosen` answers for each label.
+    void refresh(const std::function<bool(const QString &)> &isChosen);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int rowWidth(int width, bool scrolls) const;
+    int measure(int index, int width) const;
+    int estimate(int index) const;
+    // Whether the whole column is taller than `height` at `width`.
+    bool scrollsAt(int width, int height) const;
+    void computeTops();
+    // Binds the rows to the options in view and places them.
+    void place();
+    void scrollTo(int index);
+
+    const std::vector<Prompt::Option> &m_options;
+    bool m_multiple;
+    std::function<void(int)> m_choose;
+    std::function<bool(const QString &)> m_isChosen;
+    QScrollBar *m_bar;
+    std::vector<PromptOptionRow *> m_rows; // in the order they stand
+    std::vector<int> m_bound;              // the option each row shows, -1 when hidden
+    PromptOptionRow *m_measurer;           // never shown: measures an option at a width
+    mutable std::vector<int> m_heights;    // measured at m_heightsWidth, -1 when not yet
+    mutable int m_heightsWidth = -1;
+    std::vector<int> m_tops;               // each option's top, and the whole height last
+    std::vector<quint8> m_descriptionLines;
+    mutable std::optional<std::pair<int, int>> m_heightForWidth;
+    bool m_placing = false;
 };
 
 // The questions of a prompt, editing the card's draft.
@@ -67,7 +141,9 @@ public:
     QuestionPromptView(std::vector<Prompt::Question> questions, PromptDraft *draft, QWidget *parent = nullptr);
     // Redraws the marks and the typed answers from the draft.
     void refresh();
+    // The row that shows the option so labelled, while one does (the options in view have one).
     PromptOptionRow *optionRow(int question, const QString &label) const;
+    OptionList *optionList(int question) const;
     QLineEdit *typedField(int question) const;
 
 signals:
@@ -76,7 +152,7 @@ signals:
 private:
     std::vector<Prompt::Question> m_questions;
     PromptDraft *m_draft;
-    std::vector<std::vector<PromptOptionRow *>> m_rows;
+    std::vector<OptionList *> m_lists;
     std::vector<QLineEdit *> m_fields;
 };
 

@@ -696,9 +696,19 @@ PaneStatusCard::PaneStatusCard(Session session, TurnKind turn, QWidget *parent)
     if (!m_session.lastLine.isEmpty()) {
         auto *box = new RoundedCard(8, Palette::sunken, Palette::well, card);
         box->column()->setContentsMargins(10, 8, 10, 8);
-        // At most three lines.
-        const QStringList lines = m_session.lastLine.split(u'\n');
-        auto *line = new PaneText(lines.mid(0, 3).join(u'\n'), Typography::mono, Palette::inkSecondary, box);
+        // At most three lines, at whichever line breaks the program wrote.
+        QString lines = m_session.lastLine;
+        qsizetype at = -1;
+        qsizetype after = 0;
+        for (int i = 0; i < 3; ++i) {
+            at = nextLineBreak(lines, after);
+            if (at < 0)
+                break;
+            after = at + lineBreakAt(lines, at);
+        }
+        if (at >= 0)
+            lines.truncate(at);
+        auto *line = new PaneText(withLineFeeds(lines), Typography::mono, Palette::inkSecondary, box);
         box->column()->addWidget(line);
         card->column()->addWidget(box);
     }
