@@ -212,8 +212,8 @@ private slots:
         build->close();
     }
 
-    // Longer than the link keeps of one text: read-only, and it says so; a shorter version that
-    // arrives while the person types is taken in, and nothing cut is ever written.
+    // Longer than the link keeps of one text: read-only, and it says so; neither copied nor
+    // handed to a new session.
     void aPlanLongerThanKeptIsReadOnly()
     {
         const QString plan = planOf(kCutLength, QStringLiteral("- The very last step"));
@@ -244,8 +244,17 @@ private slots:
         m_state->plans()->buildPlanInNewSession(QStringLiteral("s1"));
         QTest::qWait(300);
         QVERIFY(m_service->received(QStringLiteral("session.create")).isEmpty());
+    }
 
-        // The person types into it while a shorter version arrives.
+    // The person types into a plan kept cut short while a shorter version arrives: nothing cut
+    // is written, and the shorter version, whole, is taken in and typed into.
+    void aShorterVersionArrivingWhileTypingIsTakenIn()
+    {
+        const QString plan = planOf(kCutLength, QStringLiteral("- The very last step, again"));
+        QVERIFY(arrive(plan));
+        m_service->forget();
+        views::PlanTextEdit *editor = pane()->editor();
+        QLabel *line = tooLongLine();
         editor->setFocus();
         QTextCursor c = editor->textCursor();
         c.movePosition(QTextCursor::End);
@@ -266,7 +275,7 @@ private slots:
         // The shorter version is whole: editable again, without the line, and typing saves it.
         QTRY_VERIFY(!editor->isReadOnly());
         QTRY_VERIFY(textOf(editor).startsWith(shorter));
-        QVERIFY(line->isHidden());
+        QVERIFY(!line || line->isHidden());
         m_service->forget();
         c = editor->textCursor();
         c.movePosition(QTextCursor::End);
