@@ -6,6 +6,7 @@
 
 #include "LinkClients/FeatureClients.h"
 #include "TestApplication.h"
+#include "TestArtifacts.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/plans/PlanFileIo.h"
 
@@ -226,6 +227,7 @@ private slots:
         QVERIFY2(line->text().startsWith(QStringLiteral("This plan is too long to edit here (%1 characters in all)").arg(grouped(kCutLength))),
                  qPrintable(line->text()));
         QCOMPARE(line->textFormat(), Qt::PlainText);
+        quorvel::test::saveArtifact(m_host.get(), QStringLiteral("plan-too-long"));
 
         // Neither copied nor handed to a new session: the beginning would pass for the whole.
         QMenu *menu = pane()->bar()->moreMenu();
