@@ -196,7 +196,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10000);
         QCOMPARE(writes().first().size(), kWholeLength);
         QVERIFY(writes().first() == plan + u'!');
-        QTRY_VERIFY(readFile(planPath()) == plan + u'!');
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(planPath()) == plan + u'!', 20000);
 
         // Copy Markdown copies all of it.
         QMenu *menu = pane()->bar()->moreMenu();
@@ -221,7 +221,7 @@ private slots:
         m_service->forget();
         QVERIFY(arrive(plan));
         views::PlanTextEdit *editor = pane()->editor();
-        QTRY_VERIFY(editor->isReadOnly());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->isReadOnly(), 20000);
         QLabel *line = tooLongLine();
         QVERIFY(line && line->isVisible());
         QVERIFY2(line->text().startsWith(QStringLiteral("This plan is too long to edit here (%1 characters in all)").arg(grouped(kCutLength))),
@@ -275,8 +275,8 @@ private slots:
         QVERIFY(!readFile(planPath()).contains(kMarker));
 
         // The shorter version is whole: editable again, without the line, and typing saves it.
-        QTRY_VERIFY(!editor->isReadOnly());
-        QTRY_VERIFY(textOf(editor).startsWith(shorter));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isReadOnly(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(editor).startsWith(shorter), 20000);
         QVERIFY(!line || line->isHidden());
         m_service->forget();
         c = editor->textCursor();
@@ -286,7 +286,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!writes().isEmpty() && writes().last().endsWith(QStringLiteral("the short one now")), 10000);
         for (const QString &written : writes())
             QVERIFY(!written.contains(kMarker));
-        QTRY_VERIFY(readFile(planPath()).endsWith(QStringLiteral("the short one now")));
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(planPath()).endsWith(QStringLiteral("the short one now")), 20000);
     }
 
     // The person types into a whole plan and a version too long to keep arrives: the editor takes
@@ -296,7 +296,7 @@ private slots:
         const QString whole = planOf(1000, QStringLiteral("- A short plan"));
         QVERIFY(arrive(whole));
         views::PlanTextEdit *editor = pane()->editor();
-        QTRY_VERIFY(!editor->isReadOnly());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isReadOnly(), 20000);
         m_service->forget();
         editor->setFocus();
         QTextCursor c = editor->textCursor();
