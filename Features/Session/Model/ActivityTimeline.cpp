@@ -261,12 +261,15 @@ ActivityTimeline::StoppedTurn ActivityTimeline::stoppedTurn(const std::vector<Ac
 
     if (!asked || isTrimmedEmpty(asked->text))
         return turn;
-    if (!LinkBudget::cutLength(asked->text)) {
+    const std::optional<qint64> length = LinkBudget::cutLength(asked->text);
+    if (!length) {
         turn.resend = asked->text;
         return turn;
     }
     // Resent, the link's copy would end in its cut marker: only the whole the person sent will do.
-    const auto whole = std::find_if(sent.crbegin(), sent.crend(), [&](const QString &s) { return LinkBudget::isCutFrom(asked->text, s); });
+    const auto whole = std::find_if(sent.crbegin(), sent.crend(), [&](const QString &s) {
+        return qint64(s.size()) == *length && LinkBudget::isCutFrom(asked->text, s);
+    });
     if (whole != sent.crend())
         turn.resend = *whole;
     else
