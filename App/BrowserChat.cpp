@@ -306,7 +306,9 @@ void BrowserChat::rebuildCard()
     QWidget *card = nullptr;
     if (now.kind == statusPill::Status::Case::now && now.now == Now::stopped) {
         auto *stopped = new StoppedTurnCard(
-            std::nullopt, ActivityTimeline::stoppedTurn(entries, session->stoppedBecause, session->statusSince, session->agent, isMac),
+            std::nullopt,
+            ActivityTimeline::stoppedTurn(entries, session->stoppedBecause, session->statusSince, session->agent,
+                                          m_app && m_app->promptHistory() ? m_app->promptHistory()->sentForms() : QStringList(), isMac),
             session->agent, sending, m_topSlot);
         connect(stopped, &StoppedTurnCard::continueClicked, stopped, [send] { send(QStringLiteral("continue")); });
         connect(stopped, &StoppedTurnCard::resendClicked, stopped, send);

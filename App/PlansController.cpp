@@ -163,6 +163,10 @@ void PlansController::handPlanToNewSession(const QString &sessionId, bool design
     const auto file = planFile(ToolTab {Tool::plan, sessionId});
     if (!l || !session || !file)
         return;
+    // A plan kept cut short would reach the new session without its end; the plan bar offers
+    // neither way for it and says why.
+    if (l->client<MacPlans>() && l->client<MacPlans>()->cutLength(sessionId))
+        return;
     QString prompt = (design ? QStringLiteral("Design this plan on the canvas: draw the screens and states it describes as boards, "
                                               "and don't change any code.")
                              : QStringLiteral("Build this plan."))

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <tuple>
@@ -118,6 +119,55 @@ bool LinkBudget::capText(QString &text, qsizetype max)
 bool LinkBudget::capText(std::optional<QString> &text, qsizetype max)
 {
     return text && capText(*text, max);
+}
+
+namespace {
+
+// The length capText notes in its marker, as it wrote it.
+std::optional<qint64> notedLength(const QRegularExpressionMatch &found)
+{
+    bool ok = false;
+    const qint64 full = found.captured(1).remove(u',').toLongLong(&ok);
+    return ok ? std::optional(full) : std::nullopt;
+}
+
+const QRegularExpression &cutMarker()
+{
+    static const QRegularExpression marker(QStringLiteral("\u2026 \\(([0-9]{1,3}(?:,[0-9]{3})*) characters in all\\)"));
+    return marker;
+}
+
+} // namespace
+
+std::optional<qint64> LinkBudget::cutLength(const QString &text, qsizetype max)
+{
+    if (text.size() <= max)
+        return std::nullopt;
+    const QStringView end = QStringView(text).last(std::min<qsizetype>(text.size(), 64));
+    QRegularExpressionMatch found;
+    for (auto all = cutMarker().globalMatch(end); all.hasNext();)
+        found = all.next();
+    if (!found.hasMatch() || found.capturedEnd() != end.size())
+        return std::nullopt;
+    return notedLength(found);
+}
+
+bool LinkBudget::carriesCutMarker(const QString &text, qsizetype max)
+{
+    for (auto all = cutMarker().globalMatch(text); all.hasNext();)
+        if (const auto full = notedLength(all.next()); full && *full > max)
+            return true;
+    return false;
+}
+
+bool LinkBudget::isCutFrom(const QString &kept, const QString &whole, qsizetype max)
+{
+    const std::optional<qint64> full = cutLength(kept, max);
+    if (!full || qint64(whole.size()) != *full)
+        return false;
+    QString cut = whole;
+    capText(cut, max);
+    return cut == kept;
 }
 
 qint64 LinkBudget::footprint(const QJsonValue &value)

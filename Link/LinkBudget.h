@@ -84,6 +84,14 @@ public:
     // was cut.
     static bool capText(QString &text, qsizetype max = kMaxTextChars);
     static bool capText(std::optional<QString> &text, qsizetype max = kMaxTextChars);
+    // The full length noted on a text that capText cut to `max`; none for a whole text. Only a
+    // cut text is longer than `max`, so a text the person wrote can never pass for a cut one.
+    static std::optional<qint64> cutLength(const QString &text, qsizetype max = kMaxTextChars);
+    // The text holds the marker capText ends a cut text with, anywhere in it (an edited cut text
+    // keeps it wherever the typing went), noting more than `max` characters.
+    static bool carriesCutMarker(const QString &text, qsizetype max = kMaxTextChars);
+    // `whole` is the text that `kept` was cut from.
+    static bool isCutFrom(const QString &kept, const QString &whole, qsizetype max = kMaxTextChars);
 
     // The estimated memory of a wire value.
     static qint64 footprint(const QJsonValue &value);

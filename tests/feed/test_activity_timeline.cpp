@@ -1,6 +1,7 @@
 // The feed's rows from a session's entries and status, and the running times of its cards.
 
 #include "Features/Session/Model/ActivityTimeline.h"
+#include "Link/LinkBudget.h"
 #include "Protocol/Durations.h"
 #include "Protocol/WireCoding.h"
 #include "TestSupport.h"
@@ -71,6 +72,8 @@ private slots:
     void elapsed_data();
     void elapsed();
     void stoppedTurn();
+    void stoppedTurnResendsTheWholePrompt_data();
+    void stoppedTurnResendsTheWholePrompt();
     void stoppedTurnNamesTheAgent_data();
     void stoppedTurnNamesTheAgent();
     void runningTimesAcrossClocks();
@@ -232,27 +235,63 @@ void TestActivityTimeline::stoppedTurn()
     using R = StoppedBecause;
     const AgentKind claude = AgentKind::claude();
     const auto asked = entry(Kind::asked, 0, "Fix the build");
-    auto turn = ActivityTimeline::stoppedTurn({entry(Kind::said, 0, "x")}, std::nullopt, t0.addSecs(5), claude);
+    auto turn = ActivityTimeline::stoppedTurn({entry(Kind::said, 0, "x")}, std::nullopt, t0.addSecs(5), claude, {});
     QCOMPARE(turn, (ActivityTimeline::StoppedTurn{"Stopped", "It won't go on by itself.", std::nullopt}));
 
-    turn = ActivityTimeline::stoppedTurn({asked}, R::quiet, t0.addSecs(-5), claude);
+    turn = ActivityTimeline::stoppedTurn({asked}, R::quiet, t0.addSecs(-5), claude, {});
     QCOMPARE(turn.overline, QStringLiteral("Stopped"));
     QCOMPARE(turn.reason, QStringLiteral("Nothing has happened for a while."));
     QCOMPARE(turn.resend, std::optional<QString>("Fix the build"));
 
-    turn = ActivityTimeline::stoppedTurn({asked}, R::sleep, t0.addSecs(125), claude);
+    turn = ActivityTimeline::stoppedTurn({asked}, R::sleep, t0.addSecs(125), claude, {});
     QCOMPARE(turn.overline, QStringLiteral("Stopped · after 2 min"));
     QCOMPARE(turn.reason, QStringLiteral("Your computer went to sleep, and the request didn't come back."));
 
-    turn = ActivityTimeline::stoppedTurn({entry(Kind::asked, 0, "   \n")}, std::nullopt, std::nullopt, claude);
+    turn = ActivityTimeline::stoppedTurn({entry(Kind::asked, 0, "   \n")}, std::nullopt, std::nullopt, claude, {});
     QVERIFY(!turn.resend);
 
     turn = ActivityTimeline::stoppedTurn({asked, entry(Kind::errored, 3, "  rate limited\n")}, R::error,
-                                         std::nullopt, claude);
+                                         std::nullopt, claude, {});
     QCOMPARE(turn.reason, QStringLiteral("rate limited"));
     // The resend text is the prompt as typed.
-    turn = ActivityTimeline::stoppedTurn({entry(Kind::asked, 0, " again ")}, R::quiet, std::nullopt, claude);
+    turn = ActivityTimeline::stoppedTurn({entry(Kind::asked, 0, " again ")}, R::quiet, std::nullopt, claude, {});
     QCOMPARE(turn.resend, std::optional<QString>(" again "));
+}
+
+void TestActivityTimeline::stoppedTurnResendsTheWholePrompt_data()
+{
+    QTest::addColumn<QString>("whole");     // what the person sent
+    QTest::addColumn<QStringList>("sent");  // what the application holds whole
+    QTest::addColumn<bool>("resends");      // Resend takes the whole prompt, else it says why not
+    const QString longPrompt = QString(LinkBudget::kMaxTextChars, u'a') + QStringLiteral(" and the end");
+    QString other = longPrompt;
+    other[3] = u'b';
+    QTest::newRow("whole on the link") << QStringLiteral("Fix the build") << QStringList() << true;
+    QTest::newRow("cut, sent from here") << longPrompt << QStringList {QStringLiteral("Older"), longPrompt} << true;
+    QTest::newRow("cut, not sent from here") << longPrompt << QStringList {QStringLiteral("Older")} << false;
+    // Same length and the same end, another beginning: not the prompt that was cut.
+    QTest::newRow("cut, another prompt as long") << longPrompt << QStringList {other} << false;
+    QTest::newRow("cut, a longer one beginning alike") << longPrompt << QStringList {longPrompt + u'!'} << false;
+}
+
+void TestActivityTimeline::stoppedTurnResendsTheWholePrompt()
+{
+    QFETCH(QString, whole);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, resends);
+    QString kept = whole;
+    LinkBudget::capText(kept);
+    const auto turn = ActivityTimeline::stoppedTurn({entry(Kind::asked, 0, kept)}, StoppedBecause::quiet, std::nullopt,
+                                                    AgentKind::claude(), sent);
+    if (resends) {
+        QVERIFY(turn.resend);
+        QCOMPARE(turn.resend->size(), whole.size());
+        QVERIFY(*turn.resend == whole);
+        QVERIFY(!turn.resendUnavailable);
+    } else {
+        QVERIFY(!turn.resend);
+        QCOMPARE(turn.resendUnavailable, std::optional<QString>(QStringLiteral("This prompt was too long to keep here, so it can't be resent.")));
+    }
 }
 
 void TestActivityTimeline::stoppedTurnNamesTheAgent_data()
@@ -276,16 +315,16 @@ void TestActivityTimeline::stoppedTurnNamesTheAgent()
     const auto asked = entry(Kind::asked, 0, "Fix the build");
     // An error entry without words, and an error entry that is not the last: the agent's sentence.
     auto turn = ActivityTimeline::stoppedTurn({asked, entry(Kind::errored, 3, " \n")}, StoppedBecause::error,
-                                              std::nullopt, kind);
+                                              std::nullopt, kind, {});
     QCOMPARE(turn.reason, error);
-    turn = ActivityTimeline::stoppedTurn({entry(Kind::errored, 3, "x"), asked}, StoppedBecause::error, std::nullopt, kind);
+    turn = ActivityTimeline::stoppedTurn({entry(Kind::errored, 3, "x"), asked}, StoppedBecause::error, std::nullopt, kind, {});
     QCOMPARE(turn.reason, error);
     // The error's own words win over the agent's sentence.
     turn = ActivityTimeline::stoppedTurn({asked, entry(Kind::errored, 3, " quota spent ")}, StoppedBecause::error,
-                                         std::nullopt, kind);
+                                         std::nullopt, kind, {});
     QCOMPARE(turn.reason, QStringLiteral("quota spent"));
     // Reasons that are not about the agent do not name it.
-    turn = ActivityTimeline::stoppedTurn({asked}, StoppedBecause::quiet, std::nullopt, kind);
+    turn = ActivityTimeline::stoppedTurn({asked}, StoppedBecause::quiet, std::nullopt, kind, {});
     QCOMPARE(turn.reason, QStringLiteral("Nothing has happened for a while."));
     QCOMPARE(ActivityTimeline::stoppedHeadline(kind), headline);
 }

@@ -98,6 +98,50 @@ private slots:
         QCOMPARE(text, kept);
     }
 
+    // A cut text is known by its length and marker, and matched only by the text it was cut from.
+    void cutTextsAreKnown_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<qint64>("length"); // the full length it notes, or -1 for a whole text
+        QTest::newRow("whole") << QStringLiteral("short") << 8 << qint64(-1);
+        QTest::newRow("cut") << QStringLiteral("0123\u2026 (12 characters in all)") << 4 << qint64(12);
+        QTest::newRow("cut, grouped") << QStringLiteral("aa\u2026 (1,234,567 characters in all)") << 2 << qint64(1234567);
+        // Within the cap a marker is the person's own words.
+        QTest::newRow("a marker within the cap") << QStringLiteral("x\u2026 (12 characters in all)") << 64 << qint64(-1);
+        QTest::newRow("typed after the marker") << QStringLiteral("0123\u2026 (12 characters in all)!") << 4 << qint64(-1);
+    }
+
+    void cutTextsAreKnown()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, max);
+        QFETCH(qint64, length);
+        QCOMPARE(LinkBudget::cutLength(text, max), length < 0 ? std::nullopt : std::optional(length));
+    }
+
+    void cutFromAndMarkers()
+    {
+        const QString whole = QStringLiteral("0123456789ab");
+        QString kept = whole;
+        QVERIFY(LinkBudget::capText(kept, 4));
+        QVERIFY(LinkBudget::isCutFrom(kept, whole, 4));
+        // Only the kept beginning and the length tell: a text that differs past the cut cuts alike.
+        QVERIFY(LinkBudget::isCutFrom(kept, QStringLiteral("0123456789ac"), 4));
+        QVERIFY(!LinkBudget::isCutFrom(kept, QStringLiteral("x123456789ab"), 4));
+        QVERIFY(!LinkBudget::isCutFrom(kept, whole + u'c', 4));
+        QVERIFY(!LinkBudget::isCutFrom(whole, whole, 4));
+        // An edited cut text keeps its marker wherever the typing went.
+        QVERIFY(LinkBudget::carriesCutMarker(QStringLiteral("typed ") + kept + QStringLiteral(" more"), 4));
+        QVERIFY(!LinkBudget::carriesCutMarker(QStringLiteral("x\u2026 (3 characters in all)"), 4));
+        QVERIFY(!LinkBudget::carriesCutMarker(whole, 4));
+        // The budget's own cap.
+        QString big(LinkBudget::kMaxTextChars + 10, u'a');
+        QVERIFY(LinkBudget::capText(big));
+        QCOMPARE(LinkBudget::cutLength(big), std::optional<qint64>(LinkBudget::kMaxTextChars + 10));
+        QVERIFY(LinkBudget::carriesCutMarker(big.left(100) + big.right(40)));
+    }
+
     // What a frame leaves is kept cut short: a 3,000,000-character feed entry and prompt detail
     // keep their first 131,072 characters, and their length.
     void oneFrameCannotFillTheBudget()

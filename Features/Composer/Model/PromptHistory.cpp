@@ -1,5 +1,8 @@
 #include "Features/Composer/Model/PromptHistory.h"
 
+#include "Features/Composer/Model/PromptAssembly.h"
+#include "Link/LinkBudget.h"
+
 namespace quorvel {
 
 namespace {
@@ -15,6 +18,16 @@ bool sameText(const QString &a, const QString &b)
 PromptHistory::PromptHistory(SettingsStore *defaults, QStringList entries, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_entries(std::move(entries))
 {
+    formSent();
+}
+
+void PromptHistory::formSent()
+{
+    m_sentForms = m_entries;
+    for (const QString &entry : m_entries)
+        if (entry.size() > LinkBudget::kMaxTextChars)
+            if (QString line = PromptAssembly::flattened(entry); line != entry)
+                m_sentForms << line;
 }
 
 PromptHistory *PromptHistory::load(SettingsStore *defaults, QObject *parent)
@@ -38,6 +51,7 @@ void PromptHistory::record(const QString &text)
         m_entries.remove(0, m_entries.size() - kLimit);
     if (m_defaults)
         settings::promptHistory.set(m_entries, m_defaults);
+    formSent();
     emit entriesChanged();
 }
 

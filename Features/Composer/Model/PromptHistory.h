@@ -44,6 +44,11 @@ public:
 
     SettingsStore *defaults() const { return m_defaults; }
     const QStringList &entries() const { return m_entries; }
+    // The entries as they may have gone out, where a whole copy is asked for (a stopped turn's
+    // Resend, when the link kept only the prompt's beginning): each as recorded, and those longer
+    // than the link keeps of a text also on one line, as a service that takes no line breaks
+    // was sent them (PromptAssembly::flattened).
+    const QStringList &sentForms() const { return m_sentForms; }
 
     // Keeps the trimmed text as the newest entry, once; writes the list when it changed.
     void record(const QString &text);
@@ -52,8 +57,11 @@ signals:
     void entriesChanged();
 
 private:
+    void formSent();
+
     SettingsStore *m_defaults;
     QStringList m_entries;
+    QStringList m_sentForms;
 };
 
 } // namespace quorvel

@@ -564,8 +564,22 @@ StoppedTurnCard::StoppedTurnCard(std::optional<QString> text, ActivityTimeline::
         connect(m_resend, &QPushButton::clicked, this, [this, again] { Q_EMIT resendClicked(again); });
         keepHole(m_resend);
         buttons->addWidget(m_resend, 1);
+    } else if (m_turn.resendUnavailable) {
+        // The button stays, off, so that the line under it says what became of it.
+        m_resend = new CapsuleButton(QStringLiteral("Resend prompt"), {CapsuleButtonStyle::Kind::secondary, true}, card);
+        m_resend->setObjectName(QStringLiteral("stopped-resend"));
+        m_resend->setEnabled(false);
+        m_resend->setAccessibleDescription(*m_turn.resendUnavailable);
+        m_resend->setToolTip(ui::plainTip(*m_turn.resendUnavailable));
+        keepHole(m_resend);
+        buttons->addWidget(m_resend, 1);
     }
     card->column()->addLayout(buttons);
+    if (m_turn.resendUnavailable) {
+        m_resendUnavailable = new PaneText(*m_turn.resendUnavailable, Typography::footnote, Palette::inkMuted, card);
+        m_resendUnavailable->setObjectName(QStringLiteral("stoppedResendUnavailable"));
+        card->column()->addWidget(m_resendUnavailable);
+    }
 }
 
 // ---- EmptyActivity and TrustFolderCard -----------------------------------------------------------

@@ -198,6 +198,8 @@ public:
                     bool isSending, QWidget *parent = nullptr);
     ui::CapsuleButton *continueButton() const { return m_continue; }
     ui::CapsuleButton *resendButton() const { return m_resend; }
+    // Why Resend prompt is off, under the buttons; null when it is not.
+    PaneText *resendUnavailableLine() const { return m_resendUnavailable; }
     const ActivityTimeline::StoppedTurn &turn() const { return m_turn; }
 
 Q_SIGNALS:
@@ -209,6 +211,7 @@ private:
     ActivityTimeline::StoppedTurn m_turn;
     ui::CapsuleButton *m_continue = nullptr;
     ui::CapsuleButton *m_resend = nullptr;
+    PaneText *m_resendUnavailable = nullptr;
 };
 
 class EmptyActivity : public QWidget {

@@ -76,7 +76,7 @@ ComponentSection *makeGalleryCards(const ComponentSamples &samples, PaneHost *ho
             const auto c = *stall;
             section->addSample(u"StoppedTurnCard · "_s + label, std::nullopt, [c, reason = reason](QWidget *into) -> QWidget * {
                 auto *card = new StoppedTurnCard(lastText(c),
-                                                 ActivityTimeline::stoppedTurn(c.entries, reason, c.session.statusSince, c.session.agent),
+                                                 ActivityTimeline::stoppedTurn(c.entries, reason, c.session.statusSince, c.session.agent, {}),
                                                  c.session.agent, false, into);
                 ui::tagComponent(card, u"StoppedTurnCard"_s, ui::ComponentTagPlace::above);
                 return card;

@@ -49,16 +49,17 @@ void MacPlans::write(const QString &text, const QString &sessionId)
     const auto it = m_files.find(sessionId);
     if (it == m_files.end())
         return;
-    it->second.text = text;
-    it->second.by = PlanFile::Author::user;
-    hold(sessionId, LinkBudget::footprintOf(it->second));
-    touch(this, &MacPlans::filesChanged);
-    // A plan kept cut short holds only its beginning: written back, it would lose its end.
-    if (m_cut.count(sessionId)) {
+    // A plan kept cut short holds only its beginning: an edit of it, written back, would lose the
+    // plan's end. The kept plan stays as it came, and so does the file.
+    if (m_cut.count(sessionId) || LinkBudget::carriesCutMarker(text)) {
         m_refusals[sessionId] = QString::fromUtf8(kTooLongToEdit);
         touch(this, &MacPlans::refusalsChanged);
         return;
     }
+    it->second.text = text;
+    it->second.by = PlanFile::Author::user;
+    hold(sessionId, LinkBudget::footprintOf(it->second));
+    touch(this, &MacPlans::filesChanged);
     // A plan cut to the limit would lose its end on disk: it is not sent at all, and says so.
     if (characterCount(text) > maxWriteCharacters) {
         m_refusals[sessionId] = QString::fromUtf8(kTooLong);
@@ -74,6 +75,7 @@ void MacPlans::write(const QString &text, const QString &sessionId)
 void MacPlans::received(const PlanFile &given)
 {
     PlanFile file = given;
+    const qint64 length = given.text.size();
     const bool cut = LinkBudget::capText(file.text);
     // Only this client's own write coming back keeps what was typed since; an edit from
     // another device (no id, or an id that is not ours) is taken in like the agent's.
@@ -92,13 +94,19 @@ void MacPlans::received(const PlanFile &given)
         return;
     }
     if (cut)
-        m_cut.insert(file.sessionId);
+        m_cut[file.sessionId] = length;
     else
         m_cut.erase(file.sessionId);
     m_files[file.sessionId] = file;
     hold(file.sessionId, LinkBudget::footprintOf(file));
     touch(this, &MacPlans::filesChanged);
     removeRefusal(file.sessionId);
+}
+
+std::optional<qint64> MacPlans::cutLength(const QString &sessionId) const
+{
+    const auto it = m_cut.find(sessionId);
+    return it == m_cut.end() ? std::nullopt : std::optional(it->second);
 }
 
 bool MacPlans::refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace quorvel {
@@ -31,6 +32,9 @@ public:
 
     const std::map<QString, PlanFile> &files() const { return m_files; }
     const std::map<QString, QString> &refusals() const { return m_refusals; }
+    // The plan's full length when the one kept here was cut short (LinkBudget::capText): it is
+    // then read-only here, and nothing is written, copied or built from it.
+    std::optional<qint64> cutLength(const QString &sessionId) const;
 
     void follow(const QString &sessionId);
     void unfollow(const QString &sessionId);
@@ -62,8 +66,8 @@ private:
     std::map<QString, QString> m_refusals;
     std::map<QString, int> m_followers;
     std::map<QString, QString> m_writing;
-    // Sessions whose plan is kept cut short.
-    std::set<QString> m_cut;
+    // Sessions whose plan is kept cut short, with the plan's full length.
+    std::map<QString, qint64> m_cut;
 };
 
 } // namespace quorvel

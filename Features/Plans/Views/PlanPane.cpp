@@ -31,6 +31,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -186,6 +187,8 @@ void PlanBar::show(const ToolTab &tab, const std::optional<PlanFile> &file, bool
     m_tab = tab;
     m_planFile = file;
     m_sessionId = sessionOf(tab);
+    MacLink *holder = m_host->link(m_sessionId);
+    m_cutLength = file && holder && holder->client<MacPlans>() ? holder->client<MacPlans>()->cutLength(m_sessionId) : std::nullopt;
     const QString title = m_host->planTitle(tab);
     m_title->setText(title);
     m_file->setText(file ? file->file : QStringLiteral("No plan yet"));
@@ -220,7 +223,8 @@ void PlanBar::rebuildBuildButton(bool hasPrompt, bool local, const QString &agen
     const QString help = !hasPrompt ? QStringLiteral("%1 hasn't asked to build yet").arg(agent)
         : local                     ? QStringLiteral("Design the plan on the canvas first")
                                     : QStringLiteral("Build the plan as it stands");
-    const QString key = title + u'|' + help + u'|' + QString::number(hasPrompt) + QString::number(local) + m_sessionId;
+    const bool cut = m_cutLength.has_value();
+    const QString key = title + u'|' + help + u'|' + QString::number(hasPrompt) + QString::number(local) + QString::number(cut) + m_sessionId;
     if (key == m_buildKey && m_build)
         return;
     m_buildKey = key;
@@ -235,20 +239,29 @@ void PlanBar::rebuildBuildButton(bool hasPrompt, bool local, const QString &agen
             else
                 host->buildPlan(id, PlanBuild::acceptEdits);
         },
-        [host, id, local](QMenu *menu) {
+        [host, id, local, cut](QMenu *menu) {
+            // A new session is handed the plan's text: a plan kept cut short would reach it
+            // without its end.
+            const QString tooLong = QStringLiteral("This plan is too long to hand to a new session from here.");
+            menu->setToolTipsVisible(true);
             QAction *design = menu->addAction(QStringLiteral("Design"));
             design->setEnabled(local);
             QObject::connect(design, &QAction::triggered, host, [host, id] { designLater(host, id, false); });
             QAction *designNew = menu->addAction(QStringLiteral("Design in a New Session"));
-            designNew->setEnabled(local);
+            designNew->setEnabled(local && !cut);
+            if (cut)
+                designNew->setToolTip(tooLong);
             QObject::connect(designNew, &QAction::triggered, host, [host, id] { designLater(host, id, true); });
             menu->addSeparator();
             addPrototypeMenuItems(menu);
             menu->addSeparator();
             QObject::connect(menu->addAction(QStringLiteral("Build")), &QAction::triggered, host,
                              [host, id] { host->buildPlan(id, PlanBuild::acceptEdits); });
-            QObject::connect(menu->addAction(QStringLiteral("Build in a New Session")), &QAction::triggered, host,
-                             [host, id] { host->buildPlanInNewSession(id); });
+            QAction *buildNew = menu->addAction(QStringLiteral("Build in a New Session"));
+            buildNew->setEnabled(!cut);
+            if (cut)
+                buildNew->setToolTip(tooLong);
+            QObject::connect(buildNew, &QAction::triggered, host, [host, id] { host->buildPlanInNewSession(id); });
         },
         m_buildSlot);
     m_build->setObjectName(QStringLiteral("PlanBuildButton"));
@@ -266,7 +279,10 @@ QMenu *PlanBar::moreMenu()
         m_menu->addSeparator();
     }
     QAction *copy = m_menu->addAction(QStringLiteral("Copy Markdown"), this, &PlanBar::copyMarkdown);
-    copy->setEnabled(m_planFile.has_value());
+    copy->setEnabled(m_planFile.has_value() && !m_cutLength);
+    m_menu->setToolTipsVisible(true);
+    if (m_cutLength)
+        copy->setToolTip(QStringLiteral("This plan is too long to copy here."));
     MacLink *holder = m_host->link(m_sessionId);
     if (m_planFile && holder && holder == m_host->localLink())
         m_menu->addAction(QStringLiteral("Show in Files"), this, &PlanBar::showInFiles);
@@ -293,7 +309,8 @@ void PlanBar::choose(bool markdown)
 
 void PlanBar::copyMarkdown()
 {
-    if (m_planFile)
+    // Only the whole plan is copied: the beginning of a cut one would pass for all of it.
+    if (m_planFile && !m_cutLength)
         QGuiApplication::clipboard()->setText(m_planFile->text);
 }
 
@@ -348,6 +365,17 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     m_editorBox = new QWidget(m_body);
     auto *box = new QVBoxLayout(m_editorBox);
     box->setContentsMargins(0, 0, 0, 0);
+    m_tooLong = new QLabel(m_editorBox);
+    m_tooLong->setTextFormat(Qt::PlainText);
+    m_tooLong->setWordWrap(true);
+    m_tooLong->setObjectName(QStringLiteral("PlanTooLong"));
+    ui::tagComponent(m_tooLong, QStringLiteral("PlanTooLong"));
+    m_tooLong->setFont(ui::Typography::caption.font());
+    m_tooLong->setContentsMargins(16, 8, 16, 8);
+    ui::setThemedStyleSheet(m_tooLong, QStringLiteral("QLabel { color: %1; background: %2; }"),
+                            {ui::Palette::goldText, ui::Palette::goldWash});
+    m_tooLong->hide();
+    box->addWidget(m_tooLong);
     m_editor = new PlanTextEdit(m_editorBox);
     box->addWidget(m_editor);
     m_body->addWidget(m_editorBox);
@@ -381,6 +409,15 @@ PlanPane::~PlanPane() { unfollow(); }
 QString PlanPane::sessionId() const { return sessionOf(m_tab); }
 
 bool PlanPane::showsEditor() const { return m_body->currentWidget() == m_editorBox; }
+
+QString PlanPane::tooLongWords(qint64 length)
+{
+    QLocale digits = QLocale::c();
+    digits.setNumberOptions(QLocale::DefaultNumberOptions);
+    return QStringLiteral("This plan is too long to edit here (%1 characters in all), so it is read-only; "
+                          "it can't be copied or handed to a new session from here either.")
+        .arg(digits.toString(length));
+}
 
 QString PlanPane::refusal() const { return m_refusal->isHidden() ? QString() : m_refusal->text(); }
 
@@ -438,7 +475,13 @@ void PlanPane::refresh()
         return;
     }
     m_body->setCurrentWidget(m_editorBox);
-    m_coordinator->update(file->text, writing, markdown, id, commentPassages());
+    // A plan kept cut short is only its beginning: it reads, but takes no typing, which would
+    // be saved over the whole plan.
+    const std::optional<qint64> cut = link && link->client<MacPlans>() ? link->client<MacPlans>()->cutLength(id) : std::nullopt;
+    m_tooLong->setVisible(cut.has_value());
+    if (cut)
+        m_tooLong->setText(tooLongWords(*cut));
+    m_coordinator->update(file->text, writing || cut, markdown, id, commentPassages());
     std::optional<QString> refused;
     if (link && link->client<MacPlans>())
         if (const auto it = link->client<MacPlans>()->refusals().find(id); it != link->client<MacPlans>()->refusals().end())

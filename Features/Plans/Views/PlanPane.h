@@ -80,6 +80,9 @@ private:
     PlanHost *m_host;
     ToolTab m_tab;
     std::optional<PlanFile> m_planFile;
+    // The plan's full length when the one kept here is cut short: nothing is copied or built
+    // from it then.
+    std::optional<qint64> m_cutLength;
     QString m_sessionId;
     ui::ElidedLabel *m_title;
     ui::ElidedLabel *m_file;
@@ -108,6 +111,10 @@ public:
     bool showsEditor() const;
     // The refusal shown at the editor's bottom; empty when none.
     QString refusal() const;
+    // Over the editor while the plan kept here is cut short, which is then read-only.
+    QLabel *tooLongLine() const { return m_tooLong; }
+    // What that line says of a plan of `length` characters.
+    static QString tooLongWords(qint64 length);
 
     // Derives everything again; the watcher calls it once per event-loop turn after a change.
     void refresh();
@@ -142,6 +149,7 @@ private:
     PlanTextEdit *m_editor;
     PlanEditorCoordinator *m_coordinator;
     QLabel *m_refusal;
+    QLabel *m_tooLong;
     CommentsColumnSlot *m_commentsSlot = nullptr;
     // The share link the plan was published to at the last refresh.
     std::optional<QString> m_publishedToken;

@@ -1,10 +1,12 @@
 #include "Features/Session/Model/ActivityTimeline.h"
 
+#include "Link/LinkBudget.h"
 #include "Protocol/Durations.h"
 
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -222,7 +224,7 @@ std::vector<ActivityTimeline::Item> ActivityTimeline::items(const std::vector<Ac
 ActivityTimeline::StoppedTurn ActivityTimeline::stoppedTurn(const std::vector<ActivityEntry> &entries,
                                                             std::optional<StoppedBecause> reason,
                                                             const std::optional<QDateTime> &since,
-                                                            const AgentKind &agent, bool isMac)
+                                                            const AgentKind &agent, const QStringList &sent, bool isMac)
 {
     const ActivityEntry *asked = nullptr;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
@@ -257,8 +259,21 @@ ActivityTimeline::StoppedTurn ActivityTimeline::stoppedTurn(const std::vector<Ac
         }
     }
 
-    if (asked && !isTrimmedEmpty(asked->text))
+    if (!asked || isTrimmedEmpty(asked->text))
+        return turn;
+    const std::optional<qint64> length = LinkBudget::cutLength(asked->text);
+    if (!length) {
         turn.resend = asked->text;
+        return turn;
+    }
+    // Resent, the link's copy would end in its cut marker: only the whole the person sent will do.
+    const auto whole = std::find_if(sent.crbegin(), sent.crend(), [&](const QString &s) {
+        return qint64(s.size()) == *length && LinkBudget::isCutFrom(asked->text, s);
+    });
+    if (whole != sent.crend())
+        turn.resend = *whole;
+    else
+        turn.resendUnavailable = QString::fromUtf8(kTooLongToResend);
     return turn;
 }
 

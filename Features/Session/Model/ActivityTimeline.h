@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -53,17 +54,24 @@ struct ActivityTimeline {
     struct StoppedTurn {
         QString overline;
         QString reason;
+        // The person's last prompt, whole, to send again.
         std::optional<QString> resend;
+        // Why it cannot be sent again: the link kept only its beginning and this application
+        // holds no whole copy of it (sent before this run's history, or from another device).
+        std::optional<QString> resendUnavailable;
         bool operator==(const StoppedTurn &) const = default;
     };
+    static constexpr const char *kTooLongToResend = "This prompt was too long to keep here, so it can't be resent.";
 
     static std::vector<Item> items(const std::vector<ActivityEntry> &entries, SessionStatus status,
                                    std::optional<WaitingFor> waitingFor, bool background);
-    // `agent` is the session's own agent, which the texts name; `isMac`: the session's computer
-    // is a Mac, which the sleep reason names.
+    // `agent` is the session's own agent, which the texts name; `sent`: the prompts this
+    // application sent, whole (the prompt history), where a prompt the link kept cut short is
+    // found; `isMac`: the session's computer is a Mac, which the sleep reason names.
     static StoppedTurn stoppedTurn(const std::vector<ActivityEntry> &entries,
                                    std::optional<StoppedBecause> reason,
-                                   const std::optional<QDateTime> &since, const AgentKind &agent, bool isMac = false);
+                                   const std::optional<QDateTime> &since, const AgentKind &agent,
+                                   const QStringList &sent, bool isMac = false);
     // The card's first sentence: "Codex stopped partway through this reply." for a Codex session.
     static QString stoppedHeadline(const AgentKind &agent);
     static QString stepText(const SessionStep &step, const QDateTime &now);

@@ -448,7 +448,7 @@ QWidget *PaneActivity::makeRow(const ActivityTimeline::Item &item, bool isLast)
         return new BackgroundTasksCard(item.text, s.backgroundTasks(), this);
     if (item.now == ActivityTimeline::Now::stopped) {
         auto *card = new StoppedTurnCard(item.text,
-                                         ActivityTimeline::stoppedTurn(m_input.entries, s.stoppedBecause, s.statusSince, s.agent),
+                                         ActivityTimeline::stoppedTurn(m_input.entries, s.stoppedBecause, s.statusSince, s.agent, m_input.sent),
                                          s.agent, m_input.isSending, this);
         connect(card, &StoppedTurnCard::continueClicked, this, [this] { Q_EMIT sendRequested(QStringLiteral("continue")); });
         connect(card, &StoppedTurnCard::resendClicked, this, &PaneActivity::sendRequested);

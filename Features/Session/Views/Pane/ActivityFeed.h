@@ -39,6 +39,8 @@ public:
         bool hasPrompt = false;
         ClaudeStartup startup = ClaudeStartup::ready();
         bool isSending = false;
+        // The prompts this application sent, whole (the prompt history).
+        QStringList sent;
         // The link that lists the session, which the cards features bring may read; none for a
         // past conversation.
         MacLink *link = nullptr;

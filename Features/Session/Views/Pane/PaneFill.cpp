@@ -44,6 +44,7 @@ PaneFill fillPane(PaneView *pane, MacLink *link, const QString &sessionId, Promp
     if (!pane)
         return out;
     auto *place = new PaneSessionPlace(host, link, sessionId, pane);
+    pane->setPromptHistory(history);
     const PaneSlotViews filled = fillPaneSlots(pane->promptCardSlot(), pane->composerSlot(), link, sessionId, history,
                                               host, offersPlan);
     out.card = filled.card;

@@ -5,6 +5,7 @@
 #include "Features/Changes/Model/MacChanges.h"
 #include "Features/Changes/Views/ChangesLineButton.h"
 
+#include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/Feed/Views/FeedCards.h"
@@ -329,6 +330,12 @@ ClaudeStartup PaneView::startup(const MacLink &link, const Session &session)
     return ClaudeStartup::of(lines);
 }
 
+void PaneView::setPromptHistory(PromptHistory *history)
+{
+    m_history = history;
+    update_();
+}
+
 void PaneView::update_()
 {
     if (!m_link)
@@ -350,6 +357,8 @@ void PaneView::update_()
         input.hasPrompt = prompt.has_value();
         input.startup = startup(*m_link, m_session);
         input.isSending = m_link->outbox().hasPending(m_session.id);
+        if (m_history)
+            input.sent = m_history->sentForms();
         input.link = m_link;
         m_activity->setInput(std::move(input));
         if (m_foot_column->parentWidget() != m_feedColumn) {

@@ -40,6 +40,7 @@ class PaneActivity;
 class PaneHeader;
 class PaneHost;
 class PaneReceipt;
+class PromptHistory;
 class Watcher;
 
 // What the pane works out afresh at every update.
@@ -89,6 +90,9 @@ public:
     PaneState::Foot foot() const { return m_foot; }
     PaneHeader *header() const { return m_header; }
     PaneHost *host() const { return m_host; }
+    // The prompts this application sent, whole: a stopped turn's Resend takes its prompt from
+    // them when the link kept only the prompt's beginning.
+    void setPromptHistory(PromptHistory *history);
     PaneActivity *activity() const { return m_activity; }
     QScrollArea *feedScroller() const { return m_feedScroll; }
     QWidget *footColumn() const { return m_foot_column; }
@@ -132,6 +136,7 @@ private:
     MacLink *m_link;
     Session m_session;
     PaneHost *m_host;
+    QPointer<PromptHistory> m_history;
     bool m_sessionHovering = false;
     PaneHeader *m_header;
     QStackedLayout *m_bodies;
