@@ -16,10 +16,13 @@
 #include "Features/Voice/Views/PaneMicButton.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/Dots.h"
+#include "UI/Icons.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTimer>
@@ -40,6 +43,52 @@ QPushButton *plainButton(const QString &text, QWidget *parent)
     b->setFont(ui::Typography::caption.font());
     return b;
 }
+
+// The set-up action: a plain button whose label is a row of the sentence in muted ink, "Set up"
+// in secondary ink and an arrow; the sentence wraps where the shelf is narrow rather than being cut.
+class SetUpButton final : public QAbstractButton {
+public:
+    explicit SetUpButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 3, 0, 3);
+        row->setSpacing(4);
+        m_words = new QLabel(this);
+        m_words->setObjectName(QStringLiteral("shelf-talk-setup-words"));
+        m_words->setTextFormat(Qt::PlainText);
+        m_words->setWordWrap(true);
+        m_words->setFont(ui::Typography::caption.font());
+        m_words->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ui::setThemedColor(m_words, QPalette::WindowText, ui::Palette::inkMuted);
+        row->addWidget(m_words, 1);
+        auto *action = new QLabel(QStringLiteral("Set up"), this);
+        action->setObjectName(QStringLiteral("shelf-talk-setup-action"));
+        action->setTextFormat(Qt::PlainText);
+        action->setFont(ui::Typography::caption.font());
+        action->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ui::setThemedColor(action, QPalette::WindowText, ui::Palette::inkSecondary);
+        row->addWidget(action, 0, Qt::AlignVCenter);
+        auto *arrow = new ui::IconImage(ui::Iconoir::navArrowRight, 10, this);
+        arrow->setColor(ui::Palette::inkMuted);
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(arrow, 0, Qt::AlignVCenter);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    void setSentence(const QString &sentence)
+    {
+        m_words->setText(sentence);
+        setText(sentence + QStringLiteral(" Set up"));
+        setAccessibleName(text());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+
+private:
+    QLabel *m_words;
+};
 
 } // namespace
 
@@ -136,9 +185,9 @@ ShelfTalkField::ShelfTalkField(Application *app, QWidget *parent)
     m_typed->field()->installEventFilter(this);
     m_stack->addWidget(m_typed);
 
-    auto *setUp = plainButton(QString(), this);
+    auto *setUp = new SetUpButton(this);
     setUp->setObjectName(QStringLiteral("shelf-talk-setup"));
-    connect(setUp, &QPushButton::clicked, this, [this] {
+    connect(setUp, &QAbstractButton::clicked, this, [this] {
         if (!m_app)
             return;
         m_presentation->setCommandCenterSettingsOpen(true);
@@ -290,8 +339,8 @@ void ShelfTalkField::refresh()
         box->setGraphicsEffect(dim);
     }
     dim->setOpacity(ready ? 1.0 : 0.54);
-    static_cast<QPushButton *>(m_setUp)->setText(QStringLiteral("Needs Claude Code or Codex on ") + m_computerName
-                                                 + QStringLiteral(" to answer.  Set up ›"));
+    static_cast<SetUpButton *>(m_setUp)->setSentence(QStringLiteral("Needs Claude Code or Codex on ") + m_computerName
+                                                     + QStringLiteral(" to answer."));
     m_setUp->setVisible(m_form == Form::setUp);
     m_typed->setMessage(ready ? messageText() : QString());
     m_typed->setSendOpen(ready);

@@ -77,6 +77,24 @@ QString withLineFeeds(QStringView text)
     return out;
 }
 
+QString showingControls(const QString &text)
+{
+    const auto hidden = [](char16_t c) {
+        return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0x200B && c <= 0x200F) || c == 0x2060 || c == 0xFEFF;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return hidden(c.unicode()); }))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (hidden(c.unicode()))
+            shown += QStringLiteral("\u27E8U+") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') + QStringLiteral("\u27E9");
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString plainTip(const QString &text)
 {
     // A tip Qt would not take for markup is shown as it is: it stays as it was.

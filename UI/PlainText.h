@@ -26,6 +26,13 @@ qsizetype lineCount(QStringView text);
 // the text as it was.
 QString withLineFeeds(QStringView text);
 
+// `text` with each invisible control that can change how it reads (the bidirectional embeddings,
+// overrides and isolates, U+202A to U+202E and U+2066 to U+2069, and the zero-width ones, U+200B to
+// U+200F, U+2060 and U+FEFF) written out as a visible mark, "⟨U+202E⟩", for text a person is
+// asked to approve: what they read is then what runs. Only what is shown is marked; what is sent
+// stays the text itself.
+QString showingControls(const QString &text);
+
 // `text` as a tip that shows it literally. A text Qt would take for markup is escaped, in a
 // paragraph that keeps its spaces and line breaks so that it looks as a plain tip does; any
 // other text (an empty one too) comes back as it is.

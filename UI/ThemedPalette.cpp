@@ -2,10 +2,12 @@
 
 #include "UI/Appearance.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 #include <utility>
@@ -37,17 +39,25 @@ public:
         connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, &ThemedColors::apply);
     }
 
+    static ThemedColors *find(const QWidget *widget)
+    {
+        if (auto *kept = widget->findChild<QObject *>(QStringLiteral("ThemedColors"), Qt::FindDirectChildrenOnly))
+            return static_cast<ThemedColors *>(kept);
+        return nullptr;
+    }
+
     static ThemedColors *of(QWidget *widget)
     {
         // By name: the keeper is no class of its own to Qt's casts.
-        if (auto *kept = widget->findChild<QObject *>(QStringLiteral("ThemedColors"), Qt::FindDirectChildrenOnly))
-            return static_cast<ThemedColors *>(kept);
+        if (ThemedColors *kept = find(widget))
+            return kept;
         return new ThemedColors(widget);
     }
 
     void set(QPalette::ColorGroup group, QPalette::ColorRole role, const ThemedColor &color)
     {
         m_colors.insert_or_assign({group != QPalette::All, group, role}, isTextRole(role) ? color.forWords() : color);
+        keepRole(role);
     }
 
     void setSheet(const QString &sheet, std::vector<ThemedColor> colors)
@@ -58,6 +68,15 @@ public:
     }
 
     void setText(std::function<QString()> make) { m_text = std::move(make); }
+
+    std::optional<QColor> named(QPalette::ColorGroup group, QPalette::ColorRole role) const
+    {
+        if (auto it = m_colors.find({true, group, role}); it != m_colors.end())
+            return it->second.current();
+        if (auto it = m_colors.find({false, QPalette::All, role}); it != m_colors.end())
+            return it->second.current();
+        return std::nullopt;
+    }
 
     void apply()
     {
@@ -84,6 +103,28 @@ public:
     }
 
 private:
+    // A widget without roles of its own paints in those its place implies: inside a button its
+    // ground is the Button role and its words ButtonText, in a list's row Base and Text, so the
+    // colours named for Window and WindowText would not show there. Made its own, the role holds
+    // wherever the widget is placed, now or later. A button draws in its own roles, and keeps them.
+    // Once each: a role set tells the widget its palette changed, and a view that names its
+    // colours again then must not set it anew.
+    void keepRole(QPalette::ColorRole role)
+    {
+        if (qobject_cast<QAbstractButton *>(m_widget))
+            return;
+        if (role == QPalette::WindowText && !m_keepsForeground) {
+            m_keepsForeground = true;
+            m_widget->setForegroundRole(QPalette::WindowText);
+        } else if (role == QPalette::Window && !m_keepsBackground) {
+            m_keepsBackground = true;
+            m_widget->setBackgroundRole(QPalette::Window);
+        }
+    }
+
+    bool m_keepsForeground = false;
+    bool m_keepsBackground = false;
+
     QWidget *m_widget;
     std::map<std::tuple<bool, QPalette::ColorGroup, QPalette::ColorRole>, ThemedColor> m_colors;
     QString m_sheet;
@@ -104,6 +145,13 @@ void setThemedColor(QWidget *widget, QPalette::ColorGroup group, QPalette::Color
     ThemedColors *kept = ThemedColors::of(widget);
     kept->set(group, role, color);
     kept->apply();
+}
+
+std::optional<QColor> namedColor(const QWidget *widget, QPalette::ColorGroup group, QPalette::ColorRole role)
+{
+    if (const ThemedColors *kept = ThemedColors::find(widget))
+        return kept->named(group, role);
+    return std::nullopt;
 }
 
 void setThemedStyleSheet(QWidget *widget, const QString &sheet, std::initializer_list<ThemedColor> colors)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 class QLabel;
@@ -27,6 +28,10 @@ void setThemedColor(QWidget *widget, QPalette::ColorRole role, ThemedColor color
 // The same for one colour group only (a disabled button's words), over what the role has in all.
 void setThemedColor(QWidget *widget, QPalette::ColorGroup group, QPalette::ColorRole role, ThemedColor color);
 void setThemedColors(QWidget *widget, std::initializer_list<std::pair<QPalette::ColorRole, ThemedColor>> colors);
+// The colour named for `role` of `widget` in `group` (a group's own, else the one of every group),
+// as the appearance in force resolves it; nothing when none was named. A widget given a colour for
+// Window or WindowText paints in those roles wherever it is placed, inside a button too.
+std::optional<QColor> namedColor(const QWidget *widget, QPalette::ColorGroup group, QPalette::ColorRole role);
 
 // Gives `widget` the style sheet `sheet` whose %1, %2, ... are `colors` in that order, each
 // written as the appearance in force resolves it, now and after every switch; a later call

@@ -544,6 +544,76 @@ private slots:
         saveArtifact(&viewer, QStringLiteral("viewer-shipped"));
     }
 
+    // The pushed-commits card inside the buttons that hold it (the commits block's, a journey
+    // stage's tile): hash in blue, subject in secondary ink, upstream in faint ink, on surface,
+    // read from the picture in the light appearance, the dark one and back. The application's
+    // palette gives a button's words ink and its ground raised, which the card must not take.
+    void shippedCardColoursInsideItsButtons_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("commits block") << int(HighlightShape::commits);
+        QTest::newRow("journey's shipped stage") << int(HighlightShape::journey);
+    }
+    void shippedCardColoursInsideItsButtons()
+    {
+        QFETCH(int, shape);
+        ui::EffectiveAppearance &appearance = ui::EffectiveAppearance::instance();
+        appearance.installApplicationPalette();
+        appearance.setChosenScheme(ui::ColorScheme::light);
+        std::vector<HighlightTile> tiles {shipped(1)};
+        std::vector<HighlightWord> words;
+        if (HighlightShape(shape) == HighlightShape::journey) {
+            tiles = screens(3);
+            tiles.push_back(tile(QStringLiteral("b1"), QStringLiteral("board"), 0, QStringLiteral("Login board")));
+            tiles.push_back(shipped(9));
+            words.push_back(HighlightWord {.kind = "asked", .at = kT0, .text = "Make a login page"});
+        }
+        const CommandCenterLine line = lineOf(tiles, words);
+        const HighlightLayout layout(*line.highlights, true, false);
+        QCOMPARE(int(layout.shape), shape);
+        HighlightsBlock block(line, layout, m_highlights);
+        block.resize(700, block.sizeHint().height());
+        block.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&block));
+        auto *card = block.findChild<HighlightShippedCard *>();
+        QVERIFY(card);
+        QVERIFY(qobject_cast<QAbstractButton *>(card->parentWidget()) || qobject_cast<QAbstractButton *>(card->parentWidget()->parentWidget()));
+        const bool compact = HighlightShape(shape) == HighlightShape::journey;
+
+        QStringList faults;
+        const auto read = [&](const QString &when) {
+            QApplication::processEvents();
+            QTest::qWait(20);
+            const QImage shot = picture(&block);
+            const QColor ground = ui::Palette::surface.current();
+            const QColor fill = colourAt(shot, &block, card, QPointF(card->width() / 2.0, 4));
+            if (colourDistance(fill, ground) > 3)
+                faults << QStringLiteral("%1: the card is filled %2 where surface is %3").arg(when, fill.name(), ground.name());
+            std::vector<std::pair<QString, QColor>> inks {{QStringLiteral("abc1234"), ui::Palette::blueText.current()},
+                                                          {QStringLiteral("Add the login page"), ui::Palette::inkSecondary.current()}};
+            if (compact)
+                inks.emplace_back(QStringLiteral("origin/main"), ui::Palette::inkFaint.current());
+            for (const auto &[text, ink] : inks) {
+                QWidget *shown = widgetShowing(card, text);
+                if (!shown) {
+                    faults << QStringLiteral("%1: no \"%2\"").arg(when, text);
+                    continue;
+                }
+                const auto [drawn, under] = drawnInkAndGround(shot, &block, shown);
+                if (!drawnIn(drawn, ink, under))
+                    faults << QStringLiteral("%1: \"%2\" is drawn in %3 where %4 is named").arg(when, text, drawn.name(), ink.name());
+            }
+            saveArtifact(&block, QStringLiteral("shipped-card-") + QString::number(shape) + QStringLiteral("-") + when.section(u' ', -1));
+        };
+        read(QStringLiteral("light"));
+        appearance.setChosenScheme(ui::ColorScheme::dark);
+        read(QStringLiteral("switched to dark"));
+        appearance.setChosenScheme(ui::ColorScheme::light);
+        read(QStringLiteral("switched back to light"));
+        appearance.setChosenScheme(std::nullopt);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     void openingIdentity()
     {
         const HighlightOpening a {lineOf(screens(1)), QStringLiteral("s1")};

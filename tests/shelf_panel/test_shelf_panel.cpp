@@ -18,7 +18,10 @@
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/PictureProbe.h"
 #include "tests/support/TestArtifacts.h"
+#include "App/Presentation.h"
+#include "UI/Icons.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -60,7 +63,9 @@ class TestShelfPanel : public QObject {
     std::unique_ptr<Application> m_state;
     QStringList m_opened;
 
-    bool start()
+    // `talks`: the computer offers its command center with an agent that answers; without it,
+    // the talk field is its set-up button.
+    bool start(bool talks = true)
     {
         // s1 asks permission, s2 is done, s3 works, s4 idles.
         const QJsonArray sessions {
@@ -72,7 +77,10 @@ class TestShelfPanel : public QObject {
             QJsonObject {{u"session"_s, sessionJson(u"s4"_s, u"Idle one"_s, u"idle"_s)}},
         };
         QJsonObject script = standinScript(sessions);
-        script.insert(u"daemon"_s, QJsonObject {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}, {u"talk"_s, 1}});
+        QJsonObject daemon {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}};
+        if (talks)
+            daemon.insert(u"talk"_s, 1);
+        script.insert(u"daemon"_s, daemon);
         const auto environment = startStandinFor(m_dir->path(), u"0.2.0"_s, script, m_service);
         if (!environment)
             return false;
@@ -81,7 +89,7 @@ class TestShelfPanel : public QObject {
         return QTest::qWaitFor([&] {
             MacLink *link = m_state->links().localLink();
             return link && link->isConnected() && link->sessions().size() == 4 && link->prompts().count(u"s1"_s) == 1
-                   && link->client<MacCommandCenterThread>() && link->client<MacCommandCenterThread>()->isOffered() && link->client<MacCommandCenterThread>()->agent();
+                   && (!talks || (link->client<MacCommandCenterThread>() && link->client<MacCommandCenterThread>()->isOffered() && link->client<MacCommandCenterThread>()->agent()));
         }, 15000);
     }
 
@@ -245,6 +253,49 @@ private slots:
                 QCOMPARE(std::optional(row->kind()), kind);
             }
         QCOMPARE(listed, kind ? 1 : 0);
+    }
+
+    // With no agent to answer on the computer, the field is the set-up button: its sentence
+    // whole in muted ink, "Set up" in secondary ink and an arrow, drawn so in both appearances;
+    // clicked, it opens the command center's settings and closes the panel.
+    void theSetUpButtonIsDrawnAsARow()
+    {
+        QVERIFY(start(false));
+        m_state->shelf()->openPanel();
+        auto p = panel();
+        ShelfTalkField *f = p->talkField();
+        QTRY_COMPARE(f->form(), ShelfTalkField::Form::setUp);
+        QAbstractButton *button = f->setUpButton();
+        QTRY_VERIFY(button->isVisible());
+        QCOMPARE(button->objectName(), u"shelf-talk-setup"_s);
+        auto *words = button->findChild<QLabel *>(u"shelf-talk-setup-words"_s);
+        auto *action = button->findChild<QLabel *>(u"shelf-talk-setup-action"_s);
+        QVERIFY(words && action);
+        QCOMPARE(words->text(), u"Needs Claude Code or Codex on Desk to answer."_s);
+        QCOMPARE(action->text(), u"Set up"_s);
+        QVERIFY(button->findChild<ui::IconImage *>());
+        QVERIFY(button->accessibleName().startsWith(words->text()));
+        ui::EffectiveAppearance &appearance = ui::EffectiveAppearance::instance();
+        QStringList faults;
+        for (const ui::ColorScheme scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            appearance.setChosenScheme(scheme);
+            QTest::qWait(50);
+            // The sentence whole: as many lines as it needs, none cut.
+            if (words->height() < words->heightForWidth(words->width()) || words->width() <= 0)
+                faults << u"the sentence is cut: %1 of %2 px"_s.arg(words->height()).arg(words->heightForWidth(words->width()));
+            const QImage shot = test::picture(p.get());
+            for (const auto &[label, ink] : {std::pair {static_cast<QWidget *>(words), ui::Palette::inkMuted.current()},
+                                             std::pair {static_cast<QWidget *>(action), ui::Palette::inkSecondary.current()}}) {
+                const auto [drawn, under] = test::drawnInkAndGround(shot, p.get(), label);
+                if (!test::drawnIn(drawn, ink, under))
+                    faults << u"\"%1\" is drawn in %2 where %3 is named"_s.arg(static_cast<QLabel *>(label)->text(), drawn.name(), ink.name());
+            }
+        }
+        appearance.setChosenScheme(std::nullopt);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(m_state->presentation().isCommandCenterSettingsOpen());
+        QVERIFY(!m_state->shelf()->isPanelOpen());
     }
 
     void theTalkFieldSendsAndFollowsTheEntries()

@@ -1,11 +1,14 @@
 // Each rule of the check of what shows, against a small window built to break it, and the same
 // window built right, which it passes.
 
+#include "tests/support/PictureProbe.h"
 #include "tests/support/ShowCheck.h"
 
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MenuButton.h"
 #include "UI/Controls/OffscreenReport.h"
+#include "UI/Appearance.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
 #include <QAccessible>
@@ -35,6 +38,27 @@ using namespace quorvel::test;
 namespace {
 
 using Build = std::function<void(QWidget *window, bool broken)>;
+
+// A button of the kit's kind: it paints nothing itself, the widgets inside it show.
+class PlainButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+// Words given a palette colour by name, as views give them.
+QLabel *themedLabel(QWidget *parent, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setPixelSize(14);
+    l->setFont(f);
+    ui::setThemedColor(l, QPalette::WindowText, ui::Palette::inkMuted);
+    return l;
+}
 
 QLabel *label(QWidget *parent, const QString &text, const QString &ink, const QString &ground, int px = 14, bool bold = false)
 {
@@ -227,6 +251,32 @@ const std::map<QString, Build> &builds()
              box->addWidget(b);
              box->addStretch();
          }},
+        // Inside a button a label's words take the button's text role unless the kit keeps the
+        // one named; here the role is forced back to the button's.
+        {QStringLiteral("a themed label in a plain button"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             auto *button = new PlainButton(w);
+             button->setAccessibleName(QStringLiteral("Add a key"));
+             auto *inside = new QHBoxLayout(button);
+             QLabel *words = themedLabel(button, QStringLiteral("Want to talk out loud? Add a key"));
+             inside->addWidget(words);
+             if (broken)
+                 words->setForegroundRole(QPalette::ButtonText);
+             box->addWidget(button);
+             box->addStretch();
+         }},
+        // A colour's value copied over the one named.
+        {QStringLiteral("a named colour copied over"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             QLabel *words = themedLabel(w, QStringLiteral("Pushed to origin/main"));
+             if (broken) {
+                 QPalette p = words->palette();
+                 p.setColor(QPalette::WindowText, QColor(0x16181b));
+                 words->setPalette(p);
+             }
+             box->addWidget(words);
+             box->addStretch();
+         }},
         {QStringLiteral("a button Tab passes by"), [](QWidget *w, bool broken) {
              auto *box = new QVBoxLayout(w);
              auto *b = new QPushButton(QStringLiteral("Add"), w);
@@ -395,6 +445,8 @@ private slots:
         QTest::newRow("covered row") << "a cover over a row" << "covered yet showing";
         QTest::newRow("covered middle") << "a panel over a button's middle" << "covered yet showing";
         QTest::newRow("icon contrast") << "an icon the ground swallows" << "icon contrast";
+        QTest::newRow("themed label in a plain button") << "a themed label in a plain button" << "colour not as named";
+        QTest::newRow("copied colour") << "a named colour copied over" << "colour not as named";
     }
     // Built to break the rule, the window gives a finding of that rule naming the screen;
     // built right, it gives none at all.
@@ -590,6 +642,93 @@ private slots:
             else
                 QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n') + u'\n' + stops.join(u'\n')));
         }
+    }
+
+    // Words and a ground given palette colours by name draw in them whatever holds them, a
+    // button too, in the light appearance, the dark one and back: read from the picture (the
+    // glyphs' ink, the card's fill) and from the role the label paints with.
+    void namedColoursHoldInAnyContainer_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::newRow("a plain widget") << "widget";
+        QTest::newRow("a plain QAbstractButton") << "abstract button";
+        QTest::newRow("a push button") << "push button";
+        QTest::newRow("a tool button") << "tool button";
+        QTest::newRow("a list's row") << "list row";
+    }
+    void namedColoursHoldInAnyContainer()
+    {
+        QFETCH(QString, container);
+        ui::EffectiveAppearance &appearance = ui::EffectiveAppearance::instance();
+        appearance.installApplicationPalette();
+        appearance.setChosenScheme(ui::ColorScheme::light);
+        QWidget window;
+        window.resize(420, 160);
+        auto *box = new QVBoxLayout(&window);
+        QWidget *holder = nullptr;
+        QListWidget *list = nullptr;
+        if (container == u"widget")
+            holder = new QWidget(&window);
+        else if (container == u"abstract button")
+            holder = new PlainButton(&window);
+        else if (container == u"push button")
+            holder = new QPushButton(&window);
+        else if (container == u"tool button")
+            holder = new QToolButton(&window);
+        else {
+            list = new QListWidget(&window);
+            list->setAccessibleName(QStringLiteral("Commits"));
+            holder = new QWidget;
+        }
+        holder->setAccessibleName(QStringLiteral("Pushed"));
+        holder->setMinimumSize(360, 60);
+        // The card is made first and placed after, as views often do.
+        auto *card = new QWidget;
+        card->setAutoFillBackground(true);
+        ui::setThemedColor(card, QPalette::Window, ui::Palette::surface);
+        auto *cardRow = new QHBoxLayout(card);
+        cardRow->setContentsMargins(12, 8, 12, 8);
+        QLabel *words = themedLabel(card, QStringLiteral("Fix the header"));
+        cardRow->addWidget(words);
+        cardRow->addStretch();
+        auto *holderRow = new QHBoxLayout(holder);
+        holderRow->setContentsMargins(4, 4, 4, 4);
+        holderRow->addWidget(card);
+        if (list) {
+            auto *item = new QListWidgetItem(list);
+            item->setSizeHint(QSize(360, 70));
+            list->setItemWidget(item, holder);
+            box->addWidget(list);
+        } else {
+            box->addWidget(holder);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QStringList faults;
+        const auto read = [&](const QString &when) {
+            QApplication::processEvents();
+            const QColor ink = ui::Palette::inkMuted.current();
+            const QColor ground = ui::Palette::surface.current();
+            const QImage shot = picture(&window);
+            const QColor fill = colourAt(shot, &window, card, QPointF(3, 3));
+            if (colourDistance(fill, ground) > 3)
+                faults << QStringLiteral("%1: the card is filled %2 where surface is %3").arg(when, fill.name(), ground.name());
+            const QColor paints = words->palette().color(words->foregroundRole());
+            if (paints != ink)
+                faults << QStringLiteral("%1: the label paints in %2 where inkMuted is %3").arg(when, paints.name(), ink.name());
+            const auto [drawn, under] = drawnInkAndGround(shot, &window, words);
+            if (!drawnIn(drawn, ink, under))
+                faults << QStringLiteral("%1: the words are drawn in %2 where inkMuted is %3").arg(when, drawn.name(), ink.name());
+            faults << showCheck(&window, container + QStringLiteral(", ") + when).filter(QStringLiteral(": colour not as named: "));
+        };
+        read(QStringLiteral("light"));
+        appearance.setChosenScheme(ui::ColorScheme::dark);
+        read(QStringLiteral("switched to dark"));
+        appearance.setChosenScheme(ui::ColorScheme::light);
+        read(QStringLiteral("switched back to light"));
+        appearance.setChosenScheme(std::nullopt);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // The ratio is the one the checkers use.

@@ -3,7 +3,8 @@
 // address field (typed text and placeholder), each in the assembled application built light,
 // switched to dark by the desktop's own setting (its settings portal on a private session bus,
 // the person's appearance being System) or by View > Appearance, and back. Every text of each
-// reads at 4.5:1 on what is drawn behind it each time.
+// reads at 4.5:1 on what is drawn behind it each time, in the colour its view names for it (the
+// key hint's words in muted ink though they sit inside a button).
 
 #include "../shell/RunningApp.h"
 #include "App/Presentation.h"
@@ -180,7 +181,7 @@ private slots:
             QTest::qWait(200);
             QStringList faults;
             for (const QString &f : showCheck(shown, view + u", "_s + when))
-                if (f.contains(u": contrast: "_s) || f.contains(u": no ink: "_s))
+                if (f.contains(u": contrast: "_s) || f.contains(u": no ink: "_s) || f.contains(u": colour not as named: "_s))
                     faults << f;
             if (address) {
                 // The field is clear: what shows behind it is the bar's, so the window is pictured.

@@ -1,5 +1,9 @@
 #include "PictureProbe.h"
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 #include <cmath>
 
 namespace quorvel::test {
@@ -65,6 +69,29 @@ int pixelsBeyond(const QImage &picture, QWidget *whole, QWidget *part, const QCo
         if (colourDistance(QColor::fromRgb(it.key()), a.ground) > distance + distance / 3)
             beyond += it.value();
     return beyond;
+}
+
+bool drawnIn(const QColor &drawn, const QColor &ink, const QColor &ground)
+{
+    double low = 2, high = -1;
+    for (const auto &[d, i, g] : {std::tuple {drawn.red(), ink.red(), ground.red()}, std::tuple {drawn.green(), ink.green(), ground.green()},
+                                  std::tuple {drawn.blue(), ink.blue(), ground.blue()}}) {
+        if (std::abs(i - g) < 24) {
+            if (std::abs(d - i) > 12)
+                return false;
+            continue;
+        }
+        const double t = double(d - g) / double(i - g);
+        low = std::min(low, t);
+        high = std::max(high, t);
+    }
+    return high >= 0 && low >= 0.5 && high <= 1.06 && high - low <= 0.15;
+}
+
+std::pair<QColor, QColor> drawnInkAndGround(const QImage &picture, QWidget *whole, QWidget *part)
+{
+    const detail::Area a = detail::area(picture, whole, part, {});
+    return {detail::strongest(a), a.ground};
 }
 
 bool coveredIn(QWidget *root, QWidget *w)

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <utility>
+
 #include "ShownText.h"
 
 namespace quorvel::test {
@@ -48,6 +50,14 @@ int inkedPixels(const QImage &picture, QWidget *whole, QWidget *part, const QCol
 // anti-aliased text lie between the ground and its colour. Text drawn in a stronger colour than
 // it should be gives tens of them.
 int pixelsBeyond(const QImage &picture, QWidget *whole, QWidget *part, const QColor &ink, QRect rect = {});
+
+// Whether `drawn` (the strongest colour of some words) is `ink` over `ground`: the ink itself, or
+// smoothed into the ground as a small glyph's stems are, on the line from the ground to the ink
+// at least half way and no farther. Words in another colour fall off that line.
+bool drawnIn(const QColor &drawn, const QColor &ink, const QColor &ground);
+
+// The strongest colour of `part` in the picture and its ground, for drawnIn().
+std::pair<QColor, QColor> drawnInkAndGround(const QImage &picture, QWidget *whole, QWidget *part);
 
 // Whether a person does not see the middle of `w` in `root`: it lies outside it, or another
 // widget lies over it (a sheet or a walk-through drawn over the page beneath it).

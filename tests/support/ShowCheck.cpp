@@ -3,6 +3,7 @@
 #include "UI/Captions.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Icons.h"
+#include "UI/ThemedPalette.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -47,8 +48,9 @@ namespace quorvel::test {
 
 namespace {
 
-// Whether `mixed` lies between `ground` and `ink`: the ink drawn partly over the ground.
-bool isBlendOf(QRgb mixed, QRgb ink, QRgb ground)
+// Whether `mixed` lies between `ground` and `ink`: the ink drawn partly over the ground, at
+// `least` of its strength at least.
+bool isBlendOf(QRgb mixed, QRgb ink, QRgb ground, double least = 0.5)
 {
     double low = 2, high = -1;
     for (const auto &[m, i, g] : {std::tuple {qRed(mixed), qRed(ink), qRed(ground)}, std::tuple {qGreen(mixed), qGreen(ink), qGreen(ground)},
@@ -62,7 +64,7 @@ bool isBlendOf(QRgb mixed, QRgb ink, QRgb ground)
         low = std::min(low, t);
         high = std::max(high, t);
     }
-    return high >= 0 && low >= 0.5 && high <= 1.05 && high - low <= 0.12;
+    return high >= 0 && low >= least && high <= 1.05 && high - low <= 0.12;
 }
 
 double channel(int c)
@@ -517,6 +519,9 @@ struct Checker {
                 find(w, QStringLiteral("no ink"), QStringLiteral("nothing drawn on %1").arg(QColor(ground).name()));
             return;
         }
+        // Words a modal layer shades are not drawn in their own colour while it shows.
+        if ((covers.shaded(w) & shown) != shown && !covers.modalOver(w))
+            checkNamedColour(w, text, ground, ink);
         // A mark (a separator dot, a warning sign) is no word to read; disabled text is exempt,
         // and so is text a modal layer's backdrop shades (it is inactive while the layer shows).
         const bool words = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
@@ -531,6 +536,34 @@ struct Checker {
         if (best < needed)
             find(w, QStringLiteral("contrast"),
                  QStringLiteral("%1 on %2 is %3:1, under %4:1").arg(QColor(ink).name(), QColor(ground).name()).arg(best, 0, 'f', 2).arg(needed));
+    }
+
+    // Words in the colour their view named for them: the role the label paints with holds that
+    // colour, and the glyphs drawn are of it, not of a role a parent implies (a button's
+    // ButtonText) nor of a colour copied in.
+    void checkNamedColour(QWidget *w, const QString &text, QRgb ground, QRgb ink)
+    {
+        auto *label = qobject_cast<QLabel *>(w);
+        if (!label && !qobject_cast<ui::ElidedLabel *>(w))
+            return;
+        const QPalette::ColorGroup group = w->isEnabled() ? (w->isActiveWindow() ? QPalette::Active : QPalette::Inactive) : QPalette::Disabled;
+        const std::optional<QColor> named = ui::namedColor(w, group, QPalette::WindowText);
+        if (!named)
+            return;
+        const QPalette::ColorRole role = label ? w->foregroundRole() : QPalette::WindowText;
+        const QColor paints = w->palette().color(group, role);
+        if (paints.rgb() != named->rgb()) {
+            find(w, QStringLiteral("colour not as named"),
+                 QStringLiteral("paints in %1 (role %2) where %3 is named").arg(paints.name(), QString::number(int(role)), named->name()));
+            return;
+        }
+        // Rich text colours its spans itself; glyphs that are marks only may be any colour.
+        const bool words = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (!words || (label && (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))))
+            return;
+        if (ink == ground || contrastRatio(named->rgb(), ground) < 1.5 || isBlendOf(ink, named->rgb(), ground, 0.2))
+            return;
+        find(w, QStringLiteral("colour not as named"), QStringLiteral("draws %1 on %2 where %3 is named").arg(QColor(ink).name(), QColor(ground).name(), named->name()));
     }
 
     // A button that shows only a picture: its glyph is a control's mark, which reads at 3:1.

@@ -45,6 +45,21 @@ QString schemeWord(bool dark)
     return dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
 
+// An address in `width`: whole where it fits, else without its scheme (its host and port), else
+// cut at its start, so that its port, what tells apart the addresses of this computer, stays.
+QString elidedAddress(const QFontMetricsF &fm, const QString &address, qreal width)
+{
+    if (fm.horizontalAdvance(address) <= width)
+        return address;
+    QString bare = address;
+    for (const QLatin1StringView scheme : {QLatin1StringView("http://"), QLatin1StringView("https://")})
+        if (bare.startsWith(scheme))
+            bare = bare.mid(scheme.size());
+    if (fm.horizontalAdvance(bare) <= width)
+        return bare;
+    return fm.elidedText(bare, Qt::ElideLeft, width);
+}
+
 } // namespace
 
 // ---- header buttons -----------------------------------------------------------------------------
@@ -285,7 +300,7 @@ void BrowserSuggestionList::paintEvent(QPaintEvent *)
             const double w = r.rect.right() - 6 - left;
             p.setFont(titleFont);
             p.setPen(ui::Palette::ink.current());
-            p.drawText(QRectF(left, r.rect.top() + 4, w, tf.height()), Qt::AlignLeft | Qt::AlignVCenter, tf.elidedText(g.title, Qt::ElideRight, w));
+            p.drawText(QRectF(left, r.rect.top() + 4, w, tf.height()), Qt::AlignLeft | Qt::AlignVCenter, shownTitle(r));
             if (g.detail) {
                 p.setFont(detailFont);
                 p.setPen(ui::Palette::inkMuted.current());
@@ -294,6 +309,14 @@ void BrowserSuggestionList::paintEvent(QPaintEvent *)
             }
         }
     }
+}
+
+QString BrowserSuggestionList::shownTitle(const Row &row) const
+{
+    const BrowserSuggestions::Suggestion &g = row.suggestion;
+    const QFontMetricsF tf(g.isCommon ? ui::Typography::monoMedium.font() : ui::Typography::body.font());
+    const double w = row.rect.right() - 6 - (row.rect.left() + 6 + 28 + 8);
+    return g.isCommon ? elidedAddress(tf, g.title, w) : tf.elidedText(g.title, Qt::ElideRight, w);
 }
 
 void BrowserSuggestionList::mousePressEvent(QMouseEvent *e)

@@ -92,6 +92,8 @@ public:
         QRect rect;
     };
     const std::vector<Row> &rows() const { return m_rows; }
+    // The title a row shows at its width: an address keeps its host and port.
+    QString shownTitle(const Row &row) const;
     // The right-click menu's item of a history row.
     void removeFromHistory(const BrowserSuggestions::Suggestion &suggestion);
 

@@ -658,13 +658,27 @@ void CommandCenterPage::placeFade()
     m_fade->setGeometry(0, 0, area.width() - (m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0), 40);
     m_fade->raise();
     m_menu->move(width() - m_menu->width() - 12, 12);
-    m_menu->raise();
     if (m_empty) {
-        const int w = qMin(area.width(), kColumn);
-        const int h = m_empty->heightForWidth(w) > 0 ? m_empty->heightForWidth(w) : m_empty->sizeHint().height();
-        m_empty->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
-        m_empty->raise();
+        const auto heightAt = [this](int w) { return m_empty->heightForWidth(w) > 0 ? m_empty->heightForWidth(w) : m_empty->sizeHint().height(); };
+        int w = qMin(area.width(), kColumn);
+        const int x = (area.width() - w) / 2;
+        int h = heightAt(w);
+        int y = (area.height() - h) / 2;
+        // The words give way to the menu in the page's corner: below it where the page is tall
+        // enough, else beside it, never under it.
+        const QRect menu = QRect(m_scroll->mapFromGlobal(m_menu->mapToGlobal(QPoint(0, 0))), m_menu->size()).adjusted(-8, -8, 8, 8);
+        if (!m_menu->isHidden() && QRect(x, y, w, h).intersects(menu)) {
+            if (menu.bottom() + 1 + h <= area.height()) {
+                y = menu.bottom() + 1;
+            } else {
+                w = std::max(0, menu.left() - x);
+                h = heightAt(w);
+                y = std::max(0, (area.height() - h) / 2);
+            }
+        }
+        m_empty->setGeometry(x, y, w, h);
     }
+    m_menu->raise();
 }
 
 } // namespace quorvel

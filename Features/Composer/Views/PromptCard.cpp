@@ -826,7 +826,7 @@ PermissionPromptView::PermissionPromptView(const Prompt &prompt, QWidget *parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (prompt.note) {
-        auto *note = new TextExcerpt(*prompt.note, QStringLiteral("Note"), cardExcerpt, this);
+        auto *note = new TextExcerpt(showingControls(*prompt.note), QStringLiteral("Note"), cardExcerpt, this);
         note->setObjectName(QStringLiteral("prompt-note"));
         note->setTextFont(Typography::subheadline.font());
         note->setTone(Palette::inkSecondary);
@@ -837,10 +837,12 @@ PermissionPromptView::PermissionPromptView(const Prompt &prompt, QWidget *parent
         auto *inner = new QVBoxLayout(block);
         inner->setContentsMargins(12, 12, 12, 12);
         // The first lines of the detail, selectable; "$ " in the fainter ink before a command.
+        // Controls that would make it read otherwise than it runs show as marks.
         const bool command = prompt.tool && *prompt.tool == QLatin1String("Bash");
-        auto *detail = new TextExcerpt(*prompt.detail, command ? QStringLiteral("Command") : QStringLiteral("Detail"), cardExcerpt, block);
+        const QString shown = showingControls(*prompt.detail);
+        auto *detail = new TextExcerpt(shown, command ? QStringLiteral("Command") : QStringLiteral("Detail"), cardExcerpt, block);
         detail->setObjectName(QStringLiteral("prompt-detail"));
-        detail->setAccessibleName(*prompt.detail);
+        detail->setAccessibleName(shown);
         detail->setTextFont(Typography::monoMedium.font());
         detail->setTone(Palette::ink);
         detail->setSelectable(true);
@@ -850,7 +852,7 @@ PermissionPromptView::PermissionPromptView(const Prompt &prompt, QWidget *parent
         column->addWidget(block);
     }
     if (prompt.tool)
-        column->addWidget(new ToneLabel(*prompt.tool, Palette::inkMuted, Typography::mono.font(), this));
+        column->addWidget(new ToneLabel(showingControls(*prompt.tool), Palette::inkMuted, Typography::mono.font(), this));
     if (column->isEmpty())
         setFixedHeight(0);
 }
@@ -927,7 +929,7 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, bool 
     m_age = new ToneLabel(QString(), Palette::inkMuted, ageFont, this);
     status->addWidget(m_age);
     titles->addLayout(status);
-    auto *headline = new ToneLabel(promptHeadline(m_prompt), Palette::ink, Typography::bodyStrong.font(), this);
+    auto *headline = new ToneLabel(showingControls(promptHeadline(m_prompt)), Palette::ink, Typography::bodyStrong.font(), this);
     headline->setWordWrap(true);
     titles->addWidget(headline);
     header->addLayout(titles, 1);

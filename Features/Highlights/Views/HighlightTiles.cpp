@@ -97,7 +97,11 @@ HighlightShippedCard::HighlightShippedCard(HighlightTile tile, bool compact, QWi
         const auto &c = (*tile.commits)[size_t(i)];
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
-        row->addWidget(highlightLabel(c.hash, Typography::mono, Palette::blueText, this));
+        // The hash whole at its own width; the subject takes what is left.
+        QLabel *hash = highlightLabel(c.hash, Typography::mono, Palette::blueText, this);
+        hash->setObjectName(QStringLiteral("hash"));
+        hash->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        row->addWidget(hash);
         QLabel *subject = highlightLabel(c.subject, Typography::caption, Palette::inkSecondary, this);
         subject->setObjectName(QStringLiteral("commit"));
         row->addWidget(subject, 1);

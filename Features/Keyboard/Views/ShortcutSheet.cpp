@@ -15,6 +15,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -105,7 +106,11 @@ void ShortcutSheet::rebuild()
                     continue;
                 auto *row = new QHBoxLayout;
                 row->setSpacing(8);
-                row->addWidget(titleLabel(action->title, Typography::footnote, Palette::ink, m_card), 1);
+                // The title's whole width counts, so the columns share the card by what they hold.
+                ElidedLabel *title = titleLabel(action->title, Typography::footnote, Palette::ink, m_card);
+                title->setObjectName(QStringLiteral("title.") + id);
+                title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+                row->addWidget(title, 1);
                 row->addSpacing(8);
                 auto *caps = new Keycaps(combo->capGlyphs(), action->isFixed() ? Keycaps::Style::fixed : Keycaps::Style::normal, m_card);
                 caps->setObjectName(QStringLiteral("caps.") + id);
@@ -134,7 +139,6 @@ void ShortcutSheet::rebuild()
     footer->addWidget(open);
     stack->addLayout(footer);
 
-    m_card->setFixedWidth(820);
     place();
     m_card->show();
 }
@@ -143,12 +147,16 @@ void ShortcutSheet::place()
 {
     if (!m_card)
         return;
-    const QSize size(820, m_card->heightForWidth(820) > 0 ? m_card->heightForWidth(820) : m_card->sizeHint().height());
     // Centred in the part of the sheet its window shows, so a sheet that reaches past the
     // window's edge never pushes the card out of sight.
     QRect room = rect();
     if (const QWidget *top = window(); top && top != this)
         room &= QRect(mapFrom(top, QPoint(0, 0)), top->size());
+    // 820 wide, or as wide as every name needs whole where the window has the room (with a
+    // little over, as the columns' shares are rounded).
+    const int width = std::max(820, std::min(m_card->layout()->sizeHint().width() + 24, room.width() - 48));
+    m_card->setFixedWidth(width);
+    const QSize size(width, m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width) : m_card->sizeHint().height());
     m_card->setGeometry(QRect(QPoint(room.x() + (room.width() - size.width()) / 2, room.y() + std::max(0, (room.height() - size.height()) / 2)), size));
 }
 
