@@ -364,6 +364,16 @@ void LazyColumn::release(Entry &e)
     view->deleteLater();
 }
 
+void LazyColumn::remakeMade()
+{
+    for (int i = 0; i < count(); ++i)
+        if (m_entries[size_t(i)].view) {
+            release(m_entries[size_t(i)]);
+            make(i);
+        }
+    relayout();
+}
+
 void LazyColumn::relayout()
 {
     if (m_inLayout)
@@ -378,6 +388,9 @@ void LazyColumn::relayout()
     const bool shows = shownBand(&top, &bottom, &viewport);
     const int margin = std::max(viewport, 200);
     const bool sameWidth = m_placedWidth == width;
+    // A short text is made whole at once: sparing a few blocks saves nothing, and made whole it
+    // measures, paints and reads (assistive tools, pictures of it) exactly as it will show.
+    const bool whole = count() <= kMadeWhole;
     int shift = 0;
     int y = 0;
     bool first = true;
@@ -392,8 +405,8 @@ void LazyColumn::relayout()
         const int spacing = first ? 0 : gap + e.block.extraTop;
         y += spacing;
         int h = heightOf(e, width);
-        const bool near = shows && y < bottom + margin && y + h > top - margin;
-        const bool far = !shows || y >= bottom + 3 * margin || y + h <= top - 3 * margin;
+        const bool near = whole || (shows && y < bottom + margin && y + h > top - margin);
+        const bool far = !whole && (!shows || y >= bottom + 3 * margin || y + h <= top - 3 * margin);
         if (near && !e.view) {
             make(i);
             changed = true;

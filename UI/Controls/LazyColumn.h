@@ -66,6 +66,8 @@ class LazyColumn : public QWidget {
 public:
     static constexpr int gap = 8;
     static constexpr int headingExtra = 4;
+    // Up to this many blocks are all made, wherever the column shows.
+    static constexpr int kMadeWhole = 24;
 
     explicit LazyColumn(QWidget *parent = nullptr);
     ~LazyColumn() override;
@@ -82,6 +84,9 @@ public:
     void blockChanged(int index);
     // Looks again at what shows, now rather than on the next turn of the event loop.
     void relayout();
+    // Makes every made block again (a new look), keeping what each measured, so that nothing
+    // moves while the blocks not made keep their measure.
+    void remakeMade();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

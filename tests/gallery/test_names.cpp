@@ -91,7 +91,7 @@ const std::set<QString> &listedNames()
 const std::set<QString> &ownNames()
 {
     static const std::set<QString> names {u"AnnotateToolbar"_s, u"AnnotationsList"_s, u"BrowserChat"_s, u"CanvasBuildButton"_s,
-                                          u"CommentReplyField"_s, u"DiffLinesView"_s, u"OnboardingPairCard"_s, u"PushCard"_s,
+                                          u"CommentReplyField"_s, u"DiffLinesView"_s, u"OnboardingPairCard"_s, u"PlanTooLong"_s, u"PushCard"_s,
                                           u"ReadyStep"_s, u"SetupView"_s, u"ShareCommentChip"_s, u"SidebarCommandCenterRow"_s,
                                           u"SidebarView"_s, u"UsageSummary"_s};
     return names;

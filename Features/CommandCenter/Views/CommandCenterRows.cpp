@@ -9,6 +9,7 @@
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/Composer/Views/ComposerKit.h"
 #include "Features/Feed/Views/AgentTextView.h"
+#include "UI/Controls/LazyColumn.h"
 #include "Features/Feed/Views/FeedCards.h"
 #include "Protocol/PairingRecords.h"
 #include "UI/Appearance.h"
@@ -445,8 +446,16 @@ QWidget *markdownAnswer(const QString &markdown)
     view->setObjectName(QStringLiteral("talk-typed-it-text"));
     view->setFont(T::body.font());
     new PaneTone(view, P::ink);
-    for (QLabel *label : view->findChildren<QLabel *>())
-        label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+    // The view makes its blocks as they come into view: those made later are selectable too.
+    const auto selectable = [](QWidget *block) {
+        QList<QLabel *> labels = block->findChildren<QLabel *>();
+        if (auto *label = qobject_cast<QLabel *>(block))
+            labels.prepend(label);
+        for (QLabel *label : labels)
+            label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+    };
+    selectable(view);
+    QObject::connect(view->column(), &ui::LazyColumn::blockMade, view, [selectable](int, QWidget *block) { selectable(block); });
     return view;
 }
 

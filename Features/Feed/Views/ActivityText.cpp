@@ -122,7 +122,7 @@ ActivityText::ActivityText(QString markdown, ThemedColor color, qreal size, bool
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(m_column);
     connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this,
-            &ActivityText::rebuild);
+            &ActivityText::restyle);
     reread();
 }
 
@@ -196,6 +196,20 @@ QString tableText(const AgentText::Table &table)
 }
 
 } // namespace
+
+void ActivityText::restyle()
+{
+    // Only the colour follows the appearance: the blocks keep their measures, so the blocks
+    // not made keep the heights they were found to have and nothing on screen moves.
+    if (!m_parsed || !m_style) {
+        rebuild();
+        return;
+    }
+    const QColor color = m_color.current();
+    m_style.emplace(color, m_size);
+    m_headingStyle.emplace(color, m_largeHeadings ? 15 : m_size);
+    m_column->remakeMade();
+}
 
 void ActivityText::rebuild()
 {

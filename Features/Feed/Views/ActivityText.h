@@ -80,6 +80,8 @@ private:
     // Gives the column the blocks read; a change of appearance or parent gives them again
     // without reading again.
     void rebuild();
+    // The blocks made again in the appearance's colours.
+    void restyle();
     QWidget *makeBlock(int block, QWidget *parent);
     // The control under a cut paragraph that shows the next stretch of it.
     QWidget *makeShowMore(int block, QWidget *parent);

@@ -250,7 +250,7 @@ void PlanBar::rebuildBuildButton(bool hasPrompt, bool local, const QString &agen
             QAction *designNew = menu->addAction(QStringLiteral("Design in a New Session"));
             designNew->setEnabled(local && !cut);
             if (cut)
-                designNew->setToolTip(tooLong);
+                designNew->setToolTip(ui::plainTip(tooLong));
             QObject::connect(designNew, &QAction::triggered, host, [host, id] { designLater(host, id, true); });
             menu->addSeparator();
             addPrototypeMenuItems(menu);
@@ -260,7 +260,7 @@ void PlanBar::rebuildBuildButton(bool hasPrompt, bool local, const QString &agen
             QAction *buildNew = menu->addAction(QStringLiteral("Build in a New Session"));
             buildNew->setEnabled(!cut);
             if (cut)
-                buildNew->setToolTip(tooLong);
+                buildNew->setToolTip(ui::plainTip(tooLong));
             QObject::connect(buildNew, &QAction::triggered, host, [host, id] { host->buildPlanInNewSession(id); });
         },
         m_buildSlot);
