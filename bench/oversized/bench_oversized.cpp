@@ -5,9 +5,12 @@
 // the same figures for a normal session measured in the same run.
 //
 // Every case runs in a child process of its own (this program with --case=NAME), so that
-// one case's memory never counts in another's.
+// one case's memory never counts in another's. The "long/" cases (LongViews.h) do what a
+// person does with long content (scrolling, keys, a group re-listed), each likewise in a child
+// of its own (--long=NAME).
 //
 //   bench_oversized [benchmark flags]
+//   bench_oversized --benchmark_filter='^long/' --benchmark_repetitions=3
 
 #include "App/Application.h"
 #include "App/Links.h"
@@ -15,6 +18,7 @@
 #include "App/Selection.h"
 #include "App/MainWindow.h"
 #include "bench/support/AppBench.h"
+#include "bench/oversized/LongViews.h"
 #include "Link/MacLink.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "StallWatch.h"
@@ -302,6 +306,39 @@ void BM_Oversized(benchmark::State &state, QString name)
     }
 }
 
+// One of the long cases in a child of its own; its figures become the benchmark's counters.
+void BM_Long(benchmark::State &state, QString name)
+{
+    std::map<QString, double> figures;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProgram(g_self);
+        child.setArguments({u"--long="_s + name});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        // Its own cap ends a case after three minutes; this one is for a child that hangs.
+        if (!child.waitForFinished(300000)) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (!line.startsWith("LONG "))
+                continue;
+            for (const QByteArray &pair : line.mid(5).split(' ')) {
+                const qsizetype eq = pair.indexOf('=');
+                if (eq > 0)
+                    figures[QString::fromLatin1(pair.left(eq))] = pair.mid(eq + 1).toDouble();
+            }
+        }
+    }
+    if (figures.empty()) {
+        state.SkipWithError("the case did not finish");
+        return;
+    }
+    for (const auto &[key, value] : figures)
+        state.counters[key.toStdString()] = value;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -310,6 +347,8 @@ int main(int argc, char **argv)
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(u"--case="_s))
             return runCase(arg.mid(7), argc, argv);
+        if (arg.startsWith(u"--long="_s))
+            return quorvel::bench::longviews::runCase(arg.mid(7), argc, argv);
     }
     g_self = QString::fromLocal8Bit(argv[0]);
     // The normal session first, so that every other case is reported beside it.
@@ -319,6 +358,11 @@ int main(int argc, char **argv)
             benchmark::RegisterBenchmark(("oversized/" + name.toStdString()).c_str(), BM_Oversized, name)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
+    for (const QString &name : quorvel::bench::longviews::names())
+        benchmark::RegisterBenchmark(("long/" + name.toStdString()).c_str(), BM_Long, name)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
