@@ -408,6 +408,12 @@ QScrollBar *longestScroll(QWidget *root)
     for (QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>())
         if (area->isVisible() && (!best || area->verticalScrollBar()->maximum() > best->maximum()))
             best = area->verticalScrollBar();
+    // A list that scrolls itself with a bar of its own (a question's options) has no scroll area.
+    for (QScrollBar *bar : root->findChildren<QScrollBar *>())
+        if (bar->orientation() == Qt::Vertical && bar->isVisible() && !qobject_cast<QAbstractScrollArea *>(bar->parentWidget())
+            && !qobject_cast<QAbstractScrollArea *>(bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr)
+            && (!best || bar->maximum() > best->maximum()))
+            best = bar;
     return best;
 }
 
@@ -535,6 +541,10 @@ void questionAnswered(Window &w, Report &report)
     report.set("scroll_steps", bar ? scrollTopToBottom(bar) : -1);
     idleFor(500);
     report.stopWatch("scroll");
+    // Back to the first options, which the keys then reach.
+    if (bar)
+        bar->setValue(bar->minimum());
+    idleFor(100);
 
     report.startWatch("keys");
     w.window()->activateWindow();
