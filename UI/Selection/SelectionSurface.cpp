@@ -6,11 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRegion>
 #include <QScrollBar>
@@ -31,7 +33,6 @@ void assertMainThread()
              || QThread::currentThread() == QCoreApplication::instance()->thread());
 }
 
-constexpr qreal kDragThreshold = 4;
 constexpr int kMargin = 16;
 constexpr const char *kHoleProperty = "quorvel.selectionSurfaceHole";
 constexpr const char *kSurfaceProperty = "quorvel.selectionSurface";
@@ -292,7 +293,7 @@ void SelectionSurfaceView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const QPointF at = windowPoint(event);
-    if (!m_dragging && QLineF(at, m_start).length() < kDragThreshold)
+    if (!m_dragging && QLineF(at, m_start).length() < dragThreshold)
         return;
     m_dragging = true;
     // Scrolling moves the pieces (and this surface) under a pointer that stays where it is
@@ -358,6 +359,19 @@ void SelectionSurfaceView::focusOutEvent(QFocusEvent *event)
         return;
     if (m_group)
         m_group->clear();
+}
+
+void SelectionSurfaceView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Without a menu bar, the Copy and Select All commands are offered where the text is.
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("SelectionSurfaceMenu"));
+    menu->setAccessibleName(tr("Selected text"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(m_copyAction);
+    menu->addAction(m_selectAllAction);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 // ---- declarative form ------------------------------------------------------------------

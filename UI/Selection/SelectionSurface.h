@@ -31,6 +31,9 @@ class SelectionSurfaceView : public QWidget {
 public:
     explicit SelectionSurfaceView(QWidget *parent = nullptr);
 
+    // How far the pointer moves, button held, before a press becomes a drag.
+    static constexpr qreal dragThreshold = 4;
+
     TextSelectionGroup *group() const { return m_group; }
     void setGroup(TextSelectionGroup *group);
 
@@ -69,6 +72,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

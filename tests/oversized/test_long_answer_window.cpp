@@ -1,7 +1,7 @@
 // Long agent answers in the real window, pushed by the stand-in service: every block of an
 // answer is in the feed once scrolled to (tables, code blocks with their copy button, links
-// that open), a selection copies whole over blocks not laid out, and scrolling a very long
-// answer from top to bottom keeps the window answering.
+// that open), a selection copies whole over blocks not laid out and outlives the gesture that
+// made it, and scrolling a very long answer from top to bottom keeps the window answering.
 
 #include "App/Application.h"
 #include "App/ApplicationParts.h"
@@ -21,6 +21,7 @@
 #include "UI/Controls/LazyColumn.h"
 #include "UI/Selection/SelectableText.h"
 #include "UI/Selection/SelectionSurface.h"
+#include "UI/Selection/TextSelectionGroup.h"
 #include "UI/Typography.h"
 
 #include "StallWatch.h"
@@ -29,11 +30,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -405,8 +408,7 @@ private Q_SLOTS:
                 scrollTo(bar, [&]() -> QWidget * { return pieceStarting(text, paragraph(1)); }));
             QVERIFY(second);
             // Pressed at its start and dragged, the button held, over the scrolled feed to the
-            // end of the last block; copied before the release (a release in the pane hands the
-            // keyboard to the composer).
+            // end of the last block; released, then copied with the keyboard's Copy.
             const QPoint from = surface->mapFrom(window, second->mapTo(window, QPoint(1, second->height() / 2)));
             QTest::mousePress(surface, Qt::LeftButton, {}, from);
             QTest::mouseMove(surface, from + QPoint(40, 0));
@@ -420,10 +422,105 @@ private Q_SLOTS:
             const QPoint to = surface->mapFrom(window, last->mapTo(window, QPoint(last->width() - 1, last->height() / 2)));
             QTest::mouseMove(surface, to);
             QVERIFY(pane->activity()->selectionGroup()->selection());
-            QTest::keyClick(surface, Qt::Key_C, Qt::ControlModifier);
             QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+            settle(100);
+            QVERIFY2(pane->activity()->selectionGroup()->selection(), "the release ended the selection");
+            QCOMPARE(QApplication::focusWidget(), surface);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
             QCOMPARE(QGuiApplication::clipboard()->text(), blocks.mid(1).join(u'\n'));
         }
+    }
+
+    void selectionOutlivesItsGesture_data()
+    {
+        QTest::addColumn<bool>("drag"); // a drag over blocks, else a double click on a word
+        QTest::addColumn<bool>("byMenu"); // the context menu's Copy, else the keyboard's
+        QTest::addColumn<QString>("copied");
+        const QString dragged = QStringList {paragraph(2), paragraph(3), paragraph(4), paragraph(5)}.join(u'\n');
+        QTest::newRow("drag, Ctrl+C") << true << false << dragged;
+        QTest::newRow("drag, menu's Copy") << true << true << dragged;
+        QTest::newRow("double click, Ctrl+C") << false << false << QStringLiteral("Paragraph");
+        QTest::newRow("double click, menu's Copy") << false << true << QStringLiteral("Paragraph");
+    }
+
+    // What a gesture in the feed selected is still selected once the button is up, and is
+    // what Copy puts on the clipboard; the keyboard stays with the feed.
+    void selectionOutlivesItsGesture()
+    {
+        QFETCH(bool, drag);
+        QFETCH(bool, byMenu);
+        QFETCH(QString, copied);
+        QStringList blocks;
+        for (int i = 0; i < 12; ++i)
+            blocks << paragraph(i);
+        ActivityText *text = serveAnswer(blocks.join(QStringLiteral("\n\n")));
+        QVERIFY(text);
+        QScrollBar *bar = feedBar(text);
+        QVERIFY(bar);
+        MainWindow *window = m_app->mainWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        PaneView *pane = shownPane(QStringLiteral("answer-%1").arg(m_served));
+        QVERIFY(pane);
+        ui::SelectionSurfaceView *surface = pane->activity()->surface();
+        ui::TextSelectionGroup *group = pane->activity()->selectionGroup();
+        auto *first = qobject_cast<ui::SelectablePieceView *>(
+            scrollTo(bar, [&]() -> QWidget * { return pieceStarting(text, paragraph(2)); }));
+        QVERIFY(first);
+        ui::SelectablePieceView *last = pieceStarting(text, paragraph(5));
+        QVERIFY(last && onScreen(last));
+        const QPoint from = surface->mapFrom(window, first->mapTo(window, QPoint(1, first->height() / 2)));
+        const QPoint to = surface->mapFrom(window, last->mapTo(window, QPoint(last->width() - 1, last->height() / 2)));
+        QGuiApplication::clipboard()->clear();
+
+        if (drag) {
+            QTest::mousePress(surface, Qt::LeftButton, {}, from);
+            QTest::mouseMove(surface, from + QPoint(40, 0));
+            QTest::mouseMove(surface, to);
+            QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+        } else {
+            // A double click as the mouse gives it: a click, then a second press Qt reports as
+            // a double click, then its release.
+            const QPoint word = from + QPoint(3, 0);
+            QTest::mouseClick(surface, Qt::LeftButton, {}, word);
+            settle();
+            QTest::mouseDClick(surface, Qt::LeftButton, {}, word);
+            QTest::mouseRelease(surface, Qt::LeftButton, {}, word);
+        }
+        settle(100);
+        QVERIFY2(group->selection(), "the release ended the selection");
+        QCOMPARE(group->selectedText(), copied);
+        QCOMPARE(QApplication::focusWidget(), surface);
+
+        if (byMenu) {
+            // A right click keeps the selection and opens the menu; its Copy copies.
+            QTest::mouseClick(surface, Qt::RightButton, {}, to);
+            QContextMenuEvent ask(QContextMenuEvent::Mouse, to, surface->mapToGlobal(to));
+            QCoreApplication::sendEvent(surface, &ask);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 3000);
+            QAction *copy = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("Copy"))
+                    copy = a;
+            QVERIFY(copy);
+            QVERIFY(copy->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 3000);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        }
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+        QVERIFY(group->selection());
+
+        // A plain click still clears it and hands the keyboard to the composer.
+        QTest::mouseClick(surface, Qt::LeftButton, {}, to);
+        settle(100);
+        QVERIFY(!group->selection());
+        // The window's own focus: the offscreen platform may take the window's activation away
+        // once a menu has closed.
+        QVERIFY(window->focusWidget());
+        QVERIFY2(pane->composerSlot()->isAncestorOf(window->focusWidget()), qPrintable(window->focusWidget()->objectName()));
     }
 
     void longAnswerScrolls_data()

@@ -19,18 +19,22 @@
 #include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Palette.h"
+#include "UI/Selection/SelectionSurface.h"
 #include "UI/Typography.h"
 #include "UI/Controls/OffscreenReport.h"
 #include "UI/ThemedPalette.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -650,18 +654,40 @@ bool PaneView::eventFilter(QObject *watched, QEvent *event)
                         to->setFocus(reason);
                 }, Qt::QueuedConnection);
     }
-    // A tap anywhere in the pane selects its session, alongside what the tapped view does.
-    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {
+    // A tap anywhere in the pane selects its session, alongside what the tapped view does, and
+    // hands the keyboard to the composer. A drag or a double or triple click is no tap: what it
+    // selected in the feed keeps the keyboard, so it can still be copied.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease)
+        && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() == Qt::LeftButton && (w == this || isAncestorOf(w)) && m_host) {
-            // After the tapped view has had the release; the pane may be gone by then.
-            QPointer<PaneHost> host(m_host);
-            const QString id = m_session.id;
-            QMetaObject::invokeMethod(host, [host, id] {
-                if (host)
-                    host->select(id);
-            }, Qt::QueuedConnection);
+        if (me->button() != Qt::LeftButton || !(w == this || isAncestorOf(w)))
+            return false;
+        const QPointF at = me->globalPosition();
+        const QStyleHints *hints = QGuiApplication::styleHints();
+        if (type == QEvent::MouseButtonPress) {
+            // The press of a third click follows the last release closely, as a double click's does.
+            const bool repeated = m_releasedWhen && me->timestamp() - *m_releasedWhen <= quint64(hints->mouseDoubleClickInterval())
+                                  && QLineF(at, m_releasedAt).length() <= hints->mouseDoubleClickDistance();
+            m_tapFrom = repeated ? std::nullopt : std::optional<QPointF>(at);
+        } else if (type == QEvent::MouseButtonDblClick) {
+            m_tapFrom.reset();
+        } else {
+            m_releasedAt = at;
+            m_releasedWhen = me->timestamp();
+            // Seen once however far the release travels up to the pane.
+            const bool tap = m_tapFrom && QLineF(at, *m_tapFrom).length() < ui::SelectionSurfaceView::dragThreshold;
+            m_tapFrom.reset();
+            if (tap && m_host) {
+                // After the tapped view has had the release; the pane may be gone by then.
+                QPointer<PaneHost> host(m_host);
+                const QString id = m_session.id;
+                QMetaObject::invokeMethod(host, [host, id] {
+                    if (host)
+                        host->select(id);
+                }, Qt::QueuedConnection);
+            }
         }
     }
     return false;

@@ -165,6 +165,11 @@ private:
     int m_seenSent = 0;
     bool m_subscribed = false;
     bool m_pressed = false;
+    // Where the left press that may still end as a tap went down, in global coordinates.
+    std::optional<QPointF> m_tapFrom;
+    // The last left release in the pane, to tell the next press of a double or triple click.
+    QPointF m_releasedAt;
+    std::optional<quint64> m_releasedWhen;
     Watcher *m_watcher;
 };
 
