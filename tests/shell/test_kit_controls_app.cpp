@@ -326,7 +326,8 @@ private slots:
         QAction *add = m_running->menuItem(u"Add Computer\u2026"_s);
         QVERIFY(add && add->isEnabled());
         add->trigger();
-        AddComputerSheet *sheet = nullptr;
+        // Watched: the sheet goes when it closes, and a button of a page may go with its page.
+        QPointer<AddComputerSheet> sheet;
         QTRY_VERIFY((sheet = m_running->window()->findChild<AddComputerSheet *>()) && sheet->isVisible());
         auto *ways = sheet->findChild<ui::SegmentSwitch *>(u"AddComputerWays"_s);
         QVERIFY(ways && ways->isVisible());
@@ -387,7 +388,7 @@ private slots:
         ui::CapsuleButton *back = nullptr;
         QTRY_VERIFY((back = capsule(u"Back"_s)) != nullptr);
         QVERIFY(back->buttonStyle().kind == Kind::secondary);
-        auto *codeAdd = qobject_cast<ui::CapsuleButton *>(sheet->codeAddButton());
+        QPointer<ui::CapsuleButton> codeAdd = qobject_cast<ui::CapsuleButton *>(sheet->codeAddButton());
         QVERIFY2(codeAdd && codeAdd->isVisible(), "the code's Add is not the kit's button");
         QVERIFY(codeAdd->buttonStyle().kind == Kind::primary);
         QVERIFY(QRect(QPoint(), sheet->size()).contains(QRect(back->mapTo(sheet, QPoint()), back->size())));
@@ -396,7 +397,7 @@ private slots:
         QCOMPARE(ui::KeyboardFocusRing::instance()->target(), back);
         QTest::keyClick(back, Qt::Key_Space);
         QTRY_COMPARE(sheet->step().kind, AddComputerSheet::Step::Kind::choose);
-        QTRY_VERIFY(!codeAdd->isVisible());
+        QTRY_VERIFY(!codeAdd || !codeAdd->isVisible());
 
         // Back on the first page, Tab reaches Cancel, and a click on it closes the sheet.
         cancel = capsule(u"Cancel"_s);
