@@ -144,6 +144,7 @@ class TestWholeMarkdown : public QObject {
     std::unique_ptr<Application> m_state;
     std::unique_ptr<AppWindows> m_app;
     int m_pushed = 0;
+    QStringList m_servedPlans;
 
     MacLink *link() const { return m_state->links().localLink(); }
     int post(const QString &path, const QJsonObject &body) const
@@ -159,18 +160,13 @@ class TestWholeMarkdown : public QObject {
         return nullptr;
     }
 
-    // A session that waits for its plan to be approved, served in place of the last one; the
-    // prompts left open before are closed as the service does when they are answered elsewhere.
+    // A session that waits for its plan to be approved, served in place of the last one. The
+    // service is given the new state first, and only then are the plans served before closed, as
+    // the service does when they are answered elsewhere: a session the application still follows
+    // is sent its open prompts again on each subscription, so a prompt closed while the service
+    // still held it open could come back.
     bool servePlan(const QString &id, const QString &plan)
     {
-        QJsonArray closed;
-        for (const Prompt &open : link()->prompts().all)
-            closed.append(QJsonObject {{u"type"_s, u"prompt.closed"_s}, {u"sessionId"_s, open.sessionId}, {u"promptId"_s, open.promptId},
-                                       {u"reason"_s, u"elsewhere"_s}});
-        if (!closed.isEmpty() && post(u"/test/push"_s, QJsonObject {{u"frames"_s, closed}}) != 200)
-            return false;
-        if (!QTest::qWaitFor([&] { return link()->prompts().all.empty(); }, 10000))
-            return false;
         const QJsonObject record {{u"id"_s, id},          {u"name"_s, id},
                                   {u"agent"_s, u"claude"_s}, {u"cwd"_s, u"/home/demo/src/"_s + id},
                                   {u"status"_s, u"waiting"_s}, {u"waitingFor"_s, u"answer"_s},
@@ -182,8 +178,15 @@ class TestWholeMarkdown : public QObject {
         if (post(u"/test/state"_s, QJsonObject {{u"sessions"_s, QJsonArray {record}}, {u"activity"_s, QJsonObject {{id, QJsonArray {}}}},
                                                {u"prompts"_s, QJsonArray {prompt}}}) != 200)
             return false;
-        const QJsonObject listed {{u"type"_s, u"sessions"_s}, {u"sessions"_s, QJsonArray {record}}};
-        if (post(u"/test/push"_s, QJsonObject {{u"frames"_s, QJsonArray {listed}}}) != 200)
+        // Every plan served before, whether or not its prompt has reached the application yet: a
+        // frame the service sent before the new state comes ahead of these on the connection.
+        QJsonArray frames;
+        for (const QString &served : std::as_const(m_servedPlans))
+            frames.append(QJsonObject {{u"type"_s, u"prompt.closed"_s}, {u"sessionId"_s, served}, {u"promptId"_s, served + u"-prompt"_s},
+                                       {u"reason"_s, u"elsewhere"_s}});
+        frames.append(QJsonObject {{u"type"_s, u"sessions"_s}, {u"sessions"_s, QJsonArray {record}}});
+        m_servedPlans << id;
+        if (post(u"/test/push"_s, QJsonObject {{u"frames"_s, frames}}) != 200)
             return false;
         return QTest::qWaitFor([&] { return link()->prompts().prompt(id).has_value() && link()->prompts().all.size() == 1; }, 20000);
     }
