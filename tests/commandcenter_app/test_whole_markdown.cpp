@@ -5,6 +5,7 @@
 // line opens with a click. The kit's sheet of a rendered text shows the rendering, opens its
 // links, copies the source and closes by Escape, Ctrl+W and Done.
 
+#include "tests/support/ServedWindow.h"
 #include "App/ApplicationParts.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "TestApplication.h"
@@ -59,10 +60,7 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened << url; }
 };
 
-QString wireDate(qint64 secondsAgo)
-{
-    return QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(Qt::ISODateWithMs);
-}
+using quorvel::test::wireDate;
 
 // Sixty lines of an agent's markdown: paragraphs of numbered lines, and past the 24th line a
 // bold word, a heading and a link, each where a first-lines excerpt would have cut it off.
@@ -252,29 +250,8 @@ private Q_SLOTS:
     {
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_service = std::make_unique<quorvel::test::Standin>(m_dir->path());
-        const quint16 wsPort = quorvel::test::freePort();
-        const quint16 controlPort = quorvel::test::freePort();
         const QJsonObject script {{u"daemon"_s, QJsonObject {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}}}, {u"sessions"_s, QJsonArray {}}};
-        QVERIFY(m_service->start({QJsonDocument(script).toJson(QJsonDocument::Compact), {u"--version"_s, u"0.1.10"_s, u"--with"_s, u"talk"_s},
-                                  wsPort, controlPort}));
-        SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
-        Application::Environment environment = Application::Environment::standard();
-        environment.folder = m_dir->path() + u"/app"_s;
-        environment.daemon.port = wsPort;
-        environment.daemon.controlPort = controlPort;
-        environment.underTest = false;
-        installApplicationParts();
-        m_state = std::make_unique<Application>(environment);
-        m_app = std::make_unique<AppWindows>(m_state.get());
-        MainWindow *window = m_app->mainWindow();
-        window->resize(1280, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        m_state->start();
-        QVERIFY(QTest::qWaitFor([&] { return link() && link()->isConnected() && link()->hasListed(); }, 20000));
+        QVERIFY(quorvel::test::startServedWindow(m_dir, m_service, m_state, m_app, script, {u"--version"_s, u"0.1.10"_s, u"--with"_s, u"talk"_s}, QSize(1280, 800)));
     }
 
     void cleanupTestCase()

@@ -3,6 +3,7 @@
 // only for the panes and sidebar rows it can show, the selected pane stays shown and
 // scrolling the panes sideways shows the sessions that belong there.
 
+#include "tests/support/ServedWindow.h"
 #include "App/ApplicationParts.h"
 #include "TestApplication.h"
 #include "App/Application.h"
@@ -215,30 +216,9 @@ private Q_SLOTS:
     {
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_service = std::make_unique<quorvel::test::Standin>(m_dir->path());
-        const quint16 wsPort = quorvel::test::freePort();
-        const quint16 controlPort = quorvel::test::freePort();
         const QJsonObject script {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")}, {QStringLiteral("name"), QStringLiteral("Desk")}}},
                                   {QStringLiteral("sessions"), QJsonArray {QJsonObject {{QStringLiteral("session"), sessionRecord(QStringLiteral("first"), 0)}}}}};
-        QVERIFY(m_service->start({QJsonDocument(script).toJson(QJsonDocument::Compact), {QStringLiteral("--version"), QStringLiteral("0.1.10")},
-                                  wsPort, controlPort}));
-        SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
-        Application::Environment environment = Application::Environment::standard();
-        environment.folder = m_dir->path() + QStringLiteral("/app");
-        environment.daemon.port = wsPort;
-        environment.daemon.controlPort = controlPort;
-        environment.underTest = false;
-        installApplicationParts();
-        m_state = std::make_unique<Application>(environment);
-        m_app = std::make_unique<AppWindows>(m_state.get());
-        MainWindow *window = m_app->mainWindow();
-        window->resize(1400, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        m_state->start();
-        QVERIFY(QTest::qWaitFor([&] { return link() && link()->isConnected() && link()->hasListed(); }, 20000));
+        QVERIFY(quorvel::test::startServedWindow(m_dir, m_service, m_state, m_app, script, {QStringLiteral("--version"), QStringLiteral("0.1.10")}, QSize(1400, 800)));
         m_state->selection().setSelection(QStringLiteral("first"));
         QVERIFY(QTest::qWaitFor([&] { return groupPanes() && paneWidgets() == 1; }, 20000));
         QTest::qWait(500);
