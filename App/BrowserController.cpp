@@ -77,6 +77,12 @@ ToolKindActions BrowserController::toolActions()
 {
     ToolKindActions actions;
     actions.show = [this](const QString &group) {
+        // A browser already in front keeps the front: the person means the bar they see.
+        if (const auto front = m_toolbox.frontToolTab(); front && front->group == group && front->tab.tool == Tool::browser) {
+            m_presentation.setBrowserFocused(true);
+            m_presentation.bumpAddressBarRequest();
+            return;
+        }
         const auto tabs = m_browsers.state(group).layout().allTabs();
         const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
         if (first != tabs.end()) {

@@ -542,6 +542,8 @@ void BrowserAddressBar::takeFocusRequest()
         m_context->setAddressBarAnswered(m_context->addressBarRequest());
         m_field->setFocus(Qt::OtherFocusReason);
         focusChanged(true);
+        // The whole address is selected, so what the person types replaces it.
+        m_field->selectAll();
     }
 }
 
