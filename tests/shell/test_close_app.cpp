@@ -147,9 +147,10 @@ private slots:
         QVERIFY(state()->links().localLink()->session(QStringLiteral("one")));
     }
 
-    // The command center page and each sheet of the main window show no session: nothing closes,
-    // and Ctrl+W in the main window afterwards, over the session's pane, ends that session.
-    void theCommandCenterAndTheSheetsCloseNothing()
+    // The command center page shows no session: nothing closes. Each sheet of the main window
+    // closes with Ctrl+W, as with Escape, and no session ends; Ctrl+W in the main window
+    // afterwards, over the session's pane, ends that session.
+    void theCommandCenterClosesNothingAndSheetsCloseThemselves()
     {
         state()->presentation().setShowsCommandCenter(true);
         QTRY_VERIFY(window()->windowTitle().startsWith(QStringLiteral("Command Center")));
@@ -161,24 +162,28 @@ private slots:
         QVERIFY(state()->presentation().showsCommandCenter());
         state()->presentation().setShowsCommandCenter(false);
 
-        const std::vector<std::pair<QString, std::function<void(bool)>>> sheets {
-            {QStringLiteral("New Session"), [this](bool on) { state()->presentation().setCreatingSession(on); }},
-            {QStringLiteral("Published Links"), [this](bool on) { state()->presentation().setShowingPublishedLinks(on); }},
-            {QStringLiteral("Pair a Phone"), [this](bool on) { state()->presentation().setPairingPhone(on); }},
-            {QStringLiteral("Add Computer"), [this](bool on) { state()->presentation().setAddingComputer(on); }},
-            {QStringLiteral("Command Center settings"), [this](bool on) { state()->presentation().setCommandCenterSettingsOpen(on); }},
+        Presentation &p = state()->presentation();
+        const std::vector<std::tuple<QString, std::function<void(bool)>, std::function<bool()>>> sheets {
+            {QStringLiteral("New Session"), [&p](bool on) { p.setCreatingSession(on); }, [&p] { return p.isCreatingSession(); }},
+            {QStringLiteral("Published Links"), [&p](bool on) { p.setShowingPublishedLinks(on); }, [&p] { return p.isShowingPublishedLinks(); }},
+            {QStringLiteral("Pair a Phone"), [&p](bool on) { p.setPairingPhone(on); }, [&p] { return p.isPairingPhone(); }},
+            {QStringLiteral("Add Computer"), [&p](bool on) { p.setAddingComputer(on); }, [&p] { return p.isAddingComputer(); }},
+            {QStringLiteral("Command Center settings"), [&p](bool on) { p.setCommandCenterSettingsOpen(on); },
+             [&p] { return p.isCommandCenterSettingsOpen(); }},
         };
-        for (const auto &[name, present] : sheets) {
+        for (const auto &[name, present, shown] : sheets) {
             present(true);
             QDialog *sheet = nullptr;
             QTRY_VERIFY2_WITH_TIMEOUT((sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget())) && sheet->isVisible(), qPrintable(name), 10000);
             QTRY_VERIFY2(QApplication::activeWindow() == sheet, qPrintable(name));
+            QPointer<QDialog> guard(sheet);
             pressClose(sheet);
+            QTRY_VERIFY2(!shown(), qPrintable(name));
+            QTRY_VERIFY2(!guard || !guard->isVisible(), qPrintable(name));
+            QTRY_VERIFY2(!QApplication::activeModalWidget(), qPrintable(name));
             QTest::qWait(300);
             QVERIFY2(kills() == 0, qPrintable(name));
             QVERIFY2(state()->links().localLink()->session(QStringLiteral("one")), qPrintable(name));
-            present(false);
-            QTRY_VERIFY2(!QApplication::activeModalWidget(), qPrintable(name));
         }
 
         window()->activateWindow();
