@@ -15,10 +15,15 @@
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Toolbox/Model/ToolboxStore.h"
+#include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
+#include "UI/Captions.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
 #include <QTest>
 
 #include <functional>
@@ -192,6 +197,34 @@ private slots:
         pressClose(window());
         QTRY_COMPARE_WITH_TIMEOUT(m_running->framesFor(QStringLiteral("session.kill"), QStringLiteral("one")), 1, 10000);
         QCOMPARE(kills(), 1);
+    }
+
+    // An end the service has not answered yet: the session's row and its pane's header both
+    // say "Ending…", and go on saying it while the end waits.
+    void anEndThatWaitsReadsTheSameInRowAndHeader()
+    {
+        m_running->service()->standin().control("POST", QStringLiteral("/test/quiet"), {{QStringLiteral("types"), QJsonArray {QStringLiteral("session.kill")}}});
+        const auto header = [this]() -> PaneHeader * {
+            for (PaneHeader *h : window()->findChildren<PaneHeader *>())
+                if (h->isVisible() && h->session().id == QLatin1String("one"))
+                    return h;
+            return nullptr;
+        };
+        const auto row = [this]() -> SidebarRowButton * {
+            for (SidebarRowButton *r : window()->findChildren<SidebarRowButton *>())
+                if (r->isVisible() && r->session().id == QLatin1String("one"))
+                    return r;
+            return nullptr;
+        };
+        QTRY_VERIFY(header() && row());
+        QVERIFY(header()->statusWord()->text() != QStringLiteral("Ending\u2026"));
+        pressClose(window());
+        QTRY_COMPARE_WITH_TIMEOUT(kills(), 1, 10000);
+        QTRY_COMPARE(row()->row()->shownWord(), std::optional<QString>(QStringLiteral("Ending\u2026")));
+        QTRY_COMPARE(header()->statusWord()->text(), QStringLiteral("Ending\u2026"));
+        QTest::qWait(500);
+        QCOMPARE(row()->row()->shownWord(), std::optional<QString>(QStringLiteral("Ending\u2026")));
+        QCOMPARE(header()->statusWord()->text(), QStringLiteral("Ending\u2026"));
     }
 };
 
