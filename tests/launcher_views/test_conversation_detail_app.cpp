@@ -241,6 +241,7 @@ private slots:
         QVERIFY2(inkedPixels(picture(window), window, row, P::gold.color(), around) >= 40,
                  qPrintable(QString::number(inkedPixels(picture(window), window, row, P::gold.color(), around))));
 
+        const QPointer<QWidget> focusedRow(row);
         QTest::keyClick(row, Qt::Key(key));
         QCOMPARE(running.state()->selection().previewing(), std::optional<QString>(u"conv-search"_s));
         ConversationDetail *detail = nullptr;
@@ -249,11 +250,16 @@ private slots:
         PaneActivity *feed = detail->feed();
         QTRY_VERIFY(!feed->rowIds().isEmpty());
         QVERIFY(shownWords(feed->row(feed->rowIds().front())).contains(u"Make the search **faster**"_s));
-        // The row, made afresh as the selected one, keeps the keyboard and its ring.
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == conversationRow(window, u"conv-search"_s));
-        row = QApplication::focusWidget();
+        // The row is not made afresh under the keyboard: the same row, now the selected one,
+        // keeps the keyboard and its ring, and stays in the accessibility tree as selected.
+        QTest::qWait(300);
+        QVERIFY(focusedRow);
+        QCOMPARE(QApplication::focusWidget(), focusedRow.data());
+        QCOMPARE(conversationRow(window, u"conv-search"_s), focusedRow.data());
+        QAccessibleInterface *selected = QAccessible::queryAccessibleInterface(focusedRow);
+        QVERIFY(selected && selected->isValid() && selected->state().selected && selected->state().focused);
         QTest::qWait(50);
-        QVERIFY(inkedPixels(picture(window), window, row, P::gold.color(), around) >= 40);
+        QVERIFY(inkedPixels(picture(window), window, focusedRow, P::gold.color(), around) >= 40);
     }
 };
 

@@ -75,6 +75,8 @@ private:
     bool m_showsAll = false;
     std::optional<bool> m_connected;
     QStringList m_liveIds;
+    // What the rows show, but for which is selected (see rebuild).
+    QStringList m_shape;
     QList<QMetaObject::Connection> m_linkConnections;
 };
 
