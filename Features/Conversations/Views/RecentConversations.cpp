@@ -413,6 +413,7 @@ void RecentConversations::rebuild()
             if (it != shown.end())
                 static_cast<ConversationRow *>(w)->setSelected(isSelected(*it));
         }
+        measure();
         return;
     }
     m_shape = shape;
@@ -510,6 +511,11 @@ void RecentConversations::rebuild()
                 break;
             }
         }
+    measure();
+}
+
+void RecentConversations::measure()
+{
     m_content->adjustSize();
     const int listHeight = m_content->sizeHint().height();
     const int maxHeight = m_measured ? int(0.45 * m_measured->height()) : 270;
