@@ -150,7 +150,8 @@ Application::~Application()
 void Application::wireParts()
 {
     // A selection takes the keyboard from the browser and, unless kept, the window from the
-    // command center and the gallery; a preview takes it from the gallery.
+    // command center and the gallery; a preview takes it from both (a past conversation
+    // clicked while the command center is shown opens, as it does from a session).
     connect(m_selection, &Selection::selectionWritten, this, [this](const std::optional<QString> &value, bool keeping) {
         m_presentation->setBrowserFocused(false);
         if (value && !keeping) {
@@ -159,8 +160,10 @@ void Application::wireParts()
         }
     });
     connect(m_selection, &Selection::previewWritten, this, [this](const std::optional<QString> &value) {
-        if (value)
+        if (value) {
+            m_presentation->setShowsCommandCenter(false);
             m_presentation->setShowsGallery(false);
+        }
     });
     connect(m_selection, &Selection::designGroupChanged, this, &Application::updateDesignEscapeMonitor);
 

@@ -85,9 +85,10 @@ QString Application::talkTitle() const
     if (center->phase().isLive())
         return QStringLiteral("Stop talking");
     // After a failure, what choosing it does now (toggleTalk): another try while a key is in
-    // reach (or the talk is the gallery's), else the settings, named as at rest.
+    // reach (or the talk is the gallery's), else the settings, named as at rest. A menu item
+    // says what it tries: "Try again" alone names nothing in the View menu.
     if (center->phase().kind == VoicePhaseKind::failed && (center->hasKey() || center->isDemo()))
-        return QStringLiteral("Try again");
+        return QStringLiteral("Try talking again");
     return center->hasKey() ? QStringLiteral("Start talking") : QStringLiteral("Set up voice");
 }
 

@@ -27,6 +27,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
@@ -77,6 +78,12 @@ ToolKindActions BrowserController::toolActions()
 {
     ToolKindActions actions;
     actions.show = [this](const QString &group) {
+        // A browser already in front keeps the front: the person means the bar they see.
+        if (const auto front = m_toolbox.frontToolTab(); front && front->group == group && front->tab.tool == Tool::browser) {
+            m_presentation.setBrowserFocused(true);
+            m_presentation.bumpAddressBarRequest();
+            return;
+        }
         const auto tabs = m_browsers.state(group).layout().allTabs();
         const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
         if (first != tabs.end()) {
@@ -133,6 +140,8 @@ void BrowserController::disposeBrowserPage(QObject *page)
 
 void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const QString &group)
 {
+    // A tab a page opens never takes the keyboard from where the person types.
+    const QPointer<QWidget> typing = QApplication::focusWidget();
     const ToolTab tab = freshBrowserTab();
     if (const auto it = m_livePages.pages.find(toolMoves::pageKey(group, from)); it != m_livePages.pages.end())
         if (auto *opener = qobject_cast<BrowserPage *>(it->second.data()); opener && opener->profile() == BrowserPage::agentProfile())
@@ -158,7 +167,11 @@ void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const
     }
     if (m_selection.designGroup() == group)
         m_selection.setDesignGroup(std::nullopt);
-    m_presentation.setBrowserFocused(true);
+    if (typing)
+        QTimer::singleShot(0, typing, [typing] {
+            if (typing && typing->isVisible() && QApplication::focusWidget() != typing)
+                typing->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 void BrowserController::openInBrowser(const QUrl &url)

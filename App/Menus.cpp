@@ -1,5 +1,7 @@
 #include "App/Menus.h"
 
+#include "App/PresentedSheet.h"
+
 #include "App/Application.h"
 #include "App/LivePages.h"
 #include "App/Presentation.h"
@@ -194,9 +196,10 @@ bool CloseKeyMonitor::matches(int qtKey, Qt::KeyboardModifiers modifiers, const 
         return false;
     if (!window)
         return false;
-    // A sheet on the window, or the window itself a sheet: the key belongs to the sheet.
-    if (QApplication::activeModalWidget() || (window->isWindow() && window->parentWidget() && window->isModal()))
-        return false;
+    // A sheet on the window, or the window itself a sheet: the key belongs to the sheet, which
+    // closes with it when it is a sheet presented over the window (as Escape closes it).
+    if (QWidget *modal = QApplication::activeModalWidget(); modal || (window->isWindow() && window->parentWidget() && window->isModal()))
+        return window == modal && window->property(kSheetClosesOnCloseKey).toBool();
     const QString id = window->objectName();
     return id.startsWith(QLatin1String("main")) || id.startsWith(QLatin1String("toolbox")) || qobject_cast<ToolWindow *>(window);
 }

@@ -28,6 +28,7 @@ QDialog *presentSheet(QWidget *owner, Application *app, QPointer<QDialog> &slot,
     }
     auto *d = new ui::Sheet(owner->window());
     d->setObjectName(look.dialogName);
+    d->setProperty(kSheetClosesOnCloseKey, true);
     d->setWindowTitle(QStringLiteral("Quorvel"));
     auto *layout = new QVBoxLayout(d);
     layout->setContentsMargins(0, 0, 0, 0);

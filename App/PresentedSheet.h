@@ -23,6 +23,10 @@ struct SheetLook {
     std::optional<QSize> size;
 };
 
+// The dynamic property of a presented sheet that lets the Close key (Ctrl+W) close it, as
+// Escape does; a sheet that reads keys itself (the keyboard settings) clears it.
+inline constexpr char kSheetClosesOnCloseKey[] = "closesOnCloseKey";
+
 // While `shown`, the sheet in `slot`, built afresh by `make` when there is none (each opening
 // shows this moment's content); otherwise the sheet in `slot` closes. Escape, a click beside
 // it or the window's close calls `dismiss`, which puts the flag back.

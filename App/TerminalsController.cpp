@@ -190,6 +190,14 @@ std::set<QString> TerminalsController::terminalSessionIds() const
         for (const ToolTab &tab : state.layout().allTabs())
             for (const QString &id : terminalSessions(tab, group))
                 ids.insert(id);
+    for (auto it = m_ending.begin(); it != m_ending.end();) {
+        if (m_links.linkForSession(*it)) {
+            ids.insert(*it);
+            ++it;
+        } else {
+            it = m_ending.erase(it);
+        }
+    }
     return ids;
 }
 
@@ -268,6 +276,7 @@ bool TerminalsController::closeFocusedTerminalPane()
     if (panes.size() < 2 || at < 0)
         return false;
     const QString neighbour = at > 0 ? panes.at(at - 1) : panes.at(1);
+    m_ending.insert(focused->session);
     const ToolTab now = m_browsers.removeSplit(focused->session, focused->tab, focused->group);
     terminalFocus[now.id.value_or(QString())] = neighbour;
     if (MacLink *link = m_links.linkForSession(focused->session))
@@ -278,8 +287,10 @@ bool TerminalsController::closeFocusedTerminalPane()
 
 void TerminalsController::killTerminalSessions(const ToolTab &tab, const QString &group)
 {
-    for (const QString &id : terminalSessions(tab, group))
+    for (const QString &id : terminalSessions(tab, group)) {
+        m_ending.insert(id);
         m_failures.endSession(m_links.linkForSession(id), id);
+    }
     m_browsers.clearSplits(tab, group);
 }
 

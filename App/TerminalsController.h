@@ -92,6 +92,9 @@ private:
     ToolboxController &m_toolbox;
     ToolboxTerminalViews *m_toolboxTerminals = nullptr;
     LinksWatch *m_watch = nullptr;
+    // The shells of closed panes and tabs: left out of the session lists while they end, until
+    // no computer lists them.
+    mutable std::set<QString> m_ending;
 };
 
 } // namespace quorvel

@@ -315,8 +315,11 @@ void WorkspaceView::refreshSheets()
     const bool demoOpening = !m_keyboardDemo;
     if (QDialog *demo = sheet(QStringLiteral("KeyboardDemoSheet"), makeKeyboardSettings, presentation->isShowingKeyboardDemo(),
                               [presentation] { presentation->setShowingKeyboardDemo(false); }, m_keyboardDemo);
-        demo && demoOpening)
+        demo && demoOpening) {
         demo->resize(720, 560);
+        // Its shortcut fields record Ctrl+W like any other key.
+        demo->setProperty(kSheetClosesOnCloseKey, false);
+    }
 
     if (toolbox->toolMoveProblem() && !m_moveProblem) {
         QMessageBox *box = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it"), *toolbox->toolMoveProblem(),

@@ -91,8 +91,9 @@ public:
     virtual void processEnded(bool abnormal, int exitCode) = 0;
     // A process of the page's own runs (again), ready to draw it.
     virtual void processStarted() = 0;
-    // A script or link asked for a new window; none is ever made.
-    virtual void newWindowRequested(const QUrl &url) = 0;
+    // A script or link asked for a new window; none is ever made. `userInitiated`: the request
+    // came from the person's own click or key (a user gesture), not from a script on its own.
+    virtual void newWindowRequested(const QUrl &url, bool userInitiated) = 0;
     // Whether the page goes to `url`.
     virtual bool acceptNavigation(const QUrl &url, Navigation type, bool isMainFrame) = 0;
     // Whether the page is refused what it asked for (else the person is asked).

@@ -127,7 +127,7 @@ EnginePage::EnginePage(QWebEngineProfile *profile, PageEvents *events) : QWebEng
     });
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         if (m_events)
-            m_events->newWindowRequested(request.requestedUrl());
+            m_events->newWindowRequested(request.requestedUrl(), request.isUserInitiated());
     });
     connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, Feature asked) {
         if (m_events && m_events->refuses(feature(asked)))

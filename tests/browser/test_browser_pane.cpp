@@ -44,7 +44,9 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTest>
+#include <QUuid>
 
 #include "tests/support/PictureProbe.h"
 
@@ -191,10 +193,19 @@ private slots:
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         m_pages.page("/count", counting);
         m_pages.page("/links", linksPage);
-        m_pages.page("/a", "<!doctype html><title>A</title><a id=x target=_blank href=\"/b\">b</a>"
-                           "<a id=m target=_blank href=\"mailto:someone@example.com\">m</a><a id=z target=_blank href=\"about:blank\">z</a>");
+        // Each control a band 40 pixels high, one under the other, for the pointer to click.
+        m_pages.page("/a", "<!doctype html><title>A</title><style>html,body{margin:0} a,button{position:absolute;left:0;"
+                           "width:300px;height:40px;display:block}</style><a id=x target=_blank href=\"/b\" style=\"top:0\">b</a>"
+                           "<a id=m target=_blank href=\"mailto:someone@example.com\" style=\"top:50px\">m</a>"
+                           "<a id=z target=_blank href=\"about:blank\" style=\"top:100px\">z</a>"
+                           "<button id=c style=\"top:150px\" onclick=\"window.opened = window.open('/c')\">c</button>"
+                           "<button id=e style=\"top:200px\" onclick=\"window.open(''); window.open(null); window.open()\">e</button>");
         m_pages.page("/b", "<!doctype html><title>B</title><p>b</p>");
         m_pages.page("/c", "<!doctype html><title>C</title><p>c</p>");
+        m_pages.page("/loop", "<!doctype html><title>Loop</title><p>loop</p><script>for (let i = 0; i < 50; i++) window.open('/c');</script>");
+        m_pages.page("/opener", "<!doctype html><title>Opener</title><style>html,body{margin:0}</style>"
+                                "<button id=open style=\"position:absolute;left:0;top:0;width:100%;height:100%\" "
+                                "onclick=\"window.open('/b')\">Open</button>");
         const QByteArray pick = "<!doctype html><title>Pick</title><style>html,body{margin:0}</style>"
                                 "<button id=go class=\"primary big\" style=\"position:absolute;left:20px;top:20px;width:160px;height:60px\">Sign in</button>";
         m_pages.page("/pick", pick);
@@ -307,7 +318,16 @@ private slots:
             return ref ? layout.box(*ref)->tabs : std::vector<ToolTab> {};
         };
         const size_t before = tabsAfter().size();
-        js(page, "document.getElementById('m').click(); document.getElementById('z').click(); window.open(''); window.open(null); return window.open()");
+        // Clicked by the person (a page opens windows only then): mail, a blank page and an
+        // empty address open no tab.
+        const auto click = [&](int band) {
+            QTRY_VERIFY(pageWidget() && pageWidget()->isVisible());
+            QTest::qWait(400);
+            QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(40, band * 50 + 20));
+        };
+        click(1);
+        click(2);
+        click(4);
         QTest::qWait(500);
         QCOMPARE(tabsAfter().size(), before);
         // The new tab comes to the front and loads its page: the server sees the request and
@@ -321,8 +341,9 @@ private slots:
             QVERIFY(!pane()->empty()->isVisible());
         };
         const int servedC = m_pages.served("/c");
-        QCOMPARE(js(page, "return window.open('/c')"), QJsonValue(QJsonValue::Null));
+        click(3);
         QTRY_COMPARE(tabsAfter().size(), before + 1);
+        QCOMPARE(js(page, "return window.opened"), QJsonValue(QJsonValue::Null));
         auto tabs = tabsAfter();
         auto at = std::find(tabs.begin(), tabs.end(), source) - tabs.begin();
         QCOMPARE(store()->url(tabs[size_t(at + 1)].id, "g1"), std::optional(QUrl(m_pages.url("/c"))));
@@ -334,7 +355,7 @@ private slots:
         QTRY_VERIFY(pane() && pane()->tab() == source);
         QPointer<BrowserPage> sourcePage = pane()->page();
         const int servedB = m_pages.served("/b");
-        js(sourcePage, "document.getElementById('x').click(); return 1");
+        click(0);
         QTRY_COMPARE(tabsAfter().size(), before + 2);
         tabs = tabsAfter();
         at = std::find(tabs.begin(), tabs.end(), source) - tabs.begin();
@@ -344,6 +365,54 @@ private slots:
             return;
         QVERIFY(sourcePage);
         QCOMPARE(sourcePage->url(), QUrl(m_pages.url("/a")));
+    }
+
+    // A page's window.open without the person's click opens nothing and says so in the tab;
+    // with a click each, windows open up to the page's cap, and past it the tab says why not.
+    void pagesOpenWindowsOnlyOnAClickAndUpToTheCap()
+    {
+        const int servedC = m_pages.served("/c");
+        // A tab of the person's own (the earlier tabs here are driven by an agent).
+        const ToolTab mine {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        store()->show(mine, "g1");
+        QTRY_VERIFY(pane() && pane()->tab() == mine);
+        BrowserPage *page = load(m_pages.url("/loop"));
+        QVERIFY(page && pane() && pane()->tab() == mine);
+        QCOMPARE(page->profile(), BrowserPage::sharedProfile());
+        const ToolTab source = pane()->tab();
+        const std::vector<ToolTab> earlier = store()->state("g1").layout().allTabs();
+        const size_t before = earlier.size();
+        // The words in the front tab, empty when it shows none.
+        const auto refusal = [&] {
+            auto *label = pane() ? pane()->findChild<QLabel *>(QStringLiteral("BrowserWindowRefusal")) : nullptr;
+            return label && label->isVisible() ? label->text() : QString();
+        };
+        QTRY_COMPARE(refusal(), QStringLiteral("This page tried to open a window on its own. Windows open only when you click."));
+        QTest::qWait(500);
+        QCOMPARE(store()->state("g1").layout().allTabs().size(), before);
+        QCOMPARE(m_pages.served("/c"), servedC);
+
+        page = load(m_pages.url("/opener"));
+        QVERIFY(page && pane() && pane()->tab() == source);
+        QTRY_COMPARE(refusal(), QString());
+        for (int i = 0; i < BrowserPage::windowsPerPage + 2; ++i) {
+            QTRY_VERIFY(pane() && pane()->tab() == source && pageWidget() && pageWidget()->isVisible());
+            // Apart enough that the pace allows each one.
+            QTest::qWait(400);
+            QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(40, 40));
+            const size_t opened = size_t(std::min(i + 1, BrowserPage::windowsPerPage));
+            QTRY_COMPARE(store()->state("g1").layout().allTabs().size(), before + opened);
+            if (i + 1 > BrowserPage::windowsPerPage)
+                QTRY_COMPARE(refusal(), QStringLiteral("This page has opened 10 windows. It can open no more until you go to another page."));
+            else
+                store()->show(source, "g1");
+        }
+        QTest::qWait(300);
+        QCOMPARE(store()->state("g1").layout().allTabs().size(), before + BrowserPage::windowsPerPage);
+        // The tabs opened here go again.
+        for (const ToolTab &t : store()->state("g1").layout().allTabs())
+            if (std::find(earlier.begin(), earlier.end(), t) == earlier.end())
+                store()->close(t, "g1");
     }
 
     void aDarkTabDrawsDarkInALightApplication()

@@ -516,7 +516,7 @@ private slots:
         pressTalkKey();
         QTRY_COMPARE_WITH_TIMEOUT(center()->phase().kind, VoicePhaseKind::failed, 20000);
         QTRY_VERIFY2(says(u"Couldn't connect"_s), qPrintable(window()->windowTitle()));
-        QTRY_COMPARE(talkItem()->text(), u"Try again"_s);
+        QTRY_COMPARE(talkItem()->text(), u"Try talking again"_s);
         // The key then out of reach: choosing the item opens the settings, and it says so.
         storeProvider(VoiceProvider::gemini);
         QTRY_VERIFY(!center()->hasKey());

@@ -6,7 +6,9 @@
 // Space opens it.
 
 #include "tests/shell/RunningApp.h"
+#include "App/Presentation.h"
 #include "App/Selection.h"
+#include "Features/CommandCenter/Views/CommandCenterPage.h"
 
 #include "Features/Conversations/Views/ConversationDetail.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
@@ -168,6 +170,41 @@ private slots:
         QVERIFY(running.state()->selection().selection().has_value());
     }
 
+    // With the Command Center shown, a click on a past conversation opens it as from a
+    // session: its history is asked for and the detail takes the Command Center's place.
+    void openFromTheCommandCenter()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(u"web"_s, u"idle"_s)}, std::nullopt, {{"launcher", launcherScript()}}));
+        MainWindow *window = running.window();
+        window->resize(1300, 860);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QWidget *talk = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((talk = window->findChild<QWidget *>(u"sidebar-talk"_s)) && talk->isVisible(), 10000);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, talk->mapTo(window, QPoint(40, talk->height() / 2)));
+        QTRY_VERIFY(running.state()->presentation().showsCommandCenter());
+        QTRY_VERIFY(window->findChild<CommandCenterPage *>() && window->findChild<CommandCenterPage *>()->isVisible());
+
+        QWidget *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = conversationRow(window, u"conv-search"_s)), 10000);
+        running.forgetFrames();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, row->mapTo(window, row->rect().center()));
+        const auto asked = [&running] {
+            for (const QJsonValue &v : running.receivedFrames())
+                if (v.toObject().value("type") == u"conversation.preview"_s && v.toObject().value("conversationId") == u"conv-search"_s)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(asked(), 10000);
+        ConversationDetail *detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = window->findChild<ConversationDetail *>()) && detail->isVisible()
+                                     && detail->entries().has_value(), 10000);
+        QVERIFY(!running.state()->presentation().showsCommandCenter());
+        QVERIFY(!window->findChild<CommandCenterPage *>() || !window->findChild<CommandCenterPage *>()->isVisible());
+    }
+
     void openFromTheSidebarByKeyboard_data()
     {
         QTest::addColumn<int>("key");
@@ -204,6 +241,7 @@ private slots:
         QVERIFY2(inkedPixels(picture(window), window, row, P::gold.color(), around) >= 40,
                  qPrintable(QString::number(inkedPixels(picture(window), window, row, P::gold.color(), around))));
 
+        const QPointer<QWidget> focusedRow(row);
         QTest::keyClick(row, Qt::Key(key));
         QCOMPARE(running.state()->selection().previewing(), std::optional<QString>(u"conv-search"_s));
         ConversationDetail *detail = nullptr;
@@ -212,11 +250,16 @@ private slots:
         PaneActivity *feed = detail->feed();
         QTRY_VERIFY(!feed->rowIds().isEmpty());
         QVERIFY(shownWords(feed->row(feed->rowIds().front())).contains(u"Make the search **faster**"_s));
-        // The row, made afresh as the selected one, keeps the keyboard and its ring.
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == conversationRow(window, u"conv-search"_s));
-        row = QApplication::focusWidget();
+        // The row is not made afresh under the keyboard: the same row, now the selected one,
+        // keeps the keyboard and its ring, and stays in the accessibility tree as selected.
+        QTest::qWait(300);
+        QVERIFY(focusedRow);
+        QCOMPARE(QApplication::focusWidget(), focusedRow.data());
+        QCOMPARE(conversationRow(window, u"conv-search"_s), focusedRow.data());
+        QAccessibleInterface *selected = QAccessible::queryAccessibleInterface(focusedRow);
+        QVERIFY(selected && selected->isValid() && selected->state().selected && selected->state().focused);
         QTest::qWait(50);
-        QVERIFY(inkedPixels(picture(window), window, row, P::gold.color(), around) >= 40);
+        QVERIFY(inkedPixels(picture(window), window, focusedRow, P::gold.color(), around) >= 40);
     }
 };
 

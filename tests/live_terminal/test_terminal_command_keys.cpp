@@ -8,6 +8,9 @@
 #include "App/Menus.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
+#include "App/Links.h"
+#include "Features/Terminal/Views/TerminalPane.h"
+#include "App/TerminalsController.h"
 
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Canvas/Views/CanvasPage.h"
@@ -20,6 +23,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -154,6 +158,54 @@ private slots:
         m_running.reset();
         deleteToolWindows();
         m_dir.reset();
+    }
+
+    // A toolbox terminal split in two, its second pane closed with the window's Close key
+    // (Ctrl+Shift+W in a terminal): that pane's shell session never shows in the sidebar, not
+    // even while it ends, and is gone from the computer's list at the end.
+    void aClosedTerminalPanesSessionNeverShowsInTheSidebar()
+    {
+        QVERIFY(startInShellTerminal());
+        Application *state = m_running->state();
+        state->terminals()->newTerminal(QStringLiteral("g"));
+        std::optional<ToolTab> tab;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     for (const ToolTab &t : state->browsers()->state(QStringLiteral("g")).layout().allTabs())
+                                         if (t.tool == Tool::terminal)
+                                             tab = t;
+                                     return tab.has_value();
+                                 }()),
+                                 10000);
+        TerminalPane *pane = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pane = window()->findChild<TerminalPane *>()) && pane->isVisible() && !pane->panes().empty(), 10000);
+        const auto viewAt = [&](int index) -> TerminalView * {
+            const auto panes = pane->panes();
+            auto *live = index < int(panes.size()) ? qobject_cast<ToolboxLiveTerminal *>(panes[index]) : nullptr;
+            return live ? live->terminalView() : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(viewAt(0) && screenText(viewAt(0)).contains(QLatin1Char('$')), 15000);
+        click(viewAt(0), QPoint(40, 40));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(viewAt(0)));
+        QVERIFY(state->terminals()->splitFocusedTerminal());
+        QTRY_VERIFY_WITH_TIMEOUT(viewAt(1) && screenText(viewAt(1)).contains(QLatin1Char('$')), 15000);
+        const QString second = state->terminals()->terminalSessions(*tab, QStringLiteral("g")).at(1);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(viewAt(1)));
+        QVERIFY(!sidebarRow(second) && !sidebarRow(*tab->id));
+
+        // Every turn of the event loop from the key to the session's end looks at the sidebar.
+        bool shown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { shown = shown || sidebarRow(second); });
+        watch.start(0);
+        QTest::keyClick(window()->windowHandle(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(int(pane->panes().size()), 1, 10000);
+        MacLink *link = state->links().localLink();
+        QTRY_VERIFY_WITH_TIMEOUT(!link->session(second), 15000);
+        QTest::qWait(200);
+        watch.stop();
+        QVERIFY(!shown);
+        QVERIFY(!sidebarRow(second));
+        QVERIFY(link->session(*tab->id));
     }
 
     void theNotesKeyRunsTheCommand_data()

@@ -290,8 +290,9 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("color");
         QTest::addColumn<QString>("label");
         using D = StatusGlyph::Drawing;
-        QTest::newRow("waiting, absent") << int(SessionStatus::waiting) << -1 << false << int(D::pulse) << ui::Palette::green.color() << "Waiting for you";
-        QTest::newRow("waiting, done") << int(SessionStatus::waiting) << int(WaitingFor::done) << false << int(D::pulse) << ui::Palette::green.color() << "Waiting for you";
+        // The green dot names a finished turn, the amber one a wait for the person.
+        QTest::newRow("waiting, absent") << int(SessionStatus::waiting) << -1 << false << int(D::pulse) << ui::Palette::green.color() << "Finished";
+        QTest::newRow("waiting, done") << int(SessionStatus::waiting) << int(WaitingFor::done) << false << int(D::pulse) << ui::Palette::green.color() << "Finished";
         QTest::newRow("waiting, answer") << int(SessionStatus::waiting) << int(WaitingFor::answer) << false << int(D::pulse) << ui::Palette::gold.color() << "Waiting for you";
         QTest::newRow("waiting, stopped, bg ignored") << int(SessionStatus::waiting) << int(WaitingFor::stopped) << true << int(D::pulse) << ui::Palette::gold.color() << "Waiting for you";
         QTest::newRow("working") << int(SessionStatus::working) << -1 << false << int(D::spinner) << ui::Palette::blue.color() << "Working";

@@ -143,9 +143,12 @@ private slots:
         QTest::newRow("first text is not tinted") << "" << "" << "# A\n- b" << true << "s1" << "# A\n- b" << QStringList {} << false;
         QTest::newRow("locked replace tints new lines") << "# A\n- b" << "" << "# A\n- b\n- c\n\n  \n- b" << true << "s1"
                                                         << "# A\n- b\n- c\n\n  \n- b" << QStringList {"- c"} << false;
-        QTest::newRow("locked replace beats typing") << "# A" << "x" << "# B\n- new" << true << "s1" << "# B\n- new"
-                                                     << QStringList {"# B", "- new"} << false;
-        QTest::newRow("typing drops outside text") << "# A" << "x" << "# B" << false << "s1" << "# Ax" << QStringList {} << true;
+        // Outside text while the person's edit waits is merged with it; the edit still goes out.
+        QTest::newRow("locked write while typing keeps both") << "# A" << "x" << "# B\n- new" << true << "s1" << "# B\n- new\n# Ax"
+                                                              << QStringList {"# B", "- new"} << true;
+        QTest::newRow("typing keeps both of one line") << "# A" << "x" << "# B" << false << "s1" << "# B\n# Ax" << QStringList {"# B"} << true;
+        QTest::newRow("typing merges other lines") << "# A\n- b\n- c" << "x" << "# A2\n- b\n- c" << false << "s1" << "# A2\n- b\n- cx"
+                                                   << QStringList {"# A2"} << true;
         QTest::newRow("unlocked change applies") << "# A" << "" << "# B" << false << "s1" << "# B" << QStringList {} << false;
         QTest::newRow("session switch applies") << "# A" << "x" << "# C" << false << "s2" << "# C" << QStringList {} << false;
         QTest::newRow("incoming equal keeps the view") << "# A" << "" << "# A" << false << "s1" << "# A" << QStringList {} << false;

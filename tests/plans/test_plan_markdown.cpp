@@ -3,6 +3,7 @@
 
 #include "Features/Plans/Model/PlanIntent.h"
 #include "Features/Plans/Model/PlanMarkdown.h"
+#include "Features/Plans/Model/PlanMerge.h"
 
 #include <QTest>
 
@@ -266,6 +267,36 @@ private slots:
         QCOMPARE(planIntentWords(QStringLiteral("Let's  PLAN—now, ok?")), (QStringList {"lets", "plan", "now", "ok"}));
         QVERIFY(containsPhrase({"a", "b", "c"}, {"b", "c"}));
         QVERIFY(!containsPhrase({"a"}, {"a", "b"}));
+    }
+
+    // The person's edit merged line by line onto the newest text from the text it started from.
+    void merges_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("merged");
+        QTest::addColumn<bool>("keptBoth");
+        QTest::newRow("only mine") << "a\nb\n" << "a\nB\n" << "a\nb\n" << "a\nB\n" << false;
+        QTest::newRow("only theirs") << "a\nb\n" << "a\nb\n" << "a\nb\nc\n" << "a\nb\nc\n" << false;
+        QTest::newRow("apart") << "# P\n- one\n- two\n" << "# P\n- one!\n- two\n" << "# P\n- one\n- two\n- agent\n"
+                               << "# P\n- one!\n- two\n- agent\n" << false;
+        QTest::newRow("both append") << "a\n" << "a\nmine" << "a\nagent\n" << "a\nagent\nmine" << true;
+        QTest::newRow("both append, mine fed") << "a\n" << "a\nmine\n" << "a\nagent" << "a\nagent\nmine\n" << true;
+        QTest::newRow("same line") << "a\nb\nc\n" << "a\nB1\nc\n" << "a\nB2\nc\n" << "a\nB2\nB1\nc\n" << true;
+        QTest::newRow("same change") << "a\nb\n" << "a\nX\n" << "a\nX\n" << "a\nX\n" << false;
+        QTest::newRow("mine deletes, theirs inserts apart") << "1\n2\n3\n4\n" << "1\n3\n4\n" << "1\n2\n3\n4\n5\n" << "1\n3\n4\n5\n" << false;
+        QTest::newRow("from empty") << "" << "mine" << "agent\n" << "agent\nmine" << true;
+        QTest::newRow("theirs emptied") << "a\nb\n" << "a\nb!\n" << "" << "a\nb!\n" << true;
+    }
+    void merges()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        const PlanMerge merged = PlanMerge::merge(base, mine, theirs);
+        QTEST(merged.text, "merged");
+        QTEST(merged.keptBoth, "keptBoth");
     }
 };
 

@@ -35,7 +35,9 @@
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
+#include <QLabel>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QUuid>
 
@@ -352,6 +354,97 @@ private slots:
         QTRY_COMPARE(m_service->received(QStringLiteral("publish.remove")).size(), 1);
         QTRY_COMPARE(button->text(), QStringLiteral("Publish"));
         QVERIFY(!button->link().has_value());
+    }
+
+    // The person's typing and an agent's write of the same plan at the same time: neither is
+    // lost. Nine keys 40 ms apart, the agent appending a line to the file after the third.
+    void anAgentsAppendWhileThePersonTypesIsKept()
+    {
+        if (PublishPopover *open = pane()->bar()->publishButton()->popover())
+            open->close();
+        const QString start = QStringLiteral("# Plan: Cache\n- one\n- two\n- three");
+        writeFile(planPath(), start);
+        views::PlanTextEdit *editor = pane()->editor();
+        QTRY_COMPARE(textOf(editor), start);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClick(editor, Qt::Key_End);
+        m_service->forget();
+        const QString typed = QStringLiteral(" (person)");
+        for (int i = 0; i < typed.size(); ++i) {
+            QTest::keyClick(editor, typed.at(i).toLatin1());
+            if (i == 2)
+                writeFile(planPath(), start + QStringLiteral("\n- four (agent)\n"));
+            QTest::qWait(40);
+        }
+        const QString both = QStringLiteral("# Plan: Cache\n- one (person)\n- two\n- three\n- four (agent)\n");
+        QTRY_COMPARE(readFile(planPath()), both);
+        QCOMPARE(textOf(editor), both);
+        settle(600);
+        QCOMPARE(readFile(planPath()), both);
+        QCOMPARE(m_service->received(QStringLiteral("plan.write")).size(), 1);
+        QCOMPARE(editor->notice(), QString());
+        // The caret stayed where the person typed.
+        QCOMPARE(editor->textCursor().block().text(), QStringLiteral("- one (person)"));
+        QCOMPARE(editor->textCursor().positionInBlock(), 14);
+    }
+
+    // Both add a line at the same place: both lines are kept, the file's first, and the editor
+    // says so until the person starts editing again.
+    void bothWritingTheSameLinesKeepsBoth()
+    {
+        views::PlanTextEdit *editor = pane()->editor();
+        const QString start = readFile(planPath());
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        m_service->forget();
+        const QString typed = QStringLiteral("- my step");
+        for (int i = 0; i < typed.size(); ++i) {
+            QTest::keyClick(editor, typed.at(i).toLatin1());
+            if (i == 2)
+                writeFile(planPath(), start + QStringLiteral("- five (agent)\n"));
+            QTest::qWait(40);
+        }
+        const QString both = start + QStringLiteral("- five (agent)\n- my step");
+        QTRY_COMPARE(readFile(planPath()), both);
+        QCOMPARE(editor->notice(),
+                 QStringLiteral("The plan changed on disk in the lines you were editing. Both versions are kept: the new lines first, then yours."));
+        auto *notice = editor->findChild<QLabel *>(QStringLiteral("PlanNotice"));
+        QVERIFY(notice && notice->isVisible());
+        settle(500);
+        QTest::keyClick(editor, Qt::Key_Period);
+        QCOMPARE(editor->notice(), QString());
+        QTRY_COMPARE(readFile(planPath()), both + QStringLiteral("."));
+    }
+
+    // The agent's locked write ends just after the person's last key: the editor is read-only
+    // and says why while the plan is written, and the person's keys go out merged after it.
+    void aLockedWriteJustAfterTheLastKeyKeepsBoth()
+    {
+        views::PlanTextEdit *editor = pane()->editor();
+        const QString start = readFile(planPath());
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_End);
+        m_service->forget();
+        for (const char c : {'!', '!', '!'}) {
+            QTest::keyClick(editor, c);
+            QTest::qWait(40);
+        }
+        m_service->control("POST", QStringLiteral("/test/plan"), parse(jq("{'sessionId':'s1','writing':true}")));
+        writeFile(planPath(), start + QStringLiteral("\n- six (agent)\n"));
+        QTRY_VERIFY(textOf(editor).contains(QStringLiteral("- six (agent)")));
+        QVERIFY(editor->isReadOnly());
+        QCOMPARE(editor->notice(), QStringLiteral("The agent is writing the plan. You can edit it again when it finishes."));
+        const QString shown = textOf(editor);
+        QTest::keyClick(editor, Qt::Key_X);
+        QCOMPARE(textOf(editor), shown);
+        m_service->control("POST", QStringLiteral("/test/plan"), parse(jq("{'sessionId':'s1','writing':false}")));
+        QString both = start + QStringLiteral("\n- six (agent)\n");
+        both.replace(QStringLiteral("# Plan: Cache\n"), QStringLiteral("# Plan: Cache!!!\n"));
+        QTRY_COMPARE(readFile(planPath()), both);
+        QTRY_VERIFY(!editor->isReadOnly());
+        QCOMPARE(editor->notice(), QString());
+        QCOMPARE(pane()->refusal(), QString());
     }
 };
 

@@ -15,10 +15,15 @@
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Toolbox/Model/ToolboxStore.h"
+#include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
+#include "UI/Captions.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
 #include <QTest>
 
 #include <functional>
@@ -147,9 +152,10 @@ private slots:
         QVERIFY(state()->links().localLink()->session(QStringLiteral("one")));
     }
 
-    // The command center page and each sheet of the main window show no session: nothing closes,
-    // and Ctrl+W in the main window afterwards, over the session's pane, ends that session.
-    void theCommandCenterAndTheSheetsCloseNothing()
+    // The command center page shows no session: nothing closes. Each sheet of the main window
+    // closes with Ctrl+W, as with Escape, and no session ends; Ctrl+W in the main window
+    // afterwards, over the session's pane, ends that session.
+    void theCommandCenterClosesNothingAndSheetsCloseThemselves()
     {
         state()->presentation().setShowsCommandCenter(true);
         QTRY_VERIFY(window()->windowTitle().startsWith(QStringLiteral("Command Center")));
@@ -161,24 +167,28 @@ private slots:
         QVERIFY(state()->presentation().showsCommandCenter());
         state()->presentation().setShowsCommandCenter(false);
 
-        const std::vector<std::pair<QString, std::function<void(bool)>>> sheets {
-            {QStringLiteral("New Session"), [this](bool on) { state()->presentation().setCreatingSession(on); }},
-            {QStringLiteral("Published Links"), [this](bool on) { state()->presentation().setShowingPublishedLinks(on); }},
-            {QStringLiteral("Pair a Phone"), [this](bool on) { state()->presentation().setPairingPhone(on); }},
-            {QStringLiteral("Add Computer"), [this](bool on) { state()->presentation().setAddingComputer(on); }},
-            {QStringLiteral("Command Center settings"), [this](bool on) { state()->presentation().setCommandCenterSettingsOpen(on); }},
+        Presentation &p = state()->presentation();
+        const std::vector<std::tuple<QString, std::function<void(bool)>, std::function<bool()>>> sheets {
+            {QStringLiteral("New Session"), [&p](bool on) { p.setCreatingSession(on); }, [&p] { return p.isCreatingSession(); }},
+            {QStringLiteral("Published Links"), [&p](bool on) { p.setShowingPublishedLinks(on); }, [&p] { return p.isShowingPublishedLinks(); }},
+            {QStringLiteral("Pair a Phone"), [&p](bool on) { p.setPairingPhone(on); }, [&p] { return p.isPairingPhone(); }},
+            {QStringLiteral("Add Computer"), [&p](bool on) { p.setAddingComputer(on); }, [&p] { return p.isAddingComputer(); }},
+            {QStringLiteral("Command Center settings"), [&p](bool on) { p.setCommandCenterSettingsOpen(on); },
+             [&p] { return p.isCommandCenterSettingsOpen(); }},
         };
-        for (const auto &[name, present] : sheets) {
+        for (const auto &[name, present, shown] : sheets) {
             present(true);
             QDialog *sheet = nullptr;
             QTRY_VERIFY2_WITH_TIMEOUT((sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget())) && sheet->isVisible(), qPrintable(name), 10000);
             QTRY_VERIFY2(QApplication::activeWindow() == sheet, qPrintable(name));
+            QPointer<QDialog> guard(sheet);
             pressClose(sheet);
+            QTRY_VERIFY2(!shown(), qPrintable(name));
+            QTRY_VERIFY2(!guard || !guard->isVisible(), qPrintable(name));
+            QTRY_VERIFY2(!QApplication::activeModalWidget(), qPrintable(name));
             QTest::qWait(300);
             QVERIFY2(kills() == 0, qPrintable(name));
             QVERIFY2(state()->links().localLink()->session(QStringLiteral("one")), qPrintable(name));
-            present(false);
-            QTRY_VERIFY2(!QApplication::activeModalWidget(), qPrintable(name));
         }
 
         window()->activateWindow();
@@ -187,6 +197,34 @@ private slots:
         pressClose(window());
         QTRY_COMPARE_WITH_TIMEOUT(m_running->framesFor(QStringLiteral("session.kill"), QStringLiteral("one")), 1, 10000);
         QCOMPARE(kills(), 1);
+    }
+
+    // An end the service has not answered yet: the session's row and its pane's header both
+    // say "Ending…", and go on saying it while the end waits.
+    void anEndThatWaitsReadsTheSameInRowAndHeader()
+    {
+        m_running->service()->standin().control("POST", QStringLiteral("/test/quiet"), {{QStringLiteral("types"), QJsonArray {QStringLiteral("session.kill")}}});
+        const auto header = [this]() -> PaneHeader * {
+            for (PaneHeader *h : window()->findChildren<PaneHeader *>())
+                if (h->isVisible() && h->session().id == QLatin1String("one"))
+                    return h;
+            return nullptr;
+        };
+        const auto row = [this]() -> SidebarRowButton * {
+            for (SidebarRowButton *r : window()->findChildren<SidebarRowButton *>())
+                if (r->isVisible() && r->session().id == QLatin1String("one"))
+                    return r;
+            return nullptr;
+        };
+        QTRY_VERIFY(header() && row());
+        QVERIFY(header()->statusWord()->text() != QStringLiteral("Ending\u2026"));
+        pressClose(window());
+        QTRY_COMPARE_WITH_TIMEOUT(kills(), 1, 10000);
+        QTRY_COMPARE(row()->row()->shownWord(), std::optional<QString>(QStringLiteral("Ending\u2026")));
+        QTRY_COMPARE(header()->statusWord()->text(), QStringLiteral("Ending\u2026"));
+        QTest::qWait(500);
+        QCOMPARE(row()->row()->shownWord(), std::optional<QString>(QStringLiteral("Ending\u2026")));
+        QCOMPARE(header()->statusWord()->text(), QStringLiteral("Ending\u2026"));
     }
 };
 

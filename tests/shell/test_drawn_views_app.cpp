@@ -334,6 +334,40 @@ private slots:
 
     // The typed answer's field draws a gold outline on its edge while it has the keyboard,
     // and none once the keyboard has gone elsewhere.
+    // The pane's model chooser is a stop of the Tab chain from the composer, named, with a
+    // ring while it has the keyboard; Return opens its chooser.
+    void theModelChooserIsATabStop()
+    {
+        state()->selection().setSelection(u"picker"_s);
+        PaneView *p = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((p = pane(u"picker"_s)) && onScreen(p->header()) && p->header()->modelChip(), 10000);
+        ModelButton *chip = p->header()->modelChip();
+        auto *composer = p->findChild<PaneComposer *>();
+        QVERIFY(composer);
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        click(composer->textField());
+        QTRY_VERIFY(composer->textField()->hasFocus());
+        // The click's selection asks for the composer once more, a turn later.
+        QTest::qWait(300);
+        QVERIFY(composer->textField()->hasFocus());
+        const QImage before = picture(window());
+        bool reached = false;
+        for (int i = 0; i < 60 && !reached; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached = QApplication::focusWidget() == chip;
+        }
+        QVERIFY(reached);
+        QVERIFY(!chip->accessibleName().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(chip));
+        const QImage after = picture(window());
+        QVERIFY(inkedPixels(after, window(), chip, P::gold.color()) > inkedPixels(before, window(), chip, P::gold.color()));
+        QTest::keyClick(chip, Qt::Key_Return);
+        QTRY_VERIFY(chip->isOpen());
+        chip->close();
+    }
+
     void theTypedAnswerShowsItsFocusRing()
     {
         state()->selection().setSelection(u"asker"_s);

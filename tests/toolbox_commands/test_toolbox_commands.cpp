@@ -15,6 +15,7 @@
 #include "App/WindowTopRow.h"
 #include "App/CanvasController.h"
 #include "Features/Browser/Views/BrowserPage.h"
+#include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -241,6 +242,40 @@ private slots:
         QTRY_VERIFY(running->menuItem(QStringLiteral("Forward"))->isEnabled());
         running->menuItem(QStringLiteral("Forward"))->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(pane->page()->title(), QStringLiteral("Page B"), 20000);
+    }
+
+    // Ctrl+L with three browser tabs and the third in front: that tab stays in front, its
+    // whole address is selected, and what is typed replaces it.
+    void locationSelectsTheFrontTabsAddress()
+    {
+        auto running = start();
+        QVERIFY(running);
+        std::vector<QPointer<BrowserPane>> panes;
+        for (int i = 0; i < 3; ++i) {
+            press(*running, keys(*running, i == 0 ? "tool.browser" : "browser.newTab"));
+            QTRY_COMPARE(tabs(*running, "g1").size(), size_t(i + 1));
+            QTRY_VERIFY(shown<BrowserPane>(running->window()) && !std::count(panes.begin(), panes.end(), shown<BrowserPane>(running->window())));
+            BrowserPane *pane = shown<BrowserPane>(running->window());
+            QTRY_COMPARE(QApplication::focusWidget(), pane->addressBar()->field());
+            QTest::keyClicks(pane->addressBar()->field(), m_pages.url(QString::fromLatin1(i == 1 ? "/b" : "/a")));
+            QTest::keyClick(pane->addressBar()->field(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!pane->page()->title().isEmpty() && !pane->page()->isLoading(), 20000);
+            panes.push_back(pane);
+        }
+        const ToolTab third = tabs(*running, "g1").back();
+        QCOMPARE(running->state()->toolbox()->frontToolTab()->tab, third);
+        // The keyboard in the page first.
+        QTest::mouseClick(panes.back()->webView(), Qt::LeftButton, {}, panes.back()->webView()->rect().center());
+        press(*running, keys(*running, "browser.location"));
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QCOMPARE(running->state()->toolbox()->frontToolTab()->tab, third);
+        QVERIFY(panes.back() && panes.back()->isVisible());
+        QLineEdit *field = panes.back()->addressBar()->field();
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), field->text());
+        QVERIFY(field->text().endsWith(QStringLiteral("/a")));
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        QCOMPARE(field->text(), QStringLiteral("abc"));
     }
 
     // The canvas from the Toolbox menu, Inspect, Light/Dark Pages for a browser and for a

@@ -70,14 +70,38 @@ BrowserPage::BrowserPage(QObject *parent) : BrowserPage(sharedProfile(), parent)
 BrowserPage::BrowserPage(web::Profile profile, QObject *parent) : WebPage(web::PageSetup {profile, {}, nullptr, {}}, parent), m_profile(profile)
 {
     installScripts();
-    connect(this, &WebPage::newWindowRequested, this, [this](const QUrl &url) {
+    m_windowClock.start();
+    connect(this, &WebPage::newWindowRequested, this, [this](const QUrl &url, bool userInitiated) {
         const QString scheme = url.scheme().toLower();
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-            emit newWindowAsked(url);
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            return;
+        // A page opening windows in a loop would fill the toolbox and the machine with tabs.
+        if (const QString refusal = windowRefusal(userInitiated); !refusal.isEmpty()) {
+            m_refusedWindow = refusal;
+            emit windowRefused();
+            return;
+        }
+        m_windowsOpened.push_back(m_windowClock.elapsed());
+        emit newWindowAsked(url);
     });
+
 }
 
 BrowserPage::~BrowserPage() = default;
+
+QString BrowserPage::windowRefusal(bool userInitiated) const
+{
+    // An agent drives its tabs with scripts, never with a gesture: its own clicks count as one.
+    if (!userInitiated && m_profile != agentProfile())
+        return QStringLiteral("This page tried to open a window on its own. Windows open only when you click.");
+    if (int(m_windowsOpened.size()) >= windowsPerPage)
+        return QStringLiteral("This page has opened %1 windows. It can open no more until you go to another page.").arg(windowsPerPage);
+    const qint64 now = m_windowClock.elapsed();
+    const auto recent = std::count_if(m_windowsOpened.begin(), m_windowsOpened.end(), [now](qint64 at) { return now - at < 1000; });
+    if (recent >= windowsPerSecond)
+        return QStringLiteral("This page is opening windows too quickly. Try again in a moment.");
+    return {};
+}
 
 void BrowserPage::installScripts()
 {
@@ -94,10 +118,21 @@ void BrowserPage::setScheme(const QString &scheme)
     runJavaScript(QStringLiteral("window.__quorvelSetScheme && window.__quorvelSetScheme('%1');").arg(scheme), web::mainWorld);
 }
 
-bool BrowserPage::acceptNavigation(const QUrl &url, web::Navigation type, bool)
+bool BrowserPage::acceptNavigation(const QUrl &url, web::Navigation type, bool isMainFrame)
 {
-    if (isPageScheme(url.scheme()))
+    if (isPageScheme(url.scheme())) {
+        // Each page gone to starts with its own allowance of windows (asked here, before any
+        // script of it runs); a page loading itself again keeps its count.
+        if (isMainFrame && type != web::Navigation::reload && url.adjusted(QUrl::RemoveFragment) != m_windowsPage) {
+            m_windowsPage = url.adjusted(QUrl::RemoveFragment);
+            m_windowsOpened.clear();
+            if (!m_refusedWindow.isEmpty()) {
+                m_refusedWindow.clear();
+                emit windowRefused();
+            }
+        }
         return true;
+    }
     // Any other scheme would start the program that handles it. Only a link the person
     // clicked may, and only once they confirm; redirects, forms and scripts get nothing.
     if (type == web::Navigation::linkClicked)

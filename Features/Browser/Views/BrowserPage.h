@@ -16,12 +16,14 @@
 #include "Features/Browser/Views/WebPage.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonValue>
 #include <QPointer>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QMessageBox;
 
@@ -49,6 +51,14 @@ public:
 
     web::Profile profile() const { return m_profile; }
 
+    // New windows a page may open: only on the person's own click or key (in an agent's tab, on
+    // the agent's), at most this many in any one second, and at most this many in all for each
+    // page it goes to.
+    static constexpr int windowsPerSecond = 3;
+    static constexpr int windowsPerPage = 10;
+    // The words for the last window refused on the page shown now, empty when none was.
+    const QString &refusedWindow() const { return m_refusedWindow; }
+
     // "dark", "light" or "" (the application's appearance).
     void setScheme(const QString &scheme);
     const QString &scheme() const { return m_scheme; }
@@ -69,6 +79,8 @@ public:
 signals:
     // A new-window request whose scheme is http or https.
     void newWindowAsked(const QUrl &url);
+    // A window the page asked for was not opened; `refusedWindow()` says why.
+    void windowRefused();
 
 protected:
     bool acceptNavigation(const QUrl &url, web::Navigation type, bool isMainFrame) override;
@@ -82,6 +94,13 @@ private:
     web::Profile m_profile;
     bool m_lookingUp = false;
     QString m_scheme;
+    // The windows opened for the page shown now: when each was, in milliseconds of the clock.
+    std::vector<qint64> m_windowsOpened;
+    QUrl m_windowsPage;
+    QElapsedTimer m_windowClock;
+    QString m_refusedWindow;
+    // Empty when a window may open now, else the words saying why not.
+    QString windowRefusal(bool userInitiated) const;
 };
 
 // The text of a resource file of the browser's scripts.

@@ -21,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -565,6 +566,8 @@ void BrowserAddressBar::takeFocusRequest()
         m_context->setAddressBarAnswered(m_context->addressBarRequest());
         m_field->setFocus(Qt::OtherFocusReason);
         focusChanged(true);
+        // The whole address is selected, so what the person types replaces it.
+        m_field->selectAll();
     }
 }
 
@@ -794,7 +797,19 @@ BrowserPane::BrowserPane(BrowserContext *context, QString group, ToolTab tab, QW
         });
         connect(m_page, &BrowserPage::loadingChanged, this, &BrowserPane::refresh);
         connect(m_page, &WebPage::processEnded, this, &BrowserPane::refresh, Qt::QueuedConnection);
+        connect(m_page, &BrowserPage::windowRefused, this, &BrowserPane::refresh);
     }
+    // Why a window the page asked for did not open, over the page's foot.
+    m_windowRefusal = new QLabel(this);
+    m_windowRefusal->setObjectName(QStringLiteral("BrowserWindowRefusal"));
+    m_windowRefusal->setTextFormat(Qt::PlainText);
+    m_windowRefusal->setWordWrap(true);
+    m_windowRefusal->setAlignment(Qt::AlignCenter);
+    m_windowRefusal->setFont(ui::Typography::caption.font());
+    m_windowRefusal->setContentsMargins(12, 6, 12, 6);
+    ui::setThemedStyleSheet(m_windowRefusal, QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }"),
+                            {ui::Palette::goldText, ui::Palette::goldWash});
+    m_windowRefusal->hide();
     connect(context, &BrowserContext::changed, this, &BrowserPane::refresh);
     qApp->installEventFilter(this);
     ui::tagComponent(this, QStringLiteral("BrowserPane"));
@@ -886,6 +901,13 @@ void BrowserPane::refresh()
     m_empty->setVisible(!showPage);
     if (m_web)
         m_web->setVisible(showPage);
+    const QString refusedWindow = m_page ? m_page->refusedWindow() : QString();
+    if (m_windowRefusal && (refusedWindow != m_windowRefusal->text() || m_windowRefusal->isHidden() != refusedWindow.isEmpty())) {
+        m_windowRefusal->setText(refusedWindow);
+        m_windowRefusal->setAccessibleName(refusedWindow);
+        m_windowRefusal->setVisible(!refusedWindow.isEmpty());
+        layoutContent();
+    }
     // The page's own appearance: the tab's scheme against the application's.
     if (m_page) {
         const QString scheme = schemeWord(pageScheme::shownDark(m_context->browsers()->scheme(m_tab.id, m_group), m_context->appIsDark()));
@@ -942,6 +964,12 @@ void BrowserPane::layoutContent()
     if (m_shield) {
         m_shield->setGeometry(content);
         m_shield->raise();
+    }
+    if (m_windowRefusal && !m_windowRefusal->isHidden()) {
+        const int w = std::min(content.width() - 32, 520);
+        const int h = m_windowRefusal->heightForWidth(w);
+        m_windowRefusal->setGeometry(content.x() + (content.width() - w) / 2, content.bottom() - h - 16, w, h);
+        m_windowRefusal->raise();
     }
     m_header->raise();
     m_bar->placeList();

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QFocusEvent;
+class QLabel;
 
 namespace quorvel {
 
@@ -240,6 +241,7 @@ private:
     ToolControls *m_controls;
     BrowserEmpty *m_empty;
     QPointer<OnePlaceWebView> m_web;
+    QLabel *m_windowRefusal = nullptr;
     QPointer<AgentBrowserShield> m_shield;
     std::optional<BrowserContext::Driver> m_driver;
     std::optional<std::tuple<bool, QUrl, bool>> m_designKey;

@@ -49,7 +49,7 @@ public:
         m_page->m_stopped.clear();
         Q_EMIT m_page->processStarted();
     }
-    void newWindowRequested(const QUrl &url) override { Q_EMIT m_page->newWindowRequested(url); }
+    void newWindowRequested(const QUrl &url, bool userInitiated) override { Q_EMIT m_page->newWindowRequested(url, userInitiated); }
     bool acceptNavigation(const QUrl &url, web::Navigation type, bool isMainFrame) override
     {
         return m_page->acceptNavigation(url, type, isMainFrame);

@@ -91,8 +91,9 @@ Q_SIGNALS:
     void processEnded();
     // After an abnormal end, a process of its own runs again: `stopped()` is empty again.
     void processStarted();
-    // A script or link asked for a new window, which is never made.
-    void newWindowRequested(const QUrl &url);
+    // A script or link asked for a new window, which is never made; `userInitiated` when the
+    // person's own click or key asked.
+    void newWindowRequested(const QUrl &url, bool userInitiated);
 
 protected:
     // Whether the page goes to `url`.

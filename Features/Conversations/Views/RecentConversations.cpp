@@ -105,12 +105,32 @@ public:
         setTextLook(title, ui::Typography::subheadline, ui::Palette::ink);
         h->addWidget(title, 1);
         h->addSpacing(4);
-        auto *age = new QLabel(this);
-        age->setTextFormat(Qt::PlainText);
-        age->setText(ageText);
+        m_age = new QLabel(this);
+        m_age->setTextFormat(Qt::PlainText);
+        m_age->setText(ageText);
         // On the selected row's fill the faint ink would read under 4.5:1; the muted one does not.
-        setTextLook(age, ui::Typography::caption, m_selected ? ui::Palette::inkMuted : ui::Palette::inkFaint);
-        h->addWidget(age);
+        setTextLook(m_age, ui::Typography::caption, m_selected ? ui::Palette::inkMuted : ui::Palette::inkFaint);
+        h->addWidget(m_age);
+    }
+    // What the row shows, but for whether it is selected: a row whose shape is the same is kept.
+    static QString shape(const Conversation &c, const MacLink &link)
+    {
+        const auto live = c.liveSessionId(link.sessions());
+        return "row:"_L1 + c.id + u'|' + c.title + u'|' + ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()) + u'|'
+            + c.agent.value_or(AgentKind::claude()).rawValue + u'|' + (live ? statusColor(link, *live).current().name() : QString())
+            + u'|' + (c.isRunning() ? u'r' : u'-');
+    }
+    void setSelected(bool selected)
+    {
+        if (selected == m_selected)
+            return;
+        m_selected = selected;
+        setTextLook(m_age, ui::Typography::caption, m_selected ? ui::Palette::inkMuted : ui::Palette::inkFaint);
+        update();
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
     std::function<void()> open;
     std::function<void(const QPoint &)> menu;
@@ -148,6 +168,7 @@ protected:
 
 private:
     bool m_selected;
+    QLabel *m_age = nullptr;
 };
 
 // The row to accessibility: a button, selected while it is, whose press opens the conversation.
@@ -358,6 +379,44 @@ void RecentConversations::rebuild()
 
     m_header->setAccessibleName(isOpen() ? QStringLiteral("Hide recent conversations") : QStringLiteral("Show recent conversations"));
     m_scroll->setVisible(isOpen());
+    const std::vector<Conversation> all = visible();
+    std::vector<Conversation> shown = all;
+    if (!m_showsAll && shown.size() > kNewest)
+        shown.resize(kNewest);
+    const std::optional<QString> previewing = m_host->previewing();
+    const std::optional<QString> selection = m_host->selection();
+    const auto isSelected = [&](const Conversation &c) {
+        const auto live = c.liveSessionId(link->sessions());
+        return previewing ? *previewing == c.id : (live && selection == live);
+    };
+    // What the rows would show, but for which is selected. When that is as before, the rows
+    // stay and only the selection moves: a row that has the keyboard is never made afresh
+    // under it (it would leave a screen reader's tree and its place in the Tab chain).
+    QStringList shape;
+    if (!link->conversations())
+        shape << QStringLiteral("spinner");
+    else if (all.empty())
+        shape << QStringLiteral("empty");
+    for (const ConversationList::Section &section : ConversationList::sections(shown, QString())) {
+        const bool folded = isFolded(section.cwd);
+        shape << "folder:"_L1 + section.cwd + u'|' + (folded ? u'f' : u'o') + u'|' + QString::number(section.conversations.size());
+        if (!folded)
+            for (const Conversation &c : section.conversations)
+                shape << ConversationRow::shape(c, *link);
+    }
+    if (all.size() > kNewest)
+        shape << "more:"_L1 + (m_showsAll ? u'a' : u'n') + QString::number(all.size());
+    if (!m_shape.isEmpty() && shape == m_shape) {
+        for (QWidget *w : m_content->findChildren<QWidget *>(QStringLiteral("RecentConversationRow"), Qt::FindDirectChildrenOnly)) {
+            const QString id = w->property("conversationId").toString();
+            const auto it = std::find_if(shown.begin(), shown.end(), [&](const Conversation &c) { return c.id == id; });
+            if (it != shown.end())
+                static_cast<ConversationRow *>(w)->setSelected(isSelected(*it));
+        }
+        measure();
+        return;
+    }
+    m_shape = shape;
     // The rows are made afresh; the keyboard stays on the row (or folder) it was on, and so
     // does its ring.
     QWidget *focused = QApplication::focusWidget();
@@ -370,7 +429,6 @@ void RecentConversations::rebuild()
     if (held)
         m_header->setFocus(Qt::OtherFocusReason);
     clearLayout(m_rows);
-    const std::vector<Conversation> all = visible();
     if (!link->conversations()) {
         auto *spinner = new ui::MiniSpinner(12, 1.5, m_content);
         spinner->setObjectName(QStringLiteral("RecentConversationsSpinner"));
@@ -388,11 +446,6 @@ void RecentConversations::rebuild()
         setTextLook(none, ui::Typography::caption, ui::Palette::inkFaint);
         m_rows->addWidget(none);
     }
-    std::vector<Conversation> shown = all;
-    if (!m_showsAll && shown.size() > kNewest)
-        shown.resize(kNewest);
-    const std::optional<QString> previewing = m_host->previewing();
-    const std::optional<QString> selection = m_host->selection();
     for (const ConversationList::Section &section : ConversationList::sections(shown, QString())) {
         const bool folded = isFolded(section.cwd);
         auto *header = new QPushButton(m_content);
@@ -425,9 +478,7 @@ void RecentConversations::rebuild()
         if (folded)
             continue;
         for (const Conversation &c : section.conversations) {
-            const auto live = c.liveSessionId(link->sessions());
-            const bool selected = previewing ? *previewing == c.id : (live && selection == live);
-            auto *row = new ConversationRow(c, *link, selected, m_content);
+            auto *row = new ConversationRow(c, *link, isSelected(c), m_content);
             row->open = [this, c] { open(c); };
             row->menu = [this, c](const QPoint &global) { showMenu(c, global); };
             m_rows->addWidget(row);
@@ -460,6 +511,11 @@ void RecentConversations::rebuild()
                 break;
             }
         }
+    measure();
+}
+
+void RecentConversations::measure()
+{
     m_content->adjustSize();
     const int listHeight = m_content->sizeHint().height();
     const int maxHeight = m_measured ? int(0.45 * m_measured->height()) : 270;

@@ -75,6 +75,10 @@ private:
     bool m_showsAll = false;
     std::optional<bool> m_connected;
     QStringList m_liveIds;
+    // The list's height: its rows', up to a share of the height it is measured against.
+    void measure();
+    // What the rows show, but for which is selected (see rebuild).
+    QStringList m_shape;
     QList<QMetaObject::Connection> m_linkConnections;
 };
 

@@ -38,7 +38,7 @@ void StatusGlyph::setState(SessionStatus status, std::optional<WaitingFor> waiti
 StatusGlyph::Look StatusGlyph::lookFor(SessionStatus status, std::optional<WaitingFor> waitingFor, bool inBackground)
 {
     Look look;
-    look.label = accessibilityLabel(status, inBackground);
+    look.label = accessibilityLabel(status, inBackground, waitingFor);
     switch (status) {
     case SessionStatus::waiting:
         look.drawing = Drawing::pulse;
@@ -61,10 +61,13 @@ StatusGlyph::Look StatusGlyph::lookFor(SessionStatus status, std::optional<Waiti
     return look;
 }
 
-QString StatusGlyph::accessibilityLabel(SessionStatus status, bool inBackground)
+QString StatusGlyph::accessibilityLabel(SessionStatus status, bool inBackground, std::optional<WaitingFor> waitingFor)
 {
     switch (status) {
-    case SessionStatus::waiting: return QStringLiteral("Waiting for you");
+    case SessionStatus::waiting:
+        // The green dot of a finished turn says so; only the amber one waits for an answer.
+        return waitingFor == WaitingFor::answer || waitingFor == WaitingFor::stopped ? QStringLiteral("Waiting for you")
+                                                                                      : QStringLiteral("Finished");
     case SessionStatus::working: return inBackground ? QStringLiteral("In the background") : QStringLiteral("Working");
     case SessionStatus::idle: return QStringLiteral("Idle");
     case SessionStatus::gone: break;

@@ -39,7 +39,7 @@ public:
     bool isAnimating() const;
 
     static Look lookFor(SessionStatus status, std::optional<WaitingFor> waitingFor, bool inBackground);
-    static QString accessibilityLabel(SessionStatus status, bool inBackground);
+    static QString accessibilityLabel(SessionStatus status, bool inBackground, std::optional<WaitingFor> waitingFor);
     // The arc's turn in degrees at a moment: one full turn a second, the same on every glyph.
     static qreal spinnerAngle(double secondsSinceReference);
     static qreal lineWidth(qreal size) { return 0.125 * size; }

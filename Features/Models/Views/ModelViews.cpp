@@ -7,11 +7,13 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Icons.h"
+#include "UI/Palette.h"
 #include "UI/Typography.h"
 
 #include <QCoroTask>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -403,6 +405,7 @@ ModelButton::ModelButton(MacLink *link, Session session, bool isSelected, QWidge
     setObjectName(QStringLiteral("ModelButton"));
     tagComponent(this, QStringLiteral("ModelButton"), ComponentTagPlace::below);
     setToolTip(QStringLiteral("Choose the model of this session"));
+    setFocusPolicy(Qt::TabFocus);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_label = new ModelLabel(this);
@@ -427,6 +430,41 @@ void ModelButton::setSession(const Session &session, bool isSelected)
     m_selected = isSelected;
     setAccessibleName(accessibleLabel(session));
     m_label->setState(text(session), isOpen(), isHovering());
+}
+
+void ModelButton::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        if (!isOpen())
+            toggle();
+        event->accept();
+        return;
+    }
+    HeaderChip::keyPressEvent(event);
+}
+
+void ModelButton::focusInEvent(QFocusEvent *event)
+{
+    HeaderChip::focusInEvent(event);
+    update();
+}
+
+void ModelButton::focusOutEvent(QFocusEvent *event)
+{
+    HeaderChip::focusOutEvent(event);
+    update();
+}
+
+void ModelButton::paintEvent(QPaintEvent *event)
+{
+    HeaderChip::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Palette::gold.color(), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
 }
 
 ModelPopover *ModelButton::modelPopover() const

@@ -88,6 +88,11 @@ public:
 
 protected:
     QWidget *makePopover() override;
+    // A stop of the Tab chain: Return or Space opens the chooser, and the focus wears its ring.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPointer<MacLink> m_link;

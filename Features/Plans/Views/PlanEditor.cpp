@@ -1,5 +1,7 @@
 #include "Features/Plans/Views/PlanEditor.h"
 
+#include "Features/Plans/Model/PlanMerge.h"
+
 #include "Protocol/CommentRecords.h"
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
@@ -18,6 +20,8 @@
 #include <algorithm>
 
 namespace quorvel::views {
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -361,6 +365,38 @@ PlanTextEdit::PlanTextEdit(QWidget *parent) : QTextEdit(parent), m_highlighter(n
     document()->setUndoRedoEnabled(true);
     ui::setThemedColor(this, QPalette::Text, ui::Palette::ink);
     setCursorWidth(2);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("PlanNotice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setFont(ui::Typography::caption.font());
+    m_notice->setContentsMargins(12, 6, 12, 6);
+    ui::setThemedStyleSheet(m_notice, QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }"),
+                            {ui::Palette::goldText, ui::Palette::goldWash});
+    m_notice->hide();
+}
+
+void PlanTextEdit::setNotice(const QString &words)
+{
+    if (words == m_notice->text() && m_notice->isVisible() == !words.isEmpty())
+        return;
+    m_notice->setText(words);
+    m_notice->setAccessibleName(words);
+    m_notice->setVisible(!words.isEmpty());
+    placeNotice();
+}
+
+QString PlanTextEdit::notice() const { return m_notice->isHidden() ? QString() : m_notice->text(); }
+
+void PlanTextEdit::placeNotice()
+{
+    if (m_notice->isHidden())
+        return;
+    const int w = std::min(width() - 32, 560);
+    const int h = m_notice->heightForWidth(w);
+    m_notice->setGeometry((width() - w) / 2, 12, w, h > 0 ? h : m_notice->sizeHint().height());
+    m_notice->raise();
 }
 
 void PlanTextEdit::setLocked(bool locked)
@@ -398,6 +434,7 @@ void PlanTextEdit::resizeEvent(QResizeEvent *event)
         m_settingMargin = false;
     }
     QTextEdit::resizeEvent(event);
+    placeNotice();
 }
 
 void PlanTextEdit::mousePressEvent(QMouseEvent *event)
@@ -453,12 +490,21 @@ PlanEditorCoordinator::PlanEditorCoordinator(PlanTextEdit *view, QObject *parent
         textDidChange();
     });
     connect(&m_save, &QTimer::timeout, this, [this] {
+        // The service refuses a write while it writes the plan itself: the edit waits for the
+        // writing to end and then goes out merged onto what was written.
+        if (m_view && m_view->isLocked() && !m_pendingText && m_pendingSession == m_sessionId) {
+            m_saveAfterLock = true;
+            return;
+        }
         m_typing = false;
         const auto session = std::exchange(m_pendingSession, std::nullopt);
+        const bool own = !m_pendingText;
         const QString text = m_pendingText ? *m_pendingText : (m_view ? plainOf(m_view->document()->toRawText()) : QString());
         m_pendingText.reset();
         if (session)
             emit edited(*session, text);
+        if (own && session == m_sessionId)
+            m_base = text;
     });
     connect(&m_unwash, &QTimer::timeout, this, [this] {
         m_washed.clear();
@@ -466,8 +512,54 @@ PlanEditorCoordinator::PlanEditorCoordinator(PlanTextEdit *view, QObject *parent
     });
 }
 
+void PlanEditorCoordinator::showNotice()
+{
+    if (!m_view)
+        return;
+    if (m_view->isLocked())
+        m_view->setNotice(QStringLiteral("The agent is writing the plan. You can edit it again when it finishes."));
+    else if (m_keptBoth)
+        m_view->setNotice(QStringLiteral("The plan changed on disk in the lines you were editing. Both versions are kept: the new lines first, then yours."));
+    else
+        m_view->setNotice(QString());
+}
+
+void PlanEditorCoordinator::mergeOutside(const QString &current, const QString &text)
+{
+    const PlanMerge merged = PlanMerge::merge(*m_base, current, text);
+    m_base = text;
+    if (merged.keptBoth)
+        m_keptBoth = true;
+    if (merged.text == current)
+        return;
+    // Only the stretch that differs is replaced, through a cursor, so the person's caret and
+    // selection move with the text around them.
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(current.size(), merged.text.size());
+    while (head < shorter && current[head] == merged.text[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && current[current.size() - 1 - tail] == merged.text[merged.text.size() - 1 - tail])
+        ++tail;
+    m_replacing = true;
+    QTextCursor edit(m_view->document());
+    edit.setPosition(int(head));
+    edit.setPosition(int(current.size() - tail), QTextCursor::KeepAnchor);
+    edit.insertText(merged.text.mid(head, merged.text.size() - tail - head));
+    m_replacing = false;
+    m_revision = m_view->document()->revision();
+    m_view->highlighter()->followEdit(int(head));
+    markComments();
+    wash(PlanMarkdown::changedLines(merged.text, current));
+}
+
 void PlanEditorCoordinator::textDidChange()
 {
+    // A new round of editing: what the last merge said is behind the person now.
+    if (!m_typing && m_keptBoth) {
+        m_keptBoth = false;
+        showNotice();
+    }
     m_typing = true;
     if (!m_comments.empty())
         markComments();
@@ -498,38 +590,49 @@ void PlanEditorCoordinator::sync(const QString &text, bool isLocked, bool markdo
     const bool needsRestyle = force || markdown != m_markdown || sessionId != m_sessionId || m_view->highlighter()->isMarkdown() != markdown;
     m_markdown = markdown;
     if (sessionId != m_sessionId) {
+        // A save held back by the other session's writing goes to that session as typed.
+        if (m_saveAfterLock) {
+            m_pendingText = plainOf(m_view->document()->toRawText());
+            m_saveAfterLock = false;
+            m_save.start(0ms);
+        }
         m_sessionId = sessionId;
         m_incoming.reset();
+        m_base.reset();
         m_typing = false;
+        m_keptBoth = false;
     }
     if (isLocked != m_view->isLocked())
         m_view->setLocked(isLocked);
-    if (m_incoming && *m_incoming == text) {
-        if (needsRestyle)
-            restyle();
-        return;
+    bool restyled = false;
+    if (!m_incoming || *m_incoming != text) {
+        const QString current = plainOf(m_view->document()->toRawText());
+        m_incoming = text;
+        if (current == text) {
+            m_base = text;
+        } else if (m_typing && m_base) {
+            // The person's edit has not gone out yet: it is merged onto the new text, line by
+            // line from the text it started from, and the pending save hands out the merge.
+            mergeOutside(current, text);
+            restyled = true;
+        } else if (isLocked) {
+            replaceText(text);
+            if (!current.isEmpty())
+                wash(PlanMarkdown::changedLines(text, current));
+            m_typing = false;
+            restyled = true;
+        } else if (!m_typing) {
+            replaceText(text);
+            restyled = true;
+        }
     }
-    const QString current = plainOf(m_view->document()->toRawText());
-    m_incoming = text;
-    if (current == text) {
-        if (needsRestyle)
-            restyle();
-        return;
+    if (needsRestyle && !restyled)
+        restyle();
+    showNotice();
+    if (!isLocked && m_saveAfterLock) {
+        m_saveAfterLock = false;
+        m_save.start(0ms);
     }
-    if (isLocked) {
-        replaceText(text);
-        if (!current.isEmpty())
-            wash(PlanMarkdown::changedLines(text, current));
-        m_typing = false;
-        return;
-    }
-    if (m_typing) {
-        if (needsRestyle)
-            restyle();
-        return;
-    }
-    replaceText(text);
-    m_typing = false;
 }
 
 void PlanEditorCoordinator::replaceText(const QString &text)
@@ -542,6 +645,7 @@ void PlanEditorCoordinator::replaceText(const QString &text)
     m_view->highlighter()->setMarkdownMode(m_markdown);
     m_view->setPlainText(text);
     m_replacing = false;
+    m_base = text;
     m_revision = m_view->document()->revision();
     m_view->highlighter()->followEdit(0);
     markComments();

@@ -6,13 +6,15 @@
 // the blocks an edit touched and those whose line state changed), never in the document, so it
 // never enters the undo stack and copying gives plain text. The change tint and the comment
 // marks are extra selections. `PlanEditorCoordinator` keeps the text in step with the outside:
-// it saves 0.4 s after the last keystroke and takes in outside text without overwriting typing.
+// it saves 0.4 s after the last keystroke and takes in outside text without overwriting typing:
+// text that changes while the person types is merged line by line with their edit.
 
 #include "Features/Plans/Model/PlanMarkdown.h"
 
 #include <QPointer>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+#include <QLabel>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -98,6 +100,9 @@ public:
     // While the editor moves its text's margin to follow its width: the document then reports a
     // change and moves its revision, with its characters as they were.
     bool isSettingMargin() const { return m_settingMargin; }
+    // A line of words over the text: why it cannot be edited now, or what a merge kept.
+    void setNotice(const QString &words);
+    QString notice() const;
 
 signals:
     // A click (not a selection) on a commented passage.
@@ -117,6 +122,8 @@ private:
     PlanHighlighter *m_highlighter;
     int m_inset = -1;
     bool m_settingMargin = false;
+    QLabel *m_notice;
+    void placeNotice();
 };
 
 // Keeps the editor's text in step with the plan as the outside world has it.
@@ -156,6 +163,9 @@ private:
     void applySelections();
     // A save waiting for its timer keeps the text it was typed in, whatever replaces it.
     void captureSaveText();
+    // Outside text that came while the person's edit waits: their edit is merged onto it.
+    void mergeOutside(const QString &current, const QString &text);
+    void showNotice();
 
     QPointer<PlanTextEdit> m_view;
     std::vector<PlanCommentPassage> m_comments;
@@ -170,6 +180,12 @@ private:
     // The session the pending save was typed for.
     std::optional<QString> m_pendingSession;
     std::optional<QString> m_pendingText;
+    // The outside text the view's text was last reconciled with: a pending edit starts from it.
+    std::optional<QString> m_base;
+    // A save that came due while the plan was being written goes out when the writing ends.
+    bool m_saveAfterLock = false;
+    // The last merge had to keep both sides of the same lines.
+    bool m_keptBoth = false;
     std::vector<PlanMarkdown::Range> m_washed;
     QList<QTextEdit::ExtraSelection> m_commentSelections;
 };

@@ -41,6 +41,11 @@ namespace {
 
 PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget(parent), m_link(link), m_host(host)
 {
+    if (m_link)
+        connect(m_link, &MacLink::endingChanged, this, [this] {
+            if (!m_session.id.isEmpty())
+                setState(m_session, m_selected, m_asking);
+        });
     tagComponent(this, QStringLiteral("PaneHeader"));
     setObjectName(QStringLiteral("PaneHeader"));
     setFixedHeight(height);
@@ -204,7 +209,12 @@ void PaneHeader::setState(const Session &session, bool isSelected, std::optional
     m_title->setText(title(session));
     m_folder->setToolTip(ui::plainTip(session.cwd));
     elideFolder();
-    const Status st = status(session, asking, m_host ? m_host->designWord(session) : std::nullopt);
+    Status st = status(session, asking, m_host ? m_host->designWord(session) : std::nullopt);
+    // While its end waits the session says so, as its sidebar row does.
+    if (m_link && m_link->isEnding(session.id)) {
+        st.word = QStringLiteral("Ending\u2026");
+        st.color = Palette::inkMuted;
+    }
     m_word->setVisible(st.word.has_value());
     m_word->setText(st.word.value_or(QString()));
     m_word->setColor(st.color);

@@ -63,6 +63,7 @@ public:
     PaneLabel *titleLabel() const { return m_title; }
     PaneLabel *folderLabel() const { return m_folder; }
     ui::Overline *statusWord() const { return m_word; }
+    const Session &session() const { return m_session; }
     pane::StatusGlyph *glyph() const { return m_glyph; }
     // Present only while the session has a context, and a model picker.
     ContextButton *contextChip() const;
