@@ -82,6 +82,7 @@ qint64 LinkBudget::settle()
             keys.emplace_back(charge.stamp, Account(a), key);
     std::sort(keys.begin(), keys.end(), [](const auto &x, const auto &y) { return std::get<0>(x) < std::get<0>(y); });
     for (const bool shown : {false, true}) {
+        const qint64 share = shown ? shownShare() : 0;
         for (const auto &[stamp, account, key] : keys) {
             if (used() <= m_limit)
                 break;
@@ -90,13 +91,26 @@ qint64 LinkBudget::settle()
             // Gone, or charged again by an earlier drop.
             if (it == entry.keys.end() || (!shown && it->second.stamp != stamp))
                 continue;
-            const auto &give = shown ? entry.store.trim : entry.store.drop;
-            if (give && give(key))
+            const bool gave = shown ? entry.store.trim && entry.store.trim(key, share) : entry.store.drop && entry.store.drop(key);
+            if (gave)
                 ++m_dropped;
         }
     }
     m_settling = false;
     return before - m_used;
+}
+
+qint64 LinkBudget::shownShare() const
+{
+    qint64 trimmable = 0;
+    qint64 keys = 0;
+    for (const Entry &entry : m_accounts)
+        if (entry.store.trim) {
+            trimmable += entry.bytes;
+            keys += qint64(entry.keys.size());
+        }
+    const qint64 left = std::max<qint64>(0, m_limit - (used() - trimmable));
+    return keys > 0 ? left / keys : left;
 }
 
 bool LinkBudget::capText(QString &text, qsizetype max)

@@ -8,8 +8,9 @@
 // holds; a charge replaces the key's last one. After each frame the link settles: while the
 // charges and the socket's queued writes come to more than the limit, the oldest-charged keys
 // are offered back to their stores, and a store drops a key only when the window does not show
-// it. Keys of shown sessions are kept whatever they cost; one entry's text is capped (capText)
-// so that no single frame can fill the budget by itself.
+// it. What is still over is then trimmed: each shown key keeps its newest entries within its
+// share of what is left. One entry's text is capped (capText) so that no single frame can fill
+// the budget by itself.
 //
 // Sizes are estimates of the memory a value takes: two bytes a character of text plus a fixed
 // cost per value, counted from the value's wire fields.
@@ -31,7 +32,7 @@ public:
     // screens and activity each), and a fraction of what a desktop can spare for each computer.
     static constexpr qint64 kLimitBytes = 64 * 1024 * 1024;
     // The longest text one entry keeps, in characters (256 KiB in memory): a long heredoc or plan
-    // fits, while 200 entries of a shown session still stay within the limit's reach.
+    // fits, and shown stores keep many such texts only within their share (Store::trim).
     static constexpr qsizetype kMaxTextChars = 128 * 1024;
     // The longest one-line text a session keeps (its name, title, last line, summary): the
     // sidebar shows one line of it, and 2,000 sessions of them stay a few MiB.
@@ -44,9 +45,12 @@ public:
         // again (or releases it); false when it kept the key.
         std::function<bool(const QString &key)> drop;
         // Only when dropping what no window shows was not enough: cuts what the store holds for
-        // a shown key down to what the window shows of it (the newest entries of a long feed);
-        // false when nothing was cut. A store whose every shown value shows whole has none.
-        std::function<bool(const QString &key)> trim = {};
+        // a shown key to its newest entries within `share` bytes, never fewer than what the
+        // window shows first of it; false when nothing was cut. The share is what the stores
+        // without a trim leave of the limit, divided among the keys of the stores with one.
+        // A store whose every shown value shows whole has none.
+        using Trim = std::function<bool(const QString &key, qint64 share)>;
+        Trim trim = {};
     };
     using Account = int;
 
@@ -75,8 +79,11 @@ public:
     qint64 queuedWrites() const { return m_queuedWrites ? m_queuedWrites() : 0; }
 
     // While over the limit, offers keys back to their stores, the least recently charged first:
-    // first for what no window shows, then to trim what shows; the bytes dropped.
+    // first for what no window shows, then to trim what shows to its share; the bytes dropped.
     qint64 settle();
+    // What each key of a store with a trim may keep once the stores without one are counted:
+    // the limit they leave, divided among those keys.
+    qint64 shownShare() const;
     // How many keys the stores dropped since the link was made.
     qint64 dropped() const { return m_dropped; }
 

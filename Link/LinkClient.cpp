@@ -21,6 +21,17 @@ void LinkClient::useBudget(std::shared_ptr<LinkBudget> budget)
 {
     if (!budget || budget == m_budget)
         return;
+    openAccount(std::move(budget));
+}
+
+void LinkClient::trimsHeldWith(Trim trim)
+{
+    m_trim = std::move(trim);
+    openAccount(m_budget);
+}
+
+void LinkClient::openAccount(std::shared_ptr<LinkBudget> budget)
+{
     // What the client holds moves with it.
     std::map<QString, qint64> held;
     if (m_budget) {
@@ -32,6 +43,8 @@ void LinkClient::useBudget(std::shared_ptr<LinkBudget> budget)
     m_account = m_budget->open(LinkBudget::Store {
         .name = QString::fromLatin1(metaObject()->className()),
         .drop = [self](const QString &key) { return self && self->dropHeld(key); },
+        .trim = m_trim ? LinkBudget::Store::Trim([self](const QString &key, qint64 share) { return self && self->m_trim(key, share); })
+                       : LinkBudget::Store::Trim(),
     });
     for (const auto &[key, bytes] : held)
         m_budget->charge(m_account, key, bytes);
@@ -40,6 +53,11 @@ void LinkClient::useBudget(std::shared_ptr<LinkBudget> budget)
 void LinkClient::hold(const QString &key, qint64 bytes)
 {
     m_budget->charge(m_account, key, bytes);
+}
+
+qint64 LinkClient::heldFor(const QString &key) const
+{
+    return m_budget->charged(m_account, key);
 }
 
 qint64 LinkClient::heldBytes() const

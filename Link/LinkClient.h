@@ -104,6 +104,12 @@ protected:
     // The budget asks for a key back: the client drops what it keeps for it, and holds it
     // again at 0, unless the window shows it; true when it dropped it.
     virtual bool dropHeld(const QString &key) = 0;
+    // A client that keeps many texts for what the window shows gives the budget a trim
+    // (LinkBudget::Store::trim); its account opens again with it, keeping what it holds.
+    using Trim = std::function<bool(const QString &key, qint64 share)>;
+    void trimsHeldWith(Trim trim);
+    // What the client holds for `key` now.
+    qint64 heldFor(const QString &key) const;
 
     // Writes the offered flag; true when it changed.
     bool writeOffered(bool offered);
@@ -146,8 +152,12 @@ private:
     bool m_offered = false;
     std::chrono::milliseconds m_timeout;
     std::vector<PendingTable *> m_tables;
+    // Opens the client's account on `budget`, moving what the old one held to it.
+    void openAccount(std::shared_ptr<LinkBudget> budget);
+
     std::shared_ptr<LinkBudget> m_budget;
     LinkBudget::Account m_account = 0;
+    Trim m_trim;
 };
 
 } // namespace quorvel

@@ -90,36 +90,74 @@ void MacLink::openAccounts()
             emit self->activityChanged();
             return true;
         },
-        [self](const QString &sessionId) {
+        [self](const QString &sessionId, qint64 share) {
             if (!self)
                 return false;
             const auto it = self->m_activity.find(sessionId);
-            if (it == self->m_activity.end() || it->second.entries.size() <= kShownEntries)
+            if (it == self->m_activity.end())
                 return false;
             auto &entries = it->second.entries;
-            entries.erase(entries.begin(), entries.end() - qsizetype(kShownEntries));
+            // The newest entries, at most kShownEntries, within the share; the newest always.
+            size_t kept = 0;
+            qint64 bytes = 0;
+            for (auto e = entries.rbegin(); e != entries.rend() && kept < kShownEntries; ++e, ++kept) {
+                bytes += footprintOf(*e);
+                if (kept > 0 && bytes > share)
+                    break;
+            }
+            if (kept >= entries.size())
+                return false;
+            entries.erase(entries.begin(), entries.end() - qsizetype(kept));
             self->chargeActivity(sessionId);
             emit self->activityChanged();
             return true;
         }});
     // A session not shown keeps the prompt its card shows, its oldest; the others are the
-    // service's to send again on the next connection.
-    m_held.prompts = budget.open({QStringLiteral("prompts"), [self](const QString &sessionId) {
-        if (!self || self->showsSession(sessionId))
-            return false;
-        auto &all = self->m_prompts.all;
-        bool first = true;
-        const auto dropped = std::erase_if(all, [&](const Prompt &p) {
-            if (p.sessionId != sessionId)
+    // service's to send again on the next connection. A shown one keeps that one too, and its
+    // newest within its share: the prompts it drops are still open at the service, which sends
+    // them again, and the card counts the waiting ones from what is kept.
+    m_held.prompts = budget.open({QStringLiteral("prompts"),
+        [self](const QString &sessionId) {
+            if (!self || self->showsSession(sessionId))
                 return false;
-            return !std::exchange(first, false);
-        });
-        if (dropped == 0)
-            return false;
-        self->chargePrompts(sessionId);
-        emit self->promptsChanged();
-        return true;
-    }});
+            auto &all = self->m_prompts.all;
+            bool first = true;
+            const auto dropped = std::erase_if(all, [&](const Prompt &p) {
+                if (p.sessionId != sessionId)
+                    return false;
+                return !std::exchange(first, false);
+            });
+            if (dropped == 0)
+                return false;
+            self->chargePrompts(sessionId);
+            emit self->promptsChanged();
+            return true;
+        },
+        [self](const QString &sessionId, qint64 share) {
+            if (!self)
+                return false;
+            auto &all = self->m_prompts.all;
+            const auto oldest = std::find_if(all.begin(), all.end(), [&](const Prompt &p) { return p.sessionId == sessionId; });
+            if (oldest == all.end())
+                return false;
+            // From the newest back, while they fit; the oldest stays whatever it costs.
+            std::set<QString> kept {oldest->promptId};
+            qint64 bytes = footprintOf(*oldest);
+            for (auto p = all.rbegin(); p != all.rend(); ++p) {
+                if (p->sessionId != sessionId || kept.count(p->promptId))
+                    continue;
+                bytes += footprintOf(*p);
+                if (kept.size() > 1 && bytes > share)
+                    break;
+                kept.insert(p->promptId);
+            }
+            const auto dropped = std::erase_if(all, [&](const Prompt &p) { return p.sessionId == sessionId && !kept.count(p.promptId); });
+            if (dropped == 0)
+                return false;
+            self->chargePrompts(sessionId);
+            emit self->promptsChanged();
+            return true;
+        }});
 }
 
 bool MacLink::showsSession(const QString &sessionId) const

@@ -400,6 +400,14 @@ void LazyColumn::relayout()
         if (isEmpty(e)) {
             e.placedTop = y;
             e.placedHeight = 0;
+            // A block its maker hid takes no room, but is let go like any other once far off:
+            // a long answer's many hidden buttons would otherwise all stay made. It is made
+            // again when near, as its maker may then decide otherwise.
+            if (e.view && (!shows || y >= bottom + 3 * margin || y <= top - 3 * margin) && !keeps(e)) {
+                release(e);
+                e.empty = false;
+                changed = true;
+            }
             continue;
         }
         const int spacing = first ? 0 : gap + e.block.extraTop;

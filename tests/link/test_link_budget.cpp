@@ -143,7 +143,7 @@ private slots:
     }
 
     // What a frame leaves is kept cut short: a 3,000,000-character feed entry and prompt detail
-    // keep their first 131,072 characters, and their length.
+    // keep their first kMaxTextChars characters, and their length.
     void oneFrameCannotFillTheBudget()
     {
         MacLink link(desk());
@@ -154,7 +154,71 @@ private slots:
         QVERIFY(text.size() < LinkBudget::kMaxTextChars + 64);
         QVERIFY(text.endsWith(QStringLiteral("\u2026 (3,000,008 characters in all)")));
         QVERIFY(link.prompts().prompt(QStringLiteral("a"))->detail->size() < LinkBudget::kMaxTextChars + 64);
-        QVERIFY(link.budget().used() < 2 * 1024 * 1024);
+        // The two texts at two bytes a character, and little beside them: a small part of the
+        // limit.
+        QVERIFY(link.budget().used() < 2 * (2 * LinkBudget::kMaxTextChars) + 64 * 1024);
+        QVERIFY(link.budget().used() < LinkBudget::kLimitBytes / 8);
+    }
+
+    // Texts at the cap fill a shown session's feed, its open prompts and the command center's
+    // thread past the budget: each keeps its newest within its share, the newest entry always,
+    // and the budget holds.
+    void shownStoresKeepTheirNewestWithinTheBudget_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("feed") << QStringLiteral("feed");
+        QTest::newRow("prompts") << QStringLiteral("prompts");
+        QTest::newRow("command center") << QStringLiteral("command center");
+    }
+
+    void shownStoresKeepTheirNewestWithinTheBudget()
+    {
+        QFETCH(QString, store);
+        MacLink link(desk());
+        attachFeatureClients(link);
+        // Room for eight texts at the cap.
+        link.budget().setLimit(8 * 2 * LinkBudget::kMaxTextChars);
+        list(link, {QStringLiteral("shown")});
+        link.subscribe(QStringLiteral("shown"));
+        const QString pad(LinkBudget::kMaxTextChars + 1000, QLatin1Char('x'));
+        const int count = 20;
+        for (int i = 0; i < count; ++i) {
+            if (store == QLatin1String("feed")) {
+                feed(link, QStringLiteral("shown"), 1, pad.size(), i);
+            } else if (store == QLatin1String("prompts")) {
+                Prompt p = prompt(QStringLiteral("shown"), QStringLiteral("p%1").arg(i), QStringLiteral("run %1 ").arg(i) + pad);
+                p.since = QDateTime::currentDateTimeUtc().addSecs(i);
+                link.dispatch(DaemonFrame::Prompt {p});
+            } else {
+                CommandCenterEntry e;
+                e.id = QStringLiteral("e%1").arg(i);
+                e.at = QDateTime::currentDateTimeUtc();
+                e.kind = QStringLiteral("it");
+                e.text = QStringLiteral("said %1 ").arg(i) + pad;
+                link.dispatch(DaemonFrame::CommandCenterEntry {e});
+            }
+            QVERIFY2(link.budget().used() <= link.budget().limit(), qPrintable(QString::number(link.budget().used())));
+        }
+        const QString last = QString::number(count - 1) + u' ';
+        if (store == QLatin1String("feed")) {
+            const auto &entries = link.activity().at(QStringLiteral("shown")).entries;
+            QVERIFY(entries.size() > 1 && entries.size() < size_t(count));
+            QVERIFY(entries.back().text.startsWith(QStringLiteral("entry ") + last));
+            QVERIFY(entries.back().text.endsWith(QStringLiteral(" characters in all)")));
+        } else if (store == QLatin1String("prompts")) {
+            const int kept = link.prompts().count(QStringLiteral("shown"));
+            QVERIFY(kept > 1 && kept < count);
+            // The one its card shows, the oldest, and the newest.
+            QCOMPARE(link.prompts().prompt(QStringLiteral("shown"))->promptId, QStringLiteral("p0"));
+            QCOMPARE(link.prompts().all.back().promptId, QStringLiteral("p%1").arg(count - 1));
+        } else {
+            const auto &entries = link.client<MacCommandCenterThread>()->entries();
+            QVERIFY(entries.size() > 1 && entries.size() < size_t(count));
+            QCOMPARE(entries.back().id, QStringLiteral("e%1").arg(count - 1));
+            // The thread's end, without a gap.
+            for (size_t i = 0; i < entries.size(); ++i)
+                QCOMPARE(entries[i].id, QStringLiteral("e%1").arg(count - int(entries.size()) + int(i)));
+        }
     }
 
     // Past the budget the oldest feed of a session no pane shows goes first; the shown

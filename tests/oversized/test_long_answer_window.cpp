@@ -574,7 +574,27 @@ private Q_SLOTS:
         const int entries = text->column()->count();
         QCOMPARE(int(made.size()), entries);
         QVERIFY(text->column()->madeBlocks().size() < 200);
-        QVERIFY(text->column()->view(entries - 1) && text->column()->view(entries - 1)->isVisible());
+        // The answer's end shows: its last block a button does not follow hidden (a paragraph's
+        // "Show more" when it shows whole), and where the link cut the answer, that block says
+        // so with the length in all.
+        int end = entries - 1;
+        while (end > 0 && text->column()->view(end) && text->column()->view(end)->isHidden())
+            --end;
+        QWidget *last = text->column()->view(end);
+        QVERIFY(last && last->isVisible());
+        if (answer.size() > LinkBudget::kMaxTextChars) {
+            QCOMPARE(LinkBudget::cutLength(text->markdown()), std::optional<qint64>(answer.size()));
+            const QString marker = text->markdown().mid(text->markdown().lastIndexOf(u'\u2026'));
+            QVERIFY(marker.endsWith(QStringLiteral(" characters in all)")));
+            // Its last block says so: a paragraph, or the last row of a table cut short.
+            QString said;
+            if (auto *piece = qobject_cast<ui::SelectablePieceView *>(last))
+                said = piece->string();
+            else if (auto *table = qobject_cast<AgentTableView *>(last); table && !table->table().rows.isEmpty())
+                for (const AttributedText &cell : table->table().rows.last())
+                    said += cell.string();
+            QVERIFY2(said.endsWith(marker), qPrintable(said.right(80)));
+        }
     }
 };
 

@@ -10,7 +10,10 @@
 namespace quorvel {
 
 // Its words are answered by entries in the thread, whenever they come: nothing waits by id.
-MacCommandCenterThread::MacCommandCenterThread(QObject *parent) : LinkClient(QString(), std::chrono::milliseconds::zero(), parent) {}
+MacCommandCenterThread::MacCommandCenterThread(QObject *parent) : LinkClient(QString(), std::chrono::milliseconds::zero(), parent)
+{
+    trimsHeldWith([this](const QString &, qint64 share) { return trimHeld(share); });
+}
 
 void MacCommandCenterThread::changed()
 {
@@ -199,6 +202,25 @@ bool MacCommandCenterThread::dropHeld(const QString &id)
         return false;
     m_entries.erase(it);
     hold(id, 0);
+    emit entriesChanged();
+    changed();
+    return true;
+}
+
+// Its entries are its keys, each with its share: the newest stays, and the older ones up to the
+// first that takes more than a share, so what is kept is the thread's end without a gap.
+bool MacCommandCenterThread::trimHeld(qint64 share)
+{
+    if (m_entries.size() < 2)
+        return false;
+    auto from = m_entries.end() - 1;
+    while (from != m_entries.begin() && heldFor((from - 1)->id) <= share)
+        --from;
+    if (from == m_entries.begin())
+        return false;
+    for (auto e = m_entries.begin(); e != from; ++e)
+        hold(e->id, 0);
+    m_entries.erase(m_entries.begin(), from);
     emit entriesChanged();
     changed();
     return true;

@@ -24,7 +24,8 @@ class MacCommandCenterThread : public LinkClient {
 public:
     // The most entries of the thread kept here, the newest.
     static constexpr size_t kMaxEntries = 2000;
-    // The newest entries, which its page shows, are kept whatever the link's budget holds.
+    // The newest entries, which its page shows, are kept while each takes no more than its
+    // share of the link's budget (the newest whatever it takes).
     static constexpr size_t kShownEntries = 20;
 
     // Typed words queued or sent and not yet recorded as an entry.
@@ -78,6 +79,8 @@ protected:
     bool dropHeld(const QString &id) override;
 
 private:
+    // Keeps the newest entries up to the first older one that takes more than `share`.
+    bool trimHeld(qint64 share);
     // One entry's texts as kept: LinkBudget's caps.
     static void capEntry(CommandCenterEntry &entry);
     void changed();
