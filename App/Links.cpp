@@ -74,11 +74,14 @@ MacLink *Links::linkForGroup(const QString &group) const
 
 std::vector<Session> Links::withoutTerminalSessions(const std::vector<Session> &sessions) const
 {
+    if (m_terminalSessions.empty())
+        return sessions;
     std::set<QString> shownKeys;
     for (const Session &session : sessions)
         if (!m_terminalSessions.count(session.id))
             shownKeys.insert(session.group.value_or(session.id));
     std::vector<Session> out;
+    out.reserve(sessions.size());
     for (const Session &session : sessions)
         if (!m_terminalSessions.count(session.id) || !shownKeys.count(session.group.value_or(session.id)))
             out.push_back(session);

@@ -290,13 +290,21 @@ std::vector<QString> sessionsInSidebarOrder(const Application &app)
     return out;
 }
 
-bool hasNextRecentSession(const Application &app)
+namespace {
+
+bool hasNextRecentSessionIn(const Application &app, const std::vector<QString> &live)
 {
-    const auto live = sessionsInSidebarOrder(app);
     for (const QString &id : app.selection().recentSessions.ids)
         if (id != app.selection().selection() && std::find(live.begin(), live.end(), id) != live.end())
             return true;
     return false;
+}
+
+} // namespace
+
+bool hasNextRecentSession(const Application &app)
+{
+    return hasNextRecentSessionIn(app, sessionsInSidebarOrder(app));
 }
 
 void nextRecentSession(Application &app)
@@ -510,7 +518,7 @@ void AppCommands::buildView()
                 });
     }
     addItem(m_view, QStringLiteral("Next Recent Session"), QStringLiteral("session.nextWaiting"),
-            ready && hasNextRecentSession(*m_app), [this] { nextRecentSession(*m_app); });
+            ready && hasNextRecentSessionIn(*m_app, ids), [this] { nextRecentSession(*m_app); });
     m_view->addSeparator();
     addItem(m_view, m_app->talkTitle(), QStringLiteral("talk.toggle"), ready,
             [this] { m_app->toggleTalk(); });

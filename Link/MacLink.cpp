@@ -1,6 +1,7 @@
 #include "Link/MacLink.h"
 
 #include "Link/SessionDrafts.h"
+#include "Link/SessionOrder.h"
 #include "Protocol/Characters.h"
 #include "Protocol/FeatureFailure.h"
 
@@ -355,7 +356,7 @@ void MacLink::settleModelSwitch(const Session &session)
 
 void MacLink::sortSessions(std::vector<Session> &sessions)
 {
-    std::stable_sort(sessions.begin(), sessions.end(), [](const Session &a, const Session &b) {
+    stableSortSessions(sessions, [](const Session &a, const Session &b) {
         if (a.status != b.status)
             return int(a.status) < int(b.status);
         return a.statusSince > b.statusSince;

@@ -5,6 +5,8 @@
 
 #include "Connection/DaemonConnection.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <set>
 
@@ -165,17 +167,54 @@ bool MacLink::showsSession(const QString &sessionId) const
     return m_subscriptions.count(sessionId) || m_pendingScreens.contains(sessionId) || m_pendingWords.contains(sessionId);
 }
 
+namespace {
+
+// A date's encoded text has one length whenever it encodes at all.
+bool sameDateShape(const QDateTime &a, const QDateTime &b)
+{
+    const auto shape = [](const QDateTime &d) {
+        if (!d.isValid())
+            return -1;
+        const int year = d.toUTC().date().year();
+        return year >= 0 && year <= 9999 ? 1 : 2;
+    };
+    return shape(a) == shape(b);
+}
+
+// Whether `now` costs what `was` cost: they differ at most in numbers and dates, whose
+// estimate does not depend on their value. A re-listing that renumbers a group's order or
+// moves a date then costs no encoding of each session again.
+bool sameFootprint(const Session &was, const Session &now)
+{
+    if (was.order.has_value() != now.order.has_value() || !sameDateShape(was.statusSince, now.statusSince)
+        || !sameDateShape(was.createdAt, now.createdAt) || was.resumedAt.has_value() != now.resumedAt.has_value()
+        || (was.resumedAt && !sameDateShape(*was.resumedAt, *now.resumedAt)))
+        return false;
+    Session moved = now;
+    moved.order = was.order;
+    moved.statusSince = was.statusSince;
+    moved.createdAt = was.createdAt;
+    moved.resumedAt = was.resumedAt;
+    return moved == was;
+}
+
+} // namespace
+
 void MacLink::chargeSessions(const std::vector<Session> &before)
 {
-    std::map<QString, const Session *> was;
+    QHash<QString, const Session *> was;
+    was.reserve(qsizetype(before.size()));
     for (const Session &s : before)
-        was.emplace(s.id, &s);
+        was.insert(s.id, &s);
     std::set<QString> listed;
     for (const Session &s : m_sessions) {
         listed.insert(s.id);
-        const auto it = was.find(s.id);
-        if (it == was.end() || !(*it->second == s) || m_budget->charged(m_held.sessions, s.id) == 0)
-            m_budget->charge(m_held.sessions, s.id, LinkBudget::footprintOf(s));
+        const auto it = was.constFind(s.id);
+        const qint64 held = m_budget->charged(m_held.sessions, s.id);
+        if (it != was.constEnd() && held != 0 && **it == s)
+            continue;
+        // A changed session is charged again, as the most recent, whatever it costs.
+        m_budget->charge(m_held.sessions, s.id, it != was.constEnd() && held != 0 && sameFootprint(**it, s) ? held : LinkBudget::footprintOf(s));
     }
     std::vector<QString> gone;
     for (const QString &key : m_chargedSessions)

@@ -48,7 +48,7 @@ bool memberOrderLess(const Session &a, const Session &b)
 
 void sortByMemberOrder(std::vector<Session> &sessions)
 {
-    std::stable_sort(sessions.begin(), sessions.end(), &memberOrderLess);
+    stableSortSessions(sessions, &memberOrderLess);
 }
 
 std::vector<QString> moved(const QString &id, qint64 index, const std::vector<QString> &ids)

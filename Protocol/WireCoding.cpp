@@ -173,8 +173,30 @@ QString formatDate(const QDateTime &date)
     const QDateTime utc = date.toUTC();
     const QDate d = utc.date();
     const QTime t = utc.time();
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(), t.hour(),
-                             t.minute(), t.second(), t.msec());
+    if (d.year() < 0 || d.year() > 9999)
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(), t.hour(),
+                                 t.minute(), t.second(), t.msec());
+    // Written digit by digit: every session's dates are written whenever its size is counted.
+    char16_t text[24];
+    const auto digits = [&](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    digits(0, d.year(), 4);
+    text[4] = u'-';
+    digits(5, d.month(), 2);
+    text[7] = u'-';
+    digits(8, d.day(), 2);
+    text[10] = u'T';
+    digits(11, t.hour(), 2);
+    text[13] = u':';
+    digits(14, t.minute(), 2);
+    text[16] = u':';
+    digits(17, t.second(), 2);
+    text[19] = u'.';
+    digits(20, t.msec(), 3);
+    text[23] = u'Z';
+    return QString(reinterpret_cast<const QChar *>(text), 24);
 }
 
 // ---- base64 --------------------------------------------------------------------------------

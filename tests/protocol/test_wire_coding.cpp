@@ -50,6 +50,24 @@ private slots:
         QCOMPARE(s.at.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
     }
 
+    void writesDates_data()
+    {
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("milliseconds") << utc(2025, 6, 1, 9, 30, 5, 250) << "2025-06-01T09:30:05.250Z";
+        QTest::newRow("padded") << utc(987, 1, 2, 3, 4, 5, 6) << "0987-01-02T03:04:05.006Z";
+        QTest::newRow("last moment of a year") << utc(2024, 12, 31, 23, 59, 59, 999) << "2024-12-31T23:59:59.999Z";
+        QTest::newRow("offset, written in UTC") << QDateTime(QDate(2025, 6, 1), QTime(11, 30, 5), Qt::OffsetFromUTC, 7200)
+                                                << "2025-06-01T09:30:05.000Z";
+    }
+    void writesDates()
+    {
+        QFETCH(QDateTime, at);
+        QFETCH(QString, text);
+        QCOMPARE(formatDate(at), text);
+        QCOMPARE(wireEncoder.encode(Stamp {at}), QByteArray("{\"at\":\"") + text.toUtf8() + "\"}");
+    }
+
     void refusesDates_data()
     {
         QTest::addColumn<QString>("text");

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace quorvel {
@@ -304,6 +306,8 @@ QList<QWidget *> FolderLauncher::rows() const
 void FolderLauncher::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (std::exchange(m_stale, false))
+        refresh();
     m_field->setFocus();
     pollSetup();
 }
@@ -336,6 +340,12 @@ void FolderLauncher::pollSetup()
 
 void FolderLauncher::refresh()
 {
+    // Behind another page of a shown window the launcher shows nothing: it catches up when it
+    // shows, rather than rebuilding its folders from every session at each change.
+    if (!isVisible() && window()->isVisible()) {
+        m_stale = true;
+        return;
+    }
     if (m_field->text() != m_model->query())
         m_field->setText(m_model->query());
     rebuildRows();

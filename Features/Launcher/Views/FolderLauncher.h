@@ -86,6 +86,8 @@ private:
     bool m_polling = false;
     std::optional<QString> m_lastHighlight;
     QString m_rowsKey;
+    // A change came while the launcher was hidden in a shown window.
+    bool m_stale = false;
 };
 
 } // namespace quorvel

@@ -94,10 +94,16 @@ QString SessionGroup::folderName() const
 {
     if (members.empty())
         return lead.name;
+    // Members mostly share a folder: each distinct one is read once.
     std::vector<QStringList> folders;
     folders.reserve(members.size());
-    for (const Session &s : members)
-        folders.push_back(folderPieces(s.cwd));
+    QHash<QString, QStringList> read;
+    for (const Session &s : members) {
+        auto it = read.constFind(s.cwd);
+        if (it == read.constEnd())
+            it = read.insert(s.cwd, folderPieces(s.cwd));
+        folders.push_back(*it);
+    }
     QStringList common = folders.front();
     for (size_t i = 1; i < folders.size() && !common.isEmpty(); ++i) {
         qsizetype shared = 0;
