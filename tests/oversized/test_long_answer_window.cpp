@@ -3,6 +3,7 @@
 // that open), a selection copies whole over blocks not laid out and outlives the gesture that
 // made it, and scrolling a very long answer from top to bottom keeps the window answering.
 
+#include "tests/support/ServedWindow.h"
 #include "App/Application.h"
 #include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
@@ -49,10 +50,7 @@ using namespace quorvel;
 
 namespace {
 
-QString wireDate(qint64 secondsAgo)
-{
-    return QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(Qt::ISODateWithMs);
-}
+using quorvel::test::wireDate;
 
 QJsonObject sessionRecord(const QString &id)
 {
@@ -71,7 +69,7 @@ QJsonObject sessionRecord(const QString &id)
 
 QJsonObject entry(const QString &kind, const QString &text, qint64 secondsAgo)
 {
-    return QJsonObject {{QStringLiteral("kind"), kind}, {QStringLiteral("text"), text}, {QStringLiteral("at"), wireDate(secondsAgo)}};
+    return quorvel::test::activityEntry(kind, text, secondsAgo);
 }
 
 QString paragraph(int i)
@@ -284,30 +282,9 @@ private Q_SLOTS:
     {
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_service = std::make_unique<quorvel::test::Standin>(m_dir->path());
-        const quint16 wsPort = quorvel::test::freePort();
-        const quint16 controlPort = quorvel::test::freePort();
         const QJsonObject script {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")}, {QStringLiteral("name"), QStringLiteral("Desk")}}},
                                   {QStringLiteral("sessions"), QJsonArray {}}};
-        QVERIFY(m_service->start({QJsonDocument(script).toJson(QJsonDocument::Compact), {QStringLiteral("--version"), QStringLiteral("0.1.10")},
-                                  wsPort, controlPort}));
-        SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
-        Application::Environment environment = Application::Environment::standard();
-        environment.folder = m_dir->path() + QStringLiteral("/app");
-        environment.daemon.port = wsPort;
-        environment.daemon.controlPort = controlPort;
-        environment.underTest = false;
-        installApplicationParts();
-        m_state = std::make_unique<Application>(environment);
-        m_app = std::make_unique<AppWindows>(m_state.get());
-        MainWindow *window = m_app->mainWindow();
-        window->resize(1200, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        m_state->start();
-        QVERIFY(QTest::qWaitFor([&] { return link() && link()->isConnected() && link()->hasListed(); }, 20000));
+        QVERIFY(quorvel::test::startServedWindow(m_dir, m_service, m_state, m_app, script, {QStringLiteral("--version"), QStringLiteral("0.1.10")}, QSize(1200, 800)));
     }
 
     void cleanupTestCase()
