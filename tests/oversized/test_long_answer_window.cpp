@@ -54,17 +54,7 @@ using quorvel::test::wireDate;
 
 QJsonObject sessionRecord(const QString &id)
 {
-    return QJsonObject {{QStringLiteral("id"), id},
-                        {QStringLiteral("name"), QStringLiteral("long")},
-                        {QStringLiteral("agent"), QStringLiteral("claude")},
-                        {QStringLiteral("cwd"), QStringLiteral("/home/demo/src/long")},
-                        {QStringLiteral("status"), QStringLiteral("idle")},
-                        {QStringLiteral("statusSince"), wireDate(120)},
-                        {QStringLiteral("lastLine"), QStringLiteral("Done")},
-                        {QStringLiteral("title"), QStringLiteral("A session")},
-                        {QStringLiteral("createdAt"), wireDate(3600)},
-                        {QStringLiteral("group"), QStringLiteral("long")},
-                        {QStringLiteral("order"), 0}};
+    return quorvel::test::servedSession(id, QStringLiteral("long"), QStringLiteral("idle"), QStringLiteral("Done"));
 }
 
 QJsonObject entry(const QString &kind, const QString &text, qint64 secondsAgo)

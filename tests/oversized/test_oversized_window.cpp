@@ -3,6 +3,7 @@
 // the stand-in: the main thread keeps answering while the session arrives and is laid out, and
 // the texts stay whole where they are stored and copied; a cut text's whole is one press away.
 
+#include "tests/support/ServedWindow.h"
 #include "App/ApplicationParts.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "TestApplication.h"
@@ -59,29 +60,16 @@ using quorvel::views::PanePromptCard;
 
 namespace {
 
-QString wireDate(qint64 secondsAgo)
-{
-    return QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(Qt::ISODateWithMs);
-}
+using quorvel::test::wireDate;
 
 QJsonObject sessionRecord(const QString &id)
 {
-    return QJsonObject {{QStringLiteral("id"), id},
-                        {QStringLiteral("name"), QStringLiteral("long")},
-                        {QStringLiteral("agent"), QStringLiteral("claude")},
-                        {QStringLiteral("cwd"), QStringLiteral("/home/demo/src/long")},
-                        {QStringLiteral("status"), QStringLiteral("idle")},
-                        {QStringLiteral("statusSince"), wireDate(120)},
-                        {QStringLiteral("lastLine"), QStringLiteral("Done")},
-                        {QStringLiteral("title"), QStringLiteral("A session")},
-                        {QStringLiteral("createdAt"), wireDate(3600)},
-                        {QStringLiteral("group"), QStringLiteral("long")},
-                        {QStringLiteral("order"), 0}};
+    return quorvel::test::servedSession(id, QStringLiteral("long"), QStringLiteral("idle"), QStringLiteral("Done"));
 }
 
 QJsonObject entry(const QString &kind, const QString &text, qint64 secondsAgo)
 {
-    return QJsonObject {{QStringLiteral("kind"), kind}, {QStringLiteral("text"), text}, {QStringLiteral("at"), wireDate(secondsAgo)}};
+    return quorvel::test::activityEntry(kind, text, secondsAgo);
 }
 
 // An answer of ordinary size that holds each kind of block, so that the window has laid out

@@ -54,17 +54,7 @@ using quorvel::test::wireDate;
 
 QJsonObject sessionRecord(const QString &id)
 {
-    return QJsonObject {{QStringLiteral("id"), id},
-                        {QStringLiteral("name"), QStringLiteral("lines")},
-                        {QStringLiteral("agent"), QStringLiteral("claude")},
-                        {QStringLiteral("cwd"), QStringLiteral("/home/demo/src/lines")},
-                        {QStringLiteral("status"), QStringLiteral("waiting")},
-                        {QStringLiteral("statusSince"), wireDate(120)},
-                        {QStringLiteral("lastLine"), QStringLiteral("Asking")},
-                        {QStringLiteral("title"), QStringLiteral("A session")},
-                        {QStringLiteral("createdAt"), wireDate(3600)},
-                        {QStringLiteral("group"), QStringLiteral("lines")},
-                        {QStringLiteral("order"), 0}};
+    return quorvel::test::servedSession(id, QStringLiteral("lines"), QStringLiteral("waiting"), QStringLiteral("Asking"));
 }
 
 QJsonObject entry(const QString &kind, const QString &text, qint64 secondsAgo)

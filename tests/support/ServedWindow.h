@@ -37,6 +37,23 @@ inline QJsonObject activityEntry(const QString &kind, const QString &text, qint6
     return QJsonObject {{QStringLiteral("kind"), kind}, {QStringLiteral("text"), text}, {QStringLiteral("at"), wireDate(secondsAgo)}};
 }
 
+// A session the service lists: an agent's, at rest with its last line, in a folder and a group
+// both named `name`.
+inline QJsonObject servedSession(const QString &id, const QString &name, const QString &status, const QString &lastLine)
+{
+    return QJsonObject {{QStringLiteral("id"), id},
+                        {QStringLiteral("name"), name},
+                        {QStringLiteral("agent"), QStringLiteral("claude")},
+                        {QStringLiteral("cwd"), QStringLiteral("/home/demo/src/") + name},
+                        {QStringLiteral("status"), status},
+                        {QStringLiteral("statusSince"), wireDate(120)},
+                        {QStringLiteral("lastLine"), lastLine},
+                        {QStringLiteral("title"), QStringLiteral("A session")},
+                        {QStringLiteral("createdAt"), wireDate(3600)},
+                        {QStringLiteral("group"), name},
+                        {QStringLiteral("order"), 0}};
+}
+
 // Starts the four in order into the test's members; false, with a warning, where one did not.
 inline bool startServedWindow(std::unique_ptr<QTemporaryDir> &dir, std::unique_ptr<Standin> &service,
                               std::unique_ptr<Application> &state, std::unique_ptr<AppWindows> &app,
