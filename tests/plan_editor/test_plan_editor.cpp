@@ -393,7 +393,7 @@ private slots:
         const auto passages = PlanCommentPassage::passages({open, resolved}, QStringLiteral("t1"));
         QCOMPARE(passages.size(), size_t(1));
         QVERIFY(passages.front().isOpen);
-        e.coordinator.update(textOf(e.view), false, false, QStringLiteral("s1"), passages);
+        e.coordinator.update(textOf(e.view), false, false, false, QStringLiteral("s1"), passages);
         QCOMPARE(e.view.commentRanges().size(), size_t(1));
         QStringList opened;
         QObject::connect(&e.view, &PlanTextEdit::commentOpened, [&](const QString &id) { opened << id; });
@@ -436,7 +436,7 @@ private slots:
         CommentThread thread;
         thread.id = QStringLiteral("t1");
         thread.anchor.value = CommentAnchor::Passage {QStringLiteral("Move the readers over"), std::nullopt, std::nullopt, 7};
-        e->coordinator.update(text, false, markdown, QStringLiteral("s1"), PlanCommentPassage::passages({thread}, std::nullopt));
+        e->coordinator.update(text, false, false, markdown, QStringLiteral("s1"), PlanCommentPassage::passages({thread}, std::nullopt));
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         test::saveArtifact(&frame, QStringLiteral("plan-editor-%1-%2").arg(markdown ? "markdown" : "preview", dark ? "dark" : "light"));

@@ -575,12 +575,20 @@ void PlanEditorCoordinator::captureSaveText()
         m_pendingText = plainOf(m_view->document()->toRawText());
 }
 
-void PlanEditorCoordinator::update(const QString &text, bool isLocked, bool markdown, const QString &sessionId,
+void PlanEditorCoordinator::update(const QString &text, bool isWriting, bool isCut, bool markdown, const QString &sessionId,
                                    const std::vector<PlanCommentPassage> &comments)
 {
     const bool changed = comments != m_comments;
     m_comments = comments;
-    sync(text, isLocked, markdown, sessionId, changed);
+    if (isCut && m_view && sessionId == m_sessionId && (m_typing || m_saveAfterLock)) {
+        // The lock of a cut plan never ends, so an edit cannot wait for it, and merged onto the
+        // cut text it would carry the cut: it goes out as typed, now, and is refused in words.
+        m_pendingText = plainOf(m_view->document()->toRawText());
+        m_saveAfterLock = false;
+        m_typing = false;
+        m_save.start(0ms);
+    }
+    sync(text, isWriting || isCut, markdown, sessionId, changed);
 }
 
 void PlanEditorCoordinator::sync(const QString &text, bool isLocked, bool markdown, const QString &sessionId, bool force)

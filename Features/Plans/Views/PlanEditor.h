@@ -136,8 +136,10 @@ public:
     const std::vector<PlanCommentPassage> &comments() const { return m_comments; }
 
     void sync(const QString &text, bool isLocked, bool markdown, const QString &sessionId, bool force);
-    // The pane's redraw: a changed passage list restyles.
-    void update(const QString &text, bool isLocked, bool markdown, const QString &sessionId,
+    // The pane's redraw: a changed passage list restyles. A plan kept cut short (`isCut`) reads
+    // as locked for good: an edit of it is never merged onto the cut text, it goes out as typed
+    // for the plans client to refuse in words.
+    void update(const QString &text, bool isWriting, bool isCut, bool markdown, const QString &sessionId,
                 const std::vector<PlanCommentPassage> &comments);
 
     bool isTyping() const { return m_typing; }

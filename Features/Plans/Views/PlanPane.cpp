@@ -481,7 +481,7 @@ void PlanPane::refresh()
     m_tooLong->setVisible(cut.has_value());
     if (cut)
         m_tooLong->setText(tooLongWords(*cut));
-    m_coordinator->update(file->text, writing || cut, markdown, id, commentPassages());
+    m_coordinator->update(file->text, writing, cut.has_value(), markdown, id, commentPassages());
     std::optional<QString> refused;
     if (link && link->client<MacPlans>())
         if (const auto it = link->client<MacPlans>()->refusals().find(id); it != link->client<MacPlans>()->refusals().end())
