@@ -153,13 +153,7 @@ class TestLongAnswerWindow : public QObject {
     MacLink *link() const { return m_state->links().localLink(); }
     int post(const QString &path, const QByteArray &body) const { return m_service->controlText("POST", path, body).status; }
 
-    PaneView *shownPane(const QString &id) const
-    {
-        for (PaneView *p : m_app->mainWindow()->findChildren<PaneView *>())
-            if (p->session().id == id && p->isVisible())
-                return p;
-        return nullptr;
-    }
+    PaneView *shownPane(const QString &id) const { return quorvel::test::shownPane(m_app->mainWindow(), id); }
 
     // Serves one session whose answer is `answer`, shows it, and gives back its answer's view.
     ActivityText *serveAnswer(const QString &answer)

@@ -162,13 +162,7 @@ class TestOversizedWindow : public QObject {
     MacLink *link() const { return m_state->links().localLink(); }
 
     // The pane of that session once it is shown.
-    PaneView *shownPane(const QString &id) const
-    {
-        for (PaneView *p : m_app->mainWindow()->findChildren<PaneView *>())
-            if (p->session().id == id && p->isVisible())
-                return p;
-        return nullptr;
-    }
+    PaneView *shownPane(const QString &id) const { return quorvel::test::shownPane(m_app->mainWindow(), id); }
 
     SidebarRow *sidebarRow(const QString &id) const
     {

@@ -128,13 +128,7 @@ class TestPromptLinesWindow : public QObject {
     MacLink *link() const { return m_state->links().localLink(); }
     int post(const QString &path, const QByteArray &body) const { return m_service->controlText("POST", path, body).status; }
 
-    PaneView *shownPane(const QString &id) const
-    {
-        for (PaneView *p : m_app->mainWindow()->findChildren<PaneView *>())
-            if (p->session().id == id && p->isVisible())
-                return p;
-        return nullptr;
-    }
+    PaneView *shownPane(const QString &id) const { return quorvel::test::shownPane(m_app->mainWindow(), id); }
 
     PanePromptCard *shownPromptCard(const QString &id) const
     {

@@ -117,13 +117,7 @@ class TestWholeWordsWindow : public QObject {
         return out;
     }
 
-    PaneView *shownPane(const QString &id) const
-    {
-        for (PaneView *p : m_app->mainWindow()->findChildren<PaneView *>())
-            if (p->session().id == id && p->isVisible())
-                return p;
-        return nullptr;
-    }
+    PaneView *shownPane(const QString &id) const { return quorvel::test::shownPane(m_app->mainWindow(), id); }
 
     StoppedTurnCard *shownStoppedCard(const QString &id) const
     {

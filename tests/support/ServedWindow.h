@@ -10,6 +10,7 @@
 #include "App/MainWindow.h"
 #include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 #include "tests/support/Standin.h"
 
@@ -52,6 +53,15 @@ inline QJsonObject servedSession(const QString &id, const QString &name, const Q
                         {QStringLiteral("createdAt"), wireDate(3600)},
                         {QStringLiteral("group"), name},
                         {QStringLiteral("order"), 0}};
+}
+
+// The pane of session `id` that shows in `window`, if one does.
+inline PaneView *shownPane(const QWidget *window, const QString &id)
+{
+    for (PaneView *p : window->findChildren<PaneView *>())
+        if (p->session().id == id && p->isVisible())
+            return p;
+    return nullptr;
 }
 
 // Starts the four in order into the test's members; false, with a warning, where one did not.
