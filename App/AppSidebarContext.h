@@ -122,10 +122,10 @@ public:
     }
     std::optional<QString> livePageTitle(const QString &key) const override
     {
-        const auto it = m_livePages.pages.find(key);
-        if (it == m_livePages.pages.end() || !it->second)
+        const QObject *page = m_livePages.page({Tool::browser, key});
+        if (!page)
             return std::nullopt;
-        return it->second->property("title").toString();
+        return page->property("title").toString();
     }
     QString canvasName(const QString &group, const ToolTab &tab) const override { return m_canvases.canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override

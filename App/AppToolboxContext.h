@@ -87,16 +87,16 @@ public:
 
     std::optional<QString> livePageTitle(const QString &key) const override
     {
-        const auto it = m_livePages.pages.find(key);
-        if (it == m_livePages.pages.end() || !it->second)
+        const QObject *page = m_livePages.page({Tool::browser, key});
+        if (!page)
             return std::nullopt;
-        const QVariant title = it->second->property("title");
+        const QVariant title = page->property("title");
         return title.isValid() ? std::optional(title.toString()) : std::nullopt;
     }
     bool isPageLoading(const QString &key) const override
     {
-        const auto it = m_livePages.pages.find(key);
-        return it != m_livePages.pages.end() && it->second && it->second->property("isLoading").toBool();
+        const QObject *page = m_livePages.page({Tool::browser, key});
+        return page && page->property("isLoading").toBool();
     }
     QString canvasName(const QString &group, const ToolTab &tab) const override { return m_canvases.canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override

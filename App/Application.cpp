@@ -12,7 +12,6 @@
 #include "App/KeyboardController.h"
 #include "App/Links.h"
 #include "App/LivePages.h"
-#include "App/MoveToApplications.h"
 #include "App/PlansController.h"
 #include "App/PollTick.h"
 #include "App/Presentation.h"
@@ -103,14 +102,15 @@ Application::Application(Environment environment, QObject *parent)
       m_runtime(new Runtime(m_environment, *m_links, *m_presentation, *m_notifier, *m_pollTick, *m_network, this)),
       // The controllers, each from what is made before it.
       m_toolActions(std::make_unique<ToolActions>()),
-      m_toolbox(std::make_unique<ToolboxController>(*m_links, *m_selection, *m_presentation, *m_livePages, *m_groupOrders, *m_browsers,
+      m_toolbox(std::make_unique<ToolboxController>(*m_links, *m_selection, *m_presentation, *m_groupOrders, *m_browsers,
                                                     *m_dropZones, *m_toolActions, &Application::mainWindow, &Application::bringForward, this)),
-      m_canvases(std::make_unique<CanvasController>(*m_links, *m_selection, *m_presentation, *m_drafts, *m_browsers, *m_toolbox)),
+      m_canvases(std::make_unique<CanvasController>(*m_links, *m_selection, *m_presentation, *m_drafts, *m_livePages, *m_browsers,
+                                                    *m_toolbox)),
       m_terminals(std::make_unique<TerminalsController>(*m_links, *m_selection, *m_presentation, *m_failures, *m_browsers, *m_toolbox, this)),
       m_changes(std::make_unique<ChangesController>(*m_links, *m_selection, *m_browsers, *m_toolbox, this)),
       m_plans(std::make_unique<PlansController>(*m_links, *m_selection, *m_browsers, *m_canvases, *m_toolbox)),
-      m_browser(std::make_unique<BrowserController>(*m_links, *m_selection, *m_presentation, *m_livePages, *m_browsers, *m_canvases,
-                                                    *m_toolbox, this)),
+      m_browser(std::make_unique<BrowserController>(*m_links, *m_selection, *m_presentation, *m_livePages, *m_browsers, *m_toolbox,
+                                                    this)),
       m_keyboard(std::make_unique<KeyboardController>(*m_links, *m_selection, *m_presentation, *m_runtime, *m_keymap, this)),
       m_computers(std::make_unique<ComputersController>(*m_links, *m_selection, *m_presentation, *m_failures, *m_commandCenter,
                                                         *m_keyHandover, *m_pollTick, *m_network, m_environment.folder)),
@@ -230,8 +230,6 @@ void Application::sessionsChanged(MacLink *link, const std::vector<Session> &pre
 
 void Application::start()
 {
-    if (MoveToApplications::offerIfNeeded())
-        return; // moving and reopening: the new copy starts afresh
     m_runtime->observeActivation();
     m_canvases->startDesignWatcher();
     m_plans->startPlanWatcher();

@@ -9,7 +9,6 @@
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
-#include "App/CanvasController.h"
 #include "App/ToolboxController.h"
 #include "Features/Browser/Model/BrowserAddress.h"
 #include "Features/Browser/Model/PageScheme.h"
@@ -67,10 +66,9 @@ struct LoadEnd {
 } // namespace
 
 BrowserController::BrowserController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
-                                     ToolboxStore &browsers, CanvasController &canvases, ToolboxController &toolbox,
-                                     QObject *parent)
+                                     ToolboxStore &browsers, ToolboxController &toolbox, QObject *parent)
     : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_livePages(livePages),
-      m_browsers(browsers), m_canvases(canvases), m_toolbox(toolbox)
+      m_browsers(browsers), m_toolbox(toolbox)
 {
 }
 
@@ -100,18 +98,43 @@ ToolKindActions BrowserController::toolActions()
     actions.newTab = [this](const QString &group, const std::optional<BoxRef> &box) {
         return std::optional<ToolTab>(m_toolbox.newBrowser(group, box));
     };
-    actions.close = [this](const ToolTab &tab, const QString &) { forgetTab(tab); };
+    actions.close = [this](const ToolTab &tab, const QString &group) {
+        forgetTab(tab);
+        disposeBrowserPage(m_livePages.take(group, tab));
+    };
+    actions.move.carry = [this](const ToolTab &tab, const QString &from, const QString &to, bool copy) {
+        return carryBrowser(tab, from, to, copy);
+    };
     return actions;
+}
+
+ToolKindActions::Move::Result BrowserController::carryBrowser(const ToolTab &tab, const QString &from, const QString &to, bool copy)
+{
+    // Its own id unless the destination holds a tab of that id already (the sidebar and the
+    // stored view settings know a browser tab by it).
+    const ToolTab arriving = toolMoves::arriving(tab, m_browsers.state(to).layout());
+    if (copy) {
+        m_browsers.show(arriving, to);
+        if (holds(m_browsers.state(to).layout().allTabs(), arriving)) {
+            m_browsers.setURL(m_browsers.url(tab.id, from), arriving.id, to);
+            const BrowserScheme look = m_browsers.scheme(tab.id, from);
+            if (look != BrowserScheme::system)
+                m_browsers.setScheme(look, arriving.id, to);
+        }
+    } else {
+        m_livePages.carry(from, tab, to, arriving);
+        m_browsers.transfer(tab, from, to, arriving);
+    }
+    // Placed last in the target's active box by the toolbox, a copy too.
+    return {arriving, QString(), false};
 }
 
 // ---- pages --------------------------------------------------------------------------------------
 
 BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab &tab)
 {
-    const QString key = toolMoves::pageKey(group, tab);
-    if (const auto it = m_livePages.pages.find(key); it != m_livePages.pages.end())
-        if (auto *page = qobject_cast<BrowserPage *>(it->second.data()))
-            return page;
+    if (auto *page = m_livePages.page<BrowserPage>(group, tab))
+        return page;
     // A web engine that cannot start would end the process with the first page.
     if (!webEngine::engine())
         return nullptr;
@@ -125,10 +148,9 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
     connect(page, &WebPage::titleChanged, &m_livePages, &LivePages::livePagesChanged);
     connect(page, &WebPage::urlChanged, &m_livePages, &LivePages::livePagesChanged);
     connect(page, &BrowserPage::loadingChanged, &m_livePages, &LivePages::livePagesChanged);
-    m_livePages.pages[key] = page;
+    m_livePages.add(group, tab, page);
     if (const auto stored = m_browsers.url(tab.id, group))
         page->load(*stored);
-    Q_EMIT m_livePages.livePagesChanged();
     return page;
 }
 
@@ -143,8 +165,7 @@ void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const
     // A tab a page opens never takes the keyboard from where the person types.
     const QPointer<QWidget> typing = QApplication::focusWidget();
     const ToolTab tab = freshBrowserTab();
-    if (const auto it = m_livePages.pages.find(toolMoves::pageKey(group, from)); it != m_livePages.pages.end())
-        if (auto *opener = qobject_cast<BrowserPage *>(it->second.data()); opener && opener->profile() == BrowserPage::agentProfile())
+    if (auto *opener = m_livePages.page<BrowserPage>(group, from); opener && opener->profile() == BrowserPage::agentProfile())
             m_openedByAgents.insert(*tab.id);
     const ToolboxLayout layout = m_browsers.state(group).layout();
     const auto ref = layout.ref(from);
@@ -160,10 +181,8 @@ void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const
         if (m_openedByAgents.count(*tab.id))
             m_browsers.markAgentsTab(*tab.id, group);
         // The new tab's view, shown by the drop, made its page before the address was stored.
-        const auto made = m_livePages.pages.find(toolMoves::pageKey(group, tab));
-        if (made != m_livePages.pages.end())
-            if (auto *page = qobject_cast<BrowserPage *>(made->second.data()); page && page->url().isEmpty() && !page->isLoading())
-                page->load(url);
+        if (auto *page = m_livePages.page<BrowserPage>(group, tab); page && page->url().isEmpty() && !page->isLoading())
+            page->load(url);
     }
     if (m_selection.designGroup() == group)
         m_selection.setDesignGroup(std::nullopt);
@@ -221,23 +240,19 @@ WebPage *BrowserController::frontPage()
     if (front->tab.tool == Tool::browser)
         return browserPage(front->group, front->tab);
     if (front->tab.tool == Tool::canvas)
-        if (const auto it = m_canvases.canvasPages.find(toolMoves::pageKey(front->group, front->tab)); it != m_canvases.canvasPages.end())
-            return qobject_cast<WebPage *>(it->second.data());
+        return m_livePages.page<WebPage>(front->group, front->tab);
     return nullptr;
 }
 
 namespace {
 
 // The front browser or canvas tab's page when it has one already; none is made for asking.
-WebPage *madeFrontPage(const ToolboxController &toolbox, const LivePages &livePages, const CanvasController &canvases,
-                       bool browsersOnly)
+WebPage *madeFrontPage(const ToolboxController &toolbox, const LivePages &livePages, bool browsersOnly)
 {
     const auto front = toolbox.frontToolTab();
     if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
         return nullptr;
-    const auto &pages = front->tab.tool == Tool::browser ? livePages.pages : canvases.canvasPages;
-    const auto it = pages.find(toolMoves::pageKey(front->group, front->tab));
-    return it != pages.end() ? qobject_cast<WebPage *>(it->second.data()) : nullptr;
+    return livePages.page<WebPage>(front->group, front->tab);
 }
 
 } // namespace
@@ -245,19 +260,19 @@ WebPage *madeFrontPage(const ToolboxController &toolbox, const LivePages &livePa
 bool BrowserController::canReloadPage() const
 {
     // Only a page with an address has something to reload.
-    const WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, false);
+    const WebPage *page = madeFrontPage(m_toolbox, m_livePages, false);
     return page && !page->url().isEmpty();
 }
 
 bool BrowserController::canGoBack() const
 {
-    const WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, true);
+    const WebPage *page = madeFrontPage(m_toolbox, m_livePages, true);
     return page && page->canGoBack();
 }
 
 bool BrowserController::canGoForward() const
 {
-    const WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, true);
+    const WebPage *page = madeFrontPage(m_toolbox, m_livePages, true);
     return page && page->canGoForward();
 }
 
@@ -269,13 +284,13 @@ void BrowserController::reloadPage()
 
 void BrowserController::back()
 {
-    if (WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, true))
+    if (WebPage *page = madeFrontPage(m_toolbox, m_livePages, true))
         page->back();
 }
 
 void BrowserController::forward()
 {
-    if (WebPage *page = madeFrontPage(m_toolbox, m_livePages, m_canvases, true))
+    if (WebPage *page = madeFrontPage(m_toolbox, m_livePages, true))
         page->forward();
 }
 
@@ -400,7 +415,7 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
             // Stored with the tab, so that its page takes the agents' profile after a restart too.
             m_browsers.markAgentsTab(*tab.id, group);
         }
-        const bool existed = m_livePages.pages.count(toolMoves::pageKey(group, tab)) && m_livePages.pages[toolMoves::pageKey(group, tab)];
+        const bool existed = m_livePages.page<BrowserPage>(group, tab);
         QPointer<BrowserPage> page = browserPage(group, tab);
         if (!page)
             co_return failure(id, *webEngine::problem());

@@ -3,7 +3,7 @@
 // The application side of browser tabs and the agent browser: the tabs' pages, new-window
 // requests turned into tabs, loading an address in the front tab, the web inspector, and the
 // commands this computer's sessions send to drive a tab of their own group. It reads the links,
-// the selection, the live pages, the toolboxes' store, the toolbox and the canvases' pages.
+// the selection, the live pages (a canvas's too), the toolboxes' store and the toolbox.
 
 #include "App/ToolActions.h"
 #include "Features/Browser/Model/AgentBrowser.h"
@@ -31,7 +31,6 @@ namespace quorvel {
 
 class BrowserPage;
 class ToolboxStore;
-class CanvasController;
 class Links;
 class LivePages;
 class MacLink;
@@ -46,7 +45,7 @@ class BrowserController final : public QObject {
 public:
     // The tabs' pages are the parent's children.
     BrowserController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
-                      ToolboxStore &browsers, CanvasController &canvases, ToolboxController &toolbox, QObject *parent);
+                      ToolboxStore &browsers, ToolboxController &toolbox, QObject *parent);
 
     // The agent browser's tab of each session that opened one, by session id.
     const std::map<QString, AgentBrowser> &agentBrowsers() const { return m_agentBrowsers; }
@@ -76,8 +75,10 @@ public:
     // A closed tab is no longer one an agent's page opened.
     void forgetTab(const ToolTab &tab) { if (tab.id) m_openedByAgents.erase(*tab.id); }
     // What the toolbox does with the browser kind: show the group's first browser tab (or a new
-    // one) with its address bar taking the keyboard, add a tab, forget a closing one.
+    // one) with its address bar taking the keyboard, add a tab, let a closing one's page go,
+    // and carry a moving one's page (or a copy's address and look) to its new group.
     ToolKindActions toolActions();
+    ToolKindActions::Move::Result carryBrowser(const ToolTab &tab, const QString &from, const QString &to, bool copy);
     // The front page's commands: whether the front tab's page has an address (Reload, Inspect,
     // the web inspector), can go back or forward; a canvas's page counts but for the history.
     bool canReloadPage() const;
@@ -117,7 +118,6 @@ private:
     Presentation &m_presentation;
     LivePages &m_livePages;
     ToolboxStore &m_browsers;
-    CanvasController &m_canvases;
     ToolboxController &m_toolbox;
     std::map<QString, AgentBrowser> m_agentBrowsers;
     // Ids of the tabs an agent's page opened, whose pages take the agents' profile. The store

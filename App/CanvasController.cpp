@@ -3,6 +3,7 @@
 
 #include "App/CanvasController.h"
 
+#include "App/LivePages.h"
 #include "App/Selection.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "App/ToolboxController.h"
@@ -28,9 +29,9 @@
 namespace quorvel {
 
 CanvasController::CanvasController(Links &links, Selection &selection, Presentation &presentation, Drafts &drafts,
-                                   ToolboxStore &browsers, ToolboxController &toolbox)
-    : m_links(links), m_selection(selection), m_presentation(presentation), m_drafts(drafts), m_browsers(browsers),
-      m_toolbox(toolbox)
+                                   LivePages &livePages, ToolboxStore &browsers, ToolboxController &toolbox)
+    : m_links(links), m_selection(selection), m_presentation(presentation), m_drafts(drafts), m_livePages(livePages),
+      m_browsers(browsers), m_toolbox(toolbox)
 {
 }
 
@@ -121,10 +122,8 @@ CanvasSchemeHandler::BoardSource remoteBoards(QPointer<MacCanvas> canvas, Canvas
 
 CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &tab)
 {
-    const QString key = toolMoves::pageKey(group, tab);
-    if (const auto it = canvasPages.find(key); it != canvasPages.end())
-        if (auto *page = qobject_cast<CanvasPage *>(it->second.data()))
-            return page;
+    if (auto *page = m_livePages.page<CanvasPage>(group, tab))
+        return page;
     // A web engine that cannot start would end the process with the first page.
     if (!webEngine::engine())
         return nullptr;
@@ -143,18 +142,13 @@ CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &ta
         if (const auto event = CanvasEvent::from(message))
             handleCanvasEvent(*event, group, tab);
     });
-    canvasPages[key] = page;
-    canvasBridges[key] = bridge;
+    m_livePages.add(group, tab, page);
     page->start();
     return page;
 }
 
 PluginBridge *CanvasController::canvasBridge(const QString &group, const ToolTab &tab)
 {
-    const QString key = toolMoves::pageKey(group, tab);
-    if (const auto it = canvasBridges.find(key); it != canvasBridges.end())
-        if (auto *bridge = qobject_cast<PluginBridge *>(it->second.data()))
-            return bridge;
     CanvasPage *page = canvasPage(group, tab);
     return page ? page->bridge() : nullptr;
 }
@@ -192,14 +186,11 @@ bool CanvasController::isKeyCanvas(const QString &group) const
     return key && *key == group && m_toolbox.frontTool() == Tool::canvas;
 }
 
-void CanvasController::forgetCanvasPage(const QString &key)
+void CanvasController::forgetCanvasPage(const QString &group, const ToolTab &tab)
 {
-    if (const auto it = canvasPages.find(key); it != canvasPages.end()) {
-        if (auto *page = qobject_cast<WebPage *>(it->second.data()))
-            WebPage::dispose(page);
-        canvasPages.erase(it);
-    }
-    canvasBridges.erase(key);
+    if (auto *page = qobject_cast<WebPage *>(m_livePages.take(group, tab).data()))
+        WebPage::dispose(page);
+    const QString key = toolMoves::pageKey(group, tab);
     if (m_canvasMarks.count(key))
         changeCanvasMarks([&](auto &m) { m.erase(key); });
     if (m_canvasZoomShown.count(key))

@@ -1,7 +1,7 @@
 #pragma once
 
-// The application side of canvases: each canvas tab's live page and bridge and what its page
-// reports (zoom, boards, names, marks, busy), the annotation tools and ink, the design watcher
+// The application side of canvases: each canvas tab's live page (kept with every tab's in
+// App/LivePages.h) and what its page reports (zoom, boards, names, marks, busy), the annotation tools and ink, the design watcher
 // that learns which canvas each working session draws on, design mode's session and element
 // pick, revisions moved between canvases, building a design in a session, and the group's
 // canvases on disk (their folders, names and the next one) with what the toolbox asks of the
@@ -44,6 +44,7 @@ class CanvasPage;
 class Drafts;
 class FolderWatch;
 class LinksWatch;
+class LivePages;
 class MacLink;
 class PluginBridge;
 class Presentation;
@@ -61,8 +62,8 @@ class CanvasController final : public QObject {
 public:
     using TaskHandle = Runtime::TaskHandle;
 
-    CanvasController(Links &links, Selection &selection, Presentation &presentation, Drafts &drafts, ToolboxStore &browsers,
-                     ToolboxController &toolbox);
+    CanvasController(Links &links, Selection &selection, Presentation &presentation, Drafts &drafts, LivePages &livePages,
+                     ToolboxStore &browsers, ToolboxController &toolbox);
 
     // What the toolbox does with the canvas kind: show the group's canvas (or add one), add a
     // canvas, and move one between groups with its folder.
@@ -120,9 +121,6 @@ public:
     void setCanvasesDrawnOn(const std::map<QString, QString> &value) { setIfChanged(m_canvasesDrawnOn, value, this, &CanvasController::canvasesDrawnOnChanged); }
     // Changed in place: always notifies.
     template <class F> void changeCanvasesDrawnOn(F &&f) { std::forward<F>(f)(m_canvasesDrawnOn); Q_EMIT canvasesDrawnOnChanged(); }
-
-    std::map<QString, QPointer<QObject>> canvasPages;
-    std::map<QString, QPointer<QObject>> canvasBridges;
 
     // "Planning", "Designing" or "Building" for a working session of the shown computer without
     // background work, read from its turn as the panes and the sidebar read it; none otherwise.
@@ -240,7 +238,7 @@ public:
     // The computer's link and the share link published from the tab's canvas folder, if any.
     std::optional<std::pair<MacLink *, PublishedLink>> canvasPublishedLink(const QString &group, const ToolTab &tab) const;
     bool isKeyCanvas(const QString &group) const;
-    void forgetCanvasPage(const QString &key);
+    void forgetCanvasPage(const QString &group, const ToolTab &tab);
     void handleCanvasEvent(const CanvasEvent &event, const QString &group, const ToolTab &tab);
     // Annotation is on: the group is the design group and its front tab is a canvas.
     bool isCanvasFront(const QString &group) const;
@@ -292,6 +290,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     Drafts &m_drafts;
+    LivePages &m_livePages;
     ToolboxStore &m_browsers;
     ToolboxController &m_toolbox;
     std::set<QString> m_canvasBusy;

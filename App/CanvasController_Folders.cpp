@@ -22,12 +22,6 @@ namespace quorvel {
 
 namespace {
 
-const QRegularExpression &numberedCanvas()
-{
-    static const QRegularExpression re(QStringLiteral("^canvas-([0-9]{1,4})$"));
-    return re;
-}
-
 int boardCount(const QString &folder)
 {
     return folder.isEmpty() ? 0 : int(Canvas::boards(folder).size());
@@ -55,7 +49,7 @@ ToolKindActions CanvasController::toolActions()
     };
     actions.move.settled = [this](const ToolTab &tab, const QString &from, const QString &to, const ToolTab &arriving) {
         const auto oldFolder = canvasFolder(tab, from);
-        forgetCanvasPage(toolMoves::pageKey(from, tab));
+        forgetCanvasPage(from, tab);
         if (oldFolder)
             followPublishedLink(*oldFolder, to, arriving);
     };
@@ -147,8 +141,8 @@ std::vector<CanvasController::ClosedCanvas> CanvasController::closedCanvases(con
     const auto tabs = m_browsers.state(group).layout().allTabs();
     std::vector<std::pair<int, QString>> numbered;
     for (const QString &name : QDir(*root + QLatin1Char('/') + Canvas::groupFolderName(group)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (const auto m = numberedCanvas().match(name); m.hasMatch())
-            numbered.emplace_back(m.captured(1).toInt(), name);
+        if (const auto n = Canvas::number(name))
+            numbered.emplace_back(*n, name);
     std::sort(numbered.begin(), numbered.end());
     std::vector<ClosedCanvas> out;
     for (const auto &[n, name] : numbered) {

@@ -114,7 +114,7 @@ ToolKindActions::Move::Result CanvasController::carryCanvas(const ToolTab &tab, 
         m_browsers.show(arriving, to);
     else
         m_browsers.transfer(tab, from, to, arriving);
-    return Carried {arriving, QString()};
+    return Carried {arriving, QString(), copy};
 }
 
 void CanvasController::followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab)

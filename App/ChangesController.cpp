@@ -4,6 +4,7 @@
 #include "App/LinksWatch.h"
 #include "App/ToolboxController.h"
 
+#include "Features/Changes/Model/MacChanges.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Link/MacLink.h"
@@ -37,6 +38,12 @@ ToolKindActions ChangesController::toolActions()
     actions.show = [this](const QString &group) {
         if (const auto session = m_selection.selectedSession(); session && session->changes)
             m_browsers.show(changesTab(*session), group);
+    };
+    // The session's changes as last read go with the tab: opened again, it reads them afresh.
+    actions.close = [this](const ToolTab &tab, const QString &) {
+        if (tab.id)
+            if (MacLink *holder = m_links.linkForSession(*tab.id))
+                holder->client<MacChanges>()->reset(*tab.id);
     };
     return actions;
 }

@@ -34,6 +34,9 @@ struct ToolKindActions {
         struct Result {
             std::optional<ToolTab> arriving;
             QString problem;
+            // The kind placed the tab itself (a canvas's copy, shown where it landed); else the
+            // toolbox places it last in the target's active box.
+            bool placed = false;
         };
         std::function<Result(const ToolTab &tab, const QString &from, const QString &to, bool copy)> carry;
         // After the tab has its place in the target's box (a move, not a copy).

@@ -21,11 +21,11 @@
 namespace quorvel {
 
 ToolboxController::ToolboxController(Links &links, Selection &selection, Presentation &presentation,
-                                     LivePages &livePages, GroupOrderStore &groupOrders, ToolboxStore &browsers,
+                                     GroupOrderStore &groupOrders, ToolboxStore &browsers,
                                      ToolDropZones &dropZones, const ToolActions &actions,
                                      std::function<QWidget *()> mainWindow, std::function<void(QWidget *)> bringForward,
                                      QObject *parent)
-    : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_livePages(livePages),
+    : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation),
       m_groupOrders(groupOrders), m_browsers(browsers), m_dropZones(dropZones), m_actions(actions),
       m_mainWindow(std::move(mainWindow)), m_bringForward(std::move(bringForward))
 {

@@ -38,7 +38,6 @@ namespace quorvel {
 class ToolboxStore;
 class GroupOrderStore;
 class Links;
-class LivePages;
 class Presentation;
 class Selection;
 class ToolActions;
@@ -52,7 +51,7 @@ public:
     // `mainWindow` finds the main window and `bringForward` shows, raises and activates a
     // window (restoring it when minimised): the root's own ways with its windows.
     // `actions` is filled once the kinds' controllers are made, before anything runs.
-    ToolboxController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
+    ToolboxController(Links &links, Selection &selection, Presentation &presentation,
                       GroupOrderStore &groupOrders, ToolboxStore &browsers, ToolDropZones &dropZones,
                       const ToolActions &actions, std::function<QWidget *()> mainWindow,
                       std::function<void(QWidget *)> bringForward, QObject *parent);
@@ -235,7 +234,6 @@ private:
     Links &m_links;
     Selection &m_selection;
     Presentation &m_presentation;
-    LivePages &m_livePages;
     GroupOrderStore &m_groupOrders;
     ToolboxStore &m_browsers;
     ToolDropZones &m_dropZones;

@@ -4,16 +4,11 @@
 
 #include "App/ToolboxController.h"
 
-#include "App/LivePages.h"
 #include "App/Links.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "App/ToolActions.h"
-#include "Features/Browser/Views/WebPage.h"
-#include "Features/Changes/Model/MacChanges.h"
 #include "Features/Toolbox/Model/ToolboxStore.h"
-#include "Features/Toolbox/Model/ToolMoves.h"
-#include "Link/MacLink.h"
 
 #include <QUuid>
 
@@ -40,17 +35,6 @@ void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
     if (const ToolKindActions *actions = m_actions.of(tab.tool); actions && actions->close)
         actions->close(tab, group);
     m_browsers.close(tab, group);
-    if (tab.tool == Tool::changes && tab.id)
-        if (MacLink *holder = m_links.linkForSession(*tab.id))
-            holder->client<MacChanges>()->reset(*tab.id);
-    if (tab.tool == Tool::browser && tab.id)
-        if (const auto it = m_livePages.pages.find(toolMoves::pageKey(group, tab)); it != m_livePages.pages.end()) {
-            QPointer<QObject> page = it->second;
-            m_livePages.pages.erase(it);
-            if (auto *p = qobject_cast<WebPage *>(page.data()))
-                WebPage::dispose(p);
-            Q_EMIT m_livePages.livePagesChanged();
-        }
     const ToolboxStore::State after = m_browsers.state(group);
     if (after.isOpen && !after.layout().mainTabs().empty()) {
         if (wasFront && m_selection.designGroup() == group)

@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(closed.value("title").toString(), QStringLiteral("Page B"));
         QVERIFY(!entry("a"));
         QVERIFY(held("g1", again) == 0);
-        QVERIFY(!m_app->livePages().pages.count(toolMoves::pageKey("g1", again)));
+        QVERIFY(!m_app->livePages().page(LivePages::Key::of("g1", again)));
     }
 
     void unknownSessionBeforeUnknownAction()

@@ -196,19 +196,19 @@ private slots:
         ToolboxStore *store = state->browsers();
         const ToolTab browser = state->toolbox()->newBrowser(G1, std::nullopt, QUrl("https://example.invalid/a"));
         QObject page;
-        state->livePages().pages[toolMoves::pageKey(G1, browser)] = &page;
+        state->livePages().add(G1, browser, &page);
         QVERIFY(state->toolbox()->moveTool(browser, G1, G2));
         const auto moved = store->state(G2).layout().activeTab();
         QVERIFY(moved && moved->tool == Tool::browser);
-        QCOMPARE(state->livePages().pages[toolMoves::pageKey(G2, *moved)].data(), &page);
-        QVERIFY(!state->livePages().pages.count(toolMoves::pageKey(G1, browser)));
+        QCOMPARE(state->livePages().page(LivePages::Key::of(G2, *moved)), &page);
+        QVERIFY(!state->livePages().page(LivePages::Key::of(G1, browser)));
 
         QVERIFY(state->toolbox()->moveTool(*moved, G2, G1, true));
         const auto copied = store->state(G1).layout().activeTab();
         QVERIFY(copied && copied->tool == Tool::browser);
         QVERIFY(store->state(G2).layout().activeTab() == moved);
         QCOMPARE(store->url(copied->id, G1), std::optional<QUrl>(QUrl("https://example.invalid/a")));
-        state->livePages().pages.clear();
+        state->livePages().take(G2, *moved);
     }
 
     void revisionDestinationsAndMoves()

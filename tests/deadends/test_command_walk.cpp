@@ -16,6 +16,7 @@
 #include "CommandWalk.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
+#include "App/LivePages.h"
 
 #include "App/BrowserController.h"
 #include "App/ComputersController.h"
@@ -469,9 +470,8 @@ class TestCommandWalk : public QObject {
             return page && page->canGoBack() && page->url() == QUrl(m_pages.url(QStringLiteral("/b")));
         }
         case Tool::canvas: {
-            const auto page = state()->canvases()->canvasPages.find(toolMoves::pageKey(group(), *front));
-            return state()->browsers()->canvasZoom(front->id, group()).has_value() && page != state()->canvases()->canvasPages.end() && page->second
-                && !qobject_cast<WebPage *>(page->second.data())->url().isEmpty();
+            const WebPage *page = state()->livePages().page<WebPage>(group(), *front);
+            return state()->browsers()->canvasZoom(front->id, group()).has_value() && page && !page->url().isEmpty();
         }
         case Tool::terminal: return state()->links().terminalSession(*front).has_value();
         case Tool::plan:

@@ -230,12 +230,12 @@ private slots:
         QVERIFY(state->presentation().isBrowserFocused());
         state->presentation().setBrowserFullScreen(true);
         state->selection().setDesignGroup(QStringLiteral("g1"));
-        state->livePages().pages[toolMoves::pageKey(QStringLiteral("g1"), browser)] = new QObject(state);
+        state->livePages().add(QStringLiteral("g1"), browser, new QObject(state));
         state->toolbox()->closeTab(browser, QStringLiteral("g1"));
         QVERIFY(!state->presentation().isBrowserFullScreen());
         QVERIFY(!state->presentation().isBrowserFocused());
         QVERIFY(!state->selection().designGroup());
-        QVERIFY(!state->livePages().pages.count(toolMoves::pageKey(QStringLiteral("g1"), browser)));
+        QVERIFY(!state->livePages().page(LivePages::Key::of(QStringLiteral("g1"), browser)));
         QVERIFY(!state->browsers()->state(QStringLiteral("g1")).isOpen);
     }
 
