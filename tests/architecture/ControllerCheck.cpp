@@ -1,6 +1,7 @@
 #include "ControllerCheck.h"
 
 #include "CodeCheck.h"
+#include "HouseCheck.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -260,7 +261,7 @@ QStringList checkControllers(const QString &root)
                             .arg(rel, found->first, found->second.join(QStringLiteral(", ")));
         }
     }
-    return problems + checkRootOrder(root);
+    return problems + checkRootOrder(root) + checkLivePages(root) + checkToolTable(root);
 }
 
 } // namespace quorvel::architecture

@@ -22,7 +22,7 @@ namespace quorvel::architecture {
 
 // Every include of a window or view by a controller under root, one line each: the file, the
 // header and the widgets it declares; every controller file that holds the application; and
-// what checkRootOrder finds.
+// what checkRootOrder, checkLivePages and checkToolTable (HouseCheck.h) find.
 QStringList checkControllers(const QString &root);
 
 // The composition root (App/Application) makes its members in the order it declares them: a

@@ -2,7 +2,8 @@
 // includes: in a small tree of its own, and in a copy of the real one. The code check (no frame
 // built in a view, no mutable static std::function) against the real tree and planted code. The
 // controller check (a controller includes no window or view, and is not handed the whole
-// application) against the real tree, a planted fixture and plants in a copy of the real tree.
+// application; live pages have one home; the toolbox leaves each kind's actions to the tool
+// table) against the real tree, a planted fixture and plants in a copy of the real tree.
 
 #include "CodeCheck.h"
 #include "ControllerCheck.h"
@@ -215,6 +216,16 @@ private slots:
             << QByteArray("namespace quorvel {\nApplication::Application(int)\n    : m_toolbox(std::make_unique<ToolboxController>(*m_links, "
                           "*m_comments, this))\n{\n}\n}\n")
             << QStringLiteral("the root hands a member not yet made: m_toolbox is given m_comments, declared after it");
+        // One home for live pages, and the toolbox leaves each kind's actions to the tool table.
+        QTest::newRow("the canvases keeping their pages again")
+            << QStringLiteral("App/CanvasController.h")
+            << QByteArray("namespace quorvel { struct Kept { std::map<QString, QPointer<QObject>> canvasPages; }; }\n")
+            << QStringLiteral("a second home for live pages: App/CanvasController.h:");
+        QTest::newRow("the toolbox closing browser tabs by hand")
+            << QStringLiteral("App/ToolboxController_Tabs.cpp")
+            << QByteArray("namespace quorvel {\nvoid ToolboxController::closeTab(const ToolTab &tab, const QString &group)\n{\n"
+                          "    if (tab.tool == Tool::browser)\n        forget(tab);\n}\n}\n")
+            << QStringLiteral("the toolbox names a kind beside the tool table: App/ToolboxController_Tabs.cpp:");
         QTest::newRow("the shelf's coordinator showing the main window")
             << QStringLiteral("App/ShelfCoordinator.cpp") << QByteArray("#include \"App/MainWindow.h\"\n")
             << QStringLiteral("a controller includes a window or view: App/ShelfCoordinator.cpp includes App/MainWindow.h (MainWindow)");
@@ -424,6 +435,35 @@ private slots:
             << QByteArray("// #include \"App/MainWindow.h\"\n/*\n#include \"App/BoardRow.h\"\n*/\n") << QString();
         QTest::newRow("the UI's own widget") << QStringLiteral("App/BoardController.cpp") << QByteArray("#include \"UI/Card.h\"\n")
                                              << QString();
+        // Live pages: one home, whatever the map or the page's type.
+        QTest::newRow("a controller keeping pages of its own")
+            << QStringLiteral("App/BoardPages.h")
+            << QByteArray("#pragma once\nstruct BoardPages {\n    std::map<QString, QPointer<QObject>> pages;\n};\n")
+            << QStringLiteral("a second home for live pages: App/BoardPages.h:3 pages");
+        QTest::newRow("a view keeping its kind's pages")
+            << QStringLiteral("Features/B/Views/BoardTabs.cpp") << QByteArray("static QHash<QString, QPointer<BoardPage>> open;\n")
+            << QStringLiteral("a second home for live pages: Features/B/Views/BoardTabs.cpp:1 open");
+        QTest::newRow("the live pages' own map and maps of other things")
+            << QStringLiteral("App/LivePages.h")
+            << QByteArray("#pragma once\nstruct LivePages {\n    std::map<Key, QPointer<QObject>> m_pages;\n"
+                          "    std::map<QString, QUuid> m_pageHosts;\n    std::map<QString, QPointer<QWidget>> views;\n};\n")
+            << QString();
+        // The tool table: the toolbox's own actions name no kind.
+        QTest::newRow("the toolbox closing a kind by hand")
+            << QStringLiteral("App/ToolboxController_Tabs.cpp")
+            << QByteArray("void ToolboxController::closeTab(const ToolTab &tab, const QString &group)\n{\n"
+                          "    m_browsers.close(tab, group);\n    if (tab.tool == Tool::changes && tab.id)\n        reset(*tab.id);\n}\n")
+            << QStringLiteral("the toolbox names a kind beside the tool table: App/ToolboxController_Tabs.cpp:4 closeTab names Tool::changes");
+        QTest::newRow("the toolbox moving a kind by hand")
+            << QStringLiteral("App/ToolboxController_Moves.cpp")
+            << QByteArray("bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)\n{\n"
+                          "    if (tab.tool == Tool :: browser) {\n        carry(tab);\n    }\n    return true;\n}\n")
+            << QStringLiteral("the toolbox names a kind beside the tool table: App/ToolboxController_Moves.cpp:3 moveTool names Tool::browser");
+        QTest::newRow("a kind named by the toolbox outside its tab actions, and in a comment")
+            << QStringLiteral("App/ToolboxController.cpp")
+            << QByteArray("void ToolboxController::fitCanvas()\n{\n    if (front.tool == Tool::canvas)\n        fit();\n}\n"
+                          "void ToolboxController::newTab(Tool tool)\n{\n    // not Tool::browser by hand\n    place(tool);\n}\n")
+            << QString();
         QTest::newRow("a view including a window") << QStringLiteral("App/BoardRow.h") << QByteArray("#include \"App/MainWindow.h\"\n")
                                                    << QString();
     }

@@ -8,6 +8,7 @@
 #include "App/Presentation.h"
 #include "App/Selection.h"
 
+#include "LedgerTool.h"
 #include "NotebookTool.h"
 #include "ReleaseCard.h"
 #include "ScratchpadTool.h"
@@ -27,6 +28,7 @@
 #include "UI/Typography.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -208,6 +210,98 @@ private slots:
         QVERIFY(chooseWithMouse(commands->toolboxMenu(), QStringLiteral("Open Notebook"), menuAt));
         QTRY_VERIFY(state->toolbox()->frontToolTab() && state->toolbox()->frontToolTab()->tab == shared);
         QTRY_COMPARE(shownTabs(toolbox).count(shared.text()), 1);
+    }
+
+    // A kind whose every action goes through the tool table (LedgerTool.h), in the assembled
+    // application: opened from the Toolbox menu, moved to another group from its tab's menu,
+    // restored with the window when the application starts again, and closed from the Toolbox
+    // menu. Its page lives with every tab's and follows the tab.
+    void aKindWholeThroughTheTableOpensMovesIsRestoredAndCloses()
+    {
+        QTemporaryDir home(QDir::homePath() + QStringLiteral("/registries-XXXXXX"));
+        QVERIFY(home.isValid());
+        const QJsonArray sessions {standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g1")),
+                                   standinSession(QStringLiteral("b"), QStringLiteral("idle"), QStringLiteral("g2"))};
+        const auto shownLedger = [](MainWindow *window, const ToolTab &tab) -> LedgerPane * {
+            for (LedgerPane *p : window->findChildren<LedgerPane *>(QStringLiteral("LedgerPane")))
+                if (p->isVisible() && !p->visibleRegion().isEmpty() && p->text() == QStringLiteral("Ledger ") + *tab.id)
+                    return p;
+            return nullptr;
+        };
+        ToolTab tab;
+        {
+            RunningApp running(home.path());
+            QVERIFY(running.start(sessions));
+            Application *state = running.state();
+            LedgerController ledgers(*state->browsers(), *state->toolbox(), state->livePages());
+            addLedger(running.app()->hosts().toolbox->toolMakers(), state->toolActions(), ledgers);
+            const auto unset = qScopeGuard([state] { state->toolActions().set(ledgerTool(), ToolKindActions {}); });
+            state->selection().setSelection(QStringLiteral("a"));
+            MainWindow *window = running.window();
+            AppCommands *commands = running.app()->commands();
+            const QPoint menuAt = window->mapToGlobal(QPoint(40, 40));
+
+            // Opened: the kind's show, its pane on screen with the page it asked for.
+            QTRY_VERIFY(running.menuItem(QStringLiteral("Open Ledger")) && running.menuItem(QStringLiteral("Open Ledger"))->isEnabled());
+            QVERIFY(chooseWithMouse(commands->toolboxMenu(), QStringLiteral("Open Ledger"), menuAt));
+            QTRY_VERIFY(state->toolbox()->frontToolTab() && state->toolbox()->frontToolTab()->tab.tool == ledgerTool());
+            tab = state->toolbox()->frontToolTab()->tab;
+            LedgerPane *pane = nullptr;
+            QTRY_VERIFY((pane = shownLedger(window, tab)));
+            QObject *page = state->livePages().page(LivePages::Key::of(QStringLiteral("g1"), tab));
+            QVERIFY(page);
+            QCOMPARE(pane->page.data(), page);
+
+            // Moved to the other group from the tab's own menu, chosen with the mouse: the
+            // kind's carry takes its page along under the new group.
+            ToolTabView *tabView = nullptr;
+            for (ToolTabView *v : window->findChildren<ToolTabView *>())
+                if (v->isVisible() && v->tab() == tab)
+                    tabView = v;
+            QVERIFY(tabView);
+            const QPoint at = tabView->rect().center();
+            QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tabView->mapToGlobal(at));
+            QApplication::sendEvent(tabView, &rightClick);
+            QPointer<QMenu> menu;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) && menu->isVisible());
+            QAction *moveTo = actionIn(menu, QStringLiteral("Move to Group"));
+            QVERIFY(moveTo && moveTo->isEnabled() && moveTo->menu());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(moveTo).center());
+            QMenu *groups = moveTo->menu();
+            QTRY_VERIFY(groups->isVisible());
+            QCOMPARE(groups->actions().size(), 1);
+            QTest::mouseClick(groups, Qt::LeftButton, {}, groups->actionGeometry(groups->actions().front()).center());
+            QTRY_VERIFY(state->browsers()->state(QStringLiteral("g2")).layout().ref(tab));
+            QVERIFY(!state->browsers()->state(QStringLiteral("g1")).layout().ref(tab));
+            QCOMPARE(ledgers.moved, QStringList {QStringLiteral("g1 -> g2")});
+            QCOMPARE(state->livePages().page(LivePages::Key::of(QStringLiteral("g2"), tab)), page);
+            QVERIFY(!state->livePages().page(LivePages::Key::of(QStringLiteral("g1"), tab)));
+            state->selection().setSelection(QStringLiteral("b"));
+            QTRY_VERIFY(shownLedger(window, tab));
+            QTRY_VERIFY(!running.menuItem(QStringLiteral("Open Ledger")));
+        }
+
+        // Restored: the application starts again from the same folder, and the tab is in its
+        // group with its pane on screen and a page of its own.
+        RunningApp running(home.path());
+        QVERIFY(running.start(sessions));
+        Application *state = running.state();
+        LedgerController ledgers(*state->browsers(), *state->toolbox(), state->livePages());
+        addLedger(running.app()->hosts().toolbox->toolMakers(), state->toolActions(), ledgers);
+        const auto unset = qScopeGuard([state] { state->toolActions().set(ledgerTool(), ToolKindActions {}); });
+        QVERIFY(state->browsers()->state(QStringLiteral("g2")).layout().ref(tab));
+        state->selection().setSelection(QStringLiteral("b"));
+        MainWindow *window = running.window();
+        QTRY_VERIFY(shownLedger(window, tab));
+        QVERIFY(state->livePages().page(LivePages::Key::of(QStringLiteral("g2"), tab)));
+
+        // Closed from the Toolbox menu: the kind's close lets its page go.
+        QTRY_VERIFY(running.menuItem(QStringLiteral("Close Ledger")));
+        QVERIFY(chooseWithMouse(running.app()->commands()->toolboxMenu(), QStringLiteral("Close Ledger"), window->mapToGlobal(QPoint(40, 40))));
+        QTRY_VERIFY(!state->browsers()->state(QStringLiteral("g2")).layout().ref(tab));
+        QCOMPARE(ledgers.closed, QStringList {QStringLiteral("g2/") + *tab.id});
+        QVERIFY(!state->livePages().page(LivePages::Key::of(QStringLiteral("g2"), tab)));
+        QTRY_VERIFY(!shownLedger(window, tab));
     }
 
     // The card is registered for pushes from outside the feed (ReleaseCard.h, one line here, in
