@@ -29,7 +29,7 @@ class AppBrowserContext final : public BrowserContext {
 public:
     explicit AppBrowserContext(Application *app)
         : BrowserContext(app), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
-          m_livePages(app->livePages()), m_keymap(app->keymap()), m_browsers(app->browsers()),
+          m_livePages(app->livePages()), m_keymap(app->keymap()), m_toolboxStore(app->browsers()),
           m_history(app->browserHistory()), m_browser(*app->browser()), m_canvases(*app->canvases()), m_toolbox(*app->toolbox())
     {
         connect(&m_browser, &BrowserController::agentBrowsersChanged, this, &BrowserContext::changed);
@@ -42,7 +42,7 @@ public:
         connect(&m_livePages, &LivePages::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
         connect(&m_presentation, &Presentation::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
         connect(m_history, &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
-        connect(m_browsers, &ToolboxStore::statesChanged, this, &BrowserContext::changed);
+        connect(m_toolboxStore, &ToolboxStore::statesChanged, this, &BrowserContext::changed);
         connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &BrowserContext::changed);
         if (m_keymap)
             connect(m_keymap, &KeymapSettings::keymapChanged, this, &BrowserContext::changed);
@@ -51,7 +51,7 @@ public:
 
     BrowserPage *page(const QString &group, const ToolTab &tab) override { return m_browser.browserPage(group, tab); }
     BrowserHistory *history() const override { return m_history; }
-    ToolboxStore *browsers() const override { return m_browsers; }
+    ToolboxStore *browsers() const override { return m_toolboxStore; }
 
     std::optional<QUuid> pageHost(const QString &key) const override
     {
@@ -134,7 +134,7 @@ private:
     Presentation &m_presentation;
     LivePages &m_livePages;
     KeymapSettings *m_keymap;
-    ToolboxStore *m_browsers;
+    ToolboxStore *m_toolboxStore;
     BrowserHistory *m_history;
     BrowserController &m_browser;
     CanvasController &m_canvases;

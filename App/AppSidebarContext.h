@@ -38,7 +38,7 @@ public:
     explicit AppSidebarContext(Application *app, QObject *parent = nullptr)
         : SidebarContext(parent), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
           m_livePages(app->livePages()), m_runtime(app->runtime()), m_groupOrders(app->groupOrders()), m_keymap(app->keymap()),
-          m_browsers(app->browsers()), m_dropZones(app->dropZones()), m_commandCenter(app->commandCenter()),
+          m_toolboxStore(app->browsers()), m_dropZones(app->dropZones()), m_commandCenter(app->commandCenter()),
           m_comments(*app->comments()), m_plans(*app->plans()), m_computers(*app->computers()), m_canvases(*app->canvases()),
           m_toolbox(*app->toolbox())
     {
@@ -59,8 +59,8 @@ public:
             connect(m_commandCenter, &CommandCenterController::phaseChanged, this, &SidebarContext::changed);
             connect(m_commandCenter, &CommandCenterController::mutedChanged, this, &SidebarContext::changed);
         }
-        if (m_browsers)
-            connect(m_browsers, &ToolboxStore::statesChanged, this, &SidebarContext::changed);
+        if (m_toolboxStore)
+            connect(m_toolboxStore, &ToolboxStore::statesChanged, this, &SidebarContext::changed);
         connect(new PublishedMarksWatch(app->links(), this), &PublishedMarksWatch::changed, this, &SidebarContext::changed);
     }
 
@@ -106,7 +106,7 @@ public:
     }
 
     // ---- toolboxes ----------------------------------------------------------------------------
-    ToolboxStore *browsers() const override { return m_browsers; }
+    ToolboxStore *browsers() const override { return m_toolboxStore; }
     std::optional<std::pair<QString, ToolTab>> frontToolTab() const
     {
         const auto front = m_toolbox.frontToolTab();
@@ -211,7 +211,7 @@ private:
     Runtime &m_runtime;
     GroupOrderStore *m_groupOrders;
     KeymapSettings *m_keymap;
-    ToolboxStore *m_browsers;
+    ToolboxStore *m_toolboxStore;
     ToolDropZones *m_dropZones;
     CommandCenterController *m_commandCenter;
     CommentsController &m_comments;

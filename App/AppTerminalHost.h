@@ -18,13 +18,13 @@ namespace quorvel {
 class AppTerminalHost final : public TerminalHost {
 public:
     explicit AppTerminalHost(Application *app)
-        : TerminalHost(app), m_links(app->links()), m_presentation(app->presentation()), m_browsers(*app->browsers()),
+        : TerminalHost(app), m_links(app->links()), m_presentation(app->presentation()), m_toolboxStore(*app->browsers()),
           m_terminals(*app->terminals()), m_toolbox(*app->toolbox())
     {
         connect(&m_links, &Links::localLinkChanged, this, &AppTerminalHost::watchLinks);
         connect(&m_links, &Links::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
         connect(&m_links, &Links::shownComputerChanged, this, &TerminalHost::changed);
-        connect(&m_browsers, &ToolboxStore::statesChanged, this, &TerminalHost::changed);
+        connect(&m_toolboxStore, &ToolboxStore::statesChanged, this, &TerminalHost::changed);
         watchLinks();
     }
 
@@ -45,7 +45,7 @@ public:
     void closeTab(const ToolTab &tab, const QString &group) override { m_toolbox.closeTab(tab, group); }
     bool isInToolWindow(const ToolTab &tab, const QString &group) const override
     {
-        const auto ref = m_browsers.state(group).layout().ref(tab);
+        const auto ref = m_toolboxStore.state(group).layout().ref(tab);
         return ref && !ref->place.isMain();
     }
     void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_toolbox.moveToMainWindow(tab, group); }
@@ -65,7 +65,7 @@ private:
 
     Links &m_links;
     Presentation &m_presentation;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     TerminalsController &m_terminals;
     ToolboxController &m_toolbox;
     std::vector<QMetaObject::Connection> m_linkConnections;

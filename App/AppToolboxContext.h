@@ -37,7 +37,7 @@ public:
     AppToolboxContext(Application *app, ChangesHost *changes, TerminalHost *terminal, BrowserContext *browser, PlanHost *plan,
                       views::CommentsContext *comments)
         : ToolboxContext(app), m_app(app), m_links(app->links()), m_presentation(app->presentation()),
-          m_livePages(app->livePages()), m_keymap(app->keymap()), m_browsers(app->browsers()), m_dropZones(app->dropZones()),
+          m_livePages(app->livePages()), m_keymap(app->keymap()), m_toolboxStore(app->browsers()), m_dropZones(app->dropZones()),
           m_comments(*app->comments()), m_terminals(*app->terminals()), m_plans(*app->plans()), m_canvases(*app->canvases()),
           m_toolbox(*app->toolbox())
     {
@@ -73,7 +73,7 @@ public:
     }
 
 
-    ToolboxStore *browsers() const override { return m_browsers; }
+    ToolboxStore *browsers() const override { return m_toolboxStore; }
     ToolDropZones *dropZones() const override { return m_dropZones; }
     std::optional<ToolDrag> toolDrag() const override { return m_toolbox.toolDrag(); }
     bool isBrowserFocused() const override { return m_presentation.isBrowserFocused(); }
@@ -196,7 +196,7 @@ private:
     Presentation &m_presentation;
     LivePages &m_livePages;
     KeymapSettings *m_keymap;
-    ToolboxStore *m_browsers;
+    ToolboxStore *m_toolboxStore;
     ToolDropZones *m_dropZones;
     CommentsController &m_comments;
     TerminalsController &m_terminals;

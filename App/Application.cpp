@@ -91,7 +91,7 @@ Application::Application(Environment environment, QObject *parent)
       m_commandCenter(makeCommandCenter(m_environment.folder, this)),
       m_keyHandover(new VoiceKeyHandover(VoiceKeyHandover::keyFiles(m_environment.folder), this)),
       m_groupOrders(new GroupOrderStore(defaults(), this)), m_notifier(new MacNotifier(this)),
-      m_browsers(new ToolboxStore(defaults(), this)), m_browserHistory(new BrowserHistory(defaults(), this)),
+      m_toolboxStore(new ToolboxStore(defaults(), this)), m_browserHistory(new BrowserHistory(defaults(), this)),
       m_promptHistory(new PromptHistory(defaults(), settings::promptHistory.value(defaults()), this)),
       m_folders(new RecentFolderStore(defaults(), {}, {}, this)), m_pollTick(new PollTick(m_environment.watchPeriod, this)),
       // Then the parts the controllers share, each made from those before it.
@@ -102,21 +102,21 @@ Application::Application(Environment environment, QObject *parent)
       m_runtime(new Runtime(m_environment, *m_links, *m_presentation, *m_notifier, *m_pollTick, *m_network, this)),
       // The controllers, each from what is made before it.
       m_toolActions(std::make_unique<ToolActions>()),
-      m_toolbox(std::make_unique<ToolboxController>(*m_links, *m_selection, *m_presentation, *m_groupOrders, *m_browsers,
+      m_toolbox(std::make_unique<ToolboxController>(*m_links, *m_selection, *m_presentation, *m_groupOrders, *m_toolboxStore,
                                                     *m_dropZones, *m_toolActions, &Application::mainWindow, &Application::bringForward, this)),
-      m_canvases(std::make_unique<CanvasController>(*m_links, *m_selection, *m_presentation, *m_drafts, *m_livePages, *m_browsers,
+      m_canvases(std::make_unique<CanvasController>(*m_links, *m_selection, *m_presentation, *m_drafts, *m_livePages, *m_toolboxStore,
                                                     *m_toolbox)),
-      m_terminals(std::make_unique<TerminalsController>(*m_links, *m_selection, *m_presentation, *m_failures, *m_browsers, *m_toolbox, this)),
-      m_changes(std::make_unique<ChangesController>(*m_links, *m_selection, *m_browsers, *m_toolbox, this)),
-      m_plans(std::make_unique<PlansController>(*m_links, *m_selection, *m_browsers, *m_canvases, *m_toolbox)),
-      m_browser(std::make_unique<BrowserController>(*m_links, *m_selection, *m_presentation, *m_livePages, *m_browsers, *m_toolbox,
+      m_terminals(std::make_unique<TerminalsController>(*m_links, *m_selection, *m_presentation, *m_failures, *m_toolboxStore, *m_toolbox, this)),
+      m_changes(std::make_unique<ChangesController>(*m_links, *m_selection, *m_toolboxStore, *m_toolbox, this)),
+      m_plans(std::make_unique<PlansController>(*m_links, *m_selection, *m_toolboxStore, *m_canvases, *m_toolbox)),
+      m_browser(std::make_unique<BrowserController>(*m_links, *m_selection, *m_presentation, *m_livePages, *m_toolboxStore, *m_toolbox,
                                                     this)),
       m_keyboard(std::make_unique<KeyboardController>(*m_links, *m_selection, *m_presentation, *m_runtime, *m_keymap, this)),
       m_computers(std::make_unique<ComputersController>(*m_links, *m_selection, *m_presentation, *m_failures, *m_commandCenter,
                                                         *m_keyHandover, *m_pollTick, *m_network, m_environment.folder)),
       m_shelfApp(std::make_unique<ShelfCoordinator>(*m_links, *m_runtime, *m_keymap, *m_shelfSettings, *m_shelf, *m_shelfHotKey,
                                                     *m_computers)),
-      m_comments(std::make_unique<CommentsController>(*m_links, *m_selection, *m_presentation, *m_runtime, *m_browsers, *m_notifier,
+      m_comments(std::make_unique<CommentsController>(*m_links, *m_selection, *m_presentation, *m_runtime, *m_toolboxStore, *m_notifier,
                                                       *m_plans, *m_computers, *m_canvases, *m_toolbox))
 {
     addFeedCards(m_feedCards);

@@ -96,7 +96,7 @@ public:
     GlobalHotKey *shelfHotKey() const { return m_shelfHotKey; }
     GroupOrderStore *groupOrders() const { return m_groupOrders; }
     MacNotifier *notifier() const { return m_notifier; }
-    ToolboxStore *browsers() const { return m_browsers; }
+    ToolboxStore *browsers() const { return m_toolboxStore; }
     BrowserHistory *browserHistory() const { return m_browserHistory; }
     PromptHistory *promptHistory() const { return m_promptHistory; }
     RecentFolderStore *folders() const { return m_folders; }
@@ -174,7 +174,7 @@ private:
     VoiceKeyHandover *m_keyHandover = nullptr;
     GroupOrderStore *m_groupOrders = nullptr;
     MacNotifier *m_notifier = nullptr;
-    ToolboxStore *m_browsers = nullptr;
+    ToolboxStore *m_toolboxStore = nullptr;
     BrowserHistory *m_browserHistory = nullptr;
     PromptHistory *m_promptHistory = nullptr;
     RecentFolderStore *m_folders = nullptr;

@@ -27,7 +27,7 @@ namespace quorvel {
 BrowserColumn::BrowserColumn(Application *app, ToolboxContext *toolbox, views::ComposerHost *composer, SidebarContext *sidebar,
                              QWidget *content, QWidget *parent)
     : QWidget(parent), m_app(app), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
-      m_browsers(app->browsers()), m_toolboxController(*app->toolbox()), m_toolboxContext(toolbox), m_composer(composer), m_sidebar(sidebar), m_content(content)
+      m_toolboxStore(app->browsers()), m_toolboxController(*app->toolbox()), m_toolboxContext(toolbox), m_composer(composer), m_sidebar(sidebar), m_content(content)
 {
     setObjectName(QStringLiteral("BrowserColumn"));
     // The toolbox's commands are enabled now that a toolbox view shows what they do; full
@@ -48,8 +48,8 @@ BrowserColumn::BrowserColumn(Application *app, ToolboxContext *toolbox, views::C
     for (auto signal : {&Links::shownComputerChanged, &Links::localLinkChanged})
         m_watcher->watch(&m_links, signal);
     m_watcher->watch(&m_links, &Links::remoteLinksChanged);
-    if (m_browsers)
-        m_watcher->watch(m_browsers, &ToolboxStore::statesChanged);
+    if (m_toolboxStore)
+        m_watcher->watch(m_toolboxStore, &ToolboxStore::statesChanged);
     refresh();
 }
 
@@ -60,7 +60,7 @@ double BrowserColumn::maxBrowserWidth(double room)
 
 double BrowserColumn::preferredWidth(const QString &group) const
 {
-    const ToolboxStore::State state = m_browsers->state(group);
+    const ToolboxStore::State state = m_toolboxStore->state(group);
     const ToolboxLayout layout = state.layout();
     const size_t n = layout.axis(ToolPlace::main()) == BoxAxis::row ? layout.main.size() : 1;
     const double minimum = double(std::max<size_t>(n, 1)) * minimumBoxWidth + double(n > 0 ? n - 1 : 0);
@@ -155,7 +155,7 @@ void BrowserColumn::endEdgeDrag()
 {
     m_edge->setDragging(false);
     if (m_dragWidth && m_group)
-        m_browsers->setWidth(*m_dragWidth, *m_group);
+        m_toolboxStore->setWidth(*m_dragWidth, *m_group);
     m_dragWidth.reset();
     m_dragStart.reset();
     layoutChildren();

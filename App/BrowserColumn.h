@@ -82,7 +82,7 @@ private:
     Links &m_links;
     Selection &m_selection;
     Presentation &m_presentation;
-    ToolboxStore *m_browsers;
+    ToolboxStore *m_toolboxStore;
     ToolboxController &m_toolboxController;
     ToolboxContext *m_toolboxContext;
     views::ComposerHost *m_composer;

@@ -68,7 +68,7 @@ struct LoadEnd {
 BrowserController::BrowserController(Links &links, Selection &selection, Presentation &presentation, LivePages &livePages,
                                      ToolboxStore &browsers, ToolboxController &toolbox, QObject *parent)
     : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_livePages(livePages),
-      m_browsers(browsers), m_toolbox(toolbox)
+      m_toolboxStore(browsers), m_toolbox(toolbox)
 {
 }
 
@@ -82,14 +82,14 @@ ToolKindActions BrowserController::toolActions()
             m_presentation.bumpAddressBarRequest();
             return;
         }
-        const auto tabs = m_browsers.state(group).layout().allTabs();
+        const auto tabs = m_toolboxStore.state(group).layout().allTabs();
         const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
         if (first != tabs.end()) {
             const ToolTab tab = *first;
-            m_browsers.show(tab, group);
+            m_toolboxStore.show(tab, group);
             m_toolbox.reveal(tab, group);
         } else {
-            m_browsers.show(ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)}, group);
+            m_toolboxStore.show(ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)}, group);
         }
         // Focus first: the bar that is on screen takes the request only while the toolbox has the keyboard.
         m_presentation.setBrowserFocused(true);
@@ -112,18 +112,18 @@ ToolKindActions::Move::Result BrowserController::carryBrowser(const ToolTab &tab
 {
     // Its own id unless the destination holds a tab of that id already (the sidebar and the
     // stored view settings know a browser tab by it).
-    const ToolTab arriving = toolMoves::arriving(tab, m_browsers.state(to).layout());
+    const ToolTab arriving = toolMoves::arriving(tab, m_toolboxStore.state(to).layout());
     if (copy) {
-        m_browsers.show(arriving, to);
-        if (holds(m_browsers.state(to).layout().allTabs(), arriving)) {
-            m_browsers.setURL(m_browsers.url(tab.id, from), arriving.id, to);
-            const BrowserScheme look = m_browsers.scheme(tab.id, from);
+        m_toolboxStore.show(arriving, to);
+        if (holds(m_toolboxStore.state(to).layout().allTabs(), arriving)) {
+            m_toolboxStore.setURL(m_toolboxStore.url(tab.id, from), arriving.id, to);
+            const BrowserScheme look = m_toolboxStore.scheme(tab.id, from);
             if (look != BrowserScheme::system)
-                m_browsers.setScheme(look, arriving.id, to);
+                m_toolboxStore.setScheme(look, arriving.id, to);
         }
     } else {
         m_livePages.carry(from, tab, to, arriving);
-        m_browsers.transfer(tab, from, to, arriving);
+        m_toolboxStore.transfer(tab, from, to, arriving);
     }
     // Placed last in the target's active box by the toolbox, a copy too.
     return {arriving, QString(), false};
@@ -140,7 +140,7 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
         return nullptr;
     // A tab an agent drives reads its pages back to the agent: it never shares the person's
     // cookies and storage.
-    const bool agents = (tab.id && (m_openedByAgents.count(*tab.id) || m_browsers.isAgentsTab(*tab.id, group)))
+    const bool agents = (tab.id && (m_openedByAgents.count(*tab.id) || m_toolboxStore.isAgentsTab(*tab.id, group)))
         || std::any_of(m_agentBrowsers.begin(), m_agentBrowsers.end(),
                        [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
     auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), parent());
@@ -149,7 +149,7 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
     connect(page, &WebPage::urlChanged, &m_livePages, &LivePages::livePagesChanged);
     connect(page, &BrowserPage::loadingChanged, &m_livePages, &LivePages::livePagesChanged);
     m_livePages.add(group, tab, page);
-    if (const auto stored = m_browsers.url(tab.id, group))
+    if (const auto stored = m_toolboxStore.url(tab.id, group))
         page->load(*stored);
     return page;
 }
@@ -167,19 +167,19 @@ void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const
     const ToolTab tab = freshBrowserTab();
     if (auto *opener = m_livePages.page<BrowserPage>(group, from); opener && opener->profile() == BrowserPage::agentProfile())
             m_openedByAgents.insert(*tab.id);
-    const ToolboxLayout layout = m_browsers.state(group).layout();
+    const ToolboxLayout layout = m_toolboxStore.state(group).layout();
     const auto ref = layout.ref(from);
     const ToolBox *box = ref ? layout.box(*ref) : nullptr;
     const auto at = box ? std::find(box->tabs.begin(), box->tabs.end(), from) : std::vector<ToolTab>::const_iterator();
     if (box && at != box->tabs.end())
-        m_browsers.drop(tab, ToolDropTarget::strip(*ref, (at - box->tabs.begin()) + 1), group,
+        m_toolboxStore.drop(tab, ToolDropTarget::strip(*ref, (at - box->tabs.begin()) + 1), group,
                          ref->place.isMain() ? QString() : *ref->place.window);
     else
-        m_browsers.show(tab, group);
-    if (holds(m_browsers.state(group).layout().allTabs(), tab)) {
-        m_browsers.setURL(url, tab.id, group);
+        m_toolboxStore.show(tab, group);
+    if (holds(m_toolboxStore.state(group).layout().allTabs(), tab)) {
+        m_toolboxStore.setURL(url, tab.id, group);
         if (m_openedByAgents.count(*tab.id))
-            m_browsers.markAgentsTab(*tab.id, group);
+            m_toolboxStore.markAgentsTab(*tab.id, group);
         // The new tab's view, shown by the drop, made its page before the address was stored.
         if (auto *page = m_livePages.page<BrowserPage>(group, tab); page && page->url().isEmpty() && !page->isLoading())
             page->load(url);
@@ -201,23 +201,23 @@ void BrowserController::openInBrowser(const QUrl &url)
     auto front = m_toolbox.frontToolTab();
     if (!front || front->tab.tool != Tool::browser) {
         // The group's first browser tab comes to the front, or a new one.
-        const auto tabs = m_browsers.state(*group).layout().allTabs();
+        const auto tabs = m_toolboxStore.state(*group).layout().allTabs();
         const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
         const ToolTab tab = first != tabs.end() ? *first : freshBrowserTab();
-        m_browsers.show(tab, *group);
+        m_toolboxStore.show(tab, *group);
         if (first != tabs.end())
             m_toolbox.reveal(tab, *group);
         m_presentation.bumpAddressBarRequest();
         m_presentation.setBrowserFocused(true);
-        const ToolboxLayout layout = m_browsers.state(*group).layout();
+        const ToolboxLayout layout = m_toolboxStore.state(*group).layout();
         const auto active = layout.activeTab(layout.lastWindowId());
         if (!active || active->tool != Tool::browser)
             return;
         front = ToolboxController::FrontToolTab {*group, *active};
     }
     const ToolTab tab = front->tab;
-    if (!tab.id || holds(m_browsers.state(front->group).layout().allTabs(), tab))
-        m_browsers.setURL(url, tab.id, front->group);
+    if (!tab.id || holds(m_toolboxStore.state(front->group).layout().allTabs(), tab))
+        m_toolboxStore.setURL(url, tab.id, front->group);
     if (BrowserPage *page = browserPage(front->group, tab))
         page->load(url);
 }
@@ -375,7 +375,7 @@ void BrowserController::takeControl(const QString &group, const ToolTab &tab)
             if (entry.tab == tab && entry.group == group)
                 entry.taken = true;
     });
-    m_browsers.show(tab, group);
+    m_toolboxStore.show(tab, group);
     m_presentation.setBrowserFocused(true);
 }
 
@@ -399,21 +399,21 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
         ToolTab tab;
         const auto existing = m_agentBrowsers.find(session->id);
         if (existing != m_agentBrowsers.end() && !existing->second.taken && existing->second.group == group
-            && holds(m_browsers.state(group).layout().allTabs(), existing->second.tab)) {
+            && holds(m_toolboxStore.state(group).layout().allTabs(), existing->second.tab)) {
             tab = existing->second.tab;
-            m_browsers.show(tab, group);
+            m_toolboxStore.show(tab, group);
         } else {
             tab = freshBrowserTab();
             // Noted as the agent's before it is shown, so that its page is made in the agent's profile.
             const QString sessionId = session->id;
             changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries[sessionId] = AgentBrowser {group, tab, false}; });
-            m_browsers.show(tab, group);
+            m_toolboxStore.show(tab, group);
         }
         m_toolbox.reveal(tab, group);
-        if (holds(m_browsers.state(group).layout().allTabs(), tab)) {
-            m_browsers.setURL(url, tab.id, group);
+        if (holds(m_toolboxStore.state(group).layout().allTabs(), tab)) {
+            m_toolboxStore.setURL(url, tab.id, group);
             // Stored with the tab, so that its page takes the agents' profile after a restart too.
-            m_browsers.markAgentsTab(*tab.id, group);
+            m_toolboxStore.markAgentsTab(*tab.id, group);
         }
         const bool existed = m_livePages.page<BrowserPage>(group, tab);
         QPointer<BrowserPage> page = browserPage(group, tab);
@@ -472,7 +472,7 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
     const AgentBrowser entry = entryIt->second;
     if (entry.taken)
         co_return failure(id, QStringLiteral("The person took control of the browser. Ask them before using it again; quorvel browser open starts a new tab."));
-    if (!holds(m_browsers.state(entry.group).layout().allTabs(), entry.tab)) {
+    if (!holds(m_toolboxStore.state(entry.group).layout().allTabs(), entry.tab)) {
         const QString sessionId = session->id;
         changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries.erase(sessionId); });
         co_return failure(id, QStringLiteral("The person closed the browser tab. quorvel browser open starts a new one."));

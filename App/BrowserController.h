@@ -117,7 +117,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     LivePages &m_livePages;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     ToolboxController &m_toolbox;
     std::map<QString, AgentBrowser> m_agentBrowsers;
     // Ids of the tabs an agent's page opened, whose pages take the agents' profile. The store

@@ -31,13 +31,13 @@ namespace quorvel {
 CanvasController::CanvasController(Links &links, Selection &selection, Presentation &presentation, Drafts &drafts,
                                    LivePages &livePages, ToolboxStore &browsers, ToolboxController &toolbox)
     : m_links(links), m_selection(selection), m_presentation(presentation), m_drafts(drafts), m_livePages(livePages),
-      m_browsers(browsers), m_toolbox(toolbox)
+      m_toolboxStore(browsers), m_toolbox(toolbox)
 {
 }
 
 std::optional<ToolTab> CanvasController::canvasTab(const QString &group) const
 {
-    const ToolboxLayout layout = m_browsers.state(group).layout();
+    const ToolboxLayout layout = m_toolboxStore.state(group).layout();
     if (const auto front = layout.activeTab(layout.lastWindowId()); front && front->tool == Tool::canvas)
         return front;
     for (const ToolTab &tab : layout.allTabs())
@@ -49,7 +49,7 @@ std::optional<ToolTab> CanvasController::canvasTab(const QString &group) const
 std::optional<ToolTab> CanvasController::canvasTabShowing(const QString &group, const QString &folder) const
 {
     const QString wanted = QDir::cleanPath(folder);
-    std::vector<ToolTab> tabs = m_browsers.state(group).layout().allTabs();
+    std::vector<ToolTab> tabs = m_toolboxStore.state(group).layout().allTabs();
     // The group's own canvas has no tab id of its own and may show without a tab in the strip.
     tabs.push_back(ToolTab {Tool::canvas, std::nullopt});
     for (const ToolTab &tab : tabs)
@@ -215,10 +215,10 @@ void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString
         showZoom(e->zoom);
     } else if (const auto *e = event.as<CanvasEvent::Zoomed>()) {
         showZoom(e->zoom);
-        m_browsers.setCanvasZoom(e->zoom, tab.id, group);
+        m_toolboxStore.setCanvasZoom(e->zoom, tab.id, group);
     } else if (const auto *e = event.as<CanvasEvent::Fitted>()) {
         showZoom(e->zoom);
-        m_browsers.setCanvasZoom(std::nullopt, tab.id, group);
+        m_toolboxStore.setCanvasZoom(std::nullopt, tab.id, group);
     } else if (const auto *e = event.as<CanvasEvent::Marks>()) {
         if (const auto it = m_canvasMarks.find(key); it != m_canvasMarks.end() && it->second == e->marks)
             return;
@@ -256,7 +256,7 @@ bool CanvasController::isCanvasFront(const QString &group) const
 {
     if (m_selection.designGroup() != group)
         return false;
-    const ToolboxLayout layout = m_browsers.state(group).layout();
+    const ToolboxLayout layout = m_toolboxStore.state(group).layout();
     const auto front = layout.activeTab(layout.lastWindowId());
     return front && front->tool == Tool::canvas;
 }
@@ -314,7 +314,7 @@ void CanvasController::markSent(const std::vector<QString> &ids, const QString &
 
 QCoro::Task<std::optional<QByteArray>> CanvasController::boardPicture(QString group, QString file)
 {
-    const ToolboxLayout layout = m_browsers.state(group).layout();
+    const ToolboxLayout layout = m_toolboxStore.state(group).layout();
     const auto front = layout.activeTab(layout.lastWindowId());
     const std::optional<QString> looked = m_toolbox.keyToolWindow() ? std::optional(m_toolbox.keyToolWindow()->group) : m_selection.selectedGroup();
     if (!front || front->tool != Tool::canvas || !m_toolbox.isToolboxShown() || looked != group)

@@ -291,7 +291,7 @@ private:
     Presentation &m_presentation;
     Drafts &m_drafts;
     LivePages &m_livePages;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     ToolboxController &m_toolbox;
     std::set<QString> m_canvasBusy;
     std::map<QString, int> m_canvasBoardCounts;

@@ -126,13 +126,13 @@ void CanvasController::continueCanvasInNewSession(const ToolTab &tab, const QStr
 void CanvasController::showOrAddCanvas(const QString &group)
 {
     if (const auto tab = canvasTab(group)) {
-        m_browsers.show(*tab, group);
+        m_toolboxStore.show(*tab, group);
         m_toolbox.reveal(*tab, group);
     } else if (remoteCanvasLink(group)) {
         // A paired computer names a new canvas only once asked: the design goes to the
         // project's own canvas there, shown now.
         const ToolTab shared {Tool::canvas, std::nullopt};
-        m_browsers.show(shared, group);
+        m_toolboxStore.show(shared, group);
         m_toolbox.reveal(shared, group);
     } else {
         addCanvas(group);

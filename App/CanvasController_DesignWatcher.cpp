@@ -89,7 +89,7 @@ bool CanvasController::isDesigningOn(const ToolTab &tab, const QString &group, c
 
 std::optional<QString> CanvasController::canvasRootPath(const QString &group) const
 {
-    if (const auto stored = m_browsers.state(group).canvasFolder)
+    if (const auto stored = m_toolboxStore.state(group).canvasFolder)
         return *stored;
     std::vector<Session> members;
     if (m_links.localLink())
@@ -112,7 +112,7 @@ std::optional<DesignedCanvas::Check> CanvasController::designCheck(const Session
     if (!base)
         return std::nullopt;
     QStringList known;
-    for (const ToolTab &tab : m_browsers.state(group).layout().allTabs())
+    for (const ToolTab &tab : m_toolboxStore.state(group).layout().allTabs())
         if (const auto id = tab.canvasId())
             known << *id;
     return DesignedCanvas::Check {session.id, group, *base, known, session.statusSince};
@@ -169,7 +169,7 @@ void CanvasController::startDesignWatcher()
     });
     // The working sessions and their groups' canvas roots and tabs; the folders' own changes.
     m_designWatch = new LinksWatch(&m_links, [this] { passDesignWatch(); }, this);
-    m_designWatch->alsoWatch(&m_browsers, &ToolboxStore::statesChanged);
+    m_designWatch->alsoWatch(&m_toolboxStore, &ToolboxStore::statesChanged);
 }
 
 void CanvasController::passDesignWatch()
@@ -231,7 +231,7 @@ void CanvasController::noteFinishedDesignTurns(const std::vector<Session> &previ
 void CanvasController::showCanvas(const QString &canvasId, const QString &group)
 {
     const ToolTab tab {Tool::canvas, canvasId == Canvas::sharedId ? std::nullopt : std::optional(canvasId)};
-    m_browsers.show(tab, group);
+    m_toolboxStore.show(tab, group);
     m_toolbox.reveal(tab, group);
 }
 

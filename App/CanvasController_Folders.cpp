@@ -34,7 +34,7 @@ ToolKindActions CanvasController::toolActions()
     ToolKindActions actions;
     actions.show = [this](const QString &group) {
         if (const auto tab = canvasTab(group)) {
-            m_browsers.show(*tab, group);
+            m_toolboxStore.show(*tab, group);
             m_toolbox.reveal(*tab, group);
         } else {
             addCanvas(group);
@@ -68,7 +68,7 @@ std::optional<ToolTab> CanvasController::showBlankCanvas(const QString &group)
             blank = folder->isEmpty() || Canvas::boards(*folder).empty();
     }
     if (blank)
-        m_browsers.show(*tab, group);
+        m_toolboxStore.show(*tab, group);
     else
         tab = addCanvas(group);
     if (tab)
@@ -78,7 +78,7 @@ std::optional<ToolTab> CanvasController::showBlankCanvas(const QString &group)
 
 QString CanvasController::canvasRoot(const QString &group)
 {
-    if (const auto stored = m_browsers.state(group).canvasFolder)
+    if (const auto stored = m_toolboxStore.state(group).canvasFolder)
         return *stored;
     // The common folder of the group's sessions, oldest first; fixed from then on.
     std::vector<Session> members;
@@ -91,13 +91,13 @@ QString CanvasController::canvasRoot(const QString &group)
     for (const Session &s : members)
         folders << s.cwd;
     const QString root = Canvas::rootFolder(folders);
-    m_browsers.setCanvasFolder(root, group);
+    m_toolboxStore.setCanvasFolder(root, group);
     return root;
 }
 
 std::optional<QString> CanvasController::canvasFolder(const ToolTab &tab, const QString &group) const
 {
-    const auto root = m_browsers.state(group).canvasFolder;
+    const auto root = m_toolboxStore.state(group).canvasFolder;
     const auto canvas = tab.canvasId();
     if (!root || !canvas)
         return std::nullopt;
@@ -134,11 +134,11 @@ std::optional<ToolTab> CanvasController::addCanvas(const QString &group, const s
 
 std::vector<CanvasController::ClosedCanvas> CanvasController::closedCanvases(const QString &group) const
 {
-    const auto root = m_browsers.state(group).canvasFolder;
+    const auto root = m_toolboxStore.state(group).canvasFolder;
     // A paired computer's folders are not on this disk, whatever this disk holds at that path.
     if (!root || remoteCanvasLink(group))
         return {};
-    const auto tabs = m_browsers.state(group).layout().allTabs();
+    const auto tabs = m_toolboxStore.state(group).layout().allTabs();
     std::vector<std::pair<int, QString>> numbered;
     for (const QString &name : QDir(*root + QLatin1Char('/') + Canvas::groupFolderName(group)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (const auto n = Canvas::number(name))

@@ -65,7 +65,7 @@ bool CanvasController::isDrawingOn(const QString &group, const ToolTab &tab) con
 QStringList CanvasController::usedCanvasIds(const QString &group)
 {
     QStringList ids;
-    for (const ToolTab &t : m_browsers.state(group).layout().allTabs())
+    for (const ToolTab &t : m_toolboxStore.state(group).layout().allTabs())
         if (t.tool == Tool::canvas && t.id)
             ids << *t.id;
     ids << Canvas::canvasIds(canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group));
@@ -111,9 +111,9 @@ ToolKindActions::Move::Result CanvasController::carryCanvas(const ToolTab &tab, 
         return fail(why.isEmpty() ? QStringLiteral("could not make ") + *newFolder : why);
     Canvas::keepOutOfGit(projectOfRoot(root));
     if (copy)
-        m_browsers.show(arriving, to);
+        m_toolboxStore.show(arriving, to);
     else
-        m_browsers.transfer(tab, from, to, arriving);
+        m_toolboxStore.transfer(tab, from, to, arriving);
     return Carried {arriving, QString(), copy};
 }
 

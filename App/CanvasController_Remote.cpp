@@ -46,7 +46,7 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
         // The group may have gone to another computer's view meanwhile: its tabs stay as they are.
         if (!asked || self->remoteCanvasLink(group) != asked)
             return;
-        const ToolboxLayout layout = self->m_browsers.state(group).layout();
+        const ToolboxLayout layout = self->m_toolboxStore.state(group).layout();
         QStringList taken;
         for (const ToolTab &t : layout.allTabs())
             if (t.tool == Tool::canvas && t.id)
@@ -59,9 +59,9 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
         const ToolTab tab {Tool::canvas, id};
         if (box) {
             const ToolBox *b = layout.box(*box);
-            self->m_browsers.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+            self->m_toolboxStore.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
         } else {
-            self->m_browsers.show(tab, group);
+            self->m_toolboxStore.show(tab, group);
         }
         if (self->m_selection.designGroup() == group)
             self->m_selection.setDesignGroup(std::nullopt);

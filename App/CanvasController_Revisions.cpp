@@ -47,7 +47,7 @@ std::vector<CanvasController::DestinationEntry> CanvasController::canvasDestinat
     });
     std::vector<ToolTab> tabs;
     const ToolTab own {Tool::canvas, std::nullopt};
-    const auto all = m_browsers.state(group).layout().allTabs();
+    const auto all = m_toolboxStore.state(group).layout().allTabs();
     canvasRoot(group);
     const auto ownFolder = canvasFolder(own, group);
     if (std::find(all.begin(), all.end(), own) != all.end() || (ownFolder && !Canvas::boards(*ownFolder).empty()))
@@ -118,7 +118,7 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
     if (!copy)
         removeRevision(n, copied, *source);
     if (to) {
-        m_browsers.show(destination.tab, destination.group);
+        m_toolboxStore.show(destination.tab, destination.group);
         m_toolbox.reveal(destination.tab, destination.group);
     }
 }

@@ -180,7 +180,7 @@ void AnnotateToolbar::refresh()
 // ---- the zoom bar ---------------------------------------------------------------------------
 
 CanvasZoomBar::CanvasZoomBar(Application *app, QString group, ToolTab tab, QWidget *parent)
-    : CanvasFloatingBar(parent), m_app(app), m_canvases(*app->canvases()), m_browsers(*app->browsers()), m_group(std::move(group)), m_tab(std::move(tab))
+    : CanvasFloatingBar(parent), m_app(app), m_canvases(*app->canvases()), m_toolboxStore(*app->browsers()), m_group(std::move(group)), m_tab(std::move(tab))
 {
     setAccessibleName(QStringLiteral("Zoom"));
     ui::tagComponent(this, QStringLiteral("CanvasZoom"), ui::ComponentTagPlace::above);
@@ -214,7 +214,7 @@ CanvasZoomBar::CanvasZoomBar(Application *app, QString group, ToolTab tab, QWidg
     connect(m_in, &QToolButton::clicked, this, &CanvasZoomBar::zoomIn);
     connect(m_fit, &QToolButton::clicked, this, &CanvasZoomBar::fit);
     connect(&m_canvases, &CanvasController::canvasZoomShownChanged, this, &CanvasZoomBar::refresh);
-    connect(&m_browsers, &ToolboxStore::statesChanged, this, &CanvasZoomBar::refresh);
+    connect(&m_toolboxStore, &ToolboxStore::statesChanged, this, &CanvasZoomBar::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasZoomBar::refresh);
     refresh();
     m_percent->setText(QStringLiteral("200%"));
@@ -233,19 +233,19 @@ double CanvasZoomBar::shownZoom() const
 void CanvasZoomBar::zoomOut()
 {
     if (m_app)
-        m_browsers.setCanvasZoom(CanvasZoomSteps::zoomedOut(shownZoom()), m_tab.id, m_group);
+        m_toolboxStore.setCanvasZoom(CanvasZoomSteps::zoomedOut(shownZoom()), m_tab.id, m_group);
 }
 
 void CanvasZoomBar::zoomIn()
 {
     if (m_app)
-        m_browsers.setCanvasZoom(CanvasZoomSteps::zoomedIn(shownZoom()), m_tab.id, m_group);
+        m_toolboxStore.setCanvasZoom(CanvasZoomSteps::zoomedIn(shownZoom()), m_tab.id, m_group);
 }
 
 void CanvasZoomBar::fit()
 {
     if (m_app)
-        m_browsers.setCanvasZoom(std::nullopt, m_tab.id, m_group);
+        m_toolboxStore.setCanvasZoom(std::nullopt, m_tab.id, m_group);
 }
 
 void CanvasZoomBar::refresh()
@@ -256,7 +256,7 @@ void CanvasZoomBar::refresh()
     m_percent->setText(QString::number(percent) + QLatin1Char('%'));
     m_percent->setAccessibleName(QStringLiteral("Zoom ") + QString::number(percent) + QStringLiteral(" percent"));
     ui::setThemedStyleSheet(m_percent, QStringLiteral("color: %1"), {ui::Palette::ink});
-    const bool fitted = !m_browsers.canvasZoom(m_tab.id, m_group);
+    const bool fitted = !m_toolboxStore.canvasZoom(m_tab.id, m_group);
     m_fit->setEnabled(!fitted);
     ui::setThemedStyleSheet(m_fit, QStringLiteral("QToolButton { color: %1; padding: 0 8px; border: none; background: transparent; }"),
                             {fitted ? ui::Palette::inkMuted : ui::Palette::inkSecondary});

@@ -72,7 +72,7 @@ private:
     // Only the guard against the root going first.
     QPointer<Application> m_app;
     CanvasController &m_canvases;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     QString m_group;
     ToolTab m_tab;
     QToolButton *m_out;

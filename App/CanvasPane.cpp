@@ -65,7 +65,7 @@ namespace quorvel {
 // ---- tool controls ------------------------------------------------------------------------------
 
 CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QString group, ToolTab tab, QWidget *parent)
-    : QWidget(parent), m_app(app), m_browsers(*app->browsers()), m_canvases(*app->canvases()), m_toolbox(*app->toolbox()),
+    : QWidget(parent), m_app(app), m_toolboxStore(*app->browsers()), m_canvases(*app->canvases()), m_toolbox(*app->toolbox()),
       m_browser(*app->browser()), m_page(page), m_group(std::move(group)), m_tab(std::move(tab))
 {
     auto *row = new QHBoxLayout(this);
@@ -100,7 +100,7 @@ CanvasToolControls::CanvasToolControls(Application *app, CanvasPage *page, QStri
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, this, &CanvasToolControls::refresh);
     connect(&m_canvases, &CanvasController::annotateToolsChanged, this, &CanvasToolControls::refresh);
     // The scheme can also be flipped from the Toolbox menu, and follows the appearance.
-    connect(&m_browsers, &ToolboxStore::statesChanged, this, &CanvasToolControls::refresh);
+    connect(&m_toolboxStore, &ToolboxStore::statesChanged, this, &CanvasToolControls::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasToolControls::refresh);
     if (page)
         connect(page, &WebPage::urlChanged, this, &CanvasToolControls::refresh);
@@ -114,7 +114,7 @@ void CanvasToolControls::toggleScheme()
 {
     if (!m_app)
         return;
-    m_browsers.setCanvasScheme(pageScheme::next(shownDark()), m_tab.id, m_group);
+    m_toolboxStore.setCanvasScheme(pageScheme::next(shownDark()), m_tab.id, m_group);
     refresh();
 }
 
@@ -145,7 +145,7 @@ void CanvasToolControls::fitInto(int room)
 bool CanvasToolControls::shownDark() const
 {
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
-    return m_app && pageScheme::shownDark(m_browsers.canvasScheme(m_tab.id, m_group), appDark);
+    return m_app && pageScheme::shownDark(m_toolboxStore.canvasScheme(m_tab.id, m_group), appDark);
 }
 
 void CanvasToolControls::refresh()
@@ -206,7 +206,7 @@ void CanvasToolControls::refresh()
 
 CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, BrowserContext *browser, QString group, ToolTab tab,
                        QWidget *parent)
-    : QWidget(parent), m_app(app), m_presentation(app->presentation()), m_browsers(*app->browsers()), m_canvases(*app->canvases()),
+    : QWidget(parent), m_app(app), m_presentation(app->presentation()), m_toolboxStore(*app->browsers()), m_canvases(*app->canvases()),
       m_toolbox(*app->toolbox()), m_comments(*app->comments()), m_group(std::move(group)), m_tab(std::move(tab))
 {
     ui::tagComponent(this, QStringLiteral("CanvasPane"));
@@ -296,7 +296,7 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
     connect(&app->selection(), &Selection::designGroupChanged, this, &CanvasPane::sendTool);
     for (auto signal : {&CanvasController::annotateToolsChanged, &CanvasController::annotateInkChanged})
         connect(&m_canvases, signal, this, &CanvasPane::sendTool);
-    connect(&m_browsers, &ToolboxStore::statesChanged, this, [this] {
+    connect(&m_toolboxStore, &ToolboxStore::statesChanged, this, [this] {
         sendTheme();
         sendTool();
     });
@@ -324,7 +324,7 @@ CanvasPane::CanvasPane(Application *app, views::CommentsContext *comments, Brows
         connect(m_folder, &FolderWatch::changed, this, [this] { relist(); });
         m_folder->setFolders({m_page->folder()});
     }
-    connect(&m_browsers, &ToolboxStore::statesChanged, this, [this] { relist(); });
+    connect(&m_toolboxStore, &ToolboxStore::statesChanged, this, [this] { relist(); });
     connect(&m_canvases, &CanvasController::canvasZoomShownChanged, this, [this] { relist(); });
     // Whether a session designs on it follows the sessions and their activity.
     m_designing = new LinksWatch(&app->links(), [this] { followDesigning(); }, this);
@@ -399,7 +399,7 @@ void CanvasPane::relist(bool always)
 void CanvasPane::decide(std::vector<CanvasBoard> listing)
 {
     const QString key = toolMoves::pageKey(m_group, m_tab);
-    const auto stored = m_browsers.canvasZoom(m_tab.id, m_group);
+    const auto stored = m_toolboxStore.canvasZoom(m_tab.id, m_group);
     const auto shownZoom = m_canvases.canvasZoomShown().find(key);
     const WatchStep step = watchStep(m_shown, listing, stored, m_lastZoom,
                                      shownZoom != m_canvases.canvasZoomShown().end() ? std::optional(shownZoom->second) : std::nullopt);
@@ -661,7 +661,7 @@ void CanvasPane::sendTheme()
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
-    const bool dark = pageScheme::shownDark(m_browsers.canvasScheme(m_tab.id, m_group), appDark);
+    const bool dark = pageScheme::shownDark(m_toolboxStore.canvasScheme(m_tab.id, m_group), appDark);
     m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Theme {dark}}.message());
 }
 

@@ -64,7 +64,7 @@ public:
 private:
     // Only the guard against the root going first.
     QPointer<Application> m_app;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     CanvasController &m_canvases;
     ToolboxController &m_toolbox;
     BrowserController &m_browser;
@@ -136,7 +136,7 @@ private:
     // Only the guard against the root going first.
     QPointer<Application> m_app;
     Presentation &m_presentation;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     CanvasController &m_canvases;
     ToolboxController &m_toolbox;
     CommentsController &m_comments;

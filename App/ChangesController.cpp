@@ -28,7 +28,7 @@ const Session *listed(MacLink *link, const QString &sessionId)
 
 ChangesController::ChangesController(Links &links, Selection &selection, ToolboxStore &browsers, ToolboxController &toolbox,
                                      QObject *parent)
-    : QObject(parent), m_links(links), m_selection(selection), m_browsers(browsers), m_toolbox(toolbox)
+    : QObject(parent), m_links(links), m_selection(selection), m_toolboxStore(browsers), m_toolbox(toolbox)
 {
 }
 
@@ -37,7 +37,7 @@ ToolKindActions ChangesController::toolActions()
     ToolKindActions actions;
     actions.show = [this](const QString &group) {
         if (const auto session = m_selection.selectedSession(); session && session->changes)
-            m_browsers.show(changesTab(*session), group);
+            m_toolboxStore.show(changesTab(*session), group);
     };
     // The session's changes as last read go with the tab: opened again, it reads them afresh.
     actions.close = [this](const ToolTab &tab, const QString &) {
@@ -63,7 +63,7 @@ std::optional<Session> ChangesController::changesSession(const ToolTab &tab) con
 bool ChangesController::showsChanges(const Session &session) const
 {
     const QString group = groupKey(session);
-    const ToolboxStore::State state = m_browsers.state(group);
+    const ToolboxStore::State state = m_toolboxStore.state(group);
     const ToolboxLayout layout = state.layout();
     const ToolTab tab = changesTab(session);
     // Main boxes first, then each tool window's.
@@ -99,15 +99,15 @@ void ChangesController::toggleChanges(const Session &session)
         m_toolbox.closeTab(tab, group);
         return;
     }
-    m_browsers.show(tab, group);
+    m_toolboxStore.show(tab, group);
     m_toolbox.reveal(tab, group);
 }
 
 void ChangesController::closeEndedChangesTabs()
 {
     std::vector<std::pair<ToolTab, QString>> closing;
-    for (const auto &[group, stored] : m_browsers.states()) {
-        for (const ToolTab &tab : m_browsers.state(group).layout().allTabs()) {
+    for (const auto &[group, stored] : m_toolboxStore.states()) {
+        for (const ToolTab &tab : m_toolboxStore.state(group).layout().allTabs()) {
             if (tab.tool != Tool::changes)
                 continue;
             if (tab.id) {
@@ -140,7 +140,7 @@ void ChangesController::startChangesSweep()
     if (m_sweep)
         return;
     m_sweep = new LinksWatch(&m_links, [this] { closeEndedChangesTabs(); }, this);
-    m_sweep->alsoWatch(&m_browsers, &ToolboxStore::statesChanged);
+    m_sweep->alsoWatch(&m_toolboxStore, &ToolboxStore::statesChanged);
 }
 
 } // namespace quorvel

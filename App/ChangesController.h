@@ -45,7 +45,7 @@ public:
 private:
     Links &m_links;
     Selection &m_selection;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     ToolboxController &m_toolbox;
     LinksWatch *m_sweep = nullptr;
 };

@@ -33,7 +33,7 @@ namespace quorvel {
 CommentsController::CommentsController(Links &links, Selection &selection, Presentation &presentation, Runtime &runtime,
                                        ToolboxStore &browsers, MacNotifier &notifier, PlansController &plans,
                                        ComputersController &computers, CanvasController &canvases, ToolboxController &toolbox)
-    : m_links(links), m_selection(selection), m_presentation(presentation), m_runtime(runtime), m_browsers(browsers),
+    : m_links(links), m_selection(selection), m_presentation(presentation), m_runtime(runtime), m_toolboxStore(browsers),
       m_notifier(notifier), m_plans(plans), m_computers(computers), m_canvases(canvases), m_toolbox(toolbox)
 {
     commentsWatchedSince = QDateTime::currentDateTimeUtc();
@@ -309,7 +309,7 @@ std::optional<std::pair<QString, ToolTab>> CommentsController::commentTarget(con
         const QString group = groupKey(s);
         if (!seen.insert(group).second)
             continue;
-        if (!m_browsers.state(group).canvasFolder)
+        if (!m_toolboxStore.state(group).canvasFolder)
             continue;
         const auto root = m_canvases.canvasRootPath(group);
         if (root && strip(*root) == strip(record.folder))
@@ -412,7 +412,7 @@ void CommentsController::openCommentThread(const QString &token, const QString &
             m_selection.setSelection(s.id);
             break;
         }
-    m_browsers.show(tab, group);
+    m_toolboxStore.show(tab, group);
     m_toolbox.reveal(tab, group);
     if (!m_commentsColumnShown.count(token))
         changeCommentsColumnShown([&](auto &s) { s.insert(token); });

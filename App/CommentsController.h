@@ -119,7 +119,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     Runtime &m_runtime;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     MacNotifier &m_notifier;
     PlansController &m_plans;
     ComputersController &m_computers;

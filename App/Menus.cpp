@@ -324,7 +324,7 @@ void nextRecentSession(Application &app)
 AppCommands::AppCommands(AppWindows *application, QMenuBar *bar, QObject *parent)
     : QObject(parent), m_application(application), m_app(application->app()), m_links(m_app->links()), m_selection(m_app->selection()),
       m_presentation(m_app->presentation()), m_livePages(m_app->livePages()), m_runtime(m_app->runtime()), m_keymap(m_app->keymap()),
-      m_shelfSettings(m_app->shelfSettings()), m_browsers(m_app->browsers()), m_commandCenter(m_app->commandCenter()),
+      m_shelfSettings(m_app->shelfSettings()), m_toolboxStore(m_app->browsers()), m_commandCenter(m_app->commandCenter()),
       m_computers(*m_app->computers()), m_shelfApp(*m_app->shelfApp()), m_tools(*m_app->toolbox()),
       m_terminals(*m_app->terminals()), m_browser(*m_app->browser()), m_bar(bar)
 {
@@ -346,8 +346,8 @@ AppCommands::AppCommands(AppWindows *application, QMenuBar *bar, QObject *parent
         m_watcher->watch(&m_links, signal);
     m_watcher->watch(&m_tools, &ToolboxController::keyToolWindowChanged);
     // The toolbox items' titles and keys follow the tabs, as their keys act without a menu open.
-    if (m_browsers)
-        m_watcher->watch(m_browsers, &ToolboxStore::statesChanged);
+    if (m_toolboxStore)
+        m_watcher->watch(m_toolboxStore, &ToolboxStore::statesChanged);
     if (m_keymap)
         m_watcher->watch(m_keymap, &KeymapSettings::keymapChanged);
     // The talk item's title follows the conversation and the key's reach.
@@ -661,7 +661,7 @@ void AppCommands::buildToolbox()
             if (const auto now = m_tools.frontToolTab())
                 m_tools.moveToNewWindow(now->tab, now->group);
         });
-        const auto ref = m_browsers->state(frontTab->group).layout().ref(frontTab->tab);
+        const auto ref = m_toolboxStore->state(frontTab->group).layout().ref(frontTab->tab);
         if (ref && !ref->place.isMain())
             addItem(m_toolbox, QStringLiteral("Move Tab to Main Window"), {}, true, [this] {
                 if (const auto now = m_tools.frontToolTab())

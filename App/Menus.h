@@ -157,7 +157,7 @@ private:
     Runtime &m_runtime;
     KeymapSettings *m_keymap;
     ShelfSettings *m_shelfSettings;
-    ToolboxStore *m_browsers;
+    ToolboxStore *m_toolboxStore;
     CommandCenterController *m_commandCenter;
     ComputersController &m_computers;
     ShelfCoordinator &m_shelfApp;

@@ -42,7 +42,7 @@ std::optional<QString> planTabSession(const ToolTab &tab)
 
 PlansController::PlansController(Links &links, Selection &selection, ToolboxStore &browsers, CanvasController &canvases,
                                  ToolboxController &toolbox)
-    : m_links(links), m_selection(selection), m_browsers(browsers), m_canvases(canvases), m_toolbox(toolbox)
+    : m_links(links), m_selection(selection), m_toolboxStore(browsers), m_canvases(canvases), m_toolbox(toolbox)
 {
 }
 
@@ -54,7 +54,7 @@ ToolKindActions PlansController::toolActions()
         if (const auto session = m_selection.selectedSession(); session && session->plan) {
             const ToolTab tab {Tool::plan, session->id};
             const QString home = session->group.value_or(session->id);
-            m_browsers.show(tab, home);
+            m_toolboxStore.show(tab, home);
             m_toolbox.reveal(tab, home);
         }
     };
@@ -126,7 +126,7 @@ void PlansController::openPlan(const Session &session)
 {
     const QString group = groupKey(session);
     const ToolTab tab {Tool::plan, session.id};
-    m_browsers.show(tab, group);
+    m_toolboxStore.show(tab, group);
     m_toolbox.reveal(tab, group);
 }
 
@@ -223,7 +223,7 @@ void PlansController::startPlanWatcher()
     if (!m_openPlansWatch) {
         // Tabs come and go with the store; a tab's session is found once its computer lists it.
         m_openPlansWatch = new LinksWatch(&m_links, [this] { followOpenPlans(); }, this);
-        m_openPlansWatch->alsoWatch(&m_browsers, &ToolboxStore::statesChanged);
+        m_openPlansWatch->alsoWatch(&m_toolboxStore, &ToolboxStore::statesChanged);
     }
     followOpenPlans();
 }
@@ -231,7 +231,7 @@ void PlansController::startPlanWatcher()
 void PlansController::followOpenPlans()
 {
     std::map<QString, MacLink *> wanted;
-    for (const auto &[group, state] : m_browsers.states())
+    for (const auto &[group, state] : m_toolboxStore.states())
         for (const ToolTab &tab : state.layout().allTabs())
             if (tab.tool == Tool::plan && tab.id)
                 if (MacLink *l = m_links.linkForSession(*tab.id); l && l->client<MacPlans>())
@@ -267,7 +267,7 @@ void PlansController::showNewPlans()
                 continue;
             plansShown.insert(key);
             const ToolTab tab {Tool::plan, s.id};
-            const std::vector<ToolTab> tabs = m_browsers.state(groupKey(s)).layout().allTabs();
+            const std::vector<ToolTab> tabs = m_toolboxStore.state(groupKey(s)).layout().allTabs();
             if (std::find(tabs.begin(), tabs.end(), tab) != tabs.end())
                 continue;
             openPlan(s);

@@ -86,7 +86,7 @@ private:
 
     Links &m_links;
     Selection &m_selection;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     CanvasController &m_canvases;
     ToolboxController &m_toolbox;
     LinksWatch *m_planWatch = nullptr;

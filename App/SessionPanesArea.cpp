@@ -37,7 +37,7 @@ struct FocusGate {
 
 AppPaneHost::AppPaneHost(Application *app, views::ComposerHost *composer, QObject *parent)
     : PaneHost(parent), m_app(app), m_links(app->links()), m_selection(app->selection()), m_presentation(app->presentation()),
-      m_runtime(app->runtime()), m_drafts(app->drafts()), m_browsers(*app->browsers()), m_promptHistory(app->promptHistory()), m_changes(*app->changes()),
+      m_runtime(app->runtime()), m_drafts(app->drafts()), m_toolboxStore(*app->browsers()), m_promptHistory(app->promptHistory()), m_changes(*app->changes()),
       m_plans(*app->plans()), m_computers(*app->computers()), m_canvases(*app->canvases()), m_toolbox(*app->toolbox()),
       m_composer(composer)
 {
@@ -52,7 +52,7 @@ AppPaneHost::AppPaneHost(Application *app, views::ComposerHost *composer, QObjec
     connect(&m_canvases, &CanvasController::canvasesDrawnOnChanged, this, &PaneHost::changed);
     connect(&m_presentation, &Presentation::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
     // Whether a session's changes show follows the toolbox layouts and the focused group.
-    connect(&m_browsers, &ToolboxStore::statesChanged, this, &PaneHost::changed);
+    connect(&m_toolboxStore, &ToolboxStore::statesChanged, this, &PaneHost::changed);
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, this, &PaneHost::changed);
 }
 
@@ -141,13 +141,13 @@ void AppPaneHost::paneMade(PaneView *pane)
     connect(&m_presentation, &Presentation::isBrowserFullScreenChanged, composer, takes);
     connect(&m_selection, &Selection::selectionChanged, composer, takes);
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, composer, takes);
-    connect(&m_browsers, &ToolboxStore::statesChanged, composer, takes);
+    connect(&m_toolboxStore, &ToolboxStore::statesChanged, composer, takes);
     connect(&m_drafts, &Drafts::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
     connect(&m_canvases, &CanvasController::canvasMarksChanged, composer, &views::PaneComposer::refresh);
     // The plan chip shows while the session's plan tab is the focused group's front tab.
     connect(&m_selection, &Selection::selectionChanged, composer, &views::PaneComposer::refresh);
     connect(&m_toolbox, &ToolboxController::keyToolWindowChanged, composer, &views::PaneComposer::refresh);
-    connect(&m_browsers, &ToolboxStore::statesChanged, composer, &views::PaneComposer::refresh);
+    connect(&m_toolboxStore, &ToolboxStore::statesChanged, composer, &views::PaneComposer::refresh);
 
     // Text that another view hands to the session's composer: the first composer to see it
     // takes it out of the hand-over.

@@ -68,7 +68,7 @@ private:
     Presentation &m_presentation;
     Runtime &m_runtime;
     Drafts &m_drafts;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     PromptHistory *m_promptHistory;
     ChangesController &m_changes;
     PlansController &m_plans;

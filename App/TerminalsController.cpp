@@ -55,13 +55,13 @@ TerminalsController::TerminalsController(Links &links, Selection &selection, Pre
                                          CommandFailures &failures, ToolboxStore &browsers, ToolboxController &toolbox,
                                          QObject *parent)
     : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation), m_failures(failures),
-      m_browsers(browsers), m_toolbox(toolbox), m_toolboxTerminals(new ToolboxTerminalViews(this))
+      m_toolboxStore(browsers), m_toolbox(toolbox), m_toolboxTerminals(new ToolboxTerminalViews(this))
 {
     connect(this, &TerminalsController::splitRefused, this, [] { QApplication::beep(); });
     // The session lists leave these shells out; the set follows the layouts as they change,
     // before any view hears of the change.
     m_links.setTerminalSessions(terminalSessionIds());
-    connect(&m_browsers, &ToolboxStore::statesChanged, this, [this] { m_links.setTerminalSessions(terminalSessionIds()); });
+    connect(&m_toolboxStore, &ToolboxStore::statesChanged, this, [this] { m_links.setTerminalSessions(terminalSessionIds()); });
 }
 
 bool TerminalsController::canOpenTerminal(const QString &group) const
@@ -109,9 +109,9 @@ void TerminalsController::showTerminal()
     const auto group = m_toolbox.focusedGroup();
     if (!group)
         return;
-    for (const ToolTab &tab : m_browsers.state(*group).layout().allTabs())
+    for (const ToolTab &tab : m_toolboxStore.state(*group).layout().allTabs())
         if (tab.tool == Tool::terminal) {
-            m_browsers.show(tab, *group);
+            m_toolboxStore.show(tab, *group);
             m_toolbox.reveal(tab, *group);
             m_presentation.setBrowserFocused(true);
             return;
@@ -153,10 +153,10 @@ void TerminalsController::newTerminal(const QString &group, const std::optional<
         }
         const ToolTab tab {Tool::terminal, result.text};
         if (box) {
-            const ToolBox *b = self->m_browsers.state(group).layout().box(*box);
-            self->m_browsers.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+            const ToolBox *b = self->m_toolboxStore.state(group).layout().box(*box);
+            self->m_toolboxStore.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
         } else {
-            self->m_browsers.show(tab, group);
+            self->m_toolboxStore.show(tab, group);
         }
         self->m_toolbox.reveal(tab, group);
         if (self->m_selection.designGroup() == group)
@@ -171,13 +171,13 @@ QStringList TerminalsController::terminalSessions(const ToolTab &tab, const QStr
     if (!isTerminalTab(tab))
         return {};
     QStringList panes {*tab.id};
-    panes << m_browsers.terminalSplits(tab, group);
+    panes << m_toolboxStore.terminalSplits(tab, group);
     return panes;
 }
 
 std::optional<ToolTab> TerminalsController::terminalTab(const QString &sessionId, const QString &group) const
 {
-    for (const ToolTab &tab : m_browsers.state(group).layout().allTabs())
+    for (const ToolTab &tab : m_toolboxStore.state(group).layout().allTabs())
         if (terminalSessions(tab, group).contains(sessionId))
             return tab;
     return std::nullopt;
@@ -186,7 +186,7 @@ std::optional<ToolTab> TerminalsController::terminalTab(const QString &sessionId
 std::set<QString> TerminalsController::terminalSessionIds() const
 {
     std::set<QString> ids;
-    for (const auto &[group, state] : m_browsers.states())
+    for (const auto &[group, state] : m_toolboxStore.states())
         for (const ToolTab &tab : state.layout().allTabs())
             for (const QString &id : terminalSessions(tab, group))
                 ids.insert(id);
@@ -239,7 +239,7 @@ void TerminalsController::splitTerminal(const ToolTab &tab, const QString &group
         }
         // Recorded first: the new pane's view, built as the split lands, takes the keyboard.
         self->terminalFocus[*now->id] = result.text;
-        self->m_browsers.addSplit(result.text, *now->id, anchor, group);
+        self->m_toolboxStore.addSplit(result.text, *now->id, anchor, group);
         self->m_presentation.setBrowserFocused(true);
     };
     task(QPointer<TerminalsController>(this), QPointer<MacLink>(link), *source, name, group, anchor);
@@ -277,7 +277,7 @@ bool TerminalsController::closeFocusedTerminalPane()
         return false;
     const QString neighbour = at > 0 ? panes.at(at - 1) : panes.at(1);
     m_ending.insert(focused->session);
-    const ToolTab now = m_browsers.removeSplit(focused->session, focused->tab, focused->group);
+    const ToolTab now = m_toolboxStore.removeSplit(focused->session, focused->tab, focused->group);
     terminalFocus[now.id.value_or(QString())] = neighbour;
     if (MacLink *link = m_links.linkForSession(focused->session))
         link->killSession(focused->session);
@@ -291,14 +291,14 @@ void TerminalsController::killTerminalSessions(const ToolTab &tab, const QString
         m_ending.insert(id);
         m_failures.endSession(m_links.linkForSession(id), id);
     }
-    m_browsers.clearSplits(tab, group);
+    m_toolboxStore.clearSplits(tab, group);
 }
 
 void TerminalsController::reconcileTerminals()
 {
     const std::vector<MacLink *> links = m_links.linksShownFirst();
     // Visit a copy: closing tabs changes the store's states.
-    const auto states = m_browsers.states();
+    const auto states = m_toolboxStore.states();
     for (const auto &[group, state] : states) {
         // Whether a connected computer lists any session of the group.
         bool groupListed = false;
@@ -343,7 +343,7 @@ void TerminalsController::reconcileTerminals()
                     }
             ToolTab now = tab;
             for (const QString &d : ended) {
-                now = m_browsers.removeSplit(d, now, group);
+                now = m_toolboxStore.removeSplit(d, now, group);
                 m_failures.endSessionQuietly(m_links.linkForSession(d), d);
             }
             if (focused && ended.contains(focused->sessionId) && survivor) {
@@ -358,7 +358,7 @@ void TerminalsController::startTerminalWatch()
 {
     delete m_watch;
     m_watch = new LinksWatch(&m_links, [this] { reconcileTerminals(); }, this);
-    m_watch->alsoWatch(&m_browsers, &ToolboxStore::statesChanged);
+    m_watch->alsoWatch(&m_toolboxStore, &ToolboxStore::statesChanged);
 }
 
 } // namespace quorvel

@@ -88,7 +88,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     CommandFailures &m_failures;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     ToolboxController &m_toolbox;
     ToolboxTerminalViews *m_toolboxTerminals = nullptr;
     LinksWatch *m_watch = nullptr;

@@ -114,7 +114,7 @@ void ToolWindow::reopenAll(Application *app, ToolboxContext *toolbox)
 }
 
 ToolWindow::ToolWindow(Application *app, ToolboxContext *toolbox, const ToolWindowRef &ref)
-    : QWidget(nullptr, Qt::Window), m_app(app), m_links(app->links()), m_browsers(app->browsers()), m_toolboxController(*app->toolbox()),
+    : QWidget(nullptr, Qt::Window), m_app(app), m_links(app->links()), m_toolboxStore(app->browsers()), m_toolboxController(*app->toolbox()),
       m_toolbox(toolbox), m_ref(ref)
 {
     setObjectName(QStringLiteral("ToolWindowView"));
@@ -150,8 +150,8 @@ ToolWindow::ToolWindow(Application *app, ToolboxContext *toolbox, const ToolWind
     connect(&m_settle, &QTimer::timeout, this, &ToolWindow::saveFrame);
 
     m_watcher = new Watcher([this] { refresh(); }, this);
-    if (m_browsers)
-        m_watcher->watch(m_browsers, &ToolboxStore::statesChanged);
+    if (m_toolboxStore)
+        m_watcher->watch(m_toolboxStore, &ToolboxStore::statesChanged);
     for (auto signal : {&Links::localLinkChanged, &Links::remoteLinksChanged})
         m_watcher->watch(&m_links, signal);
     m_watcher->watch(app->canvases(), &CanvasController::canvasNamesChanged);
@@ -167,9 +167,9 @@ ToolboxView *ToolWindow::content() const
 
 bool ToolWindow::isListed() const
 {
-    if (!m_app || !m_browsers)
+    if (!m_app || !m_toolboxStore)
         return false;
-    const ToolboxLayout layout = m_browsers->state(m_ref.group).layout();
+    const ToolboxLayout layout = m_toolboxStore->state(m_ref.group).layout();
     return std::any_of(layout.windows.begin(), layout.windows.end(),
                        [&](const ToolWindowState &w) { return w.id == m_ref.id; });
 }
@@ -185,7 +185,7 @@ QString ToolWindow::titleText() const
                 members.push_back(s);
     const std::vector<SessionGroup> groups = SessionGroup::groups(members);
     const QString name = groups.empty() ? m_ref.group.section(QLatin1Char('/'), -1) : groups.front().name();
-    const auto tab = m_browsers ? m_browsers->state(m_ref.group).layout().activeTab(m_ref.id) : std::nullopt;
+    const auto tab = m_toolboxStore ? m_toolboxStore->state(m_ref.group).layout().activeTab(m_ref.id) : std::nullopt;
     if (!tab)
         return name;
     const AppSidebarContext context(m_app);
@@ -230,10 +230,10 @@ void ToolWindow::showEvent(QShowEvent *event)
 
 void ToolWindow::restoreFrame()
 {
-    if (m_restored || !m_app || !m_browsers)
+    if (m_restored || !m_app || !m_toolboxStore)
         return;
     m_restored = true;
-    const ToolboxLayout layout = m_browsers->state(m_ref.group).layout();
+    const ToolboxLayout layout = m_toolboxStore->state(m_ref.group).layout();
     for (const ToolWindowState &w : layout.windows)
         if (w.id == m_ref.id && w.frame)
             if (const auto frame = screenFrames::fromStored(*w.frame)) {
@@ -246,10 +246,10 @@ void ToolWindow::restoreFrame()
 
 void ToolWindow::saveFrame()
 {
-    if (!m_restored || !m_app || !m_browsers || !isListed())
+    if (!m_restored || !m_app || !m_toolboxStore || !isListed())
         return;
     const std::vector<double> f = screenFrames::toStored(frameGeometry());
-    m_browsers->setFrame(QRectF(f[0], f[1], f[2], f[3]), m_ref.id, m_ref.group);
+    m_toolboxStore->setFrame(QRectF(f[0], f[1], f[2], f[3]), m_ref.id, m_ref.group);
 }
 
 void ToolWindow::moveEvent(QMoveEvent *event)

@@ -76,7 +76,7 @@ private:
     // The guard against the root going first (the window may outlive it), and what names a tab.
     QPointer<Application> m_app;
     Links &m_links;
-    ToolboxStore *m_browsers;
+    ToolboxStore *m_toolboxStore;
     ToolboxController &m_toolboxController;
     QPointer<ToolboxContext> m_toolbox;
     ToolWindowRef m_ref;

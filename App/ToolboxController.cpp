@@ -26,7 +26,7 @@ ToolboxController::ToolboxController(Links &links, Selection &selection, Present
                                      std::function<QWidget *()> mainWindow, std::function<void(QWidget *)> bringForward,
                                      QObject *parent)
     : QObject(parent), m_links(links), m_selection(selection), m_presentation(presentation),
-      m_groupOrders(groupOrders), m_browsers(browsers), m_dropZones(dropZones), m_actions(actions),
+      m_groupOrders(groupOrders), m_toolboxStore(browsers), m_dropZones(dropZones), m_actions(actions),
       m_mainWindow(std::move(mainWindow)), m_bringForward(std::move(bringForward))
 {
 }
@@ -44,7 +44,7 @@ void ToolboxController::toggleToolbox()
     const auto group = m_selection.selectedGroup();
     if (!group)
         return;
-    ToolboxStore *store = &m_browsers;
+    ToolboxStore *store = &m_toolboxStore;
     if (isMainToolboxOpen()) {
         // Whichever command hides it, nothing of the toolbox stays in force behind it.
         store->setOpen(false, *group);
@@ -72,10 +72,10 @@ void ToolboxController::showTool(Tool tool)
         actions->show(*group);
     } else {
         // The toolbox's own way: the kind's first tab in the group, or a new one.
-        const auto tabs = m_browsers.state(*group).layout().allTabs();
+        const auto tabs = m_toolboxStore.state(*group).layout().allTabs();
         const auto first = std::find_if(tabs.begin(), tabs.end(), [tool](const ToolTab &t) { return t.tool == tool; });
         const ToolTab tab = first != tabs.end() ? *first : ToolTab {tool, QUuid::createUuid().toString(QUuid::WithoutBraces)};
-        m_browsers.show(tab, *group);
+        m_toolboxStore.show(tab, *group);
         reveal(tab, *group);
     }
     m_presentation.setBrowserFocused(true);
@@ -111,8 +111,8 @@ void ToolboxController::cycleFrontTab(int step)
         return;
     const auto key = keyToolWindow();
     const auto window = key ? std::optional(key->id) : std::nullopt;
-    if (const auto ref = m_browsers.state(*group).layout().activeRef(window))
-        m_browsers.cycle(*ref, step, *group);
+    if (const auto ref = m_toolboxStore.state(*group).layout().activeRef(window))
+        m_toolboxStore.cycle(*ref, step, *group);
     if (m_selection.designGroup() == group)
         m_selection.setDesignGroup(std::nullopt);
     m_presentation.setBrowserFocused(true);
@@ -122,7 +122,7 @@ void ToolboxController::moveFrontTab(int offset)
 {
     const auto front = frontToolTab();
     if (front && hasNeighbourTab(offset))
-        m_browsers.moveTab(front->tab, offset, front->group);
+        m_toolboxStore.moveTab(front->tab, offset, front->group);
 }
 
 void ToolboxController::mergeToolWindows()
@@ -130,7 +130,7 @@ void ToolboxController::mergeToolWindows()
     const auto group = m_selection.selectedGroup();
     if (!group)
         return;
-    m_browsers.gatherWindows(*group);
+    m_toolboxStore.gatherWindows(*group);
     m_presentation.setBrowserFocused(true);
 }
 
@@ -138,7 +138,7 @@ void ToolboxController::addToToolbox()
 {
     // The key tool window's active box, when it has one; else the main toolbox's.
     if (const auto key = keyToolWindow()) {
-        if (const auto ref = m_browsers.state(key->group).layout().activeRef(key->id)) {
+        if (const auto ref = m_toolboxStore.state(key->group).layout().activeRef(key->id)) {
             setToolboxAddRequest(ToolboxAddRequest {key->group, ref->box, QUuid::createUuid()});
             return;
         }
@@ -146,7 +146,7 @@ void ToolboxController::addToToolbox()
     const auto group = m_selection.selectedGroup();
     if (!group)
         return;
-    const ToolboxLayout layout = m_browsers.state(*group).layout();
+    const ToolboxLayout layout = m_toolboxStore.state(*group).layout();
     const auto ref = layout.activeRef();
     // An empty toolbox has no box to ask: the window's Add menu offers every tool instead.
     if (layout.mainTabs().empty() || !ref) {
@@ -160,7 +160,7 @@ void ToolboxController::addToToolbox()
         return;
     }
     // The box's add button answers once its strip is on screen.
-    m_browsers.setOpen(true, *group);
+    m_toolboxStore.setOpen(true, *group);
     QTimer::singleShot(150, this, [this, request] { setToolboxAddRequest(request); });
 }
 
@@ -188,13 +188,13 @@ void ToolboxController::showTerminal()
 bool ToolboxController::hasToolWindows() const
 {
     const auto group = m_selection.selectedGroup();
-    return group && !m_browsers.state(*group).layout().windows.empty();
+    return group && !m_toolboxStore.state(*group).layout().windows.empty();
 }
 
 void ToolboxController::fitCanvas()
 {
     if (const auto front = frontToolTab(); front && front->tab.tool == Tool::canvas)
-        m_browsers.setCanvasZoom(std::nullopt, front->tab.id, front->group);
+        m_toolboxStore.setCanvasZoom(std::nullopt, front->tab.id, front->group);
 }
 
 void ToolboxController::toggleDesign()
@@ -209,7 +209,7 @@ bool ToolboxController::isFrontPageDark() const
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
     if (!front)
         return appDark;
-    const ToolboxStore *store = &m_browsers;
+    const ToolboxStore *store = &m_toolboxStore;
     return pageScheme::shownDark(front->tab.tool == Tool::canvas ? store->canvasScheme(front->tab.id, front->group)
                                                                  : store->scheme(front->tab.id, front->group),
                                  appDark);
@@ -222,9 +222,9 @@ void ToolboxController::togglePageScheme()
         return;
     const BrowserScheme next = pageScheme::next(isFrontPageDark());
     if (front->tab.tool == Tool::canvas)
-        m_browsers.setCanvasScheme(next, front->tab.id, front->group);
+        m_toolboxStore.setCanvasScheme(next, front->tab.id, front->group);
     else
-        m_browsers.setScheme(next, front->tab.id, front->group);
+        m_toolboxStore.setScheme(next, front->tab.id, front->group);
 }
 
 } // namespace quorvel

@@ -235,7 +235,7 @@ private:
     Selection &m_selection;
     Presentation &m_presentation;
     GroupOrderStore &m_groupOrders;
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     ToolDropZones &m_dropZones;
     const ToolActions &m_actions;
     std::function<QWidget *()> m_mainWindow;

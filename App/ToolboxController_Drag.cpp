@@ -183,7 +183,7 @@ void ToolboxController::moveToolDrag(const std::optional<QPointF> &point)
         d.targetGroup = d.group;
     } else {
         const QString &g = hit->key.group;
-        const ToolboxLayout layout = m_browsers.state(g).layout();
+        const ToolboxLayout layout = m_toolboxStore.state(g).layout();
         switch (hit->key.part) {
         case ToolDropZones::Part::group: {
             const BoxRef box = layout.activeRef().value_or(BoxRef {ToolPlace::main(), QStringLiteral("main")});
@@ -281,24 +281,24 @@ void ToolboxController::drop(const ToolDragPayload &payload, const QString &from
     const QString windowId = freshId();
     if (!payload.isTab()) {
         const ToolTab tab {Tool::browser, freshId()};
-        m_browsers.drop(tab, target, into, windowId);
-        if (holds(m_browsers.state(into).layout().allTabs(), tab))
-            m_browsers.setURL(payload.url, tab.id, into);
+        m_toolboxStore.drop(tab, target, into, windowId);
+        if (holds(m_toolboxStore.state(into).layout().allTabs(), tab))
+            m_toolboxStore.setURL(payload.url, tab.id, into);
     } else {
         if (from == into) {
-            if (m_browsers.state(into).layout().ref(payload.tab))
-                m_browsers.dropMoved(payload.tab, target, into, windowId);
+            if (m_toolboxStore.state(into).layout().ref(payload.tab))
+                m_toolboxStore.dropMoved(payload.tab, target, into, windowId);
         } else {
             if (!moveTool(payload.tab, from, into, false))
                 return;
             // The moved tab, which may carry a new id here, is the front of the main toolbox.
-            const auto moved = m_browsers.state(into).layout().activeTab();
+            const auto moved = m_toolboxStore.state(into).layout().activeTab();
             if (!moved)
                 return;
-            if (holds(m_browsers.state(into).layout().allTabs(), *moved))
-                m_browsers.dropMoved(*moved, target, into, windowId);
+            if (holds(m_toolboxStore.state(into).layout().allTabs(), *moved))
+                m_toolboxStore.dropMoved(*moved, target, into, windowId);
         }
-        if (m_browsers.state(from).layout().mainTabs().empty())
+        if (m_toolboxStore.state(from).layout().mainTabs().empty())
             mainToolboxEmptied(from);
     }
     if (m_selection.designGroup() && (*m_selection.designGroup() == from || *m_selection.designGroup() == into))

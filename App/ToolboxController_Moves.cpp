@@ -22,7 +22,7 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
 {
     if (from == to)
         return false;
-    if (!holds(m_browsers.state(from).layout().allTabs(), tab))
+    if (!holds(m_toolboxStore.state(from).layout().allTabs(), tab))
         return false;
     if (const auto refusal = moveRefusal(tab, from)) {
         setToolMoveProblem(refusal);
@@ -43,15 +43,15 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
     }
     if (!placed) {
         // Shown last in the target's main toolbox, in front of its active box.
-        const ToolboxLayout target = m_browsers.state(to).layout();
+        const ToolboxLayout target = m_toolboxStore.state(to).layout();
         if (const auto active = target.activeRef()) {
             const ToolBox *box = target.box(*active);
-            m_browsers.drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
+            m_toolboxStore.drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
         }
     }
     if (!copy && kindCarries && actions->move.settled)
         actions->move.settled(tab, from, to, arriving);
-    if (!copy && m_browsers.state(from).layout().mainTabs().empty())
+    if (!copy && m_toolboxStore.state(from).layout().mainTabs().empty())
         mainToolboxEmptied(from);
     if (m_selection.designGroup() == from || m_selection.designGroup() == to)
         m_selection.setDesignGroup(std::nullopt);

@@ -47,7 +47,7 @@ bool ToolboxController::isMainToolboxOpen() const
     const auto group = m_selection.selectedGroup();
     if (!group)
         return false;
-    const ToolboxStore::State state = m_browsers.state(*group);
+    const ToolboxStore::State state = m_toolboxStore.state(*group);
     return state.isOpen && !state.layout().mainTabs().empty();
 }
 
@@ -55,7 +55,7 @@ bool ToolboxController::isToolboxShown() const
 {
     // A key tool window counts only while its group's layout still lists it.
     if (m_keyToolWindow) {
-        const auto windows = m_browsers.state(m_keyToolWindow->group).layout().windows;
+        const auto windows = m_toolboxStore.state(m_keyToolWindow->group).layout().windows;
         return std::any_of(windows.begin(), windows.end(), [&](const ToolWindowState &w) { return w.id == m_keyToolWindow->id; });
     }
     return isMainToolboxOpen();
@@ -69,13 +69,13 @@ bool ToolboxController::isToolFocused(const QString &group) const
 std::optional<ToolboxController::FrontToolTab> ToolboxController::frontToolTab() const
 {
     if (m_keyToolWindow) {
-        const auto tab = m_browsers.state(m_keyToolWindow->group).layout().activeTab(m_keyToolWindow->id);
+        const auto tab = m_toolboxStore.state(m_keyToolWindow->group).layout().activeTab(m_keyToolWindow->id);
         return tab ? std::optional(FrontToolTab {m_keyToolWindow->group, *tab}) : std::nullopt;
     }
     const auto group = m_selection.selectedGroup();
     if (!group || !isMainToolboxOpen())
         return std::nullopt;
-    const auto tab = m_browsers.state(*group).layout().activeTab();
+    const auto tab = m_toolboxStore.state(*group).layout().activeTab();
     return tab ? std::optional(FrontToolTab {*group, *tab}) : std::nullopt;
 }
 
@@ -90,7 +90,7 @@ bool ToolboxController::hasNeighbourTab(int offset) const
     const auto front = frontToolTab();
     if (!front)
         return false;
-    const ToolboxLayout layout = m_browsers.state(front->group).layout();
+    const ToolboxLayout layout = m_toolboxStore.state(front->group).layout();
     const auto ref = layout.ref(front->tab);
     const ToolBox *box = ref ? layout.box(*ref) : nullptr;
     if (!box)

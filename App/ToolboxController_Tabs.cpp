@@ -23,19 +23,19 @@ void ToolboxController::focusTool(const ToolTab &tab, const SessionGroup &group)
                                                  [&](const Session &s) { return s.id == *selection; });
     if (!member)
         m_selection.setSelection(group.members.empty() ? std::nullopt : std::optional(group.members.front().id));
-    m_browsers.show(tab, group.id);
+    m_toolboxStore.show(tab, group.id);
     m_presentation.setBrowserFocused(true);
 }
 
 void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
 {
     // Whether the tab was in front where the person worked last, before it goes.
-    const ToolboxLayout before = m_browsers.state(group).layout();
+    const ToolboxLayout before = m_toolboxStore.state(group).layout();
     const bool wasFront = before.activeTab(before.lastWindowId()) == tab;
     if (const ToolKindActions *actions = m_actions.of(tab.tool); actions && actions->close)
         actions->close(tab, group);
-    m_browsers.close(tab, group);
-    const ToolboxStore::State after = m_browsers.state(group);
+    m_toolboxStore.close(tab, group);
+    const ToolboxStore::State after = m_toolboxStore.state(group);
     if (after.isOpen && !after.layout().mainTabs().empty()) {
         if (wasFront && m_selection.designGroup() == group)
             m_selection.setDesignGroup(std::nullopt);
@@ -58,7 +58,7 @@ ToolTab ToolboxController::newBrowser(const QString &group, const std::optional<
 {
     const ToolTab tab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)};
     if (address)
-        m_browsers.setURL(address, tab.id, group);
+        m_toolboxStore.setURL(address, tab.id, group);
     place(tab, group, box);
     if (m_selection.designGroup() == group)
         m_selection.setDesignGroup(std::nullopt);
@@ -70,10 +70,10 @@ ToolTab ToolboxController::newBrowser(const QString &group, const std::optional<
 void ToolboxController::place(const ToolTab &tab, const QString &group, const std::optional<BoxRef> &box)
 {
     if (box) {
-        const ToolBox *b = m_browsers.state(group).layout().box(*box);
-        m_browsers.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+        const ToolBox *b = m_toolboxStore.state(group).layout().box(*box);
+        m_toolboxStore.drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
     } else {
-        m_browsers.show(tab, group);
+        m_toolboxStore.show(tab, group);
     }
 }
 

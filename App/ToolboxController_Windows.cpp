@@ -31,7 +31,7 @@ bool &terminating()
 
 void ToolboxController::reveal(const ToolTab &tab, const QString &group)
 {
-    const auto ref = m_browsers.state(group).layout().ref(tab);
+    const auto ref = m_toolboxStore.state(group).layout().ref(tab);
     if (!ref || ref->place.isMain())
         return;
     const QString &window = *ref->place.window;
@@ -59,7 +59,7 @@ void ToolboxController::moveToNewWindow(const ToolTab &tab, const QString &group
 
 void ToolboxController::moveToMainWindow(const ToolTab &tab, const QString &group)
 {
-    const ToolboxLayout layout = m_browsers.state(group).layout();
+    const ToolboxLayout layout = m_toolboxStore.state(group).layout();
     const auto box = layout.activeRef();
     if (!box)
         return;
@@ -68,7 +68,7 @@ void ToolboxController::moveToMainWindow(const ToolTab &tab, const QString &grou
 
 void ToolboxController::backToMain(const ToolWindowRef &ref)
 {
-    m_browsers.closeWindow(ref.id, ref.group);
+    m_toolboxStore.closeWindow(ref.id, ref.group);
     if (m_selection.selectedGroup() != ref.group) {
         if (MacLink *link = m_links.shownLink()) {
             for (const SessionGroup &g : SessionGroup::groups(link->sessions()))
@@ -86,13 +86,13 @@ void ToolboxController::toolWindowBecameKey(const ToolWindowRef &ref)
 {
     setKeyToolWindow(ref);
     m_presentation.setBrowserFocused(true);
-    const ToolboxLayout layout = m_browsers.state(ref.group).layout();
+    const ToolboxLayout layout = m_toolboxStore.state(ref.group).layout();
     const auto box = layout.activeRef(ref.id);
     // The box is its window's active one already; activating it only records the window as
     // used last, so when it is that already, nothing is written (a start that reopens it
     // writes nothing).
     if (box && layout.lastWindowId() != ref.id)
-        m_browsers.activate(*box, ref.group);
+        m_toolboxStore.activate(*box, ref.group);
 }
 
 void ToolboxController::toolWindowResignedKey(const ToolWindowRef &ref)
@@ -110,7 +110,7 @@ void ToolboxController::toolWindowWillClose(const ToolWindowRef &ref)
         setKeyToolWindow(std::nullopt);
     if (isTerminating())
         return;
-    const ToolboxLayout layout = m_browsers.state(ref.group).layout();
+    const ToolboxLayout layout = m_toolboxStore.state(ref.group).layout();
     std::vector<ToolTab> tabs;
     for (const ToolWindowState &window : layout.windows)
         if (window.id == ref.id) {

@@ -452,7 +452,7 @@ private slots:
         QTest::newRow("the toolbox closing a kind by hand")
             << QStringLiteral("App/ToolboxController_Tabs.cpp")
             << QByteArray("void ToolboxController::closeTab(const ToolTab &tab, const QString &group)\n{\n"
-                          "    m_browsers.close(tab, group);\n    if (tab.tool == Tool::changes && tab.id)\n        reset(*tab.id);\n}\n")
+                          "    m_toolboxStore.close(tab, group);\n    if (tab.tool == Tool::changes && tab.id)\n        reset(*tab.id);\n}\n")
             << QStringLiteral("the toolbox names a kind beside the tool table: App/ToolboxController_Tabs.cpp:4 closeTab names Tool::changes");
         QTest::newRow("the toolbox moving a kind by hand")
             << QStringLiteral("App/ToolboxController_Moves.cpp")

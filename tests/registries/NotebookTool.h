@@ -38,14 +38,14 @@ public:
 // The kind's controller: what the toolbox does with its tabs.
 class NotebookController {
 public:
-    NotebookController(ToolboxStore &browsers, ToolboxController &toolbox) : m_browsers(browsers), m_toolbox(toolbox) {}
+    NotebookController(ToolboxStore &browsers, ToolboxController &toolbox) : m_toolboxStore(browsers), m_toolbox(toolbox) {}
 
     ToolKindActions toolActions()
     {
         ToolKindActions actions;
         actions.show = [this](const QString &group) {
             const ToolTab tab {notebookTool(), QStringLiteral("shared")};
-            m_browsers.show(tab, group);
+            m_toolboxStore.show(tab, group);
             m_toolbox.reveal(tab, group);
         };
         actions.close = [this](const ToolTab &tab, const QString &group) {
@@ -58,7 +58,7 @@ public:
     QStringList closed;
 
 private:
-    ToolboxStore &m_browsers;
+    ToolboxStore &m_toolboxStore;
     ToolboxController &m_toolbox;
 };
 
