@@ -26,7 +26,6 @@ public:
     // Every redraw of the bar.
     void show(const QString &sessionId, bool hasFile);
     std::optional<PublishedLink> link() const;
-    bool isAvailable() const { return m_available; }
     PublishPopover *popover() const { return m_popover; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
