@@ -82,6 +82,19 @@ ScratchpadPane *shownScratchpad(ToolboxView *toolbox, const QString &text)
     return nullptr;
 }
 
+// The ledger kind in a running application: its controller, its pane and its row of the tool
+// actions, the row taken out again before the application goes.
+struct LedgerIn {
+    explicit LedgerIn(RunningApp &running)
+        : state(running.state()), controller(*state->browsers(), *state->toolbox(), state->livePages())
+    {
+        addLedger(running.app()->hosts().toolbox->toolMakers(), state->toolActions(), controller);
+    }
+    ~LedgerIn() { state->toolActions().set(ledgerTool(), ToolKindActions {}); }
+    Application *state;
+    LedgerController controller;
+};
+
 } // namespace
 
 class TestRegistriesApp : public QObject {
@@ -233,9 +246,8 @@ private slots:
             RunningApp running(home.path());
             QVERIFY(running.start(sessions));
             Application *state = running.state();
-            LedgerController ledgers(*state->browsers(), *state->toolbox(), state->livePages());
-            addLedger(running.app()->hosts().toolbox->toolMakers(), state->toolActions(), ledgers);
-            const auto unset = qScopeGuard([state] { state->toolActions().set(ledgerTool(), ToolKindActions {}); });
+            LedgerIn ledger(running);
+            LedgerController &ledgers = ledger.controller;
             state->selection().setSelection(QStringLiteral("a"));
             MainWindow *window = running.window();
             AppCommands *commands = running.app()->commands();
@@ -286,9 +298,8 @@ private slots:
         RunningApp running(home.path());
         QVERIFY(running.start(sessions));
         Application *state = running.state();
-        LedgerController ledgers(*state->browsers(), *state->toolbox(), state->livePages());
-        addLedger(running.app()->hosts().toolbox->toolMakers(), state->toolActions(), ledgers);
-        const auto unset = qScopeGuard([state] { state->toolActions().set(ledgerTool(), ToolKindActions {}); });
+        LedgerIn ledger(running);
+        LedgerController &ledgers = ledger.controller;
         QVERIFY(state->browsers()->state(QStringLiteral("g2")).layout().ref(tab));
         state->selection().setSelection(QStringLiteral("b"));
         MainWindow *window = running.window();
