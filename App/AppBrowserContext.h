@@ -3,6 +3,8 @@
 // The browser views' context over the application state. Header-only on purpose: the feature
 // views sit below the application layer, so only the application (and tests that link it)
 // include this and compile it. One context serves every browser pane of one state (App/AppHosts.h).
+// Of the application it uses: `browser()`, `browserHistory()`, `browsers()`, `canvases()`,
+// `keymap()`, `links()`, `livePages()`, `presentation()`, `selection()`, `toolbox()`.
 
 #include "App/Application.h"
 #include "App/LivePages.h"

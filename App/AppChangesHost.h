@@ -2,6 +2,7 @@
 
 // The changes pane's host over the application state. Header-only: only the application (and
 // tests that link it) include it.
+// Of the application it uses: `changes()`, `drafts()`, `links()`, `selection()`.
 
 #include "App/Application.h"
 #include "App/Drafts.h"

@@ -5,6 +5,7 @@
 // makes its one host with itself, since it hands it to the controller again each time the
 // computers change in kind. Header-only: only the application (and tests that link it)
 // include it.
+// Of the application it uses: `galleryLink()`, `links()`.
 
 #include "App/Application.h"
 #include "App/Links.h"

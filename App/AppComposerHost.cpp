@@ -1,3 +1,6 @@
+// Of the application it uses: `canvases()`, `comments()`, `dictation()`, `drafts()`, `keymap()`,
+// `links()`, `plans()`, `runtime()`, `selection()`.
+
 #include "App/AppComposerHost.h"
 
 #include "App/Application.h"

@@ -2,6 +2,8 @@
 
 // The composers' host over the application state: one for every session's composer, in the
 // panes and in the browser's chat.
+// Of the application it uses: `canvases()`, `comments()`, `dictation()`, `drafts()`, `keymap()`,
+// `links()`, `plans()`, `runtime()`, `selection()`.
 
 #include "Features/Composer/Views/ComposerHost.h"
 #include "Features/Toolbox/Model/ToolboxRefs.h"

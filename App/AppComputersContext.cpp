@@ -1,3 +1,5 @@
+// Of the application it uses: `computers()`, `keymap()`, `links()`, `presentation()`, `runtime()`.
+
 #include "App/AppComputersContext.h"
 
 #include "App/Application.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 // The computer views' window onto the application state, and the makers of their sheets.
+// Of the application it uses: `computers()`, `keymap()`, `links()`, `presentation()`, `runtime()`.
 
 #include "Features/Pairing/Views/ComputersContext.h"
 

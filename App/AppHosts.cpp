@@ -1,3 +1,5 @@
+// Of the application it uses nothing itself: it hands it to the views it makes.
+
 #include "App/AppHosts.h"
 
 #include "App/AppBrowserContext.h"

@@ -5,6 +5,7 @@
 // views that need it; a test that builds a view over a state alone makes them the same way.
 // Each adapter is the state's child and lasts as long as the state: the tool windows, which the
 // state itself takes away, read theirs to the end.
+// Of the application it uses nothing itself: it hands it to the views it makes.
 
 namespace quorvel {
 

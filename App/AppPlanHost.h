@@ -2,6 +2,7 @@
 
 // The plan pane's host over the application state. Header-only: only the application (and
 // tests that link it) include it.
+// Of the application it uses: `links()`, `plans()`, `presentation()`, `selection()`, `toolbox()`.
 
 #include "App/Application.h"
 #include "App/Presentation.h"

@@ -3,6 +3,7 @@
 // The publishing views' context over the application state. Header-only on purpose: the
 // feature views sit below the application layer, so only the application (and tests that
 // link it) include this and compile it.
+// Of the application it uses: `links()`, `presentation()`.
 
 #include "App/Application.h"
 #include "App/Presentation.h"

@@ -3,6 +3,9 @@
 // The sidebar's context over the application state. Header-only on purpose: the feature views
 // sit below the application layer, so only the application (and tests that link it) include
 // this and compile it.
+// Of the application it uses: `browsers()`, `canvases()`, `commandCenter()`, `comments()`,
+// `computers()`, `dropZones()`, `groupOrders()`, `keymap()`, `links()`, `livePages()`, `plans()`,
+// `presentation()`, `runtime()`, `selection()`, `toolbox()`.
 
 #include "App/Application.h"
 #include "App/LivePages.h"

@@ -2,6 +2,8 @@
 
 // The toolbox terminals' host over the application state. Header-only: only the application
 // (and tests that link it) include it.
+// Of the application it uses: `browsers()`, `links()`, `presentation()`, `terminals()`,
+// `toolbox()`.
 
 #include "App/Application.h"
 #include "App/Presentation.h"

@@ -3,6 +3,8 @@
 // The toolbox views' context over the application state, and the makers of each tool kind's
 // pane. Header-only: the application (and tests that link it) include this and compile it.
 // One context serves every toolbox of one state (App/AppHosts.h).
+// Of the application it uses: `browsers()`, `canvases()`, `comments()`, `dropZones()`, `keymap()`,
+// `links()`, `livePages()`, `plans()`, `presentation()`, `terminals()`, `toolbox()`.
 
 #include "App/Application.h"
 #include "App/LivePages.h"

@@ -2,6 +2,7 @@
 
 // The application's own views over its state: each is made where its feature meets the state
 // (the file named beside it), and the windows, menus and layers call the maker they need.
+// Of the application it uses nothing itself: it declares the makers of the views that read it.
 
 #include <QWidget>
 

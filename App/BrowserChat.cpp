@@ -1,3 +1,6 @@
+// Of the application it uses: `browsers()`, `drafts()`, `presentation()`, `promptHistory()`,
+// `selection()`, `toolbox()`.
+
 #include "App/BrowserChat.h"
 
 #include "Features/Composer/Views/ComposerHost.h"

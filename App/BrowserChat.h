@@ -6,6 +6,8 @@
 // closes it. When the session rests and the person leaves the strip alone, the field tucks
 // away after 5 seconds and leaves a small rest pill that brings it back with the focus.
 // Every timed step goes through a clock, so tests drive them without waiting.
+// Of the application it uses: `browsers()`, `drafts()`, `presentation()`, `promptHistory()`,
+// `selection()`, `toolbox()`.
 
 #include "Features/Browser/Model/StatusPill.h"
 

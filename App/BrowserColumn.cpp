@@ -1,3 +1,6 @@
+// Of the application it uses: `browsers()`, `links()`, `presentation()`, `selection()`,
+// `toolbox()`.
+
 #include "App/BrowserColumn.h"
 
 #include "App/Application.h"

@@ -6,6 +6,8 @@
 // widens the column; the width is stored for the group once, when the drag ends. In the
 // toolbox's full screen the column takes the whole width and the content stays underneath,
 // hidden.
+// Of the application it uses: `browsers()`, `links()`, `presentation()`, `selection()`,
+// `toolbox()`.
 
 #include "App/BrowserChat.h"
 #include "Features/Toolbox/Views/ToolboxView.h"

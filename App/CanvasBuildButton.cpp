@@ -1,3 +1,5 @@
+// Of the application it uses: `canvases()`, `links()`, `selection()`.
+
 #include "App/CanvasBuildButton.h"
 #include "App/Application.h"
 #include "App/Selection.h"

@@ -2,6 +2,7 @@
 
 // The Build split button on a canvas tab's header: builds the canvas's newest revision with the
 // group's design session, or in a new session beside it, or carries the design on there.
+// Of the application it uses: `canvases()`, `links()`, `selection()`.
 
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 

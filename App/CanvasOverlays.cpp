@@ -1,3 +1,5 @@
+// Of the application it uses: `browsers()`, `canvases()`, `selection()`.
+
 #include "App/CanvasOverlays.h"
 #include "App/Application.h"
 #include "App/Selection.h"

@@ -4,6 +4,7 @@
 // (zoom out, percent, zoom in, fit) and the designing shimmer, a band of light that sweeps
 // over the canvas while an agent draws on it. The bars read and write the application state
 // only; the pane's watch brings a stored zoom to the page.
+// Of the application it uses: `browsers()`, `canvases()`, `selection()`.
 
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"

@@ -1,3 +1,6 @@
+// Of the application it uses: `browser()`, `browsers()`, `canvases()`, `comments()`,
+// `environment()`, `links()`, `presentation()`, `selection()`, `toolbox()`.
+
 #include "App/CanvasPane.h"
 #include "App/Application.h"
 #include "App/Presentation.h"

@@ -8,6 +8,8 @@
 // computer's canvas: at each listing its service sends) and renders them when they change;
 // whenever the page says it is ready again it gets the theme, the tool and ink and the boards
 // anew.
+// Of the application it uses: `browser()`, `browsers()`, `canvases()`, `comments()`,
+// `environment()`, `links()`, `presentation()`, `selection()`, `toolbox()`.
 
 #include "App/CanvasOverlays.h"
 #include "Features/Browser/Views/BrowserPane.h"

@@ -1,4 +1,6 @@
 // The command center page in the sessions area, wired to the application state.
+// Of the application it uses: `canvases()`, `changes()`, `commandCenter()`, `computers()`,
+// `dictation()`, `folders()`, `links()`, `presentation()`.
 
 #include "App/Application.h"
 #include "App/ComputersController.h"

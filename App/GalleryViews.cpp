@@ -1,5 +1,7 @@
 // The component gallery's page in the sessions area, and the sidebar's card that starts the
 // first-run walk-through while the gallery shows.
+// Of the application it uses: `links()`, `livePages()`, `presentation()`, `runtime()`,
+// `selection()`, `setGalleryLink()`.
 
 #include "App/Application.h"
 #include "App/Presentation.h"

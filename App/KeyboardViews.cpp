@@ -1,5 +1,6 @@
 // The keyboard feature's views over the application state: the settings page and the shortcut
 // sheet (App/AppViews.h).
+// Of the application it uses: `keymap()`, `presentation()`.
 
 #include "App/Application.h"
 #include "App/Presentation.h"

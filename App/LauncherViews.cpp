@@ -1,3 +1,5 @@
+// Of the application it uses: `folders()`, `links()`, `presentation()`, `runtime()`, `selection()`.
+
 #include "App/LauncherViews.h"
 
 #include "App/Application.h"

@@ -3,6 +3,7 @@
 // The launcher's and the past conversations' views over the application state: the New
 // Session sheet, the start screen, the conversation detail and the sidebar's recent
 // conversations are made over it (App/AppViews.h).
+// Of the application it uses: `folders()`, `links()`, `presentation()`, `runtime()`, `selection()`.
 
 namespace quorvel {
 

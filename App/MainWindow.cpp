@@ -1,3 +1,5 @@
+// Of the application it uses: `runtime()`.
+
 #include "App/MainWindow.h"
 
 #include "Features/Browser/Views/WebEngineStart.h"

@@ -4,6 +4,7 @@
 // one `Application` and holds what lasts as long as its windows (the adapters, the menus, the
 // appearance setting) and the windows: the main window (id "main"), the tool windows (ids
 // beginning with "toolbox") and the settings window.
+// Of the application it uses: `runtime()`.
 
 #include "App/AppHosts.h"
 #include "App/AppSettings.h"

@@ -1,3 +1,8 @@
+// Of the application it uses: `browser()`, `browsers()`, `commandCenter()`, `computers()`,
+// `groupOrders()`, `keymap()`, `links()`, `livePages()`, `presentation()`, `runtime()`,
+// `selection()`, `shelfApp()`, `shelfSettings()`, `talkTitle()`, `terminals()`, `toggleTalk()`,
+// `toolbox()`.
+
 #include "App/Menus.h"
 
 #include "App/PresentedSheet.h"

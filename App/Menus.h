@@ -3,6 +3,10 @@
 // The menu bar, built from the application state: every item's title, check mark and enabled
 // state are read from the state each time the menus are rebuilt, and every key comes from the
 // person's keymap by action id. The Close command and the key that runs it live here too.
+// Of the application it uses: `browser()`, `browsers()`, `commandCenter()`, `computers()`,
+// `groupOrders()`, `keymap()`, `links()`, `livePages()`, `presentation()`, `runtime()`,
+// `selection()`, `shelfApp()`, `shelfSettings()`, `talkTitle()`, `terminals()`, `toggleTalk()`,
+// `toolbox()`.
 
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Protocol/Session.h"

@@ -1,3 +1,5 @@
+// Of the application it uses: `folders()`, `links()`, `runtime()`.
+
 #include "App/OnboardingViews.h"
 
 #include "App/Application.h"

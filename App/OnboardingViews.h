@@ -2,6 +2,7 @@
 
 // The first-run walk-through over the application state (its step bar, pages and footer) and
 // the set-up screen shown while the local service cannot be used yet.
+// Of the application it uses: `folders()`, `links()`, `runtime()`.
 
 #include <QPointer>
 #include <QStringList>

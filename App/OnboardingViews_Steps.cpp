@@ -1,5 +1,6 @@
 // The walk-through's pages, one a step: welcome, setting up this computer, the agents, the
 // projects to pin, voice and the last page; OnboardingViews.cpp holds the walk-through around them.
+// Of the application it uses: `environment()`, `links()`, `runtime()`.
 
 #include "App/OnboardingViews.h"
 

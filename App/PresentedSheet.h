@@ -1,6 +1,7 @@
 #pragma once
 
 // A sheet over the window that follows a flag of the application state.
+// Of the application it uses nothing itself: it hands it to the views it makes.
 
 #include "App/AppViews.h"
 

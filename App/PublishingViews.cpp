@@ -1,4 +1,5 @@
 // The makers of the published links sheet and the Sharing settings page.
+// Of the application it uses: `presentation()`.
 
 #include "App/Application.h"
 #include "App/Presentation.h"

@@ -1,3 +1,5 @@
+// Of the application it uses: `presentation()`, `runtime()`, `toolbox()`.
+
 #include "App/RootView.h"
 
 #include "App/AppHosts.h"

@@ -3,6 +3,7 @@
 // The main window's content: the workspace under two overlays, the palettes (search or the
 // keyboard shortcuts) and the covering start-up screens (recovery, onboarding, set-up), each
 // fading in and out as the state changes.
+// Of the application it uses: `presentation()`, `runtime()`, `toolbox()`.
 
 #include "App/AppViews.h"
 

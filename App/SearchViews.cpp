@@ -1,3 +1,6 @@
+// Of the application it uses: `canvases()`, `folders()`, `keymap()`, `links()`, `presentation()`,
+// `runtime()`, `selection()`, `toolbox()`.
+
 #include "App/SearchViews.h"
 
 #include "App/Application.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Of the application it uses: `canvases()`, `folders()`, `keymap()`, `links()`, `presentation()`,
+// `runtime()`, `selection()`, `toolbox()`.
+
 #include <QString>
 
 namespace quorvel {

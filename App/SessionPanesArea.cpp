@@ -1,3 +1,7 @@
+// Of the application it uses: `browsers()`, `canvases()`, `changes()`, `computers()`, `drafts()`,
+// `feedCards()`, `links()`, `plans()`, `presentation()`, `promptHistory()`, `runtime()`,
+// `selection()`, `toolbox()`.
+
 #include "App/SessionPanesArea.h"
 
 #include "Features/Composer/Views/ComposerHost.h"

@@ -2,6 +2,9 @@
 
 // The sessions area's group panes: the selected group's sessions on the shown computer, with
 // the central state handed to the panes as their host.
+// Of the application it uses: `browsers()`, `canvases()`, `changes()`, `computers()`, `drafts()`,
+// `feedCards()`, `links()`, `plans()`, `presentation()`, `promptHistory()`, `runtime()`,
+// `selection()`, `toolbox()`.
 
 #include "Features/Feed/Views/PaneHost.h"
 #include "App/Selection.h"

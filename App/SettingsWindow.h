@@ -2,6 +2,7 @@
 
 // The settings window: four tabs, each hosting a feature's settings page. It keeps no state of
 // its own; the pages act on the running application at once.
+// Of the application it uses nothing itself: it hands it to the views it makes.
 
 #include <QWidget>
 

@@ -1,3 +1,5 @@
+// Of the application it uses: `computers()`, `keymap()`, `links()`, `shelfApp()`.
+
 #include "App/ShelfPanel.h"
 #include "Protocol/FrameCoalescer.h"
 #include "UI/Controls/FocusChain.h"

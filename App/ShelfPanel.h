@@ -4,6 +4,7 @@
 // known, the shown computer's sessions that want attention (prompt cards answered in place),
 // the talk field, and a key hint. It lives as long as its window, so the draft and the fold
 // carry over from one opening to the next.
+// Of the application it uses: `computers()`, `keymap()`, `links()`, `shelfApp()`.
 
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/System/Model/DockCounts.h"

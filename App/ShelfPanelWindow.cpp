@@ -1,3 +1,5 @@
+// Of the application it uses: `presentation()`, `shelf()`, `shelfApp()`.
+
 #include "App/ShelfPanelWindow.h"
 
 #include "App/Application.h"

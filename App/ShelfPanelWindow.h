@@ -4,6 +4,7 @@
 // shown beside the strip or under the tray icon when the panel opens, hidden when it closes.
 // It closes the panel on Escape with nothing left to fold or clear, when another application's
 // window becomes active, and on a click in this application outside it.
+// Of the application it uses: `presentation()`, `shelf()`, `shelfApp()`.
 
 #include <QPointer>
 #include <QWidget>

@@ -1,3 +1,5 @@
+// Of the application it uses: `keymap()`, `shelfSettings()`.
+
 #include "App/ShelfSettingsView.h"
 
 #include "App/Application.h"

@@ -1,3 +1,5 @@
+// Of the application it uses: `dictation()`, `presentation()`, `shelf()`, `shelfApp()`.
+
 #include "App/ShelfTalkField.h"
 #include "UI/Controls/ComponentTag.h"
 

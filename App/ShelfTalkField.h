@@ -3,6 +3,7 @@
 // The panel's foot: the person's words go to the shown computer's typed command center thread,
 // and one status line under the field says what became of the last request. The panel owns the
 // draft, so it outlives the computer shown; dictation runs under the field id "shelf-talk".
+// Of the application it uses: `dictation()`, `presentation()`, `shelf()`, `shelfApp()`.
 
 #include "Features/Shelf/Model/ShelfStatus.h"
 #include "Protocol/Session.h"

@@ -1,5 +1,6 @@
 // The shelf's windows in the running application: the strip, the menu-bar item and the notice
 // follow the state's shelf controller, and the "shelf.toggle" key and command reach it.
+// Of the application it uses: `keymap()`, `shelf()`, `shelfApp()`, `shelfSettings()`.
 
 #include "App/Application.h"
 #include "App/ShelfCoordinator.h"

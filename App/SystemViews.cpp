@@ -1,6 +1,8 @@
 // The diagnostics' views over the application state: the recovery screen, the last-run bar,
 // and the report and reset sheets that the root view presents on the recovery's flags; and the
 // tray menu, the desktop's stand-in for the dock menu.
+// Of the application it uses: `browsers()`, `computers()`, `presentation()`, `problemReport()`,
+// `runtime()`, `shelf()`, `shelfApp()`, `shelfSettings()`.
 
 #include "App/Application.h"
 #include "App/ComputersController.h"

@@ -1,3 +1,5 @@
+// Of the application it uses: `browsers()`, `canvases()`, `links()`, `toolbox()`.
+
 #include "App/ToolWindow.h"
 
 #include "App/Application.h"

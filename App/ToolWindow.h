@@ -6,6 +6,7 @@
 // moves or is resized, reports becoming and leaving the active window, and reports its
 // closing, which closes its tabs unless the application is quitting. When its id leaves the
 // layout it closes itself.
+// Of the application it uses: `browsers()`, `canvases()`, `links()`, `toolbox()`.
 
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 

@@ -1,3 +1,6 @@
+// Of the application it uses: `commandCenter()`, `keymap()`, `links()`, `presentation()`,
+// `runtime()`, `selection()`, `terminals()`, `toolActions()`, `toolbox()`.
+
 #include "App/WindowTopRow.h"
 #include "Features/Session/Views/Pane/ViewModeSwitch.h"
 

@@ -3,6 +3,8 @@
 // The top 44 points of both columns of the main window: the sidebar's row, the sessions row
 // with the title of what the sessions area shows, and their shared pieces (glass clusters of
 // small icon buttons, empty stretches that move the window).
+// Of the application it uses: `commandCenter()`, `keymap()`, `links()`, `presentation()`,
+// `runtime()`, `selection()`, `terminals()`, `toolActions()`, `toolbox()`.
 
 #include "Features/Sidebar/Views/SidebarToolbar.h"
 #include "UI/Controls/ElidedLabel.h"

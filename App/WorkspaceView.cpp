@@ -1,3 +1,6 @@
+// Of the application it uses: `commandCenter()`, `links()`, `presentation()`, `runtime()`,
+// `selection()`, `toolbox()`.
+
 #include "App/WorkspaceView.h"
 
 #include "App/AppComputersContext.h"

@@ -4,6 +4,8 @@
 // the sessions area shows (first match: the gallery, the command center page, a previewed past
 // conversation, the selected group's panes, the start screen), each under the sessions top row,
 // and the sheets and the alert that hang on the window while the state asks for them.
+// Of the application it uses: `commandCenter()`, `links()`, `presentation()`, `runtime()`,
+// `selection()`, `toolbox()`.
 
 #include "App/AppViews.h"
 
