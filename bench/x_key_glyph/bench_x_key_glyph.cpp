@@ -217,6 +217,9 @@ public:
 
     bool open(const QString &display)
     {
+        // A window may go between the listing of the tree and the question about it (openbox's
+        // own, a terminal starting): the answer is then an error, which must not end the probe.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         m_dpy = XOpenDisplay(display.toLatin1().constData());
         if (!m_dpy)
             return false;
