@@ -33,8 +33,9 @@ debs=(
   # Secret Service and read it back with secret-tool
   libsecret-1-0 gnome-keyring libsecret-tools
   xvfb xauth xdotool x11-utils dunst trayer xdg-utils
-  # the key-to-glyph probe on the X server: XTEST key presses, and xterm to compare with
-  libxtst-dev xterm
+  # the key-to-glyph probe on the X server: XTEST key presses, and xterm and tmux inside xterm
+  # to compare with (the terminal flood benchmark compares with tmux too)
+  libxtst-dev xterm tmux
   # the shelf's window tests run a real window manager
   openbox
   # audio tests: a private sound server, a speaking voice, a sound file tool

@@ -186,7 +186,8 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
     QTemporaryDir home;
     qputenv("QUORVEL_STANDIN", QUORVEL_STANDIN_PATH);
     std::unique_ptr<quorvel::test::WindowManager> desktop;
-    if (!quorvel::bench::usePrivateDesktop(home.path(), QStringLiteral("xcb"), &desktop))
+    // Wide enough for the group's five panes side by side: every flooding terminal is drawn.
+    if (!quorvel::bench::usePrivateDesktop(home.path(), QStringLiteral("xcb"), &desktop, QStringLiteral("2400x1000x24")))
         return 1;
     quorvel::prepareApplicationProcess();
     const quorvel::bench::PrivateSessionBus sessionBus;
@@ -235,7 +236,8 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
         auto state = std::make_unique<quorvel::Application>(environment);
         auto app = std::make_unique<quorvel::AppWindows>(state.get());
         quorvel::MainWindow *window = app->mainWindow();
-        window->resize(1400, 900);
+        window->resize(2400, 960);
+        window->move(0, 0);
         window->show();
         app->launch();
         probe.state = state.get();

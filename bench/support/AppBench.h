@@ -66,7 +66,8 @@ inline double rssMiB()
 // Points this process at a private home folder under `home` and at the platform asked for: a
 // real X server with a window manager for "xcb" (it lives as long as the returned object), else
 // offscreen. False when the X server or its window manager did not start.
-inline bool usePrivateDesktop(const QString &home, const QString &platform, std::unique_ptr<test::WindowManager> *desktop)
+inline bool usePrivateDesktop(const QString &home, const QString &platform, std::unique_ptr<test::WindowManager> *desktop,
+                              const QString &screen = QStringLiteral("1600x1000x24"))
 {
     qputenv("HOME", home.toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
@@ -77,7 +78,7 @@ inline bool usePrivateDesktop(const QString &home, const QString &platform, std:
         return true;
     }
     *desktop = std::make_unique<test::WindowManager>();
-    if (!(*desktop)->start()) {
+    if (!(*desktop)->start(screen)) {
         std::fprintf(stderr, "Xvfb or openbox did not start\n");
         return false;
     }

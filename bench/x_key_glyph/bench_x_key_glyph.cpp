@@ -1,16 +1,24 @@
-// Key to glyph on the X server, the application beside xterm, each under an X server of its own
-// (Xvfb with openbox) and measured by one probe from outside: a key pressed through XTEST, then
-// the focused terminal's area read back from the screen (XShm) until its pixels change, which is
-// the typed letter drawn. The time between is what a person waits for the letter.
+// Key to glyph on the X server: the application, xterm, and tmux inside xterm, each under an X
+// server of its own (Xvfb with openbox, the same screen for every side) and measured by one
+// probe from outside: a key pressed through XTEST, then the focused terminal's typed line read
+// back from the screen (XShm) until its pixels change, which is the typed letter drawn. The time
+// between is what a person waits for the letter.
 //
 //   app    the assembled application against the stand-in with five plain shells in one group
-//          of five panes, terminal view, the fifth (quiet) shell's terminal focused
-//   xterm  five xterms, the fifth on a quiet shell and focused
+//          of five panes side by side, terminal view, the fifth (quiet) shell's terminal focused
+//   xterm  five xterms side by side, the fifth on a quiet shell and focused
+//   tmux   five xterms side by side, each attached to a session of one tmux server, the fifth
+//          on a quiet shell and focused: the same hop through a server as the window's
+//          through the service
 //
-// Load "flood": the four other shells (or xterms) run `seq` without end; "quiet": they wait at
-// their prompts. The probe runs in this process, the application in a child (this program with
-// --host), so neither side's probe shares a process or its event loop with what it measures.
-// Reported: p50 and p99 of each case, and the ratios app / xterm and flood / quiet of the same run.
+// Every side shows all five terminals whole, at the size in cells of the application's panes,
+// and the probe reads the same band (the typed line, kBandWidth pixels wide) on each. Load
+// "flood": the four other shells run `seq` without end; "quiet": they wait at their prompts. The
+// probe runs in this process, the application in a child (this program with --host), so neither
+// side's probe shares a process or its event loop with what it measures. Reported: p50 and p99
+// of each case, the ratios to xterm and to quiet of the same run, and the CPU over the presses
+// of the X server, of the side's terminal programs and of its shells (bash, seq), from
+// /proc/<pid>/stat, in % of one core.
 //
 //   bench_x_key_glyph [--presses N] [benchmark flags, e.g. --benchmark_repetitions=R]
 //   bench_x_key_glyph --host --load quiet|flood      the application's side (what the first runs)
@@ -40,6 +48,9 @@
 #include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFile>
+#include <QDir>
+#include <QScreen>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -49,12 +60,16 @@
 #include <X11/keysym.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -65,6 +80,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int presses = 100;
+
+// One screen for every side, wide enough for five panes of the window side by side.
+const QString kScreen = QStringLiteral("2400x1000x24");
+constexpr int kScreenWidth = 2400, kScreenHeight = 1000;
+// The typed line is read back this wide on every side, from the terminal's left edge: the
+// letters typed between two line kills and the prompt fit well within it.
+constexpr int kBandWidth = 340;
+// The terminals' size in cells on the xterm and tmux sides: the application's panes' on this
+// screen (the host says its own; a difference is told).
+constexpr int kCols = 35, kRows = 37;
 
 double percentile(std::vector<double> v, double p)
 {
@@ -89,7 +114,8 @@ QJsonObject shellRecord(const QString &id, int order, const QString &cwd)
 }
 
 // Shows the five shells, starts the floods when asked, focuses the quiet shell's terminal and
-// says where it is on the screen ("ready x y w h"); then runs until it is ended.
+// says where it is on the screen and its size in cells ("ready x y w h cols rows"); then runs
+// until it is ended.
 int runHost(int argc, char **argv, bool flood)
 {
     QTemporaryDir home;
@@ -125,7 +151,8 @@ int runHost(int argc, char **argv, bool flood)
         auto state = std::make_unique<quorvel::Application>(environment);
         auto app = std::make_unique<quorvel::AppWindows>(state.get());
         quorvel::MainWindow *window = app->mainWindow();
-        window->resize(1400, 900);
+        window->resize(kScreenWidth, kScreenHeight - 40);
+        window->move(0, 0);
         window->show();
         app->launch();
         const bool ready = QTest::qWaitFor([&] { return state->runtime().phase().isReady() && state->links().localLink()
@@ -149,13 +176,26 @@ int runHost(int argc, char **argv, bool flood)
             state->selection().select(quiet);
             quorvel::bench::idleFor(500);
             quorvel::TerminalView *view = terminalOf(quiet);
-            if (view) {
+            // Every flooding terminal drawn whole on the screen, as the xterms are on theirs.
+            const QRect screen = window->screen() ? window->screen()->geometry() : QRect();
+            bool allShown = true;
+            for (const QString &id : floods) {
+                quorvel::TerminalView *f = terminalOf(id);
+                const QRect r = f ? QRect(f->mapToGlobal(QPoint(0, 0)), f->size()) : QRect();
+                const bool whole = f && f->visibleRegion().boundingRect() == f->rect() && screen.contains(r);
+                std::fprintf(stderr, "# app: %s at %d,%d %dx%d, %dx%d cells%s\n", qPrintable(id), r.x(), r.y(), r.width(), r.height(),
+                             f ? f->columns() : 0, f ? f->rowCount() : 0, whole ? "" : ", NOT wholly on screen");
+                allShown = allShown && whole;
+            }
+            if (!allShown) {
+                std::fprintf(stderr, "not every flooding terminal is on screen\n");
+            } else if (view) {
                 window->activateWindow();
                 view->setFocus(Qt::OtherFocusReason);
                 if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == view && window->isActiveWindow(); }, 5000))
                     std::fprintf(stderr, "# the quiet terminal did not take the focus\n");
                 const QRect r(view->mapToGlobal(QPoint(0, 0)), view->size());
-                std::printf("ready %d %d %d %d\n", r.x(), r.y(), r.width(), r.height());
+                std::printf("ready %d %d %d %d %d %d\n", r.x(), r.y(), r.width(), r.height(), view->columns(), view->rowCount());
                 std::fflush(stdout);
                 // Until the probe ends this process.
                 status = qapp.exec();
@@ -177,6 +217,9 @@ public:
 
     bool open(const QString &display)
     {
+        // A window may go between the listing of the tree and the question about it (openbox's
+        // own, a terminal starting): the answer is then an error, which must not end the probe.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         m_dpy = XOpenDisplay(display.toLatin1().constData());
         if (!m_dpy)
             return false;
@@ -352,16 +395,109 @@ private:
     QRect m_area;
 };
 
+// CPU time of processes from /proc/<pid>/stat: user and system ticks, by process.
+class CpuMeter {
+public:
+    enum Kind { server, side, shells, kKinds };
+
+    // The processes measured from now on: the X server, and each root with everything below it
+    // (a program's shells and their `seq` are counted as shells, the rest as the side's).
+    void start(pid_t xserver, const std::vector<pid_t> &roots)
+    {
+        m_pids.clear();
+        m_pids[xserver] = server;
+        std::map<pid_t, pid_t> parents;
+        std::map<pid_t, QByteArray> names;
+        const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString &e : all) {
+            bool ok = false;
+            const pid_t pid = pid_t(e.toInt(&ok));
+            if (!ok)
+                continue;
+            if (const auto st = stat(pid)) {
+                parents[pid] = st->parent;
+                names[pid] = st->name;
+            }
+        }
+        std::set<pid_t> under(roots.begin(), roots.end());
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto &[pid, parent] : parents)
+                if (under.count(parent) && under.insert(pid).second)
+                    grew = true;
+        }
+        for (pid_t pid : under)
+            if (pid != xserver)
+                m_pids[pid] = names[pid] == "bash" || names[pid] == "seq" || names[pid] == "sh" ? shells : side;
+        m_from = ticks();
+        m_started = Clock::now();
+    }
+
+    // % of one core of each kind since start.
+    std::array<double, kKinds> stop()
+    {
+        const auto to = ticks();
+        const double seconds = std::chrono::duration<double>(Clock::now() - m_started).count();
+        const double hz = double(sysconf(_SC_CLK_TCK));
+        std::array<double, kKinds> out {};
+        for (int k = 0; k < kKinds; ++k)
+            out[size_t(k)] = seconds > 0 ? 100.0 * double(to[size_t(k)] - m_from[size_t(k)]) / hz / seconds : 0;
+        return out;
+    }
+
+private:
+    struct Stat {
+        pid_t parent = 0;
+        QByteArray name;
+        qint64 ticks = 0;
+    };
+
+    static std::optional<Stat> stat(pid_t pid)
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray line = f.readAll();
+        // The name is in parentheses and may hold spaces: the fields start after the last one.
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            return std::nullopt;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        // From the state on: state ppid ... utime (14th of the line, 12th here) stime.
+        if (fields.size() < 13)
+            return std::nullopt;
+        return Stat {pid_t(fields[1].toInt()), line.mid(open + 1, close - open - 1), fields[11].toLongLong() + fields[12].toLongLong()};
+    }
+
+    // A process that ended meanwhile keeps what it had at the start.
+    std::array<qint64, kKinds> ticks()
+    {
+        std::array<qint64, kKinds> sum {};
+        for (const auto &[pid, kind] : m_pids) {
+            if (const auto st = stat(pid))
+                m_last[pid] = st->ticks;
+            sum[size_t(kind)] += m_last[pid];
+        }
+        return sum;
+    }
+
+    std::map<pid_t, Kind> m_pids;
+    std::map<pid_t, qint64> m_last;
+    std::array<qint64, kKinds> m_from {};
+    Clock::time_point m_started;
+};
+
 struct Outcome {
     std::vector<double> latencies; // ms
     int lost = 0;                  // presses that drew nothing within two seconds
     QString error;
+    std::array<double, CpuMeter::kKinds> cpu {}; // % of a core over the presses
 };
 
-// Watches, from now on, only the band of the terminal's rows that a typed letter changes: one
-// letter typed and read back over the whole area, then the line emptied again. Reading the whole
-// area a thousand times a second would keep the X server itself busy copying it, and delay what
-// it draws for either side.
+// Watches, from now on, only the band of the terminal's rows that a typed letter changes, from
+// the terminal's left edge and kBandWidth wide: one letter typed and read back over the whole
+// area, then the line emptied again. Reading the whole area a thousand times a second would
+// keep the X server itself busy copying it, and delay what it draws for either side.
 bool watchTypedLine(ScreenProbe &probe, Outcome &out)
 {
     std::vector<char> before;
@@ -383,7 +519,7 @@ bool watchTypedLine(ScreenProbe &probe, Outcome &out)
     rows = probe.changedRows(before);
     probe.key(XK_u, true);
     const QRect area = probe.area();
-    const QRect band(area.x(), area.y() + rows->first, area.width(), rows->second - rows->first + 1);
+    const QRect band(area.x(), area.y() + rows->first, std::min(area.width(), kBandWidth), rows->second - rows->first + 1);
     std::fprintf(stderr, "# the typed line: %d,%d %dx%d\n", band.x(), band.y(), band.width(), band.height());
     if (!probe.watch(band)) {
         out.error = QStringLiteral("the typed line cannot be read back");
@@ -392,12 +528,15 @@ bool watchTypedLine(ScreenProbe &probe, Outcome &out)
     return true;
 }
 
-// The presses themselves, the same on both sides: a letter, read back until it shows; every
-// tenth letter the line is emptied again with Ctrl+U (the shell's line kill).
-void pressKeys(ScreenProbe &probe, Outcome &out)
+// The presses themselves, the same on every side: a letter, read back until it shows; every
+// tenth letter the line is emptied again with Ctrl+U (the shell's line kill). The CPU of the X
+// server and of the side's processes is measured over the presses.
+void pressKeys(ScreenProbe &probe, Outcome &out, pid_t xserver, const std::vector<pid_t> &roots)
 {
     if (!watchTypedLine(probe, out))
         return;
+    CpuMeter cpu;
+    cpu.start(xserver, roots);
     std::vector<char> before;
     int onLine = 0;
     for (int i = 0; i < presses; ++i) {
@@ -427,6 +566,7 @@ void pressKeys(ScreenProbe &probe, Outcome &out)
             onLine = 0;
         }
     }
+    out.cpu = cpu.stop();
 }
 
 // A private home for the X server's programs, so that neither openbox nor xterm reads the
@@ -445,7 +585,7 @@ Outcome runApp(const QString &program, bool flood)
     QTemporaryDir home;
     usePrivateHome(home.path());
     quorvel::test::WindowManager desktop;
-    if (!desktop.start()) {
+    if (!desktop.start(kScreen)) {
         out.error = QStringLiteral("Xvfb or openbox did not start");
         return out;
     }
@@ -464,19 +604,22 @@ Outcome runApp(const QString &program, bool flood)
     }
     const QList<QByteArray> f = said.trimmed().split(' ');
     ScreenProbe probe;
-    if (f.size() != 5 || f[0] != "ready") {
-        out.error = QStringLiteral("the application did not show its quiet terminal");
+    if (f.size() != 7 || f[0] != "ready") {
+        out.error = QStringLiteral("the application did not show its quiet terminal and every flooding one");
     } else if (!probe.open(desktop.display())) {
         out.error = QStringLiteral("the probe could not open the display");
     } else {
         const QRect area(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
-        std::fprintf(stderr, "# app: the quiet terminal at %d,%d %dx%d\n", area.x(), area.y(), area.width(), area.height());
+        std::fprintf(stderr, "# app: the quiet terminal at %d,%d %dx%d, %dx%d cells\n", area.x(), area.y(), area.width(), area.height(),
+                     f[5].toInt(), f[6].toInt());
+        if (f[5].toInt() != kCols || f[6].toInt() != kRows)
+            std::fprintf(stderr, "# app: its panes are not the xterms' %dx%d cells\n", kCols, kRows);
         // The floods take their full pace before the first press.
         sleepMs(1500);
         if (!probe.watch(area))
             out.error = QStringLiteral("the terminal's area cannot be read back");
         else
-            pressKeys(probe, out);
+            pressKeys(probe, out, desktop.server().pid(), {pid_t(host.processId())});
     }
     probe.close();
     host.kill();
@@ -484,14 +627,15 @@ Outcome runApp(const QString &program, bool flood)
     return out;
 }
 
-Outcome runXterm(bool flood)
+// Five xterms side by side on the same screen as the application's, at its panes' size in
+// cells; with `tmux` each is a client of one tmux server, attached to a session of its own.
+Outcome runXterm(bool flood, bool tmux)
 {
     Outcome out;
     QTemporaryDir home;
     usePrivateHome(home.path());
-    // Wide enough for five xterms side by side and none over another.
     quorvel::test::WindowManager desktop;
-    if (!desktop.start(QStringLiteral("2000x1000x24"))) {
+    if (!desktop.start(kScreen)) {
         out.error = QStringLiteral("Xvfb or openbox did not start");
         return out;
     }
@@ -500,61 +644,125 @@ Outcome runXterm(bool flood)
                             QStringLiteral("--noprofile"), QStringLiteral("--norc"), QStringLiteral("-i")};
     const QStringList seq{QStringLiteral("bash"), QStringLiteral("--noprofile"), QStringLiteral("--norc"), QStringLiteral("-c"),
                           QStringLiteral("seq 1 2000000000")};
-    auto xterm = [&](const QString &title, QPoint at, const QStringList &command) {
+    const QStringList titles{QStringLiteral("f0"), QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3"), QStringLiteral("quiet")};
+    const QString socket = QStringLiteral("bench-x-key-glyph-%1").arg(::getpid());
+    auto tmuxDo = [&](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("tmux"), QStringList{QStringLiteral("-L"), socket} + args);
+        p.waitForFinished(10000);
+        return p.readAllStandardOutput();
+    };
+    pid_t tmuxServer = 0;
+    if (tmux) {
+        // The sessions first, at the panes' size, without a status line, each on its command.
+        for (int i = 0; i < titles.size(); ++i) {
+            const QStringList &command = i < 4 && flood ? seq : shell;
+            QStringList quoted;
+            for (const QString &a : command)
+                quoted << (QLatin1Char('\'') + a + QLatin1Char('\''));
+            QStringList args;
+            if (i == 0)
+                args << QStringLiteral("-f") << QStringLiteral("/dev/null");
+            args << QStringLiteral("new-session") << QStringLiteral("-d") << QStringLiteral("-s") << titles[i] << QStringLiteral("-x")
+                 << QString::number(kCols) << QStringLiteral("-y") << QString::number(kRows) << quoted.join(QLatin1Char(' '));
+            tmuxDo(args);
+            if (i == 0)
+                tmuxDo({QStringLiteral("set"), QStringLiteral("-g"), QStringLiteral("status"), QStringLiteral("off")});
+        }
+        tmuxServer = pid_t(tmuxDo({QStringLiteral("display"), QStringLiteral("-p"), QStringLiteral("#{pid}")}).trimmed().toInt());
+        if (tmuxServer <= 0) {
+            out.error = QStringLiteral("tmux did not start");
+            return out;
+        }
+    }
+    auto xterm = [&](int i) {
         auto child = std::make_unique<quorvel::test::DisplayChild>();
-        QStringList argv{QStringLiteral("xterm"), QStringLiteral("-T"), title, QStringLiteral("-fa"), QStringLiteral("JetBrains Mono"),
-                         QStringLiteral("-fs"), QStringLiteral("10"), QStringLiteral("-geometry"),
-                         QStringLiteral("80x24+%1+%2").arg(at.x()).arg(at.y()), QStringLiteral("-e")};
+        QStringList argv{QStringLiteral("xterm"), QStringLiteral("-T"), titles[i], QStringLiteral("-fa"), QStringLiteral("JetBrains Mono"),
+                         QStringLiteral("-fs"), QStringLiteral("12"), QStringLiteral("-geometry"),
+                         QStringLiteral("%1x%2+%3+0").arg(kCols).arg(kRows).arg(i * (kScreenWidth / 5)), QStringLiteral("-e")};
+        const QStringList command = tmux ? QStringList{QStringLiteral("tmux"), QStringLiteral("-L"), socket, QStringLiteral("attach"),
+                                                       QStringLiteral("-t"), titles[i]}
+                                         : (i < 4 && flood ? seq : shell);
         child->start(desktop.display(), argv + command);
         return child;
     };
     std::vector<std::unique_ptr<quorvel::test::DisplayChild>> terms;
-    for (int i = 0; i < 4; ++i)
-        terms.push_back(xterm(QStringLiteral("f%1").arg(i), QPoint((i % 3) * 660, (i / 3) * 500), flood ? seq : shell));
-    terms.push_back(xterm(QStringLiteral("quiet"), QPoint(660, 500), shell));
+    for (int i = 0; i < titles.size(); ++i)
+        terms.push_back(xterm(i));
     ScreenProbe probe;
     if (!probe.open(desktop.display())) {
         out.error = QStringLiteral("the probe could not open the display");
-        return out;
-    }
-    // Every xterm up before the click: openbox gives the focus to each window it maps, so one
-    // mapped after the click would take the keys.
-    auto allShown = [&] {
-        for (const char *title : {"f0", "f1", "f2", "f3", "quiet"})
-            if (!probe.windowTitled(title))
-                return false;
-        return true;
-    };
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (!allShown() && Clock::now() < end)
-        sleepMs(50);
-    // Where openbox left it once framed.
-    sleepMs(500);
-    const std::optional<QRect> area = probe.windowTitled("quiet");
-    if (!allShown() || !area) {
-        out.error = QStringLiteral("the quiet xterm did not show");
     } else {
-        std::fprintf(stderr, "# xterm: the quiet terminal at %d,%d %dx%d\n", area->x(), area->y(), area->width(), area->height());
-        probe.click(area->center());
-        sleepMs(1500);
-        if (!probe.watch(*area))
-            out.error = QStringLiteral("the xterm's area cannot be read back");
-        else
-            pressKeys(probe, out);
+        // Every xterm up before the click: openbox gives the focus to each window it maps, so one
+        // mapped after the click would take the keys.
+        auto allShown = [&] {
+            for (const QString &title : titles)
+                if (!probe.windowTitled(title.toLatin1()))
+                    return false;
+            return true;
+        };
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (!allShown() && Clock::now() < end)
+            sleepMs(50);
+        // Where openbox left them once framed.
+        sleepMs(500);
+        const std::optional<QRect> area = probe.windowTitled("quiet");
+        const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+        std::optional<QRect> last;
+        bool apart = allShown();
+        for (const QString &title : titles) {
+            const std::optional<QRect> r = probe.windowTitled(title.toLatin1());
+            if (r)
+                std::fprintf(stderr, "# %s: %s at %d,%d %dx%d\n", tmux ? "tmux" : "xterm", qPrintable(title), r->x(), r->y(), r->width(),
+                             r->height());
+            // Side by side, none over another and each wholly on the screen.
+            apart = apart && r && screen.contains(*r) && (!last || last->right() < r->left());
+            last = r;
+        }
+        if (!area) {
+            out.error = QStringLiteral("the quiet xterm did not show");
+        } else if (!apart) {
+            out.error = QStringLiteral("the xterms are not side by side on the screen");
+        } else {
+            probe.click(area->center());
+            sleepMs(1500);
+            std::vector<pid_t> roots;
+            for (const auto &t : terms)
+                roots.push_back(t->pid());
+            if (tmuxServer > 0)
+                roots.push_back(tmuxServer);
+            if (!probe.watch(*area))
+                out.error = QStringLiteral("the xterm's area cannot be read back");
+            else
+                pressKeys(probe, out, desktop.server().pid(), roots);
+        }
     }
     probe.close();
     for (auto &t : terms)
         t->stop();
+    if (tmux)
+        tmuxDo({QStringLiteral("kill-server")});
     return out;
 }
 
-QString selfProgram;
-std::map<QString, std::vector<std::pair<double, double>>> results; // case → (p50, p99) of each repetition
+enum class Side { app, xterm, tmux };
 
-void keyToGlyph(benchmark::State &state, bool app, bool flood)
+const char *nameOf(Side side)
+{
+    return side == Side::app ? "app" : side == Side::xterm ? "xterm" : "tmux";
+}
+
+QString selfProgram;
+struct Figures {
+    double p50 = 0, p99 = 0;
+    std::array<double, CpuMeter::kKinds> cpu {};
+};
+std::map<QString, std::vector<Figures>> results; // case → the figures of each repetition
+
+void keyToGlyph(benchmark::State &state, Side side, bool flood)
 {
     for (auto _ : state) {
-        const Outcome out = app ? runApp(selfProgram, flood) : runXterm(flood);
+        const Outcome out = side == Side::app ? runApp(selfProgram, flood) : runXterm(flood, side == Side::tmux);
         if (!out.error.isEmpty() || out.latencies.empty()) {
             state.SkipWithError(out.error.isEmpty() ? "no press drew anything" : qPrintable(out.error));
             return;
@@ -565,15 +773,18 @@ void keyToGlyph(benchmark::State &state, bool app, bool flood)
         state.counters["p99_ms"] = p99;
         state.counters["presses"] = double(out.latencies.size());
         state.counters["lost"] = out.lost;
-        results[QStringLiteral("%1/%2").arg(app ? "app" : "xterm", flood ? "flood" : "quiet")].push_back({p50, p99});
+        state.counters["cpu_x"] = out.cpu[CpuMeter::server];
+        state.counters["cpu_side"] = out.cpu[CpuMeter::side];
+        state.counters["cpu_shells"] = out.cpu[CpuMeter::shells];
+        results[QStringLiteral("%1/%2").arg(nameOf(side), flood ? "flood" : "quiet")].push_back({p50, p99, out.cpu});
     }
 }
 
-double medianOf(const std::vector<std::pair<double, double>> &v, bool p99)
+double medianOf(const std::vector<Figures> &v, const std::function<double(const Figures &)> &of)
 {
     std::vector<double> x;
-    for (const auto &[a, b] : v)
-        x.push_back(p99 ? b : a);
+    for (const Figures &f : v)
+        x.push_back(of(f));
     return quorvel::bench::median(x);
 }
 
@@ -600,27 +811,38 @@ int main(int argc, char **argv)
     int restCount = int(rest.size());
     QCoreApplication parent(restCount, rest.data());
     selfProgram = QCoreApplication::applicationFilePath();
-    // The two sides in turn, so that both meet the shared machine's load of the same minutes.
+    // The sides in turn, so that all meet the shared machine's load of the same minutes.
     for (const bool flood : {false, true})
-        for (const bool app : {true, false}) {
-            const std::string name = std::string("BM_KeyToGlyph/") + (app ? "app" : "xterm") + "/" + (flood ? "flood" : "quiet");
-            benchmark::RegisterBenchmark(name.c_str(), keyToGlyph, app, flood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        for (const Side side : {Side::app, Side::xterm, Side::tmux}) {
+            const std::string name = std::string("BM_KeyToGlyph/") + nameOf(side) + "/" + (flood ? "flood" : "quiet");
+            benchmark::RegisterBenchmark(name.c_str(), keyToGlyph, side, flood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%-6s %-7s %12s %12s %14s %14s\n", "side", "load", "p50 ms", "p99 ms", "p99 / xterm", "p99 / quiet");
+    double load[3] = {};
+    if (getloadavg(load, 3) < 0)
+        load[0] = -1;
+    std::printf("\n%ld cores online, load average %.1f at the end; CPU in %% of one core over the presses\n", sysconf(_SC_NPROCESSORS_ONLN),
+                load[0]);
+    std::printf("%-6s %-7s %9s %9s %12s %12s %8s %8s %8s\n", "side", "load", "p50 ms", "p99 ms", "p99/xterm", "p99/quiet", "X %",
+                "side %", "shells %");
     for (const char *load : {"quiet", "flood"})
-        for (const char *side : {"app", "xterm"}) {
-            const auto &mine = results[QStringLiteral("%1/%2").arg(side, load)];
+        for (const Side side : {Side::app, Side::xterm, Side::tmux}) {
+            const auto &mine = results[QStringLiteral("%1/%2").arg(nameOf(side), load)];
             if (mine.empty())
                 continue;
             const auto &xterm = results[QStringLiteral("xterm/%1").arg(load)];
-            const auto &quiet = results[QStringLiteral("%1/quiet").arg(side)];
-            const double p99 = medianOf(mine, true);
-            std::printf("%-6s %-7s %12.1f %12.1f %14.2f %14.2f\n", side, load, medianOf(mine, false), p99,
-                        xterm.empty() ? 0 : p99 / medianOf(xterm, true), quiet.empty() ? 0 : p99 / medianOf(quiet, true));
+            const auto &quiet = results[QStringLiteral("%1/quiet").arg(nameOf(side))];
+            auto p99 = [](const Figures &f) { return f.p99; };
+            const double mineP99 = medianOf(mine, p99);
+            std::printf("%-6s %-7s %9.1f %9.1f %12.2f %12.2f %8.0f %8.0f %8.0f\n", nameOf(side), load,
+                        medianOf(mine, [](const Figures &f) { return f.p50; }), mineP99, xterm.empty() ? 0 : mineP99 / medianOf(xterm, p99),
+                        quiet.empty() ? 0 : mineP99 / medianOf(quiet, p99),
+                        medianOf(mine, [](const Figures &f) { return f.cpu[CpuMeter::server]; }),
+                        medianOf(mine, [](const Figures &f) { return f.cpu[CpuMeter::side]; }),
+                        medianOf(mine, [](const Figures &f) { return f.cpu[CpuMeter::shells]; }));
         }
     return 0;
 }

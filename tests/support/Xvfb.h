@@ -19,6 +19,7 @@ public:
     ~Xvfb() { stop(); }
 
     QString display() const { return m_display; }
+    pid_t pid() const { return m_pid; }
 
     // Makes this process's Qt use the server: call before QApplication exists.
     void useInThisProcess() const;
