@@ -38,8 +38,9 @@ public:
         // pages share with the windows as the application object starts. Opened later, it finds
         // the one the application object made (Qt::AA_ShareOpenGLContexts, set by main()); a
         // program that did not ask for one gets it now, before any page, as the engine would
-        // have made it.
-        if (!QOpenGLContext::globalShareContext()) {
+        // have made it. Drawn in software, none is needed (the application gives one that is
+        // never created, which loads no driver).
+        if (!start.softwareGraphics && !QOpenGLContext::globalShareContext()) {
             auto *shared = new QOpenGLContext(QCoreApplication::instance());
             shared->create();
             qt_gl_set_global_share_context(shared);
