@@ -43,9 +43,10 @@ enum class Profile {
     tabs,
     // The tabs agents drive share another one, off the record too.
     agents,
-    // One of the page's own, off the record, without an HTTP cache, whose handler of
-    // `PageSetup::schemeName` is `PageSetup::scheme`; its scripts open no windows, and local
-    // content reaches nothing remote.
+    // A page whose requests of `PageSetup::schemeName` go to `PageSetup::scheme` alone; its
+    // scripts open no windows, and local content reaches nothing remote. The first such page
+    // of the process is on the tabs' profile (and shares their renderer); every later one has
+    // a profile of its own, off the record, without an HTTP cache.
     own,
     // A still picture: one of the page's own, off the record, whose requests are all refused
     // but the main frame's first document (a data address); no windows, a clear background.

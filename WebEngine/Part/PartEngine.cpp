@@ -38,12 +38,20 @@ public:
         // pages share with the windows as the application object starts. Opened later, it finds
         // the one the application object made (Qt::AA_ShareOpenGLContexts, set by main()); a
         // program that did not ask for one gets it now, before any page, as the engine would
-        // have made it.
-        if (!QOpenGLContext::globalShareContext()) {
+        // have made it. Drawn in software, none is needed (the application gives one that is
+        // never created, which loads no driver).
+        if (!start.softwareGraphics && !QOpenGLContext::globalShareContext()) {
             auto *shared = new QOpenGLContext(QCoreApplication::instance());
             shared->create();
             qt_gl_set_global_share_context(shared);
         }
+        // One renderer process for the pages of a profile: the engine would otherwise start one
+        // of about 110 MiB for every page (each browser tab, the first canvas beside them).
+        // Pages of different profiles still never share one. Before any engine object: the
+        // engine reads its switches as it makes its first.
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--renderer-process-limit") && !flags.contains("--process-per-") && !flags.contains("--single-process"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + "--renderer-process-limit=1");
         // Before any quick widget or page: the scene graph keeps the first API it is given.
         if (start.softwareGraphics)
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

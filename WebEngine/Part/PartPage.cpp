@@ -1,6 +1,7 @@
 #include "WebEngine/Part/PartPage.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -12,14 +13,21 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineView>
 
+#include <utility>
+
 namespace quorvel::web {
 
 static_assert(mainWorld == QWebEngineScript::MainWorld && applicationWorld == QWebEngineScript::ApplicationWorld);
 
 void SchemeAdapter::requestStarted(QWebEngineUrlRequestJob *job)
 {
+    answer(job, m_handler);
+}
+
+void SchemeAdapter::answer(QWebEngineUrlRequestJob *job, SchemeHandler *handler)
+{
     QPointer<QWebEngineUrlRequestJob> waiting(job);
-    m_handler->request(job->requestUrl(), [waiting](SchemeHandler::Answer answer) {
+    handler->request(job->requestUrl(), [waiting](SchemeHandler::Answer answer) {
         // The engine deletes a job whose page went away.
         if (!waiting)
             return;
@@ -32,6 +40,24 @@ void SchemeAdapter::requestStarted(QWebEngineUrlRequestJob *job)
         buffer->open(QIODevice::ReadOnly);
         waiting->reply(answer->first, buffer);
     });
+}
+
+const QByteArray SchemeRouter::tagHeader = QByteArrayLiteral("X-Quorvel-Page");
+
+void SchemeRouter::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    SchemeHandler *handler = m_pages.value(job->requestHeaders().value(tagHeader));
+    if (!handler) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    SchemeAdapter::answer(job, handler);
+}
+
+void SchemeTagger::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    if (info.requestUrl().scheme().toLatin1() == m_scheme)
+        info.setHttpHeader(SchemeRouter::tagHeader, m_tag);
 }
 
 void StillBlocker::interceptRequest(QWebEngineUrlRequestInfo &info)
@@ -89,6 +115,27 @@ Feature feature(QWebEnginePage::Feature asked)
         return Feature::mouseLock;
     }
     return Feature::other;
+}
+
+// The router of `scheme` on `profile`, installed with the first page that needs it.
+SchemeRouter *schemeRouter(QWebEngineProfile *profile, const QByteArray &scheme)
+{
+    if (const auto *installed = profile->urlSchemeHandler(scheme))
+        return const_cast<SchemeRouter *>(static_cast<const SchemeRouter *>(installed));
+    auto *router = new SchemeRouter(profile);
+    profile->installUrlSchemeHandler(scheme, router);
+    return router;
+}
+
+// Whether this is the first page of a served scheme in the process: it alone goes on the tabs'
+// profile. Every page of such a scheme asks for the same addresses (the canvas page, its
+// boards), and a renderer's memory cache answers a second page at an address with what the
+// first was given there, whatever its own handler would serve; pages of different profiles
+// never share a renderer, nor its cache.
+bool firstServedPage()
+{
+    static bool taken = false;
+    return !std::exchange(taken, true);
 }
 
 } // namespace
@@ -149,6 +196,16 @@ PartPage::PartPage(const PageSetup &setup, PageEvents *events)
         profile = sharedProfile(setup.profile);
         break;
     case Profile::own:
+        if (setup.scheme && firstServedPage()) {
+            // The tabs' renderer then draws it too (PartEngine: one renderer a profile). Its
+            // storage stays apart by origin, the scheme's own; the tabs' pages reach none of it.
+            profile = sharedProfile(Profile::tabs);
+            m_router = schemeRouter(profile, setup.schemeName);
+            m_tag = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+            m_router->add(m_tag, setup.scheme);
+            break;
+        }
         // Off the record (no storage name), without a cache: a board rewritten on disk shows
         // at its next load.
         profile = m_ownProfile = new QWebEngineProfile();
@@ -171,6 +228,8 @@ PartPage::PartPage(const PageSetup &setup, PageEvents *events)
         break;
     }
     m_page = new EnginePage(profile, events);
+    if (m_router)
+        m_page->setUrlRequestInterceptor(new SchemeTagger(setup.schemeName, m_tag, m_page));
     QWebEngineSettings *settings = m_page->settings();
     if (setup.profile == Profile::tabs || setup.profile == Profile::agents) {
         // A window a script opens becomes the application's tab (newWindowRequested).
@@ -186,6 +245,9 @@ PartPage::PartPage(const PageSetup &setup, PageEvents *events)
 PartPage::~PartPage()
 {
     m_page->detach();
+    // Its requests still under way are not found from now on.
+    if (m_router)
+        m_router->remove(m_tag);
     // The page before its profile, which the engine would otherwise keep for it.
     delete m_page;
     delete m_ownProfile;

@@ -5,6 +5,7 @@
 
 #include "WebEngine/Api/WebEngineApi.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
@@ -21,9 +22,40 @@ class SchemeAdapter : public QWebEngineUrlSchemeHandler {
 public:
     SchemeAdapter(SchemeHandler *handler, QObject *parent) : QWebEngineUrlSchemeHandler(parent), m_handler(handler) {}
     void requestStarted(QWebEngineUrlRequestJob *job) override;
+    // `job` answered by `handler`.
+    static void answer(QWebEngineUrlRequestJob *job, SchemeHandler *handler);
 
 private:
     SchemeHandler *m_handler;
+};
+
+// One scheme on a profile that several pages share, each page's requests answered by that
+// page's own handler: its interceptor (SchemeTagger) marks them with the page's tag. A request
+// without a known tag (another page of the profile, a browser tab) is not found.
+class SchemeRouter : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    static const QByteArray tagHeader;
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+    void add(const QByteArray &tag, SchemeHandler *handler) { m_pages.insert(tag, handler); }
+    void remove(const QByteArray &tag) { m_pages.remove(tag); }
+
+private:
+    QHash<QByteArray, SchemeHandler *> m_pages;
+};
+
+// Marks a page's requests of one scheme with the page's tag, which no page can read or guess.
+class SchemeTagger : public QWebEngineUrlRequestInterceptor {
+public:
+    SchemeTagger(QByteArray scheme, QByteArray tag, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_scheme(std::move(scheme)), m_tag(std::move(tag))
+    {
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+
+private:
+    QByteArray m_scheme;
+    QByteArray m_tag;
 };
 
 // Lets through only the main frame's first navigation to a data address: a still's document.
@@ -83,6 +115,9 @@ public:
 private:
     // A profile of the page's own (own, still), deleted after it.
     QWebEngineProfile *m_ownProfile = nullptr;
+    // A page whose scheme is served on the tabs' profile: its tag there.
+    QPointer<SchemeRouter> m_router;
+    QByteArray m_tag;
     StillBlocker *m_blocker = nullptr;
     EnginePage *m_page = nullptr;
     bool m_canLoad = true;

@@ -16,6 +16,9 @@
 //              cost if it did not wait for the first view. Its baseline is case 0.
 //   marks      no application: a plain window with case 1's four turning spinners alone,
 //              the toolkit's own floor for what one working session moves
+//   tab+canvas case 0 with a browser tab of the shown group on a loopback page, then a canvas
+//              tab of the same group beside it: the memory of the window with its engine
+//              helpers (their number goes to stderr). Its baseline is case 0.
 //
 // Beside the application's own PSS and RSS it gives those of its web engine helper processes
 // (none while the engine waits).
@@ -44,7 +47,11 @@
 #include "Link/MacLink.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "bench/support/AppBench.h"
+#include "tests/browser/PageServer.h"
 #include "tests/support/WindowManager.h"
+#include "App/CanvasController.h"
+#include "App/Selection.h"
+#include "App/ToolboxController.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -131,6 +138,7 @@ struct Case {
     Layout paired;
     bool eagerEngine = false; // the web engine started with the window, the baseline of its waiting
     bool marksAlone = false;  // no application: a plain window with one working session's four marks
+    bool tabAndCanvas = false; // a browser tab and a canvas tab shown in turn
 };
 
 const std::vector<Case> &cases()
@@ -144,6 +152,7 @@ const std::vector<Case> &cases()
         {"computers", {50, 13, 0}, 3, {50, 13, 0}},
         {"0-engine", {200, 20, 0}, 0, {}, true},
         {"marks", {}, 0, {}, false, true},
+        {"tab+canvas", {200, 20, 0}, 0, {}, false, false, true},
     };
     return all;
 }
@@ -278,6 +287,45 @@ std::pair<double, double> engineChildrenMiB()
     return {pss, rss};
 }
 
+// How many web engine helpers this process has.
+int engineChildren()
+{
+    int count = 0;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open >= 0 && close > open && line.mid(close + 2).split(' ').value(1) == self
+            && QByteArray("QtWebEngineProcess").startsWith(line.mid(open + 1, close - open - 1)))
+            ++count;
+    }
+    return count;
+}
+
+// Case tab+canvas: a browser tab of the first group on a loopback page, shown until its helper
+// runs, then a canvas tab of the same group in front of it; both pages stay.
+bool openTabAndCanvas(quorvel::Application *state, quorvel::test::PageServer &pages)
+{
+    pages.page(QStringLiteral("/tab"), "<!doctype html><html><body style=\"background:#3a7\"><p>A page</p></body></html>");
+    state->selection().setSelection(QStringLiteral("s0"));
+    idleFor(1000);
+    state->toolbox()->newBrowser(QStringLiteral("group-0"), std::nullopt, QUrl(pages.url(QStringLiteral("/tab"))));
+    if (!state->toolbox()->isMainToolboxOpen())
+        state->toolbox()->toggleToolbox();
+    if (!QTest::qWaitFor([&] { return pages.served(QStringLiteral("/tab")) > 0 && engineChildren() > 0; }, 30000))
+        return false;
+    idleFor(3000);
+    std::fprintf(stderr, "helpers with the tab: %d\n", engineChildren());
+    if (!state->canvases()->addCanvas(QStringLiteral("group-0")))
+        return false;
+    idleFor(5000);
+    std::fprintf(stderr, "helpers with the tab and the canvas: %d\n", engineChildren());
+    return true;
+}
+
 // Measures `seconds` of rest and prints the case's result line (and, asked for, what painted).
 void measureRest(const QString &platform, const char *name, int seconds, int panes)
 {
@@ -402,6 +450,7 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         auto app = std::make_unique<quorvel::AppWindows>(state.get());
         // The eager start: a page on the tabs' profile, made and loaded with the window.
         std::unique_ptr<quorvel::BrowserPage> eager;
+        quorvel::test::PageServer pages;
         if (c.eagerEngine) {
             eager = std::make_unique<quorvel::BrowserPage>();
             eager->load(QUrl(QStringLiteral("about:blank")));
@@ -438,10 +487,15 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         } else {
             // Let the subscriptions' activity arrive and the first layouts and paints pass.
             idleFor(3000);
-            int panes = 0;
-            for (quorvel::PaneView *pane : app->mainWindow()->findChildren<quorvel::PaneView *>())
-                panes += pane->isVisible() ? 1 : 0;
-            measureRest(platform, c.name, seconds, panes);
+            if (c.tabAndCanvas && !openTabAndCanvas(state.get(), pages)) {
+                std::fprintf(stderr, "the browser tab or the canvas did not open\n");
+                status = 1;
+            } else {
+                int panes = 0;
+                for (quorvel::PaneView *pane : app->mainWindow()->findChildren<quorvel::PaneView *>())
+                    panes += pane->isVisible() ? 1 : 0;
+                measureRest(platform, c.name, seconds, panes);
+            }
         }
     }
     for (auto &other : others)

@@ -1,7 +1,8 @@
 // The canvas scheme in real pages: the canvas page and boards served, containment (also
 // through symbolic links), content types, the freeze script in force (animation frames stop
 // after load, reduced motion answers "reduce"), a rewritten board's new text at the next load,
-// one canvas's page kept from another's boards, and browser tabs without the scheme.
+// one canvas's page kept from another's boards, and browser tabs without the scheme. The first
+// canvas page of the process shares the browser tabs' renderer, so the first test here makes it.
 
 #include "tests/canvas/CanvasPages.h"
 #include "tests/support/LateFifoWriter.h"
@@ -54,6 +55,36 @@ private slots:
         writeFile(m_dir.path() + QStringLiteral("/outside.txt"), "outside");
         QVERIFY(QFile::link(m_dir.path() + QStringLiteral("/outside.txt"), folderA() + QStringLiteral("/link.txt")));
         writeFile(folderB() + QStringLiteral("/onlyB.html"), "<title>B</title>");
+    }
+
+    // A browser tab and the first canvas in one renderer, a second canvas in one of its own;
+    // a board and its script of the same names in both folders show each canvas its own.
+    void theFirstCanvasSharesTheTabsRendererAndKeepsItsOwnFiles()
+    {
+        writeFile(folderA() + QStringLiteral("/same.html"), "<html><head><script src=\"same.js\"></script></head><body>A</body></html>");
+        writeFile(folderA() + QStringLiteral("/same.js"), "document.title='script A';");
+        writeFile(folderB() + QStringLiteral("/same.html"), "<html><head><script src=\"same.js\"></script></head><body>B</body></html>");
+        writeFile(folderB() + QStringLiteral("/same.js"), "document.title='script B';");
+        AnyPage tab(web::PageSetup {BrowserPage::sharedProfile(), {}, nullptr, {}});
+        QVERIFY(loaded(&tab, QUrl(QStringLiteral("data:text/html,<title>tab</title>"))));
+        CanvasPage a(folderA());
+        QVERIFY(loaded(&a, Canvas::baseURL()));
+        CanvasPage b(folderB());
+        QVERIFY(loaded(&b, Canvas::baseURL()));
+        const auto pid = [](WebPage *page) { return page->engineObject()->property("renderProcessPid").toLongLong(); };
+        QVERIFY(pid(&tab) > 0);
+        QCOMPARE(pid(&a), pid(&tab));
+        QVERIFY(pid(&b) > 0 && pid(&b) != pid(&a));
+        const QString board = QStringLiteral("(function(){var f=document.createElement('iframe');f.id='same';f.src='/b/same.html';"
+                                             "document.body.appendChild(f);return 0;})()");
+        const QString shown = QStringLiteral("(function(){var d=document.getElementById('same').contentDocument;"
+                                             "return d&&d.body?d.title+' '+d.body.textContent:'';})()");
+        js(&a, board);
+        QCOMPARE(waitJs(&a, shown, QStringLiteral("script A A")), QStringLiteral("script A A"));
+        js(&b, board);
+        QCOMPARE(waitJs(&b, shown, QStringLiteral("script B B")), QStringLiteral("script B B"));
+        // The scheme is on the tabs' profile now; a tab still reaches none of it.
+        QVERIFY(!loaded(&tab, QUrl(QStringLiteral("quorvel-canvas://canvas/b/same.html"))));
     }
 
     void resolutionKeepsInsideItsFolder_data()

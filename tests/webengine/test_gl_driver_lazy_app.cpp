@@ -1,9 +1,9 @@
-// Where the computer has no graphics device, the OpenGL driver (Mesa's software renderer with
-// LLVM, some 50 MiB) waits for the first page: the running application on a private X server
-// under openbox, against the stand-in, has neither mapped the driver nor made the shared OpenGL
-// context until a browser tab is opened; then the context is made, the page's own pixels reach
-// the screen, and the main window is neither moved, nor unmapped, nor made anew on the way (the
-// X server's own record of the window, watched through a connection of the test's own).
+// Where the computer has no graphics device, pages are drawn in software and the OpenGL driver
+// (Mesa's software renderer with LLVM, some 50 MiB) is never loaded: the running application
+// on a private X server under openbox, against the stand-in, has neither mapped the driver nor
+// made a shared OpenGL context, before a browser tab is opened nor once the page's own pixels
+// reach the screen; and the main window is neither moved, nor unmapped, nor made anew on the
+// way (the X server's own record of the window, watched through a connection of the test's own).
 
 #include "App/ProcessStart.h"
 #include "FirstPage.h"
@@ -106,7 +106,7 @@ class TestGlDriverLazyApp : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
-    void theDriverComesWithTheFirstPage()
+    void theFirstPageDrawsWithoutTheDriver()
     {
         if (webEngine::problem())
             QSKIP(qPrintable(*webEngine::problem()));
@@ -132,8 +132,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             colourDistance(window->screen()->grabWindow(id).toImage().pixelColor(middle * window->devicePixelRatio()), green) < 8,
             20000);
-        QVERIFY(QOpenGLContext::globalShareContext() && QOpenGLContext::globalShareContext()->isValid());
-        QVERIFY(!mappedDriver().isEmpty());
+        QVERIFY(!QOpenGLContext::globalShareContext() || !QOpenGLContext::globalShareContext()->isValid());
+        QVERIFY2(mappedDriver().isEmpty(), qPrintable(mappedDriver().join(u' ')));
 
         QTest::qWait(500);
         QCOMPARE(quint32(window->winId()), id);

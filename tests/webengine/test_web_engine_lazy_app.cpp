@@ -1,7 +1,8 @@
 // The web engine waits for the first page: the running application against the stand-in, linked
 // as the application is (nothing of the engine), has neither mapped the engine's libraries nor
 // started an engine process of its own until a browser tab is opened; then the engine's part is
-// opened and the tab's page is drawn.
+// opened and the tab's page is drawn. A canvas opened beside the tab then shows its page without
+// a second engine process: the first canvas shares the tabs' renderer.
 
 #include "App/ProcessStart.h"
 #include "FirstPage.h"
@@ -9,6 +10,7 @@
 #include "tests/support/PictureProbe.h"
 #include "tests/support/WindowManager.h"
 
+#include "App/CanvasController.h"
 #include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 
@@ -70,7 +72,7 @@ class TestWebEngineLazyApp : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
-    void theEngineComesWithTheFirstTab()
+    void theEngineComesWithTheFirstTabAndACanvasSharesItsProcess()
     {
         if (webEngine::problem())
             QSKIP(qPrintable(*webEngine::problem()));
@@ -95,6 +97,23 @@ private slots:
         const QColor green(0x10, 0xb0, 0x60);
         QTRY_VERIFY_WITH_TIMEOUT(colourDistance(view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2), green) < 8,
                                  20000);
+        QCOMPARE(engineChildren(), 1);
+
+        // A canvas of the same group in front of the tab: its page loads through the canvas
+        // scheme and shows, and the tab's helper draws it.
+        QVERIFY(running.state()->canvases()->addCanvas(QStringLiteral("g")));
+        QWidget *canvasView = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *v : webViews(window))
+                    if (v != view && v->isVisible())
+                        canvasView = v;
+                return canvasView != nullptr;
+            }(),
+            20000);
+        QTRY_COMPARE_WITH_TIMEOUT(canvasView->property("title").toString(), QStringLiteral("Canvas"), 20000);
+        QTest::qWait(1000);
+        QCOMPARE(engineChildren(), 1);
     }
 };
 

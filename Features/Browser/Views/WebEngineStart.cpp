@@ -99,7 +99,13 @@ Part &part()
 web::Engine *openPart(QString *why)
 {
     // Before the engine's libraries load: they look for the shared context as they load.
-    shareOpenGlContexts();
+    // Drawn in software the engine never uses one (no OpenGL scene graph, no GPU in its
+    // compositor), and making it would load the OpenGL driver for nothing: some 150 ms before
+    // the first page under X, and 50 MiB. A context that is never created answers the look.
+    if (softwareGraphics())
+        placeholderShareContext();
+    else
+        shareOpenGlContexts();
     void *handle = ::dlopen(partName(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *error = ::dlerror();
@@ -198,6 +204,16 @@ void shareOpenGlContexts()
     shared->setFormat(QSurfaceFormat::defaultFormat());
     shared->create();
     qt_gl_set_global_share_context(shared);
+}
+
+void placeholderShareContext()
+{
+    if (!QOpenGLContext::globalShareContext())
+        qt_gl_set_global_share_context(new QOpenGLContext(QCoreApplication::instance()));
+    // The engine also asks whether OpenGL may run on threads, which under X makes a throwaway
+    // context to check the driver (and so loads it) unless told not to; no context is used.
+    if (qEnvironmentVariableIsEmpty("QT_OPENGL_NO_SANITY_CHECK"))
+        qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
 }
 
 namespace {

@@ -64,6 +64,9 @@ bool noGraphicsDevice();
 // Makes the OpenGL context that pages share with the windows, if the application object did
 // not (Qt::AA_ShareOpenGLContexts unset): called as the part opens, before any engine object.
 void shareOpenGlContexts();
+// Where pages are drawn in software: a shared context that is never created (no driver
+// loaded), which is all the engine looks for as it loads; unless one exists already.
+void placeholderShareContext();
 // Whether OpenGL in this process is drawn by the processor (Mesa's llvmpipe, softpipe or swrast,
 // LIBGL_ALWAYS_SOFTWARE, Qt Quick asked for software, no graphics device) or missing; decided
 // once, after the application object exists.
