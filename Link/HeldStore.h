@@ -122,7 +122,7 @@ public:
         // The store's name on the budget.
         QString name;
         // Cuts a value's texts to their caps on the way in (held::cap); it is given each value
-        // a change leaves, whole, so it must leave a value it already cut as it is.
+        // a change from the peer leaves, whole, so it must leave a value it already cut as it is.
         std::function<void(Value &)> cap;
         // The window shows what the key holds: it is never given back whole.
         std::function<bool(const Key &)> shows;
@@ -180,6 +180,19 @@ public:
             return false;
         std::forward<Change>(change)(it->second);
         settleKey(key, it->second);
+        return true;
+    }
+
+    // The person's own change of what the key holds (a text they typed): charged, never cut,
+    // since what is sent or written back is their whole text.
+    template <class Change>
+    bool changeAsWritten(const Key &key, Change &&change)
+    {
+        const auto it = m_values.find(key);
+        if (it == m_values.end())
+            return false;
+        std::forward<Change>(change)(it->second);
+        charge(held::keyText(key), heldNodeBytes(key, it->second));
         return true;
     }
 

@@ -83,6 +83,7 @@ LinkChannel MacLink::channel()
         .isConnected = [self] { return self && self->isConnected(); },
         .computerName = [self] { return self ? self->daemon().name : lostComputerName(); },
         .computerId = m_id,
+        .showsSession = [self](const QString &sessionId) { return self && self->showsSession(sessionId); },
     };
 }
 
