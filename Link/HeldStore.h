@@ -67,13 +67,13 @@ bool keepNewest(std::vector<T> &values, qint64 share, size_t atLeast, size_t atM
     return true;
 }
 
-// The text a key is charged under.
-inline const QString &keyText(const QString &key)
+} // namespace held
+
+// The text a key is charged under: a store keyed otherwise declares its own beside its key.
+inline const QString &heldKeyText(const QString &key)
 {
     return key;
 }
-
-} // namespace held
 
 // The part of a store its owner's budget sees, whatever its keys and values.
 class HeldAccount {
@@ -192,7 +192,7 @@ public:
         if (it == m_values.end())
             return false;
         std::forward<Change>(change)(it->second);
-        charge(held::keyText(key), heldNodeBytes(key, it->second));
+        charge(heldKeyText(key), heldNodeBytes(key, it->second));
         return true;
     }
 
@@ -201,7 +201,7 @@ public:
         const auto it = m_values.find(key);
         if (it == m_values.end())
             return false;
-        release(held::keyText(key));
+        release(heldKeyText(key));
         m_values.erase(it);
         return true;
     }
@@ -213,7 +213,7 @@ public:
         size_t count = 0;
         for (auto it = m_values.begin(); it != m_values.end();) {
             if (gone(it->first, it->second)) {
-                release(held::keyText(it->first));
+                release(heldKeyText(it->first));
                 it = m_values.erase(it);
                 ++count;
             } else {
@@ -264,7 +264,7 @@ private:
     void settleKey(const Key &key, Value &value)
     {
         m_rules.cap(value);
-        charge(held::keyText(key), heldNodeBytes(key, value));
+        charge(heldKeyText(key), heldNodeBytes(key, value));
     }
 
     typename Map::iterator findText(const QString &text)
@@ -273,7 +273,7 @@ private:
             return m_values.find(text);
         } else {
             for (auto it = m_values.begin(); it != m_values.end(); ++it)
-                if (held::keyText(it->first) == text)
+                if (heldKeyText(it->first) == text)
                     return it;
             return m_values.end();
         }

@@ -44,7 +44,7 @@ MacHighlights::Picture MacHighlights::picture(const QString &id) const
 void MacHighlights::keep(const QString &id, const QByteArray &data)
 {
     m_pictures[id] = data;
-    hold(pictureKey(id), 64 + data.size());
+    hold(pictureKey(id), quorvel::heldBytes(data));
     emit picturesChanged();
 }
 
@@ -109,7 +109,7 @@ QFuture<std::optional<QString>> MacHighlights::boardFor(const HighlightTile &til
         auto waiting = m_loadingBoards.extract(key);
         if (html) {
             m_boards[key] = *html;
-            hold(kBoardKey + key, LinkBudget::footprint(*html));
+            hold(kBoardKey + key, quorvel::heldBytes(*html));
             emit boardsChanged();
         }
         if (waiting)
