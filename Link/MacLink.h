@@ -71,8 +71,8 @@ public:
     // A shown session's feed keeps at least its newest this many entries whatever the budget
     // holds: more than a pane shows at once.
     static constexpr size_t kShownEntries = 50;
-    // A terminal row keeps this many characters, its styled form this many more for its colour
-    // sequences: no terminal is this wide (4,096 columns at the smallest legible glyph is over
+    // A terminal row keeps this many characters, its styled form eight times as many for its
+    // colour sequences: no terminal is this wide (4,096 columns at the smallest legible glyph is over
     // 16,000 pixels), so a row the service sends never loses what a screen can show, and a row
     // of a million characters never piles up.
     static constexpr qsizetype kMaxRowChars = 4096;
