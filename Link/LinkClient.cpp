@@ -48,6 +48,14 @@ void LinkClient::openAccount(std::shared_ptr<LinkBudget> budget)
     });
     for (const auto &[key, bytes] : held)
         m_budget->charge(m_account, key, bytes);
+    for (HeldAccount *store : m_stores)
+        store->moveTo(m_budget);
+}
+
+void LinkClient::keepsIn(HeldAccount &store)
+{
+    m_stores.push_back(&store);
+    store.moveTo(m_budget);
 }
 
 void LinkClient::hold(const QString &key, qint64 bytes)
@@ -62,7 +70,10 @@ qint64 LinkClient::heldFor(const QString &key) const
 
 qint64 LinkClient::heldBytes() const
 {
-    return m_budget->usedBy(m_account);
+    qint64 bytes = m_budget->usedBy(m_account);
+    for (const HeldAccount *store : m_stores)
+        bytes += store->heldBytes();
+    return bytes;
 }
 
 void LinkClient::attached(const LinkChannel &channel)
@@ -71,6 +82,8 @@ void LinkClient::attached(const LinkChannel &channel)
     isConnected = channel.isConnected;
     mac = channel.computerName;
     macId = [id = channel.computerId] { return id; };
+    if (channel.showsSession)
+        showsSession = channel.showsSession;
 }
 
 void LinkClient::connectionLost()

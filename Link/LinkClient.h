@@ -11,6 +11,7 @@
 // ended by its answer, its refusal, its time-out or the loss of the connection, whichever
 // comes first.
 
+#include "Link/HeldStore.h"
 #include "Link/LinkBudget.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/DaemonFrame.h"
@@ -37,6 +38,8 @@ struct LinkChannel {
     // The computer's name for the client's failures ("the computer" once the link is gone).
     std::function<QString()> computerName;
     QString computerId;
+    // The window shows the session (MacLink::showsSession): what a client keeps for it stays.
+    std::function<bool(const QString &sessionId)> showsSession;
 };
 
 class LinkClient : public QObject {
@@ -56,6 +59,8 @@ public:
     std::function<bool()> isConnected = [] { return false; };
     std::function<QString()> mac = [] { return lostComputerName(); };
     std::function<QString()> macId = [] { return QString(); };
+    // Whether the window shows the session; without a link no window shows any.
+    std::function<bool(const QString &sessionId)> showsSession = [](const QString &) { return false; };
 
     // The service offers the feature (the last welcome said so).
     bool isOffered() const { return m_offered; }
@@ -110,6 +115,10 @@ protected:
     void trimsHeldWith(Trim trim);
     // What the client holds for `key` now.
     qint64 heldFor(const QString &key) const;
+    // The budget the client's stores are made on (HeldStore); keepsIn moves a store with the
+    // client when it is attached to its link.
+    const std::shared_ptr<LinkBudget> &sharedBudget() const { return m_budget; }
+    void keepsIn(HeldAccount &store);
 
     // Writes the offered flag; true when it changed.
     bool writeOffered(bool offered);
@@ -158,6 +167,7 @@ private:
     std::shared_ptr<LinkBudget> m_budget;
     LinkBudget::Account m_account = 0;
     Trim m_trim;
+    std::vector<HeldAccount *> m_stores;
 };
 
 } // namespace quorvel

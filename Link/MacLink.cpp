@@ -83,6 +83,7 @@ LinkChannel MacLink::channel()
         .isConnected = [self] { return self && self->isConnected(); },
         .computerName = [self] { return self ? self->daemon().name : lostComputerName(); },
         .computerId = m_id,
+        .showsSession = [self](const QString &sessionId) { return self && self->showsSession(sessionId); },
     };
 }
 
@@ -410,8 +411,8 @@ bool MacLink::keepsFramesOf(const QString &sessionId) const
 
 Scrollback MacLink::scrollback(const QString &sessionId) const
 {
-    const auto it = m_scrollbacks.find(sessionId);
-    return it == m_scrollbacks.end() ? Scrollback {} : it->second;
+    const Scrollback *kept = m_scrollbacks.find(sessionId);
+    return kept ? *kept : Scrollback {};
 }
 
 void MacLink::setPushRegistration(std::optional<PushRegistration> registration)
@@ -454,15 +455,13 @@ void MacLink::setLimits(std::optional<std::vector<PlanLimit>> limits)
 
 void MacLink::setScreen(const Screen &screen)
 {
-    m_screens[screen.sessionId] = screen;
-    chargeScreen(screen.sessionId);
+    m_screens.put(screen.sessionId, screen);
     emit screensChanged();
 }
 
 void MacLink::applyActivity(const QString &sessionId, const std::vector<ActivityEntry> &entries, bool full)
 {
-    m_activity[sessionId].apply(entries, full);
-    chargeActivity(sessionId);
+    m_activity.change(sessionId, [&](ActivityLog &log) { log.apply(entries, full); });
     emit activityChanged();
 }
 

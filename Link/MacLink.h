@@ -17,6 +17,7 @@
 #include "Connection/ConnectionTimings.h"
 #include "Connection/DaemonConnection.h"
 #include "Connection/RelayAccess.h"
+#include "Link/HeldStore.h"
 #include "Link/LinkBudget.h"
 #include "Link/LinkClient.h"
 #include "Link/LinkCommand.h"
@@ -70,6 +71,12 @@ public:
     // A shown session's feed keeps at least its newest this many entries whatever the budget
     // holds: more than a pane shows at once.
     static constexpr size_t kShownEntries = 50;
+    // A terminal row keeps this many characters, its styled form eight times as many for its
+    // colour sequences: no terminal is this wide (4,096 columns at the smallest legible glyph is over
+    // 16,000 pixels), so a row the service sends never loses what a screen can show, and a row
+    // of a million characters never piles up.
+    static constexpr qsizetype kMaxRowChars = 4096;
+    static constexpr qsizetype kMaxStyledRowChars = 8 * kMaxRowChars;
     using State = DaemonConnection::State;
 
     struct CreateResult {
@@ -176,11 +183,11 @@ public:
     const std::vector<Session> &sessions() const { return m_sessions; }
     bool hasListed() const { return m_hasListed; }
     const std::optional<std::vector<QString>> &groupOrder() const { return m_groupOrder; }
-    const std::map<QString, Screen> &screens() const { return m_screens; }
-    const std::map<QString, ActivityLog> &activity() const { return m_activity; }
+    const std::map<QString, Screen> &screens() const { return m_screens.all(); }
+    const std::map<QString, ActivityLog> &activity() const { return m_activity.all(); }
     // A session without an entry reads as an empty window.
     Scrollback scrollback(const QString &sessionId) const;
-    const std::map<QString, Scrollback> &scrollbacks() const { return m_scrollbacks; }
+    const std::map<QString, Scrollback> &scrollbacks() const { return m_scrollbacks.all(); }
     const std::set<QString> &subscriptions() const { return m_subscriptions; }
     const std::map<QString, qint64> &widths() const { return m_widths; }
     const std::map<QString, ModelPicker::Switch> &modelSwitches() const { return m_modelSwitches; }
@@ -478,15 +485,18 @@ private:
     // The budget's charges, again for what changed.
     // Only the sessions that differ from `before` are counted again.
     void chargeSessions(const std::vector<Session> &before);
-    void chargeScreen(const QString &sessionId);
-    void chargeActivity(const QString &sessionId);
     void chargePrompts(const QString &sessionId);
     void chargeEarlyPrompts();
     void openAccounts();
     // One entry's texts as kept: LinkBudget's caps.
     static void capSession(Session &session);
     static void capPrompt(Prompt &prompt);
-    static void capActivity(std::vector<ActivityEntry> &entries);
+    static void capActivity(ActivityLog &log);
+    static void capScreen(Screen &screen);
+    static void capScrollback(Scrollback &scrollback);
+    HeldStore<QString, Screen>::Rules screenRules();
+    HeldStore<QString, Scrollback>::Rules scrollbackRules();
+    HeldStore<QString, ActivityLog>::Rules activityRules();
     // Holds a prompt whose session is not listed yet; adopts those whose session now is.
     void holdEarlyPrompt(const Prompt &prompt);
     void adoptEarlyPrompts();
@@ -524,7 +534,7 @@ private:
     // Shared with the feature clients, which may outlive the link's members while it is taken down.
     std::shared_ptr<LinkBudget> m_budget = std::make_shared<LinkBudget>();
     struct Accounts {
-        LinkBudget::Account sessions = 0, groups = 0, screens = 0, activity = 0, prompts = 0, earlyPrompts = 0,
+        LinkBudget::Account sessions = 0, groups = 0, prompts = 0, earlyPrompts = 0,
                             conversations = 0, limits = 0, terminals = 0;
     } m_held;
     std::vector<Prompt> m_earlyPrompts;
@@ -558,9 +568,9 @@ private:
     // a prompt for a session that did not come back is not sent to an id the service no longer has.
     bool m_flushOnList = false;
     std::optional<std::vector<QString>> m_groupOrder;
-    std::map<QString, Screen> m_screens;
-    std::map<QString, ActivityLog> m_activity;
-    std::map<QString, Scrollback> m_scrollbacks;
+    HeldStore<QString, Screen> m_screens {m_budget, screenRules()};
+    HeldStore<QString, ActivityLog> m_activity {m_budget, activityRules()};
+    HeldStore<QString, Scrollback> m_scrollbacks {m_budget, scrollbackRules()};
     std::set<QString> m_subscriptions;
     std::map<QString, qint64> m_widths;
     std::map<QString, ModelPicker::Switch> m_modelSwitches;

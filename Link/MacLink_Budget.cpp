@@ -14,43 +14,47 @@ namespace quorvel {
 
 namespace {
 
-qint64 footprintOf(const ActivityEntry &entry)
-{
-    qint64 bytes = LinkBudget::kValueBytes * 2 + LinkBudget::footprint(entry.text) + LinkBudget::footprint(entry.upstream)
-        + LinkBudget::footprint(entry.failed);
-    if (entry.commits)
-        for (const ActivityEntry::PushedCommit &c : *entry.commits)
-            bytes += LinkBudget::kValueBytes + LinkBudget::footprint(c.hash) + LinkBudget::footprint(c.subject) + LinkBudget::footprint(c.url);
-    return bytes;
-}
-
+// What a prompt takes, as the prompt store and the early prompts charge it.
 qint64 footprintOf(const Prompt &prompt)
 {
-    qint64 bytes = LinkBudget::kValueBytes * 2 + LinkBudget::footprint(prompt.sessionId) + LinkBudget::footprint(prompt.promptId)
-        + LinkBudget::footprint(prompt.tool) + LinkBudget::footprint(prompt.detail) + LinkBudget::footprint(prompt.note)
-        + LinkBudget::footprint(prompt.plan);
-    if (prompt.questions)
-        for (const Prompt::Question &q : *prompt.questions) {
-            bytes += LinkBudget::kValueBytes + LinkBudget::footprint(q.question) + LinkBudget::footprint(q.header);
-            for (const Prompt::Option &o : q.options)
-                bytes += LinkBudget::kValueBytes + LinkBudget::footprint(o.label) + LinkBudget::footprint(o.description);
-        }
-    return bytes;
-}
-
-qint64 footprintOf(const Screen &screen)
-{
-    return LinkBudget::kValueBytes * 2 + LinkBudget::footprint(screen.sessionId) + LinkBudget::footprint(screen.lines)
-        + (screen.styled ? LinkBudget::footprint(*screen.styled) : 0);
-}
-
-qint64 footprintOf(const Scrollback &scrollback)
-{
-    return LinkBudget::kValueBytes + LinkBudget::footprint(scrollback.lines) + LinkBudget::footprint(scrollback.styled)
-        + (scrollback.live ? footprintOf(*scrollback.live) : 0);
+    return heldBytes(prompt);
 }
 
 } // namespace
+
+HeldStore<QString, Screen>::Rules MacLink::screenRules()
+{
+    return {
+        .name = QStringLiteral("screens"),
+        .cap = &MacLink::capScreen,
+        .shows = [this](const QString &sessionId) { return showsSession(sessionId); },
+        .gaveBack = [this](const QString &) { emit screensChanged(); },
+    };
+}
+
+// A shown terminal's older rows are all it can scroll back to: they show whole.
+HeldStore<QString, Scrollback>::Rules MacLink::scrollbackRules()
+{
+    return {
+        .name = QStringLiteral("scrollbacks"),
+        .cap = &MacLink::capScrollback,
+        .shows = [this](const QString &sessionId) { return showsSession(sessionId); },
+        .gaveBack = [this](const QString &) { emit screensChanged(); },
+    };
+}
+
+// A session not shown keeps no feed: its pane asks for the recent entries when it opens. A
+// shown one keeps its newest entries, at most kShownEntries, within its share; the newest always.
+HeldStore<QString, ActivityLog>::Rules MacLink::activityRules()
+{
+    return {
+        .name = QStringLiteral("activity"),
+        .cap = &MacLink::capActivity,
+        .shows = [this](const QString &sessionId) { return showsSession(sessionId); },
+        .gaveBack = [this](const QString &) { emit activityChanged(); },
+        .trim = [](ActivityLog &log, qint64 share) { return held::keepNewest(log.entries, share, 1, kShownEntries); },
+    };
+}
 
 void MacLink::openAccounts()
 {
@@ -71,49 +75,6 @@ void MacLink::openAccounts()
     // never dropped; the connection reads no further while it and the backlog are too much.
     m_held.terminals = budget.open({QStringLiteral("terminal output"), kept});
 
-    m_held.screens = budget.open({QStringLiteral("screens"), [self](const QString &sessionId) {
-        if (!self || self->showsSession(sessionId))
-            return false;
-        self->m_budget->release(self->m_held.screens, sessionId);
-        const bool had = self->m_screens.erase(sessionId) + self->m_scrollbacks.erase(sessionId) > 0;
-        if (had)
-            emit self->screensChanged();
-        return had;
-    }});
-    // A session not shown keeps no feed: its pane asks for the recent entries when it opens.
-    // A shown one keeps its newest entries.
-    m_held.activity = budget.open({QStringLiteral("activity"),
-        [self](const QString &sessionId) {
-            if (!self || self->showsSession(sessionId))
-                return false;
-            self->m_budget->release(self->m_held.activity, sessionId);
-            if (self->m_activity.erase(sessionId) == 0)
-                return false;
-            emit self->activityChanged();
-            return true;
-        },
-        [self](const QString &sessionId, qint64 share) {
-            if (!self)
-                return false;
-            const auto it = self->m_activity.find(sessionId);
-            if (it == self->m_activity.end())
-                return false;
-            auto &entries = it->second.entries;
-            // The newest entries, at most kShownEntries, within the share; the newest always.
-            size_t kept = 0;
-            qint64 bytes = 0;
-            for (auto e = entries.rbegin(); e != entries.rend() && kept < kShownEntries; ++e, ++kept) {
-                bytes += footprintOf(*e);
-                if (kept > 0 && bytes > share)
-                    break;
-            }
-            if (kept >= entries.size())
-                return false;
-            entries.erase(entries.begin(), entries.end() - qsizetype(kept));
-            self->chargeActivity(sessionId);
-            emit self->activityChanged();
-            return true;
-        }});
     // A session not shown keeps the prompt its card shows, its oldest; the others are the
     // service's to send again on the next connection. A shown one keeps that one too, and its
     // newest within its share: the prompts it drops are still open at the service, which sends
@@ -214,7 +175,7 @@ void MacLink::chargeSessions(const std::vector<Session> &before)
         if (it != was.constEnd() && held != 0 && **it == s)
             continue;
         // A changed session is charged again, as the most recent, whatever it costs.
-        m_budget->charge(m_held.sessions, s.id, it != was.constEnd() && held != 0 && sameFootprint(**it, s) ? held : LinkBudget::footprintOf(s));
+        m_budget->charge(m_held.sessions, s.id, it != was.constEnd() && held != 0 && sameFootprint(**it, s) ? held : heldBytes(s));
     }
     std::vector<QString> gone;
     for (const QString &key : m_chargedSessions)
@@ -223,25 +184,6 @@ void MacLink::chargeSessions(const std::vector<Session> &before)
     for (const QString &key : gone)
         m_budget->release(m_held.sessions, key);
     m_chargedSessions = std::move(listed);
-}
-
-void MacLink::chargeScreen(const QString &sessionId)
-{
-    qint64 bytes = 0;
-    if (const auto it = m_screens.find(sessionId); it != m_screens.end())
-        bytes += footprintOf(it->second);
-    if (const auto it = m_scrollbacks.find(sessionId); it != m_scrollbacks.end())
-        bytes += footprintOf(it->second);
-    m_budget->charge(m_held.screens, sessionId, bytes);
-}
-
-void MacLink::chargeActivity(const QString &sessionId)
-{
-    qint64 bytes = 0;
-    if (const auto it = m_activity.find(sessionId); it != m_activity.end())
-        for (const ActivityEntry &entry : it->second.entries)
-            bytes += footprintOf(entry);
-    m_budget->charge(m_held.activity, sessionId, bytes);
 }
 
 void MacLink::chargePrompts(const QString &sessionId)
@@ -287,13 +229,38 @@ void MacLink::capPrompt(Prompt &prompt)
         }
 }
 
-void MacLink::capActivity(std::vector<ActivityEntry> &entries)
+void MacLink::capActivity(ActivityLog &log)
 {
-    for (ActivityEntry &entry : entries) {
-        LinkBudget::capText(entry.text);
-        LinkBudget::capText(entry.failed);
-        LinkBudget::capText(entry.upstream, LinkBudget::kMaxLineChars);
+    for (ActivityEntry &entry : log.entries) {
+        held::cap(entry.text);
+        held::cap(entry.failed);
+        held::cap(entry.upstream, LinkBudget::kMaxLineChars);
     }
+}
+
+namespace {
+
+void capRows(std::vector<QString> &rows, qsizetype max)
+{
+    for (QString &row : rows)
+        held::cap(row, max);
+}
+
+} // namespace
+
+void MacLink::capScreen(Screen &screen)
+{
+    capRows(screen.lines, kMaxRowChars);
+    if (screen.styled)
+        capRows(*screen.styled, kMaxStyledRowChars);
+}
+
+void MacLink::capScrollback(Scrollback &scrollback)
+{
+    capRows(scrollback.lines, kMaxRowChars);
+    capRows(scrollback.styled, kMaxStyledRowChars);
+    if (scrollback.live)
+        capScreen(*scrollback.live);
 }
 
 void MacLink::holdEarlyPrompt(const Prompt &prompt)

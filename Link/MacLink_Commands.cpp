@@ -191,7 +191,7 @@ bool MacLink::moveGroup(const QString &group, qint64 index, const std::vector<QS
     const std::vector<QString> order = moved(group, index, shownOrder);
     const qint64 at = qint64(std::find(order.begin(), order.end(), group) - order.begin());
     write(m_groupOrder, order, &MacLink::groupOrderChanged);
-    m_budget->charge(m_held.groups, QString(), LinkBudget::footprint(order));
+    m_budget->charge(m_held.groups, QString(), heldBytes(order));
     send(ClientFrame::GroupMove {group, at});
     awaitAnswer({LinkCommand::moveGroup, group, CommandAsker::person,
                  [](const DaemonFrame &frame) { return frame.as<Frame::Groups>() != nullptr; }, {}});

@@ -67,23 +67,18 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 removeSession(f.sessionId);
             } else if constexpr (std::is_same_v<F, D::Groups>) {
                 write(m_groupOrder, f.order, &MacLink::groupOrderChanged);
-                m_budget->charge(m_held.groups, QString(), LinkBudget::footprint(f.order));
+                m_budget->charge(m_held.groups, QString(), heldBytes(f.order));
             } else if constexpr (std::is_same_v<F, D::Screen>) {
                 const Screen &screen = f.screen;
                 if (!keepsFramesOf(screen.sessionId))
                     return;
                 if (m_subscriptions.count(screen.sessionId))
-                    m_scrollbacks[screen.sessionId].absorb(screen);
-                m_screens[screen.sessionId] = screen;
-                chargeScreen(screen.sessionId);
+                    m_scrollbacks.change(screen.sessionId, [&](Scrollback &kept) { kept.absorb(screen); });
+                m_screens.put(screen.sessionId, screen);
                 emit screensChanged();
                 resumeWaiters(screen.sessionId, true, m_pendingScreens);
             } else if constexpr (std::is_same_v<F, D::History>) {
-                const auto it = m_scrollbacks.find(f.history.sessionId);
-                if (it != m_scrollbacks.end()) {
-                    it->second.prepend(f.history);
-                    chargeScreen(f.history.sessionId);
-                }
+                m_scrollbacks.changeIfHeld(f.history.sessionId, [&](Scrollback &kept) { kept.prepend(f.history); });
                 finishHistory(f.history.sessionId);
             } else if constexpr (std::is_same_v<F, D::InputSent>) {
                 m_outbox->acknowledge(f.id);
@@ -116,15 +111,13 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 // Only what the log keeps is copied and cut.
                 const size_t from = f.activity.entries.size() > ActivityLog::limit ? f.activity.entries.size() - ActivityLog::limit : 0;
                 entries.assign(f.activity.entries.begin() + qsizetype(from), f.activity.entries.end());
-                capActivity(entries);
-                m_activity[f.activity.sessionId].apply(entries, full);
-                chargeActivity(f.activity.sessionId);
+                m_activity.change(f.activity.sessionId, [&](ActivityLog &log) { log.apply(entries, full); });
                 emit activityChanged();
                 if (full)
                     resumeWaiters(f.activity.sessionId, true, m_pendingWords);
             } else if constexpr (std::is_same_v<F, D::Conversations>) {
                 write(m_conversations, f.conversations, &MacLink::conversationsChanged);
-                m_budget->charge(m_held.conversations, QString(), LinkBudget::footprintOf(f.conversations));
+                m_budget->charge(m_held.conversations, QString(), heldBytes(f.conversations));
                 if (m_pendingDelete) {
                     const QString pending = m_pendingDelete->id;
                     const bool listed = std::any_of(f.conversations.begin(), f.conversations.end(),
@@ -142,7 +135,7 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 finishFolders(f.listing.path, f.listing);
             } else if constexpr (std::is_same_v<F, D::Limits>) {
                 write(m_limits, f.limits, &MacLink::limitsChanged);
-                m_budget->charge(m_held.limits, QString(), LinkBudget::footprintOf(f.limits));
+                m_budget->charge(m_held.limits, QString(), heldBytes(f.limits));
             } else if constexpr (std::is_same_v<F, D::BrowserCommand>) {
                 if (isSignalConnected(QMetaMethod::fromSignal(&MacLink::browserCommandReceived)))
                     emit browserCommandReceived(f.command);
@@ -321,38 +314,17 @@ void MacLink::forgetUnkeptSessions()
     const auto kept = [&](const QString &id) {
         return listed.count(id) || m_subscriptions.count(id) || m_pendingScreens.contains(id) || m_pendingWords.contains(id);
     };
-    const auto prune = [&](auto &store) {
-        bool changed = false;
-        for (auto it = store.begin(); it != store.end();) {
-            if (kept(it->first)) {
-                ++it;
-            } else {
-                it = store.erase(it);
-                changed = true;
-            }
-        }
-        return changed;
-    };
     std::set<QString> pruned;
-    for (const auto &entry : m_screens)
-        if (!kept(entry.first))
-            pruned.insert(entry.first);
-    for (const auto &entry : m_activity)
-        if (!kept(entry.first))
-            pruned.insert(entry.first);
     for (const Prompt &p : m_prompts.all)
         if (!kept(p.sessionId))
             pruned.insert(p.sessionId);
-    if (prune(m_screens))
+    if (m_screens.eraseIf([&](const QString &id, const Screen &) { return !kept(id); }) > 0)
         emit screensChanged();
-    if (prune(m_activity))
+    if (m_activity.eraseIf([&](const QString &id, const ActivityLog &) { return !kept(id); }) > 0)
         emit activityChanged();
     const bool prompts = std::erase_if(m_prompts.all, [&](const Prompt &p) { return !kept(p.sessionId); }) > 0;
-    for (const QString &sessionId : pruned) {
-        chargeScreen(sessionId);
-        chargeActivity(sessionId);
+    for (const QString &sessionId : pruned)
         chargePrompts(sessionId);
-    }
     if (prompts)
         emit promptsChanged();
 }
@@ -364,8 +336,6 @@ void MacLink::forgetSessionViews(const QString &sessionId)
     if (m_activity.erase(sessionId))
         emit activityChanged();
     m_scrollbacks.erase(sessionId);
-    chargeScreen(sessionId);
-    chargeActivity(sessionId);
 }
 
 void MacLink::removeSession(const QString &sessionId)

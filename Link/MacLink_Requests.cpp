@@ -171,7 +171,6 @@ void MacLink::unsubscribe(const QString &sessionId)
     if (m_widths.erase(sessionId))
         emit widthsChanged();
     m_scrollbacks.erase(sessionId);
-    chargeScreen(sessionId);
     finishHistory(sessionId);
     send(ClientFrame::Unsubscribe {sessionId});
 }
@@ -184,8 +183,8 @@ void MacLink::resumeWaiters(const QString &sessionId, bool value, SharedWaits<QS
 QCoro::Task<std::optional<std::vector<ActivityEntry>>> MacLink::recentWords(QString sessionId)
 {
     auto entries = [](const MacLink *link, const QString &id) {
-        const auto it = link->m_activity.find(id);
-        return it == link->m_activity.end() ? std::vector<ActivityEntry> {} : it->second.entries;
+        const ActivityLog *log = link->m_activity.find(id);
+        return log ? log->entries : std::vector<ActivityEntry> {};
     };
     if (m_subscriptions.count(sessionId))
         co_return entries(this, sessionId);
@@ -210,10 +209,10 @@ QCoro::Task<std::optional<std::vector<ActivityEntry>>> MacLink::recentWords(QStr
 QCoro::Task<std::optional<Screen>> MacLink::screenNow(QString sessionId)
 {
     auto screen = [](const MacLink *link, const QString &id) -> std::optional<Screen> {
-        const auto it = link->m_screens.find(id);
-        if (it == link->m_screens.end())
+        const Screen *kept = link->m_screens.find(id);
+        if (!kept)
             return std::nullopt;
-        return it->second;
+        return *kept;
     };
     if (m_subscriptions.count(sessionId))
         co_return screen(this, sessionId);
@@ -238,19 +237,19 @@ QCoro::Task<std::optional<Screen>> MacLink::screenNow(QString sessionId)
 QCoro::Task<std::optional<Scrollback::Slice>> MacLink::olderRows(QString sessionId, qint64 before, qint64 epoch, qint64 max)
 {
     auto cached = [](const MacLink *link, const QString &id, qint64 before, qint64 epoch, qint64 max) -> std::optional<Scrollback::Slice> {
-        const auto it = link->m_scrollbacks.find(id);
-        if (it == link->m_scrollbacks.end())
+        const Scrollback *kept = link->m_scrollbacks.find(id);
+        if (!kept)
             return std::nullopt;
-        return it->second.slice(before, epoch, max);
+        return kept->slice(before, epoch, max);
     };
     if (auto slice = cached(this, sessionId, before, epoch, max))
         co_return slice;
     if (!isConnected())
         co_return std::nullopt;
-    const auto it = m_scrollbacks.find(sessionId);
-    if (it == m_scrollbacks.end() || !it->second.epoch || *it->second.epoch != epoch)
+    const Scrollback *kept = m_scrollbacks.find(sessionId);
+    if (!kept || !kept->epoch || *kept->epoch != epoch)
         co_return std::nullopt;
-    const auto edge = it->second.top();
+    const auto edge = kept->top();
     if (!edge || *edge < 1 || *edge < before)
         co_return std::nullopt;
 

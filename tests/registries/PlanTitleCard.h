@@ -21,18 +21,22 @@
 namespace quorvel::test {
 
 // The feature's client: each session's plan title, the plan's first line without its heading
-// marks.
+// marks. What it keeps is in a HeldStore: cut to a line on the way in, charged to the link's
+// budget, and given back for a session no pane shows.
 class MacPlanTitles : public LinkClient {
     Q_OBJECT
 
 public:
     // It asks the service nothing, so nothing waits for an answer.
-    explicit MacPlanTitles(QObject *parent = nullptr) : LinkClient(QStringLiteral("title_"), std::chrono::milliseconds::zero(), parent) {}
+    explicit MacPlanTitles(QObject *parent = nullptr) : LinkClient(QStringLiteral("title_"), std::chrono::milliseconds::zero(), parent)
+    {
+        keepsIn(m_titles);
+    }
 
     std::optional<QString> title(const QString &sessionId) const
     {
-        const auto it = m_titles.find(sessionId);
-        return it == m_titles.end() ? std::nullopt : std::optional(it->second);
+        const QString *kept = m_titles.find(sessionId);
+        return kept ? std::optional(*kept) : std::nullopt;
     }
 
     bool receive(const DaemonFrame &frame) override
@@ -43,8 +47,7 @@ public:
         QString first = plan->plan.text.section(QLatin1Char('\n'), 0, 0).trimmed();
         while (first.startsWith(QLatin1Char('#')))
             first = first.mid(1).trimmed();
-        m_titles[plan->plan.sessionId] = first;
-        hold(plan->plan.sessionId, first.size() * qint64(sizeof(QChar)));
+        m_titles.put(plan->plan.sessionId, first);
         Q_EMIT titlesChanged();
         return true;
     }
@@ -53,10 +56,8 @@ public:
     bool refused(const std::optional<QString> &, const std::optional<QString> &, const QString &) override { return false; }
     void sessionGone(const QString &sessionId) override
     {
-        if (m_titles.erase(sessionId) > 0) {
-            hold(sessionId, 0);
+        if (m_titles.erase(sessionId))
             Q_EMIT titlesChanged();
-        }
     }
 
 Q_SIGNALS:
@@ -65,11 +66,19 @@ Q_SIGNALS:
 protected:
     // The titles stay true across a reconnection: the service sends each plan again anyway.
     void dropConnectionState() override {}
-    // A title is small and shown on every push card: none is given back.
+    // Nothing is held outside the store, which gives back on its own.
     bool dropHeld(const QString &) override { return false; }
 
 private:
-    std::map<QString, QString> m_titles;
+    HeldStore<QString, QString> m_titles {sharedBudget(),
+        {
+            .name = QStringLiteral("plan titles"),
+            .cap = [](QString &title) { held::cap(title, LinkBudget::kMaxLineChars); },
+            // A session no pane shows has no push card on screen; its title comes again with
+            // the session's next plan.
+            .shows = [this](const QString &sessionId) { return showsSession(sessionId); },
+            .gaveBack = [this](const QString &) { Q_EMIT titlesChanged(); },
+        }};
 };
 
 // The feature's card for a push row: the commits pushed and, once the service sent the

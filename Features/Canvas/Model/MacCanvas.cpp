@@ -34,12 +34,13 @@ MacCanvas::MacCanvas(QObject *parent) : LinkClient(QStringLiteral("c_"), std::ch
     failsOnLoss(m_pendingLists);
     failsOnLoss(m_pendingCanvases);
     failsOnLoss(m_pendingBoards);
+    keepsIn(m_lists);
 }
 
 std::optional<CanvasList> MacCanvas::listing(const CanvasRef &ref) const
 {
-    const auto it = m_lists.find(ref);
-    return it == m_lists.end() ? std::nullopt : std::optional<CanvasList>(it->second);
+    const CanvasList *kept = m_lists.find(ref);
+    return kept ? std::optional<CanvasList>(*kept) : std::nullopt;
 }
 
 CanvasRef MacCanvas::ref(const QString &cwd, const QString &group, const std::optional<QString> &canvasId)
@@ -72,8 +73,6 @@ void MacCanvas::setOffered(bool canvas, bool canvases)
     setIfChanged(m_several, canvas && canvases, this, &MacCanvas::offersSeveralChanged);
     if (!canvas) {
         if (!m_lists.empty()) {
-            for (const auto &entry : m_lists)
-                hold(keyOf(entry.first), 0);
             m_lists.clear();
             emit listsChanged();
         }
@@ -101,8 +100,7 @@ void MacCanvas::unfollow(const CanvasRef &ref)
     if (--it->second > 0)
         return;
     m_watchers.erase(it);
-    hold(keyOf(ref), 0);
-    if (m_lists.erase(ref) > 0)
+    if (m_lists.erase(ref))
         emit listsChanged();
     if (isOffered() && isConnected())
         send(ClientFrame::CanvasUnsubscribe {.cwd = ref.cwd, .group = ref.group, .canvas = ref.canvas});
@@ -139,11 +137,9 @@ void MacCanvas::received(const CanvasList &list)
     const CanvasRef ref {list.cwd, list.group, list.canvas};
     if (!m_watchers.count(ref))
         return;
-    const auto it = m_lists.find(ref);
-    if (it != m_lists.end() && it->second == list)
+    if (const CanvasList *kept = m_lists.find(ref); kept && *kept == list)
         return;
-    m_lists[ref] = list;
-    hold(keyOf(ref), LinkBudget::footprintOf(list));
+    m_lists.put(ref, list);
     emit listsChanged();
 }
 
@@ -210,19 +206,32 @@ QString MacCanvas::keyOf(const CanvasRef &ref)
     return ref.cwd + QLatin1Char('\n') + ref.group.value_or(QString()) + QLatin1Char('\n') + ref.canvas.value_or(QString());
 }
 
-// Only followed canvases keep a listing, and a followed canvas is on screen.
-bool MacCanvas::dropHeld(const QString &key)
+QString heldKeyText(const CanvasRef &ref)
 {
-    for (auto it = m_lists.begin(); it != m_lists.end(); ++it)
-        if (keyOf(it->first) == key) {
-            if (m_watchers.count(it->first))
-                return false;
-            m_lists.erase(it);
-            hold(key, 0);
-            emit listsChanged();
-            return true;
-        }
-    hold(key, 0);
+    return MacCanvas::keyOf(ref);
+}
+
+qint64 heapBytes(const CanvasRef &ref)
+{
+    return heapBytes(ref.cwd) + heapBytes(ref.group) + heapBytes(ref.canvas);
+}
+
+// Only followed canvases keep a listing, and a followed canvas is on screen.
+HeldStore<CanvasRef, CanvasList>::Rules MacCanvas::listRules()
+{
+    return {
+        .name = QStringLiteral("canvas lists"),
+        // A listing keeps its names whole: they are the service's file and canvas names, each
+        // bounded by its file system, and the canvas shows them.
+        .cap = [](CanvasList &) {},
+        .shows = [this](const CanvasRef &ref) { return m_watchers.count(ref) > 0; },
+        .gaveBack = [this](const CanvasRef &) { emit listsChanged(); },
+    };
+}
+
+// What it keeps is in its store, which gives back on its own: nothing is charged here.
+bool MacCanvas::dropHeld(const QString &)
+{
     return false;
 }
 

@@ -28,6 +28,10 @@ struct CanvasRef {
     bool operator<(const CanvasRef &other) const;
 };
 
+// What a canvas's listing is charged under, and what its key owns.
+QString heldKeyText(const CanvasRef &ref);
+qint64 heapBytes(const CanvasRef &ref);
+
 class MacCanvas : public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool offersSeveral READ offersSeveral NOTIFY offersSeveralChanged)
@@ -40,7 +44,7 @@ public:
     void setOffered(bool canvas, bool canvases);
 
     // The latest listing of every followed canvas.
-    const std::map<CanvasRef, CanvasList> &lists() const { return m_lists; }
+    const std::map<CanvasRef, CanvasList> &lists() const { return m_lists.all(); }
     // The latest listing of a followed canvas, once one has come.
     std::optional<CanvasList> listing(const CanvasRef &ref) const;
     // The address of canvas `canvasId` of `group` in the project at `cwd` on that computer:
@@ -78,12 +82,14 @@ protected:
     bool dropHeld(const QString &key) override;
 
 private:
+    friend QString heldKeyText(const CanvasRef &ref);
     static QString keyOf(const CanvasRef &ref);
     void subscribe(const CanvasRef &ref);
 
     bool m_several = false;
     std::map<CanvasRef, int> m_watchers;
-    std::map<CanvasRef, CanvasList> m_lists;
+    HeldStore<CanvasRef, CanvasList>::Rules listRules();
+    HeldStore<CanvasRef, CanvasList> m_lists {sharedBudget(), listRules()};
     PendingRequests<CanvasList> m_pendingLists;
     PendingRequests<CanvasesList> m_pendingCanvases;
     PendingRequests<CanvasBoardFile> m_pendingBoards;

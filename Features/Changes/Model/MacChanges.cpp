@@ -68,11 +68,11 @@ void MacChanges::received(const ChangesList &list)
     dropRefusal(list.sessionId);
     if (list.commit) {
         m_commitFiles[list.sessionId][*list.commit] = list.files;
-        charge(CommitRef {list.sessionId, *list.commit}, LinkBudget::footprintOf(list.files));
+        charge(CommitRef {list.sessionId, *list.commit}, quorvel::heldBytes(list.files));
         emit commitFilesChanged();
     } else {
         m_lists[list.sessionId] = list;
-        charge(ListRef {list.sessionId}, LinkBudget::footprintOf(list));
+        charge(ListRef {list.sessionId}, quorvel::heldBytes(list));
         emit listsChanged();
     }
 }
@@ -84,7 +84,7 @@ void MacChanges::received(const FileDiff &diff)
         return;
     dropRefusal(diff.sessionId);
     m_diffs[key] = diff;
-    charge(key, LinkBudget::footprintOf(diff));
+    charge(key, quorvel::heldBytes(diff));
     emit diffsChanged();
 }
 

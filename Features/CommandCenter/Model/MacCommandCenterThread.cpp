@@ -99,7 +99,7 @@ void MacCommandCenterThread::received(const CommandCenterThread &thread)
     for (const CommandCenterEntry &e : m_entries)
         hold(e.id, 0);
     for (const CommandCenterEntry &e : entries)
-        hold(e.id, LinkBudget::footprintOf(e));
+        hold(e.id, quorvel::heldBytes(e));
     setIfChanged(m_entries, std::move(entries), this, &MacCommandCenterThread::entriesChanged);
     setBusy(thread.busy);
     setIfChanged(m_agent, thread.agent, this, &MacCommandCenterThread::agentChanged);
@@ -118,7 +118,7 @@ void MacCommandCenterThread::received(const CommandCenterEntry &given)
 {
     CommandCenterEntry entry = given;
     capEntry(entry);
-    hold(entry.id, LinkBudget::footprintOf(entry));
+    hold(entry.id, quorvel::heldBytes(entry));
     const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CommandCenterEntry &e) { return e.id == entry.id; });
     if (it != m_entries.end()) {
         *it = entry;

@@ -8,15 +8,17 @@ MacComments::MacComments(QObject *parent) : LinkClient(QStringLiteral("cm_"), st
 {
     failsOnLoss(m_pending);
     failsOnLoss(m_pendingOwner);
+    keepsIn(m_threads);
 }
 
 void MacComments::setOffered(bool offered)
 {
     writeOffered(offered);
     if (!offered) {
-        for (const auto &entry : m_threads)
-            hold(entry.first, 0);
-        setIfChanged(m_threads, ThreadMap {}, this, &MacComments::threadsChanged);
+        if (!m_threads.empty()) {
+            m_threads.clear();
+            emit threadsChanged();
+        }
         setIfChanged(m_ownerName, std::optional<QString>(), this, &MacComments::ownerNameChanged);
         return;
     }
@@ -37,23 +39,33 @@ void MacComments::follow(const QString &token)
     send(ClientFrame::CommentsList {.id = nextId(), .token = token});
 }
 
-CommentThread *MacComments::findThread(const QString &token, const QString &thread)
+// A followed link's threads are on its page; any other's come again when it is followed.
+HeldStore<QString, MacComments::Threads>::Rules MacComments::threadRules()
 {
-    const auto it = m_threads.find(token);
-    if (it == m_threads.end())
-        return nullptr;
-    for (auto &t : it->second)
-        if (t.id == thread)
-            return &t;
-    return nullptr;
+    return {
+        .name = QStringLiteral("comment threads"),
+        .cap = [](Threads &threads) {
+            for (CommentThread &thread : threads)
+                for (ThreadComment &comment : thread.comments)
+                    held::cap(comment.text);
+        },
+        .shows = [this](const QString &token) { return m_followed.contains(token); },
+        .gaveBack = [this](const QString &) { emit threadsChanged(); },
+    };
 }
 
 void MacComments::markSeen(const QString &token, const QString &thread)
 {
-    CommentThread *t = findThread(token, thread);
-    if (!t || t->unread < 1)
+    bool seen = false;
+    m_threads.changeAsWritten(token, [&](Threads &threads) {
+        for (CommentThread &t : threads)
+            if (t.id == thread && t.unread > 0) {
+                t.unread = 0;
+                seen = true;
+            }
+    });
+    if (!seen)
         return;
-    t->unread = 0;
     emit threadsChanged();
     if (!isOffered() || !isConnected())
         return;
@@ -84,15 +96,14 @@ void MacComments::received(const CommentsList &given)
     CommentsList list = given;
     for (CommentThread &thread : list.threads)
         for (ThreadComment &comment : thread.comments)
-            LinkBudget::capText(comment.text);
+            held::cap(comment.text);
     // An answer goes to whoever asked; the threads are kept only for the links followed here.
     if (!m_followed.contains(list.token)) {
         if (list.id)
             m_pending.finish(*list.id, list.threads);
         return;
     }
-    m_threads[list.token] = list.threads;
-    hold(list.token, LinkBudget::footprintOf(list.threads));
+    m_threads.put(list.token, list.threads);
     emit threadsChanged();
     const auto error = m_errors.find(list.token);
     if (list.error) {
@@ -154,16 +165,10 @@ void MacComments::sessionGone(const QString &sessionId) {}
 
 void MacComments::dropConnectionState() {}
 
-// A followed link's threads are on its page.
-bool MacComments::dropHeld(const QString &token)
+// What it keeps is in its store, which gives back on its own: nothing is charged here.
+bool MacComments::dropHeld(const QString &)
 {
-    if (m_followed.contains(token))
-        return false;
-    hold(token, 0);
-    if (m_threads.erase(token) == 0)
-        return false;
-    emit threadsChanged();
-    return true;
+    return false;
 }
 
 } // namespace quorvel

@@ -30,7 +30,7 @@ public:
     // and asks for the owner name again.
     void setOffered(bool offered);
 
-    const ThreadMap &threads() const { return m_threads; }
+    const ThreadMap &threads() const { return m_threads.all(); }
     const std::map<QString, QString> &errors() const { return m_errors; }
     const std::optional<QString> &ownerName() const { return m_ownerName; }
     const QSet<QString> &followed() const { return m_followed; }
@@ -61,9 +61,9 @@ protected:
     bool dropHeld(const QString &token) override;
 
 private:
-    CommentThread *findThread(const QString &token, const QString &thread);
+    HeldStore<QString, Threads>::Rules threadRules();
 
-    ThreadMap m_threads;
+    HeldStore<QString, Threads> m_threads {sharedBudget(), threadRules()};
     std::map<QString, QString> m_errors;
     std::optional<QString> m_ownerName;
     QSet<QString> m_followed;

@@ -8,9 +8,6 @@ namespace quorvel {
 
 namespace {
 
-// What the budget's keys start with: a picture's id follows, or a board's key.
-constexpr QLatin1StringView kPictureKey("picture\n");
-constexpr QLatin1StringView kBoardKey("board\n");
 
 template <class T>
 QFuture<T> finished(T value)
@@ -28,6 +25,8 @@ MacHighlights::MacHighlights(HighlightCache cache, QObject *parent)
     : LinkClient(QStringLiteral("h_"), std::chrono::seconds(30), parent), m_cache(std::move(cache))
 {
     failsOnLoss(m_pending);
+    keepsIn(m_pictures);
+    keepsIn(m_boards);
 }
 
 void MacHighlights::setOffered(bool offered)
@@ -37,14 +36,13 @@ void MacHighlights::setOffered(bool offered)
 
 MacHighlights::Picture MacHighlights::picture(const QString &id) const
 {
-    const auto it = m_pictures.find(id);
-    return it == m_pictures.end() ? Picture() : Picture(it->second);
+    const QByteArray *kept = m_pictures.find(id);
+    return kept ? Picture(*kept) : Picture();
 }
 
 void MacHighlights::keep(const QString &id, const QByteArray &data)
 {
-    m_pictures[id] = data;
-    hold(pictureKey(id), 64 + data.size());
+    m_pictures.put(id, data);
     emit picturesChanged();
 }
 
@@ -96,9 +94,8 @@ QFuture<std::optional<QString>> MacHighlights::boardFor(const HighlightTile &til
         return finished(std::optional<QString>());
     const QString key = *tile.cwd + QLatin1Char('|') + tile.group.value_or(QString()) + QLatin1Char('|')
         + tile.canvas.value_or(QString()) + QLatin1Char('|') + *tile.file;
-    const auto known = m_boards.find(key);
-    if (known != m_boards.end())
-        return finished(std::optional<QString>(known->second));
+    if (const QString *known = m_boards.find(key))
+        return finished(std::optional<QString>(*known));
     const auto running = m_loadingBoards.find(key);
     if (running != m_loadingBoards.end())
         return join(running->second);
@@ -108,8 +105,7 @@ QFuture<std::optional<QString>> MacHighlights::boardFor(const HighlightTile &til
     const auto settle = [this, key](std::optional<QString> html) {
         auto waiting = m_loadingBoards.extract(key);
         if (html) {
-            m_boards[key] = *html;
-            hold(kBoardKey + key, LinkBudget::footprint(*html));
+            m_boards.put(key, *html);
             emit boardsChanged();
         }
         if (waiting)
@@ -129,8 +125,7 @@ QFuture<std::optional<QString>> MacHighlights::boardFor(const HighlightTile &til
 
 void MacHighlights::remove(const QString &id, const QString &row)
 {
-    hold(pictureKey(id), 0);
-    if (m_pictures.erase(id) > 0)
+    if (m_pictures.erase(id))
         emit picturesChanged();
     m_cache.remove(id);
     send(ClientFrame::HighlightRemove {.row = row, .highlight = id});
@@ -173,28 +168,9 @@ void MacHighlights::sessionGone(const QString &sessionId) {}
 
 void MacHighlights::dropConnectionState() {}
 
-QString MacHighlights::pictureKey(const QString &id)
+// What it keeps is in its stores, which give back on their own: nothing is charged here.
+bool MacHighlights::dropHeld(const QString &)
 {
-    return kPictureKey + id;
-}
-
-// Pictures are also in the cache on disk and boards on the service: a view that shows one holds
-// its own copy, and one shown again is fetched again.
-bool MacHighlights::dropHeld(const QString &key)
-{
-    hold(key, 0);
-    if (key.startsWith(kPictureKey)) {
-        if (m_pictures.erase(key.sliced(kPictureKey.size())) == 0)
-            return false;
-        emit picturesChanged();
-        return true;
-    }
-    if (key.startsWith(kBoardKey)) {
-        if (m_boards.erase(key.sliced(kBoardKey.size())) == 0)
-            return false;
-        emit boardsChanged();
-        return true;
-    }
     return false;
 }
 

@@ -43,8 +43,8 @@ public:
     void setOffered(bool offered);
     const HighlightCache &cache() const { return m_cache; }
 
-    const std::map<QString, QByteArray> &pictures() const { return m_pictures; }
-    const std::map<QString, QString> &boards() const { return m_boards; }
+    const std::map<QString, QByteArray> &pictures() const { return m_pictures.all(); }
+    const std::map<QString, QString> &boards() const { return m_boards.all(); }
 
     // The picture in memory, without asking anyone.
     Picture picture(const QString &id) const;
@@ -73,7 +73,6 @@ protected:
     bool dropHeld(const QString &key) override;
 
 private:
-    static QString pictureKey(const QString &id);
     template <class T>
     using Waiters = std::vector<std::shared_ptr<QPromise<T>>>;
     // A future of its own for each caller: a QFuture runs only one continuation, so callers
@@ -92,8 +91,24 @@ private:
     void settle(const QString &highlight, const FeatureResult<HighlightImage> &result);
 
     HighlightCache m_cache;
-    std::map<QString, QByteArray> m_pictures;
-    std::map<QString, QString> m_boards;
+    // Pictures are also in the cache on disk and boards on the service: a view that shows one
+    // holds its own copy, and one shown again is fetched again, so none is kept for the window.
+    HeldStore<QString, QByteArray> m_pictures {sharedBudget(),
+        {
+            .name = QStringLiteral("highlight pictures"),
+            // A picture's bytes are kept whole: a part of one shows nothing.
+            .cap = [](QByteArray &) {},
+            .shows = [](const QString &) { return false; },
+            .gaveBack = [this](const QString &) { emit picturesChanged(); },
+        }};
+    HeldStore<QString, QString> m_boards {sharedBudget(),
+        {
+            .name = QStringLiteral("highlight boards"),
+            // A board is a page its view renders whole; a cut one would not render.
+            .cap = [](QString &) {},
+            .shows = [](const QString &) { return false; },
+            .gaveBack = [this](const QString &) { emit boardsChanged(); },
+        }};
     // The image requests under way, by request id.
     PendingRequests<HighlightImage> m_pending;
     std::map<QString, Waiters<Picture>> m_loading;

@@ -5,8 +5,31 @@
 
 namespace quorvel {
 
+qint64 heapBytes(const KeptPlan &plan)
+{
+    return heapBytes(static_cast<const PlanFile &>(plan));
+}
+
 // Plan writes wait for no answer, so there is no time-out to keep.
-MacPlans::MacPlans(QObject *parent) : LinkClient(QStringLiteral("plan_"), std::chrono::milliseconds::zero(), parent) {}
+MacPlans::MacPlans(QObject *parent) : LinkClient(QStringLiteral("plan_"), std::chrono::milliseconds::zero(), parent)
+{
+    keepsIn(m_files);
+}
+
+// A followed session's plan is on screen; one read earlier comes again when it is followed.
+HeldStore<QString, KeptPlan>::Rules MacPlans::fileRules()
+{
+    return {
+        .name = QStringLiteral("plans"),
+        .cap = [](KeptPlan &plan) {
+            const qint64 length = plan.text.size();
+            if (held::cap(plan.text))
+                plan.cutFrom = length;
+        },
+        .shows = [this](const QString &sessionId) { return m_followers.count(sessionId) > 0; },
+        .gaveBack = [this](const QString &) { touch(this, &MacPlans::filesChanged); },
+    };
+}
 
 void MacPlans::setOffered(bool offered)
 {
@@ -46,19 +69,20 @@ bool MacPlans::removeRefusal(const QString &sessionId)
 
 void MacPlans::write(const QString &text, const QString &sessionId)
 {
-    const auto it = m_files.find(sessionId);
-    if (it == m_files.end())
+    const KeptPlan *kept = m_files.find(sessionId);
+    if (!kept)
         return;
     // A plan kept cut short holds only its beginning: an edit of it, written back, would lose the
     // plan's end. The kept plan stays as it came, and so does the file.
-    if (m_cut.count(sessionId) || LinkBudget::carriesCutMarker(text)) {
+    if (kept->cutFrom || LinkBudget::carriesCutMarker(text)) {
         m_refusals[sessionId] = QString::fromUtf8(kTooLongToEdit);
         touch(this, &MacPlans::refusalsChanged);
         return;
     }
-    it->second.text = text;
-    it->second.by = PlanFile::Author::user;
-    hold(sessionId, LinkBudget::footprintOf(it->second));
+    m_files.changeAsWritten(sessionId, [&](KeptPlan &plan) {
+        plan.text = text;
+        plan.by = PlanFile::Author::user;
+    });
     touch(this, &MacPlans::filesChanged);
     // A plan cut to the limit would lose its end on disk: it is not sent at all, and says so.
     if (characterCount(text) > maxWriteCharacters) {
@@ -74,39 +98,34 @@ void MacPlans::write(const QString &text, const QString &sessionId)
 
 void MacPlans::received(const PlanFile &given)
 {
-    PlanFile file = given;
-    const qint64 length = given.text.size();
-    const bool cut = LinkBudget::capText(file.text);
+    const PlanFile &file = given;
     // Only this client's own write coming back keeps what was typed since; an edit from
     // another device (no id, or an id that is not ours) is taken in like the agent's.
     const bool ours = file.id && m_writing.erase(*file.id) > 0;
-    const auto it = m_files.find(file.sessionId);
+    const KeptPlan *was = m_files.find(file.sessionId);
     // Plans are kept for the sessions followed here (and stay once read), not for any session
     // the service names.
-    if (!ours && it == m_files.end() && !m_followers.count(file.sessionId))
+    if (!ours && !was && !m_followers.count(file.sessionId))
         return;
-    if (ours && file.by == PlanFile::Author::user && it != m_files.end() && it->second.by == PlanFile::Author::user) {
-        PlanFile kept = file;
-        kept.text = it->second.text;
-        it->second = kept;
-        hold(file.sessionId, LinkBudget::footprintOf(kept));
+    if (ours && file.by == PlanFile::Author::user && was && was->by == PlanFile::Author::user) {
+        // What was typed since stays, as typed.
+        m_files.changeAsWritten(file.sessionId, [&](KeptPlan &plan) {
+            QString typed = std::move(plan.text);
+            static_cast<PlanFile &>(plan) = file;
+            plan.text = std::move(typed);
+        });
         touch(this, &MacPlans::filesChanged);
         return;
     }
-    if (cut)
-        m_cut[file.sessionId] = length;
-    else
-        m_cut.erase(file.sessionId);
-    m_files[file.sessionId] = file;
-    hold(file.sessionId, LinkBudget::footprintOf(file));
+    m_files.put(file.sessionId, KeptPlan {file, std::nullopt});
     touch(this, &MacPlans::filesChanged);
     removeRefusal(file.sessionId);
 }
 
 std::optional<qint64> MacPlans::cutLength(const QString &sessionId) const
 {
-    const auto it = m_cut.find(sessionId);
-    return it == m_cut.end() ? std::nullopt : std::optional(it->second);
+    const KeptPlan *plan = m_files.find(sessionId);
+    return plan ? plan->cutFrom : std::nullopt;
 }
 
 bool MacPlans::refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message)
@@ -133,10 +152,7 @@ void MacPlans::forget(const QString &sessionId)
 
 bool MacPlans::dropFile(const QString &sessionId)
 {
-    const bool had = m_files.erase(sessionId) > 0;
-    m_cut.erase(sessionId);
-    hold(sessionId, 0);
-    return had;
+    return m_files.erase(sessionId);
 }
 
 // ---- as its link's client -------------------------------------------------------------------

@@ -14,6 +14,14 @@
 
 namespace quorvel {
 
+// A session's plan as kept: the file, and the plan's full length when its text was cut short
+// on the way in (LinkBudget::capText).
+struct KeptPlan : PlanFile {
+    std::optional<qint64> cutFrom;
+};
+
+qint64 heapBytes(const KeptPlan &plan);
+
 class MacPlans : public LinkClient {
     Q_OBJECT
 
@@ -30,7 +38,7 @@ public:
     // Every welcome: when offered, every followed session is subscribed again.
     void setOffered(bool offered);
 
-    const std::map<QString, PlanFile> &files() const { return m_files; }
+    const std::map<QString, KeptPlan> &files() const { return m_files.all(); }
     const std::map<QString, QString> &refusals() const { return m_refusals; }
     // The plan's full length when the one kept here was cut short (LinkBudget::capText): it is
     // then read-only here, and nothing is written, copied or built from it.
@@ -62,12 +70,12 @@ private:
     // Forgets the session's plan and what it was charged; true when one was kept.
     bool dropFile(const QString &sessionId);
 
-    std::map<QString, PlanFile> m_files;
+    HeldStore<QString, KeptPlan>::Rules fileRules();
+
+    HeldStore<QString, KeptPlan> m_files {sharedBudget(), fileRules()};
     std::map<QString, QString> m_refusals;
     std::map<QString, int> m_followers;
     std::map<QString, QString> m_writing;
-    // Sessions whose plan is kept cut short, with the plan's full length.
-    std::map<QString, qint64> m_cut;
 };
 
 } // namespace quorvel

@@ -19,7 +19,7 @@ void MacPublishing::setOffered(bool offered)
 
 void MacPublishing::setLinks(std::optional<Links> links)
 {
-    hold(QStringLiteral("links"), links ? LinkBudget::footprintOf(*links) : 0);
+    hold(QStringLiteral("links"), links ? quorvel::heldBytes(*links) : 0);
     setIfChanged(m_links, std::move(links), this, &MacPublishing::linksChanged);
 }
 

@@ -41,7 +41,7 @@ std::optional<VoiceProviderInfo> MacVoiceKeys::provider(const QString &id) const
 
 void MacVoiceKeys::setProviders(std::optional<std::vector<VoiceProviderInfo>> providers)
 {
-    hold(QStringLiteral("providers"), providers ? LinkBudget::footprintOf(*providers) : 0);
+    hold(QStringLiteral("providers"), providers ? quorvel::heldBytes(*providers) : 0);
     setIfChanged(m_providers, std::move(providers), this, &MacVoiceKeys::providersChanged);
 }
 

@@ -1,0 +1,252 @@
+// Every store a peer's frames fill, flooded through the link's own door past a small budget:
+// what the budget is charged is what the heap really holds, within a stated tolerance; what the
+// window does not show is given back, and what it shows is never dropped.
+//
+// The real bytes are glibc's own count (mallinfo2: the chunks in use and the mapped ones) from
+// before the first frame to after the last, every frame made and freed in between, so what
+// stays is what the link and its clients hold. The tolerance covers what is held beside the
+// stores (the budget's own book of keys, the sessions' list) and the allocator's caches.
+
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/Plans/Model/MacPlans.h"
+#include "Link/LinkBudget.h"
+#include "Link/MacLink.h"
+#include "LinkClients/FeatureClients.h"
+#include "tests/registries/PlanTitleCard.h"
+
+#include <QTest>
+
+#include <malloc.h>
+
+using namespace quorvel;
+
+namespace {
+
+// What the heap holds now: chunks in use in every arena, and mapped blocks.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+PairedDaemon desk()
+{
+    PairedDaemon d;
+    d.id = QStringLiteral("d-1");
+    d.name = QStringLiteral("Desk");
+    d.host = QStringLiteral("127.0.0.1");
+    d.port = 1;
+    return d;
+}
+
+Session session(const QString &id)
+{
+    Session s;
+    s.id = id;
+    s.name = id;
+    s.cwd = QStringLiteral("/tmp");
+    s.statusSince = QDateTime::currentDateTimeUtc();
+    s.createdAt = s.statusSince;
+    return s;
+}
+
+// A text of `chars` characters that starts with `head`, as the wire decoder makes one: its
+// block holds what it needs.
+QString text(const QString &head, qsizetype chars)
+{
+    QString t = head + QString(std::max<qsizetype>(0, chars - head.size()), QLatin1Char('x'));
+    t.squeeze();
+    return t;
+}
+
+// The shown session and the ones no pane shows.
+const QString kShown = QStringLiteral("shown");
+QString unshown(int i)
+{
+    return QStringLiteral("other-%1").arg(i);
+}
+
+constexpr int kUnshown = 6;
+// Small enough that each flood goes well past it.
+constexpr qint64 kLimit = 6 * 1024 * 1024;
+// A megabyte of characters a text: the service's worst.
+constexpr qsizetype kHuge = 1000000;
+
+// More than a row of any terminal shows (MacLink::kMaxRowChars and its marker).
+constexpr qsizetype kWidestRow = 4096 + 64;
+
+// Real and charged bytes agree within this part of the real ones, and this much beside.
+constexpr double kTolerance = 0.10;
+constexpr qint64 kSlack = 256 * 1024;
+
+} // namespace
+
+class TestHeldStores : public QObject {
+    Q_OBJECT
+
+private slots:
+    void floodedStores_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("activity") << QStringLiteral("activity");
+        QTest::newRow("prompts") << QStringLiteral("prompts");
+        QTest::newRow("screens with million-character rows") << QStringLiteral("screens");
+        QTest::newRow("plans, one kept cut") << QStringLiteral("plans");
+        QTest::newRow("plan titles (a new tool kind)") << QStringLiteral("titles");
+        QTest::newRow("command center thread past its shown entries") << QStringLiteral("thread");
+    }
+
+    void floodedStores()
+    {
+        QFETCH(QString, store);
+        MacLink link(desk());
+        // A plan frame goes to the first client that takes it: the titles' row has theirs first.
+        if (store == QLatin1String("titles"))
+            test::attachPlanTitles(link);
+        attachFeatureClients(link);
+        if (store != QLatin1String("titles"))
+            test::attachPlanTitles(link);
+        link.budget().setLimit(kLimit);
+        {
+            std::vector<Session> sessions {session(kShown)};
+            for (int i = 0; i < kUnshown; ++i)
+                sessions.push_back(session(unshown(i)));
+            link.dispatch(DaemonFrame::Sessions {sessions});
+        }
+        link.subscribe(kShown);
+        auto *plans = link.client<MacPlans>();
+        auto *thread = link.client<MacCommandCenterThread>();
+        auto *titles = link.client<test::MacPlanTitles>();
+        QVERIFY(plans && thread && titles);
+        // Read earlier, then no longer followed: only the shown session's plan is.
+        plans->follow(kShown);
+        for (int i = 0; i < kUnshown; ++i)
+            plans->follow(unshown(i));
+
+        const qint64 chargedBefore = link.budget().used();
+        const qint64 realBefore = heapInUse();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        // The unshown sessions first, each well past a share, then the shown one past the whole.
+        const auto flood = [&](const QString &sessionId, int round) {
+            if (store == QLatin1String("activity")) {
+                Activity activity;
+                activity.sessionId = sessionId;
+                for (int i = 0; i < 4; ++i) {
+                    ActivityEntry e;
+                    e.text = text(QStringLiteral("entry %1.%2 ").arg(round).arg(i), kHuge);
+                    e.at = now.addSecs(round);
+                    activity.entries.push_back(e);
+                }
+                link.dispatch(DaemonFrame::Activity {activity});
+            } else if (store == QLatin1String("prompts")) {
+                for (int i = 0; i < 4; ++i) {
+                    Prompt p;
+                    p.sessionId = sessionId;
+                    p.promptId = QStringLiteral("%1-p%2").arg(sessionId).arg(round * 4 + i);
+                    p.since = now.addSecs(round * 4 + i);
+                    p.tool = QStringLiteral("Bash");
+                    p.detail = text(QStringLiteral("run %1 ").arg(round * 4 + i), kHuge);
+                    link.dispatch(DaemonFrame::Prompt {p});
+                }
+            } else if (store == QLatin1String("screens")) {
+                Screen s;
+                s.sessionId = sessionId;
+                s.seq = round;
+                s.cols = 120;
+                s.rows = 6;
+                for (int i = 0; i < 6; ++i)
+                    s.lines.push_back(text(QStringLiteral("row %1.%2 ").arg(round).arg(i), kHuge));
+                link.dispatch(DaemonFrame::Screen {s});
+            } else if (store == QLatin1String("plans") || store == QLatin1String("titles")) {
+                PlanFile file;
+                file.sessionId = sessionId;
+                file.file = QStringLiteral("plan.md");
+                file.folder = QStringLiteral("/tmp");
+                file.text = text(QStringLiteral("# Plan %1 of %2\n").arg(round).arg(sessionId), kHuge);
+                if (store == QLatin1String("titles"))
+                    file.text = text(QStringLiteral("# Plan %1 of %2 ").arg(round).arg(sessionId), kHuge);
+                file.modified = now;
+                link.dispatch(DaemonFrame::Plan {file});
+                // One plan a session is little: the shown session's feed brings the budget past
+                // its limit.
+                if (sessionId == kShown) {
+                    Activity activity;
+                    activity.sessionId = kShown;
+                    for (int i = 0; i < 4; ++i) {
+                        ActivityEntry e;
+                        e.text = text(QStringLiteral("entry %1.%2 ").arg(round).arg(i), kHuge);
+                        e.at = now.addSecs(round);
+                        activity.entries.push_back(e);
+                    }
+                    link.dispatch(DaemonFrame::Activity {activity});
+                }
+            } else {
+                for (int i = 0; i < 8; ++i) {
+                    CommandCenterEntry e;
+                    e.id = QStringLiteral("e%1").arg(round * 8 + i);
+                    e.at = now.addSecs(round * 8 + i);
+                    e.kind = QStringLiteral("you");
+                    e.text = text(QStringLiteral("typed %1 ").arg(round * 8 + i), 100000);
+                    link.dispatch(DaemonFrame::CommandCenterEntry {e});
+                }
+            }
+        };
+        for (int i = 0; i < kUnshown; ++i) {
+            if (i == 2)
+                for (int j = 0; j < kUnshown; ++j)
+                    plans->unfollow(unshown(j));
+            flood(unshown(i), i);
+        }
+        for (int round = 0; round < 6; ++round)
+            flood(kShown, 10 + round);
+
+        const qint64 charged = link.budget().used() - chargedBefore;
+        const qint64 real = heapInUse() - realBefore;
+        qInfo("%s: charged %lld, real %lld bytes", qPrintable(store), qlonglong(charged), qlonglong(real));
+        QVERIFY2(link.budget().used() <= link.budget().limit(), qPrintable(QString::number(link.budget().used())));
+        QVERIFY2(qAbs(real - charged) <= qint64(kTolerance * double(real)) + kSlack,
+                 qPrintable(QStringLiteral("charged %1, real %2").arg(charged).arg(real)));
+
+        // What shows stays, what does not was given back.
+        if (store == QLatin1String("activity")) {
+            const auto &entries = link.activity().at(kShown).entries;
+            QVERIFY(entries.back().text.startsWith(QStringLiteral("entry 15.3 ")));
+            QVERIFY(!link.activity().count(unshown(0)));
+        } else if (store == QLatin1String("prompts")) {
+            // A session no pane shows keeps the one prompt its card shows; the shown one keeps
+            // that and its newest.
+            QCOMPARE(link.prompts().count(unshown(0)), 1);
+            QCOMPARE(link.prompts().prompt(unshown(0))->promptId, unshown(0) + QStringLiteral("-p0"));
+            QCOMPARE(link.prompts().prompt(kShown)->promptId, kShown + QStringLiteral("-p40"));
+            QCOMPARE(link.prompts().all.back().promptId, kShown + QStringLiteral("-p63"));
+        } else if (store == QLatin1String("screens")) {
+            const Screen &screen = link.screens().at(kShown);
+            QVERIFY(screen.lines.front().startsWith(QStringLiteral("row 15.0 ")));
+            // Wider than any terminal, and far short of the million characters sent.
+            QVERIFY(screen.lines.front().size() < kWidestRow);
+            QVERIFY(screen.lines.front().endsWith(QStringLiteral("(1,000,000 characters in all)")));
+        } else if (store == QLatin1String("plans")) {
+            // The followed plan stays cut, its length known; plans no longer followed went.
+            QVERIFY(plans->files().count(kShown));
+            QVERIFY(plans->files().at(kShown).text.startsWith(QStringLiteral("# Plan 15 of shown")));
+            QCOMPARE(plans->cutLength(kShown), std::optional<qint64>(kHuge));
+            QVERIFY(!plans->files().count(unshown(0)));
+            QVERIFY(!plans->cutLength(unshown(0)));
+        } else if (store == QLatin1String("titles")) {
+            QVERIFY(titles->title(kShown));
+            QVERIFY(titles->title(kShown)->startsWith(QStringLiteral("Plan 15 of shown")));
+            QVERIFY(!titles->title(unshown(0)));
+        } else {
+            const auto &entries = thread->entries();
+            QVERIFY(entries.size() >= MacCommandCenterThread::kShownEntries);
+            QVERIFY(entries.size() < 8 * size_t(6 + kUnshown));
+            QCOMPARE(entries.back().id, QStringLiteral("e127"));
+            // The thread's end, without a gap.
+            for (size_t i = 0; i < entries.size(); ++i)
+                QCOMPARE(entries[i].id, QStringLiteral("e%1").arg(128 - int(entries.size()) + int(i)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeldStores)
+#include "test_held_stores.moc"
