@@ -174,6 +174,19 @@ private:
     // Kept through the row's redraws, so that its spring between forms runs on.
     QPointer<TopRowCluster> m_talk;
     QList<QWidget *> m_trailing;
+    // Which pieces the row holds; a refresh that keeps them updates those pieces in place, so
+    // that the one with the keyboard is never taken from under it.
+    struct Shape {
+        bool lead = false;
+        bool talk = false;
+        bool awake = false;
+        bool activity = false;
+        bool tools = false;
+        bool operator==(const Shape &) const = default;
+    };
+    std::optional<Shape> m_shape;
+    QPointer<QWidget> m_add;
+    QPointer<QWidget> m_toggle;
 };
 
 } // namespace quorvel

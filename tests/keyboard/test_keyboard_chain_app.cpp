@@ -1,0 +1,237 @@
+// One Tab chain through the assembled application against the stand-in service, with real key
+// events: from a composer, the top row, a sidebar row or the toolbox, Tab reaches the selected
+// pane's question card and its composer, walk after walk while the service changes what it
+// serves, and every stop is a named control a screen reader holds in its tree.
+
+#include "../shell/RunningApp.h"
+#include "App/Selection.h"
+#include "App/ToolboxController.h"
+#include "App/WindowTopRow.h"
+
+#include "Features/Canvas/Views/CanvasPage.h"
+#include "Features/Composer/Views/PromptCard.h"
+#include "Features/Sidebar/Views/SidebarView.h"
+#include "Features/Toolbox/Views/ToolTabView.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QPointer>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Start { composer, topRow, sidebarRow, toolbox };
+
+QJsonObject askingSession()
+{
+    QJsonObject s = standinSession(u"s1"_s, u"waiting"_s, u"g"_s);
+    s.insert(u"waitingFor"_s, u"answer"_s);
+    const QJsonObject question {{u"promptId"_s, u"q1"_s}, {u"kind"_s, u"question"_s}, {u"since"_s, u"2026-01-01T10:00:00.000Z"_s},
+                                {u"questions"_s, QJsonArray {QJsonObject {{u"question"_s, u"Which format?"_s}, {u"multiSelect"_s, false},
+                                                                          {u"options"_s, QJsonArray {QJsonObject {{u"label"_s, u"Markdown"_s}},
+                                                                                                     QJsonObject {{u"label"_s, u"HTML"_s}}}}}}}};
+    return {{u"session"_s, s}, {u"prompts"_s, QJsonArray {question}}};
+}
+
+QString describe(const QWidget *w)
+{
+    if (!w)
+        return u"(none)"_s;
+    QString text = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        text += u" \""_s + b->text() + u'"';
+    return text;
+}
+
+// What is wrong with `w` as a Tab stop a screen reader follows, if anything: it has an object name,
+// an interface with a name and a role, and each of its ancestors' interfaces holds it as a
+// child up to its window's.
+QString stopFault(QWidget *w)
+{
+    if (!w)
+        return u"no stop"_s;
+    if (w->objectName().isEmpty())
+        return u"no object name"_s;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface || !iface->isValid())
+        return u"no accessible object"_s;
+    if (iface->text(QAccessible::Name).trimmed().isEmpty())
+        return u"no accessible name"_s;
+    if (iface->role() == QAccessible::NoRole || iface->role() == QAccessible::Client)
+        return u"no role"_s;
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(w->window());
+    QAccessibleInterface *child = iface;
+    for (int depth = 0; depth < 200; ++depth) {
+        if (child == window || child->object() == w->window())
+            return {};
+        QAccessibleInterface *parent = child->parent();
+        if (!parent)
+            return u"out of the tree under "_s + describe(qobject_cast<QWidget *>(child->object()));
+        if (parent->indexOfChild(child) < 0)
+            return u"not a child of "_s + describe(qobject_cast<QWidget *>(parent->object()));
+        child = parent;
+    }
+    return u"no way up to the window"_s;
+}
+
+} // namespace
+
+class TestKeyboardChainApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RunningApp> m_running;
+    int m_served = 0;
+
+    MainWindow *window() const { return m_running->window(); }
+
+    views::PanePromptCard *card() const
+    {
+        for (auto *c : window()->findChildren<views::PanePromptCard *>())
+            if (c->isVisible())
+                return c;
+        return nullptr;
+    }
+    QWidget *composer() const { return window()->findChild<QWidget *>(u"composer-s1"_s); }
+
+    // The first control of the top row Tab stops at.
+    QWidget *topRowStop() const
+    {
+        auto *row = window()->findChild<SessionsTopRow *>();
+        if (!row)
+            return nullptr;
+        for (QWidget *w = row->nextInFocusChain(); w && w != row; w = w->nextInFocusChain())
+            if (row->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+                return w;
+        return nullptr;
+    }
+    // The selected session's card in the sidebar.
+    QWidget *sidebarStop() const
+    {
+        auto *sidebar = window()->findChild<SidebarView *>();
+        if (!sidebar)
+            return nullptr;
+        for (auto *card : sidebar->findChildren<SidebarRowButton *>())
+            if (card->isVisible() && card->session().id == u"s1"_s)
+                return card;
+        return nullptr;
+    }
+    QWidget *toolboxStop() const
+    {
+        for (ToolTabView *t : window()->findChildren<ToolTabView *>())
+            if (t->isVisible() && (t->focusPolicy() & Qt::TabFocus))
+                return t;
+        return nullptr;
+    }
+
+    // The keyboard where the walk starts, as the person puts it there: a click in the composer,
+    // Tab's own focus elsewhere.
+    bool startAt(Start start)
+    {
+        if (start == Start::composer) {
+            QWidget *edit = composer();
+            if (!edit || !edit->isVisible())
+                return false;
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(20, edit->height() / 2));
+            return QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 5000);
+        }
+        QWidget *at = start == Start::topRow ? topRowStop() : start == Start::sidebarRow ? sidebarStop() : toolboxStop();
+        if (!at)
+            return false;
+        at->setFocus(Qt::TabFocusReason);
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == at; }, 5000);
+    }
+
+    // The service tells of a change to another session than the selected one: its status and its
+    // last line, as an agent at work sends them.
+    void serveAChange()
+    {
+        ++m_served;
+        const QString id = m_served % 2 ? u"s2"_s : u"s3"_s;
+        QJsonObject s = standinSession(id, m_served % 3 ? u"working"_s : u"idle"_s, id == u"s2"_s ? u"g"_s : u"h"_s);
+        s.insert(u"lastLine"_s, u"Step %1 of the refund work."_s.arg(m_served));
+        m_running->push({{u"type"_s, u"session.updated"_s}, {u"session"_s, s}});
+    }
+
+    // Presses Tab where the keyboard is, as the keyboard would, and answers the new focus.
+    static QWidget *tab()
+    {
+        QWidget *from = QApplication::focusWidget();
+        QTest::keyClick(from ? from : QApplication::activeWindow(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+
+public:
+    static void initMain() { Canvas::registerScheme(); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        SettingsStore *store = SettingsStore::standard();
+        for (const QString &key : store->keys())
+            store->remove(key);
+    }
+    void cleanup() { m_running.reset(); }
+
+    void tabReachesTheCardAndComposer_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::newRow("from the composer") << int(Start::composer);
+        QTest::newRow("from the top row") << int(Start::topRow);
+        QTest::newRow("from a sidebar row") << int(Start::sidebarRow);
+        QTest::newRow("from the toolbox") << int(Start::toolbox);
+    }
+    void tabReachesTheCardAndComposer()
+    {
+        QFETCH(int, start);
+        QJsonArray conversations;
+        for (int i = 0; i < 3; ++i)
+            conversations.append(QJsonObject {{u"id"_s, u"conv-%1"_s.arg(i)}, {u"agent"_s, u"claude"_s}, {u"cwd"_s, u"/home/ada/web-shop"_s},
+                                              {u"title"_s, u"Conversation %1"_s.arg(i)}, {u"lastPrompt"_s, u"Go on."_s}, {u"updatedAt"_s, u"now-5m"_s}});
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QVERIFY(m_running->start({askingSession(), standinSession(u"s2"_s, u"idle"_s, u"g"_s), standinSession(u"s3"_s, u"idle"_s, u"h"_s)},
+                                 std::nullopt, {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}}));
+        Application *state = m_running->state();
+        window()->resize(1400, 900);
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        state->selection().setSelection(u"s1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(card() && composer() && composer()->isVisible(), 15000);
+        if (Start(start) == Start::toolbox) {
+            state->toolbox()->toggleToolbox();
+            QTRY_VERIFY_WITH_TIMEOUT(toolboxStop(), 10000);
+        }
+        QTest::qWait(300);
+
+        for (int run = 0; run < 20; ++run) {
+            QVERIFY2(startAt(Start(start)), qPrintable(u"run %1: the walk's start is not there"_s.arg(run)));
+            QStringList walk {describe(QApplication::focusWidget())};
+            QStringList faults;
+            bool cardMet = false;
+            bool composerMet = Start(start) == Start::composer;
+            for (int i = 0; i < 90 && !(cardMet && composerMet); ++i) {
+                // The service changes what it serves at a different point of each walk.
+                if (i == run % 8)
+                    serveAChange();
+                QWidget *w = tab();
+                walk << describe(w);
+                if (const QString fault = stopFault(w); !fault.isEmpty())
+                    faults << walk.last() + u": "_s + fault;
+                cardMet |= card() && w && card()->isAncestorOf(w);
+                composerMet |= w && w == composer();
+            }
+            const QString told = u"run %1\nfaults:\n%2\nwalk:\n%3"_s.arg(run).arg(faults.join(u'\n'), walk.join(u'\n'));
+            QVERIFY2(faults.isEmpty(), qPrintable(told));
+            QVERIFY2(cardMet && composerMet, qPrintable(told));
+        }
+    }
+};
+
+QTEST_MAIN(TestKeyboardChainApp)
+#include "test_keyboard_chain_app.moc"
