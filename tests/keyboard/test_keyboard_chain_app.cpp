@@ -1,7 +1,8 @@
 // One Tab chain through the assembled application against the stand-in service, with real key
 // events: from a composer, the top row, a sidebar row or the toolbox, Tab reaches the selected
 // pane's question card and its composer, walk after walk while the service changes what it
-// serves, and every stop is a named control a screen reader holds in its tree.
+// serves, and every stop is a named control a screen reader holds in its tree; so is every menu
+// while it is open.
 
 #include "../shell/RunningApp.h"
 #include "App/Selection.h"
@@ -16,7 +17,9 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -77,6 +80,21 @@ QString stopFault(QWidget *w)
     }
     return u"no way up to the window"_s;
 }
+
+// Whether walking down from the application's root meets `wanted`.
+bool treeHolds(QAccessibleInterface *face, QAccessibleInterface *wanted, int depth = 0)
+{
+    if (!face || depth > 64)
+        return false;
+    if (face == wanted || (face->object() && face->object() == wanted->object()))
+        return true;
+    for (int i = 0; i < face->childCount(); ++i)
+        if (treeHolds(face->child(i), wanted, depth + 1))
+            return true;
+    return false;
+}
+
+enum class Menu { toolboxAdd, groupMore, sessionRow };
 
 } // namespace
 
@@ -146,6 +164,27 @@ class TestKeyboardChainApp : public QObject {
         return QTest::qWaitFor([&] { return QApplication::focusWidget() == at; }, 5000);
     }
 
+    // Starts the window with the asking session selected and its card shown.
+    bool startWindow()
+    {
+        QJsonArray conversations;
+        for (int i = 0; i < 3; ++i)
+            conversations.append(QJsonObject {{u"id"_s, u"conv-%1"_s.arg(i)}, {u"agent"_s, u"claude"_s}, {u"cwd"_s, u"/home/ada/web-shop"_s},
+                                              {u"title"_s, u"Conversation %1"_s.arg(i)}, {u"lastPrompt"_s, u"Go on."_s}, {u"updatedAt"_s, u"now-5m"_s}});
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        if (!m_running->start({askingSession(), standinSession(u"s2"_s, u"idle"_s, u"g"_s), standinSession(u"s3"_s, u"idle"_s, u"h"_s)},
+                              std::nullopt,
+                              {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}},
+                               {u"daemon"_s, QJsonObject {{u"id"_s, u"standin-app"_s}, {u"name"_s, u"Desk"_s}, {u"groupNames"_s, 1}}}}))
+            return false;
+        window()->resize(1400, 900);
+        window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(window()))
+            return false;
+        m_running->state()->selection().setSelection(u"s1"_s);
+        return QTest::qWaitFor([&] { return card() && composer() && composer()->isVisible(); }, 15000);
+    }
+
     // The service tells of a change to another session than the selected one: its status and its
     // last line, as an agent at work sends them.
     void serveAChange()
@@ -190,19 +229,8 @@ private slots:
     void tabReachesTheCardAndComposer()
     {
         QFETCH(int, start);
-        QJsonArray conversations;
-        for (int i = 0; i < 3; ++i)
-            conversations.append(QJsonObject {{u"id"_s, u"conv-%1"_s.arg(i)}, {u"agent"_s, u"claude"_s}, {u"cwd"_s, u"/home/ada/web-shop"_s},
-                                              {u"title"_s, u"Conversation %1"_s.arg(i)}, {u"lastPrompt"_s, u"Go on."_s}, {u"updatedAt"_s, u"now-5m"_s}});
-        m_running = std::make_unique<RunningApp>(m_dir->path());
-        QVERIFY(m_running->start({askingSession(), standinSession(u"s2"_s, u"idle"_s, u"g"_s), standinSession(u"s3"_s, u"idle"_s, u"h"_s)},
-                                 std::nullopt, {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}}));
+        QVERIFY(startWindow());
         Application *state = m_running->state();
-        window()->resize(1400, 900);
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-        state->selection().setSelection(u"s1"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(card() && composer() && composer()->isVisible(), 15000);
         if (Start(start) == Start::toolbox) {
             state->toolbox()->toggleToolbox();
             QTRY_VERIFY_WITH_TIMEOUT(toolboxStop(), 10000);
@@ -230,6 +258,74 @@ private slots:
             QVERIFY2(faults.isEmpty(), qPrintable(told));
             QVERIFY2(cardMet && composerMet, qPrintable(told));
         }
+    }
+
+    // Each menu a person opens is in the accessibility tree while it is open: the toolbox's Add
+    // menu opened with Space, a group's "···" menu and a session row's menu from the pointer.
+    void openMenusAreInTheTree_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("the toolbox's Add menu") << int(Menu::toolboxAdd);
+        QTest::newRow("a group's More menu") << int(Menu::groupMore);
+        QTest::newRow("a session row's menu") << int(Menu::sessionRow);
+    }
+    void openMenusAreInTheTree()
+    {
+        QFETCH(int, which);
+        QVERIFY(startWindow());
+        QWidget *opener = nullptr;
+        if (Menu(which) == Menu::toolboxAdd) {
+            m_running->state()->toolbox()->toggleToolbox();
+            QTRY_VERIFY_WITH_TIMEOUT(opener = [this]() -> QWidget * {
+                for (QWidget *w : window()->findChildren<QWidget *>(u"AddToolMenu"_s))
+                    if (w->isVisible())
+                        return w;
+                return nullptr;
+            }(), 10000);
+        } else if (Menu(which) == Menu::groupMore) {
+            for (QWidget *w : window()->findChildren<QWidget *>(u"groupMore"_s))
+                if (w->isVisible() && !opener)
+                    opener = w;
+        } else {
+            opener = sidebarStop();
+        }
+        QVERIFY(opener);
+        QTest::qWait(300);
+
+        // Looked at while it is open (a menu may hold the event loop until it closes), then closed.
+        QString found = u"no menu opened"_s;
+        bool looked = false;
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible() || looked)
+                return;
+            looked = true;
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(menu);
+            if (!face)
+                found = u"the open menu has no accessible object"_s;
+            else if (!treeHolds(QAccessible::queryAccessibleInterface(qApp), face))
+                found = u"the open menu is not in the tree"_s;
+            else if (menu->actions().isEmpty())
+                found = u"the open menu holds nothing"_s;
+            else
+                found.clear();
+            menu->close();
+        });
+        poll->start(50);
+        if (Menu(which) == Menu::toolboxAdd) {
+            opener->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(opener, Qt::Key_Space);
+        } else if (Menu(which) == Menu::groupMore) {
+            QTest::mouseClick(opener, Qt::LeftButton);
+        } else {
+            const QPoint at(opener->width() / 2, opener->height() / 2);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, opener->mapToGlobal(at));
+            QApplication::sendEvent(opener, &event);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(looked, 10000);
+        delete poll;
+        QVERIFY2(found.isEmpty(), qPrintable(found));
     }
 };
 
