@@ -1,10 +1,13 @@
 #include "UI/Controls/OffscreenReport.h"
+#include "UI/Controls/ElidedLabel.h"
 
 #include <QAbstractButton>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QTextDocumentFragment>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -30,13 +33,19 @@ public:
         return s;
     }
 
-    // A button keeps what a screen reader asks of one: its words as its name, and a press.
+    // A button keeps what a screen reader asks of one: its words as its name, and a press; a
+    // label its words.
     QString text(QAccessible::Text t) const override
     {
         const QString own = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && own.isEmpty())
-            if (auto *b = button())
-                return QString(b->text()).remove(QLatin1Char('&'));
+        if (t != QAccessible::Name || !own.isEmpty())
+            return own;
+        if (auto *b = button())
+            return QString(b->text()).remove(QLatin1Char('&'));
+        if (auto *elided = qobject_cast<const ElidedLabel *>(widget()))
+            return elided->text();
+        if (auto *label = qobject_cast<const QLabel *>(widget()))
+            return label->textFormat() == Qt::PlainText ? label->text() : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
         return own;
     }
     QStringList actionNames() const override
