@@ -2,15 +2,12 @@
 #include "UI/Controls/ElidedLabel.h"
 
 #include <QAbstractButton>
-#include <QAccessibleObject>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTextDocumentFragment>
 #include <QVariant>
 #include <QWidget>
-#include <QWindow>
 
 namespace quorvel::ui {
 
@@ -48,6 +45,25 @@ public:
             return label->textFormat() == Qt::PlainText ? label->text() : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
         return own;
     }
+    // A menu opened from the widget is held under it while it is open: Qt's own interfaces leave
+    // menus out of their children.
+    int childCount() const override { return QAccessibleWidget::childCount() + int(openMenus().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own)
+            return QAccessibleWidget::child(index);
+        const QList<QMenu *> menus = openMenus();
+        return index - own < menus.size() ? QAccessible::queryAccessibleInterface(menus.at(index - own)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (auto *menu = child ? qobject_cast<QMenu *>(child->object()) : nullptr)
+            if (const qsizetype at = openMenus().indexOf(menu); at >= 0)
+                return QAccessibleWidget::childCount() + int(at);
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
     QStringList actionNames() const override
     {
         return button() ? QStringList {pressAction()} + QAccessibleWidget::actionNames() : QAccessibleWidget::actionNames();
@@ -62,6 +78,14 @@ public:
 
 private:
     QAbstractButton *button() const { return qobject_cast<QAbstractButton *>(widget()); }
+    QList<QMenu *> openMenus() const
+    {
+        QList<QMenu *> menus;
+        for (QObject *o : widget()->children())
+            if (auto *menu = qobject_cast<QMenu *>(o); menu && menu->isVisible())
+                menus << menu;
+        return menus;
+    }
 };
 
 QAccessibleInterface *offscreenFactory(const QString &, QObject *object)
@@ -73,73 +97,7 @@ QAccessibleInterface *offscreenFactory(const QString &, QObject *object)
     return role.isValid() ? new OffscreenAccessible(widget, QAccessible::Role(role.toInt())) : nullptr;
 }
 
-// The application's root in the tree: its windows, as Qt's own root holds them, and every popup
-// open now (a menu, a popover), which Qt's leaves out, unless the control it opened from holds it.
-class ApplicationAccessible : public QAccessibleObject {
-public:
-    explicit ApplicationAccessible(QObject *app) : QAccessibleObject(app) {}
-
-    QWindow *window() const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return nullptr; }
-    int childCount() const override { return int(held().size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const QObjectList list = held();
-        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        return child ? int(held().indexOf(child->object())) : -1;
-    }
-    QAccessibleInterface *focusChild() const override
-    {
-        QWindow *focused = QGuiApplication::focusWindow();
-        return focused ? focused->accessibleRoot() : nullptr;
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return QGuiApplication::applicationDisplayName();
-        if (t == QAccessible::Description)
-            return QCoreApplication::applicationFilePath();
-        return {};
-    }
-    QAccessible::Role role() const override { return QAccessible::Application; }
-    QAccessible::State state() const override { return {}; }
-
-private:
-    static QObjectList held()
-    {
-        QObjectList list;
-        for (QWindow *w : QGuiApplication::topLevelWindows()) {
-            if (w->type() == Qt::Desktop || (w->type() == Qt::Popup && !w->isVisible()))
-                continue;
-            QAccessibleInterface *root = w->accessibleRoot();
-            if (!root || !root->object())
-                continue;
-            if (w->type() == Qt::Popup)
-                if (auto *popup = qobject_cast<QWidget *>(root->object()); popup && popup->parentWidget())
-                    if (QAccessibleInterface *opener = QAccessible::queryAccessibleInterface(popup->parentWidget());
-                        opener && opener->indexOfChild(root) >= 0)
-                        continue;
-            list << root->object();
-        }
-        return list;
-    }
-};
-
-QAccessibleInterface *applicationFactory(const QString &, QObject *object)
-{
-    return object && object == QCoreApplication::instance() && qobject_cast<QGuiApplication *>(object) ? new ApplicationAccessible(object)
-                                                                                                         : nullptr;
-}
-
-void installApplicationFactory() { QAccessible::installFactory(applicationFactory); }
-
 } // namespace
-
-// Before anything asks for the application's interface, which is then kept.
-Q_COREAPP_STARTUP_FUNCTION(installApplicationFactory)
 
 QAccessible::State withOffscreen(const QWidget *widget, QAccessible::State state)
 {

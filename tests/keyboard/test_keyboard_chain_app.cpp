@@ -260,8 +260,9 @@ private slots:
         }
     }
 
-    // Each menu a person opens is in the accessibility tree while it is open: the toolbox's Add
-    // menu opened with Space, a group's "···" menu and a session row's menu from the pointer.
+    // Each menu a person opens is in the accessibility tree while it is open, under what opened
+    // it: the toolbox's Add menu opened with Space, a group's "···" menu and a session row's menu
+    // from the pointer.
     void openMenusAreInTheTree_data()
     {
         QTest::addColumn<int>("which");
