@@ -148,7 +148,8 @@ public:
     void setTitle(const QString &title, const std::optional<QString> &subtitle);
     QString title() const;
     QString subtitle() const;
-    // Rebuilds the row's items from the state.
+    // Brings the row up to the state: its pieces updated where they stand while the same ones
+    // show, else made afresh.
     void refresh();
 
     bool hasLeadButtons() const { return m_lead != nullptr; }
@@ -156,7 +157,7 @@ public:
 
 private:
     void threadTabOrder();
-    // Handed on to the row's talk button, Add menu and toolbox toggle, made afresh at each refresh.
+    // Handed on to the row's talk button, Add menu and toolbox toggle, made afresh when the row's pieces change.
     Application *m_app;
     Runtime &m_runtime;
     Presentation &m_presentation;
