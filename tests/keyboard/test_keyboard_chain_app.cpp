@@ -185,11 +185,21 @@ class TestKeyboardChainApp : public QObject {
         return QTest::qWaitFor([&] { return card() && composer() && composer()->isVisible(); }, 15000);
     }
 
-    // The service tells of a change to another session than the selected one: its status and its
-    // last line, as an agent at work sends them.
+    // The service tells of a change to other sessions than the selected one: a status and a last
+    // line, as an agent at work sends them, or a session that comes and goes.
     void serveAChange()
     {
         ++m_served;
+        // Every third change a session comes to the sidebar, and goes with the next.
+        if (m_served % 3 == 0) {
+            m_running->push({{u"type"_s, u"session.updated"_s},
+                             {u"session"_s, standinSession(u"n%1"_s.arg(m_served), u"working"_s, u"h"_s)}});
+            return;
+        }
+        if (m_served % 3 == 1 && m_served > 1) {
+            m_running->push({{u"type"_s, u"session.removed"_s}, {u"sessionId"_s, u"n%1"_s.arg(m_served - 1)}});
+            return;
+        }
         const QString id = m_served % 2 ? u"s2"_s : u"s3"_s;
         QJsonObject s = standinSession(id, m_served % 3 ? u"working"_s : u"idle"_s, id == u"s2"_s ? u"g"_s : u"h"_s);
         s.insert(u"lastLine"_s, u"Step %1 of the refund work."_s.arg(m_served));
