@@ -28,6 +28,7 @@
 #include "UI/PlainText.h"
 #include "UI/ThemedPalette.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -408,18 +409,38 @@ int SessionsTopRow::titleInset() const { return m_titleBlock->layout()->contents
 
 void SessionsTopRow::refresh()
 {
-    // Take the row apart and lay it out again from the state; its pieces are cheap.
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *w = item->widget(); w && w != m_titleBlock && w != m_talk)
-            w->deleteLater();
-        delete item;
-    }
-    m_lead = nullptr;
-
     const bool ready = m_runtime.phase().isReady();
     const bool toolboxOpen = m_toolbox.ready() && m_toolbox.isMainToolboxOpen();
     // Exactly the cases in which the workspace hides the sidebar column.
     const bool lead = m_presentation.isSidebarCollapsed() || (m_links.isShownComputerEmpty() && !m_presentation.showsEmptySidebar());
+    CommandCenterController *talk = m_commandCenter;
+    const Shape shape {lead, talk && (talk->anyVoiceKey() || talk->phase().isLive()), KeepAwake::instance() != nullptr,
+                       m_selection.selectedGroupOffersActivity(), !toolboxOpen};
+    if (m_shape == shape) {
+        // The same pieces: each follows the state where it stands.
+        if (m_talk)
+            m_talk->setEnabled(ready);
+        if (m_add)
+            m_add->setEnabled(ready && AddMenu::offersAny(addMenuHost(m_app)));
+        if (m_toggle)
+            m_toggle->setEnabled(ready && m_toolbox.ready());
+        return;
+    }
+    m_shape = shape;
+
+    // Other pieces: the row is taken apart and laid out again from the state. The keyboard, when
+    // in the row, goes on to the piece of the same name in the new row.
+    QString focusedName;
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused) && !m_titleBlock->isAncestorOf(focused)
+        && !(m_talk && m_talk->isAncestorOf(focused)))
+        focusedName = focused->objectName();
+    QList<QWidget *> old;
+    while (QLayoutItem *item = m_layout->takeAt(0)) {
+        if (QWidget *w = item->widget(); w && w != m_titleBlock && w != m_talk)
+            old << w;
+        delete item;
+    }
+    m_lead = nullptr;
 
     if (lead) {
         m_lead = new WindowLeadButtons(false, m_sidebarContext, this);
@@ -430,8 +451,7 @@ void SessionsTopRow::refresh()
     m_layout->addWidget(new WindowDragArea(this), 1);
 
     // The talk button while any computer has a voice key, or while a talk is live.
-    CommandCenterController *talk = m_commandCenter;
-    if (talk && (talk->anyVoiceKey() || talk->phase().isLive())) {
+    if (shape.talk) {
         if (!m_talk) {
             m_talk = new TopRowCluster(false, this);
             QWidget *button = makeCommandCenterToolbarButton(m_app, m_talk);
@@ -479,8 +499,27 @@ void SessionsTopRow::refresh()
         toggle->setEnabled(ready && m_toolbox.ready());
         tools->add(toggle);
         m_layout->addWidget(tools, 0, Qt::AlignVCenter);
+        m_add = add;
+        m_toggle = toggle;
     }
     threadTabOrder();
+
+    if (!focusedName.isEmpty()) {
+        QWidget *heir = nullptr;
+        for (QWidget *w : findChildren<QWidget *>(focusedName))
+            if (!std::any_of(old.cbegin(), old.cend(), [w](QWidget *o) { return o == w || o->isAncestorOf(w); })
+                && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+                heir = w;
+                break;
+            }
+        if (heir)
+            heir->setFocus(Qt::OtherFocusReason);
+    }
+    // What left the row is gone at once: neither shown nor a Tab stop until it is deleted.
+    for (QWidget *w : std::as_const(old)) {
+        w->hide();
+        w->deleteLater();
+    }
 }
 
 void SessionsTopRow::threadTabOrder()

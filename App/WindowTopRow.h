@@ -150,7 +150,8 @@ public:
     void setTitle(const QString &title, const std::optional<QString> &subtitle);
     QString title() const;
     QString subtitle() const;
-    // Rebuilds the row's items from the state.
+    // Brings the row up to the state: its pieces updated where they stand while the same ones
+    // show, else made afresh.
     void refresh();
 
     bool hasLeadButtons() const { return m_lead != nullptr; }
@@ -158,7 +159,7 @@ public:
 
 private:
     void threadTabOrder();
-    // Handed on to the row's talk button, Add menu and toolbox toggle, made afresh at each refresh.
+    // Handed on to the row's talk button, Add menu and toolbox toggle, made afresh when the row's pieces change.
     Application *m_app;
     Runtime &m_runtime;
     Presentation &m_presentation;
@@ -176,6 +177,19 @@ private:
     // Kept through the row's redraws, so that its spring between forms runs on.
     QPointer<TopRowCluster> m_talk;
     QList<QWidget *> m_trailing;
+    // Which pieces the row holds; a refresh that keeps them updates those pieces in place, so
+    // that the one with the keyboard is never taken from under it.
+    struct Shape {
+        bool lead = false;
+        bool talk = false;
+        bool awake = false;
+        bool activity = false;
+        bool tools = false;
+        bool operator==(const Shape &) const = default;
+    };
+    std::optional<Shape> m_shape;
+    QPointer<QWidget> m_add;
+    QPointer<QWidget> m_toggle;
 };
 
 } // namespace quorvel

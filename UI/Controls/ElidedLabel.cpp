@@ -1,4 +1,5 @@
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/OffscreenReport.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -114,6 +115,8 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_static.setTextFormat(Qt::PlainText);
     setText(text);
+    // Read as its words, and not as showing where it is cut away.
+    reportOffscreen(this, QAccessible::StaticText);
 }
 
 void ElidedLabel::setText(const QString &text)

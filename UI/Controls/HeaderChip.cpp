@@ -1,4 +1,5 @@
 #include "UI/Controls/HeaderChip.h"
+#include "UI/Controls/OffscreenReport.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -16,6 +17,8 @@ HeaderChip::HeaderChip(QWidget *parent) : QWidget(parent)
     setFixedHeight(20);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
+    // A chip opens its popover as a menu button opens its menu.
+    ui::reportOffscreen(this, QAccessible::ButtonMenu);
 }
 
 std::optional<ThemedColor> HeaderChip::fill() const

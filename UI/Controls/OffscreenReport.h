@@ -13,7 +13,7 @@ class QWidget;
 namespace quorvel::ui {
 
 // The widget's interface becomes the project's, a container of that role named by its
-// accessible name.
+// accessible name, holding the menus it opens while they are open.
 void reportOffscreen(QWidget *widget, QAccessible::Role role = QAccessible::Grouping);
 
 // `state` (an interface's own, of `widget`) marked offscreen while the widget is shown and none

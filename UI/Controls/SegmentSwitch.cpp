@@ -42,6 +42,7 @@ QFont symbolFont()
 SegmentButton::SegmentButton(SegmentOption option, QWidget *parent)
     : QAbstractButton(parent), m_option(std::move(option))
 {
+    setObjectName(QStringLiteral("SegmentButton"));
     setText(m_option.title);
     setAccessibleName(m_option.title);
     // Checkable only so that assistive technologies hear which one is chosen; the check

@@ -110,7 +110,9 @@ BrowserNavButtons::BrowserNavButtons(BrowserContext *context, BrowserPage *page,
     m_back = new HeaderIconButton(int(Iconoir::navArrowLeft), this);
     m_forward = new HeaderIconButton(int(Iconoir::navArrowRight), this);
     m_back->setAccessibleName(QStringLiteral("Back"));
+    m_back->setObjectName(QStringLiteral("BrowserBack"));
     m_forward->setAccessibleName(QStringLiteral("Forward"));
+    m_forward->setObjectName(QStringLiteral("BrowserForward"));
     row->addWidget(m_back);
     row->addWidget(m_forward);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
@@ -363,12 +365,15 @@ BrowserAddressBar::BrowserAddressBar(BrowserContext *context, BrowserPage *page,
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("localhost:3000"));
     m_field->setAccessibleName(QStringLiteral("Address"));
+    m_field->setObjectName(QStringLiteral("BrowserAddress"));
     m_field->setFont(ui::Typography::monoMedium.font());
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     ui::setThemedColors(m_field, {{QPalette::Text, ui::Palette::ink}, {QPalette::PlaceholderText, ui::Palette::inkFaint}});
     m_field->installEventFilter(this);
     m_reload = new HeaderIconButton(int(Iconoir::refresh), this, QSize(28, 30));
+    m_reload->setObjectName(QStringLiteral("BrowserReload"));
+    m_reload->setAccessibleName(QStringLiteral("Reload"));
     row->addWidget(m_globe);
     row->addWidget(m_field, 1);
     row->addWidget(m_reload);
@@ -659,9 +664,11 @@ ToolControls::ToolControls(BrowserContext *context, BrowserPage *page, QString g
     m_scheme = new HeaderIconButton(int(Iconoir::sunLight), this);
     m_scheme->setCheckable(true);
     m_scheme->setAccessibleName(QStringLiteral("Page appearance"));
+    m_scheme->setObjectName(QStringLiteral("BrowserPageAppearance"));
     m_inspect = new HeaderIconButton(int(Iconoir::cursorPointer), this);
     m_inspect->setCheckable(true);
     m_inspect->setAccessibleName(QStringLiteral("Inspect"));
+    m_inspect->setObjectName(QStringLiteral("BrowserInspect"));
     auto *more = new ui::MenuButton(this);
     more->setIcon(ui::icons::icon(Iconoir::moreHoriz, 15));
     more->setAutoRaise(true);
@@ -669,6 +676,7 @@ ToolControls::ToolControls(BrowserContext *context, BrowserPage *page, QString g
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; width: 0; }"));
     more->setAccessibleName(QStringLiteral("More"));
+    more->setObjectName(QStringLiteral("More"));
     m_more = more;
     m_menu = new QMenu(more);
     more->setMenu(m_menu);

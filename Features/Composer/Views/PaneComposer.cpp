@@ -14,6 +14,7 @@
 #include "Link/MacLink.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/FileDialogLook.h"
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/ThemedPalette.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -226,13 +227,22 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     m_attach = new ComposerAttachButton(m_field);
     connect(m_attach, &QAbstractButton::clicked, this, &PaneComposer::pickFiles);
     input->addWidget(m_attach, 0, Qt::AlignBottom);
-    m_edit = new ComposerTextEdit(m_field);
+    // The text in a holder of its own: where a pane is cut by the row's edge, the text wholly cut
+    // away says so to a screen reader, whose interface for a text field is Qt's.
+    auto *textBox = new QWidget(m_field);
+    textBox->setObjectName(QStringLiteral("ComposerTextBox"));
+    textBox->setAccessibleName(QStringLiteral("Message"));
+    ui::reportOffscreen(textBox, QAccessible::Grouping);
+    auto *textRow = new QVBoxLayout(textBox);
+    textRow->setContentsMargins(0, 0, 0, 0);
+    m_edit = new ComposerTextEdit(textBox);
+    textRow->addWidget(m_edit);
     m_edit->setObjectName(QStringLiteral("composer-") + m_sessionId);
     m_edit->setBackdrop(m_field->fillColor());
     m_edit->setPlainText(m_model->text());
     m_edit->moveCaretToEnd();
     m_edit->installEventFilter(this);
-    input->addWidget(m_edit, 1, Qt::AlignBottom);
+    input->addWidget(textBox, 1, Qt::AlignBottom);
     if (Dictation *dictation = host->dictation())
         wireDictation(dictation, input);
     m_send = new ComposerSendButton(m_sessionId, m_field);

@@ -15,6 +15,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/FieldFocusRing.h"
 #include "UI/Controls/LinkTextButton.h"
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Controls/TextExcerpt.h"
 #include "UI/Glass.h"
 #include "UI/PlainText.h"
@@ -922,6 +923,7 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, bool 
     status->addWidget(overline(promptKindWord(m_prompt), Palette::gold, this));
     // The card takes the keyboard for its default action, so a screen reader names it.
     setAccessibleName(promptKindWord(m_prompt));
+    ui::reportOffscreen(this, QAccessible::Grouping);
     m_more = overline(QString(), Palette::inkMuted, this);
     status->addWidget(m_more);
     status->addStretch(1);

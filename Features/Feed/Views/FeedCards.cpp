@@ -1,4 +1,5 @@
 #include "Features/Feed/Views/FeedCards.h"
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/TextClocks.h"
@@ -625,6 +626,7 @@ EmptyActivity::EmptyActivity(const Session &session, ClaudeStartup startup, QWid
     });
     body->setObjectName(QStringLiteral("emptyBody"));
     body->setAccessibleName(first + second);
+    ui::reportOffscreen(body, QAccessible::StaticText);
     body->setTextFormat(Qt::RichText);
     body->setWordWrap(true);
     body->setFont(fontForPostScriptName(QStringLiteral("IBMPlexSans"), 13));

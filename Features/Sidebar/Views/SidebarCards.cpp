@@ -417,6 +417,7 @@ SidebarGroupHeader::SidebarGroupHeader(SidebarRowOwner *owner, const SessionGrou
     }, this);
     m_more = new HeaderIconButton(Iconoir::moreHoriz, this);
     m_more->setObjectName(QStringLiteral("groupMore"));
+    ui::reportOffscreen(m_more, QAccessible::ButtonMenu);
     m_moreMenu = new QMenu(m_more);
     m_moreMenu->addAction(QStringLiteral("Rename Group…"), this, [this] {
         emit renameAsked();

@@ -9,6 +9,7 @@
 #include "Features/Toolbox/Model/ToolboxStore.h"
 #include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/DragPicture.h"
 #include "UI/Controls/MiniSpinner.h"
@@ -226,6 +227,8 @@ SidebarToolRow::SidebarToolRow(SidebarRowOwner *owner, const QString &group, con
     : QWidget(parent), m_owner(owner), m_group(group), m_tab(tab)
 {
     setObjectName(QStringLiteral("SidebarToolRow"));
+    // Scrolled out of the list, it is not on screen.
+    ui::reportOffscreen(this, QAccessible::Client);
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_spinner = new MiniSpinner(10, 1, this);

@@ -119,6 +119,7 @@ SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("SidebarList"));
     m_scroll->setAccessibleName(QStringLiteral("Sessions"));
+    ui::reportOffscreen(m_scroll, QAccessible::Pane);
     ui::keepFocusInSight(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

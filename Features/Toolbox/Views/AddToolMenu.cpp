@@ -4,6 +4,7 @@
 #include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/PlainText.h"
@@ -39,6 +40,7 @@ AddToolMenu::AddToolMenu(ToolboxContext *context, QString group, BoxRef box, QWi
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Add a tool"));
+    ui::reportOffscreen(this, QAccessible::ButtonMenu);
     setToolTip(ui::plainTip(QStringLiteral("Add a tool") + m_context->menuHint(QStringLiteral("toolbox.add"))));
     connect(this, &QAbstractButton::clicked, this, &AddToolMenu::popUp);
     connect(m_context, &ToolboxContext::changed, this, [this] {

@@ -8,6 +8,7 @@
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "UI/Controls/FocusChain.h"
+#include "UI/Controls/OffscreenReport.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/ResizeLine.h"
 #include "UI/Palette.h"
@@ -204,7 +205,9 @@ GroupPanesView::GroupPanesView(MacLink *link, std::vector<Session> members, Pane
     setObjectName(QStringLiteral("GroupPanesView"));
     m_scroll = new QScrollArea(this);
     // A screen reader names the row of panes as the window's main area.
+    m_scroll->setObjectName(QStringLiteral("SessionPanes"));
     m_scroll->setAccessibleName(QStringLiteral("Session panes"));
+    ui::reportOffscreen(m_scroll, QAccessible::Pane);
     ui::keepFocusInSight(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);

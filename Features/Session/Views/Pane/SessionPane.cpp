@@ -169,6 +169,7 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
     m_feedScroll = new QScrollArea(bodies);
     m_feedScroll->setObjectName(QStringLiteral("PaneFeed"));
     m_feedScroll->setAccessibleName(QStringLiteral("Activity"));
+    ui::reportOffscreen(m_feedScroll, QAccessible::Pane);
     m_feedScroll->setFrameShape(QFrame::NoFrame);
     m_feedScroll->setWidgetResizable(true);
     m_feedScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
