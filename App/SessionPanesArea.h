@@ -5,6 +5,7 @@
 
 #include "Features/Feed/Views/PaneHost.h"
 #include "App/Selection.h"
+#include "Link/ShownSessions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -84,6 +85,7 @@ class SessionPanesArea : public QWidget {
     Q_OBJECT
 public:
     SessionPanesArea(Application *app, views::ComposerHost *composer, QWidget *parent = nullptr);
+    ~SessionPanesArea() override;
     GroupPanesView *groupPanes() const { return m_panes; }
     PaneHost *host() const { return m_host; }
     void refresh();
@@ -103,6 +105,8 @@ private:
     MacLink *m_panesLink = nullptr;
     QPointer<MacLink> m_watchedLink;
     Watcher *m_watcher;
+    // The panes in the row's view, as the panes' link counts them shown.
+    ShownSessions m_shown {MacLink::ShownPlace::panes};
 };
 
 } // namespace quorvel

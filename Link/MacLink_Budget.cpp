@@ -76,11 +76,14 @@ void MacLink::openAccounts()
             return false;
         self->m_budget->release(self->m_held.screens, sessionId);
         const bool had = self->m_screens.erase(sessionId) + self->m_scrollbacks.erase(sessionId) > 0;
-        if (had)
+        if (had) {
+            self->noteGivenBack(sessionId);
             emit self->screensChanged();
+        }
         return had;
     }});
-    // A session not shown keeps no feed: its pane asks for the recent entries when it opens.
+    // A session not shown keeps no feed: its pane asks for the recent entries when it opens or comes
+    // back on screen.
     // A shown one keeps its newest entries.
     m_held.activity = budget.open({QStringLiteral("activity"),
         [self](const QString &sessionId) {
@@ -89,6 +92,7 @@ void MacLink::openAccounts()
             self->m_budget->release(self->m_held.activity, sessionId);
             if (self->m_activity.erase(sessionId) == 0)
                 return false;
+            self->noteGivenBack(sessionId);
             emit self->activityChanged();
             return true;
         },
@@ -131,6 +135,7 @@ void MacLink::openAccounts()
             });
             if (dropped == 0)
                 return false;
+            self->noteGivenBack(sessionId);
             self->chargePrompts(sessionId);
             emit self->promptsChanged();
             return true;
@@ -164,7 +169,45 @@ void MacLink::openAccounts()
 
 bool MacLink::showsSession(const QString &sessionId) const
 {
-    return m_subscriptions.count(sessionId) || m_pendingScreens.contains(sessionId) || m_pendingWords.contains(sessionId);
+    for (const auto &[place, ids] : m_shown)
+        if (ids.count(sessionId))
+            return true;
+    return m_pendingScreens.contains(sessionId) || m_pendingWords.contains(sessionId);
+}
+
+void MacLink::setShown(ShownPlace place, std::set<QString> sessionIds)
+{
+    std::set<QString> &held = m_shown[place];
+    if (held == sessionIds)
+        return;
+    held = std::move(sessionIds);
+    // A subscription whose screen or feed was given back while it was off screen is asked for
+    // again as it comes back: the service answers a subscribe with its screen and recent entries.
+    for (auto it = m_givenBack.begin(); it != m_givenBack.end();) {
+        if (!m_subscriptions.count(*it)) {
+            it = m_givenBack.erase(it);
+        } else if (showsSession(*it)) {
+            send(ClientFrame::Subscribe {*it});
+            it = m_givenBack.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // While over the budget, what just left the screen goes first.
+    m_budget->settle();
+}
+
+const std::set<QString> &MacLink::shownBy(ShownPlace place) const
+{
+    static const std::set<QString> none;
+    const auto it = m_shown.find(place);
+    return it == m_shown.end() ? none : it->second;
+}
+
+void MacLink::noteGivenBack(const QString &sessionId)
+{
+    if (m_subscriptions.count(sessionId))
+        m_givenBack.insert(sessionId);
 }
 
 namespace {

@@ -158,6 +158,16 @@ class TestBigGroupWindow : public QObject {
     }
 
     // The members whose panes the row's scroll puts in view, by the layout's widths.
+    // The panes the link counts as shown, in row order.
+    QStringList shownOnLink() const
+    {
+        QStringList out;
+        for (const Session &s : groupPanes()->members())
+            if (link()->shownBy(MacLink::ShownPlace::panes).count(s.id))
+                out << s.id;
+        return out;
+    }
+
     QStringList membersInView() const
     {
         GroupPanesView *panes = groupPanes();
@@ -315,6 +325,8 @@ private Q_SLOTS:
             bar->setValue(int(bar->maximum() * at));
             QTRY_COMPARE(panesInView(), membersInView());
             QVERIFY(!panesInView().isEmpty());
+            // What the link counts shown is what the row has on screen, not every pane made.
+            QTRY_COMPARE(shownOnLink(), panesInView());
             QVERIFY2(paneWidgets() <= panesThatFit(), qPrintable(QStringLiteral("%1 panes").arg(paneWidgets())));
         }
         // Back at the start, the half thought is where it was typed.
