@@ -13,7 +13,10 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
+#include "App/PlansController.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
@@ -37,6 +40,7 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <set>
 
 using namespace quorvel;
 
@@ -365,6 +369,19 @@ private Q_SLOTS:
               kRounds, watch.longestMs(), watch.longestBusyMs(), peak - before, paneWidgets(), rowWidgets());
         QVERIFY(watch.probes() > 0);
         QVERIFY2(watch.probesBusyOver(100) == 0, qPrintable(watch.busyWords()));
+    }
+
+    // The session of the front tool tab counts as shown on its link while the toolbox is open.
+    void theFrontTabsSessionIsShown()
+    {
+        const QString id = m_state->selection().selection().value_or(QString());
+        QVERIFY(link()->session(id));
+        const Session session = *link()->session(id);
+        QVERIFY(link()->shownBy(MacLink::ShownPlace::tab).empty());
+        m_state->plans()->openPlan(session);
+        QTRY_VERIFY(link()->shownBy(MacLink::ShownPlace::tab) == std::set<QString> {id});
+        m_state->browsers()->setOpen(false, groupKey(session));
+        QTRY_VERIFY(link()->shownBy(MacLink::ShownPlace::tab).empty());
     }
 };
 
