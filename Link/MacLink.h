@@ -287,10 +287,10 @@ public:
     // ---- what the window shows -------------------------------------------------------------------
     // The places of a window that show a link's sessions. Each says, whenever it changes, which
     // of this link's sessions it has on screen now (none is an empty set): the panes of the
-    // selected group that meet the row's view, the shelf's open prompt cards, the session of an
-    // open sheet, the front tool tab. Past the budget, what no place shows is given back first;
-    // what one shows keeps its newest within its share.
-    enum class ShownPlace { panes, shelf, sheet, tab };
+    // selected group that meet the row's view, the shelf's open prompt cards, the front tool
+    // tabs. Past the budget, what no place shows is given back first; what one shows keeps its
+    // newest within its share.
+    enum class ShownPlace { panes, shelf, tab };
     void setShown(ShownPlace place, std::set<QString> sessionIds);
     const std::set<QString> &shownBy(ShownPlace place) const;
 
