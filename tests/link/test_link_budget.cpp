@@ -6,7 +6,9 @@
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Link/LinkBudget.h"
+#include "Link/LinkResponder.h"
 #include "Link/MacLink.h"
+#include "Protocol/DaemonInfo.h"
 #include "LinkClients/FeatureClients.h"
 
 #include <QTest>
@@ -248,6 +250,18 @@ private slots:
     void subscribedOffScreenGoesFirst()
     {
         MacLink link(desk());
+        // The frames the link sends, by type.
+        struct Sent : LinkResponder {
+            QStringList *types;
+            explicit Sent(QStringList *t) : types(t) {}
+            void take(const ClientFrame &frame) override { *types << frame.type(); }
+        };
+        QStringList sent;
+        DaemonInfo info;
+        info.id = QStringLiteral("desk");
+        info.name = QStringLiteral("Desk");
+        info.version = QStringLiteral("1");
+        link.serve(std::make_unique<Sent>(&sent), info);
         link.budget().setLimit(3 * 1024 * 1024);
         list(link, {QStringLiteral("off"), QStringLiteral("shown")});
         link.subscribe(QStringLiteral("off"));
@@ -259,8 +273,11 @@ private slots:
         QVERIFY(link.budget().used() <= link.budget().limit());
         QVERIFY(!link.activity().count(QStringLiteral("off")));
         QCOMPARE(link.activity().at(QStringLiteral("shown")).entries.size(), size_t(8));
-        // The shelf shows it now, and the pane in view leaves: the shelf's is kept.
+        // The shelf shows it now, and the pane in view leaves: what was given back is asked for
+        // again, and the shelf's is kept.
+        const qsizetype subscribes = sent.count(QStringLiteral("subscribe"));
         link.setShown(MacLink::ShownPlace::shelf, {QStringLiteral("off")});
+        QCOMPARE(sent.count(QStringLiteral("subscribe")), subscribes + 1);
         link.setShown(MacLink::ShownPlace::panes, {});
         feed(link, QStringLiteral("off"), 4, 100000);
         feed(link, QStringLiteral("off"), 4, 100000, 4);
