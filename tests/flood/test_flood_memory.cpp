@@ -197,8 +197,10 @@ private Q_SLOTS:
                 const std::set<QString> onScreen = panesOnScreen(window.window());
                 QVERIFY(!onScreen.empty() && onScreen.size() < 10);
                 const size_t sentEach = size_t(result->frames / kGroupSessions) * 3;
+                auto *row = window.window()->findChild<GroupPanesView *>();
+                QVERIFY(row);
                 QStringList made;
-                for (PaneView *pane : window.window()->findChild<GroupPanesView *>()->panes()) {
+                for (PaneView *pane : row->panes()) {
                     const auto log = window.link()->activity().find(pane->session().id);
                     made << QStringLiteral("%1%2:%3").arg(pane->session().id, onScreen.count(pane->session().id) ? QStringLiteral("*") : QString())
                                 .arg(log == window.link()->activity().end() ? 0 : int(log->second.entries.size()));
