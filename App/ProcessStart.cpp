@@ -6,10 +6,18 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <malloc.h>
+
 namespace quorvel {
 
 void prepareApplicationProcess()
 {
+    // What a peer's frames leave is bounded by the links' budget; the allocator must hand back
+    // what the budget gives back. A block of a quarter MiB or more (a kept text at its cap is one)
+    // gets pages of its own, unmapped when it is freed: glibc would otherwise raise that threshold
+    // past each such block freed, up to 32 MiB, and keep the texts in its arenas, whose freed
+    // holes it rarely returns.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // Qt names a pool's threads after the pool as they start; the shared pool's would otherwise
     // read "Thread (pooled)", like any other pool's.
     QThreadPool::globalInstance()->setObjectName(QStringLiteral("worker"));

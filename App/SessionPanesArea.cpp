@@ -190,12 +190,18 @@ SessionPanesArea::SessionPanesArea(Application *app, views::ComposerHost *compos
         });
 }
 
+SessionPanesArea::~SessionPanesArea()
+{
+    dropPanes();
+}
+
 void SessionPanesArea::dropPanes()
 {
     const QScopedValueRollback reshaping(m_host->m_reshaping, true);
     delete m_panes;
     m_panes = nullptr;
     m_panesLink = nullptr;
+    m_shown.show(nullptr, {});
 }
 
 void SessionPanesArea::refresh()
@@ -215,11 +221,16 @@ void SessionPanesArea::refresh()
     m_panesLink = link;
     if (!m_panes) {
         m_panes = new GroupPanesView(link, std::move(members), m_host, this);
+        connect(m_panes, &GroupPanesView::shownSessionsChanged, this, [this] {
+            if (m_panes)
+                m_shown.show(m_panesLink, m_panes->shownSessions());
+        });
         m_panes->setGeometry(rect());
         m_panes->show();
     } else {
         m_panes->setMembers(link, std::move(members));
     }
+    m_shown.show(link, m_panes->shownSessions());
 }
 
 void SessionPanesArea::resizeEvent(QResizeEvent *event)

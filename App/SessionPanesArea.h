@@ -8,6 +8,7 @@
 
 #include "Features/Feed/Views/PaneHost.h"
 #include "App/Selection.h"
+#include "Link/ShownSessions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -87,6 +88,7 @@ class SessionPanesArea : public QWidget {
     Q_OBJECT
 public:
     SessionPanesArea(Application *app, views::ComposerHost *composer, QWidget *parent = nullptr);
+    ~SessionPanesArea() override;
     GroupPanesView *groupPanes() const { return m_panes; }
     PaneHost *host() const { return m_host; }
     void refresh();
@@ -106,6 +108,8 @@ private:
     MacLink *m_panesLink = nullptr;
     QPointer<MacLink> m_watchedLink;
     Watcher *m_watcher;
+    // The panes in the row's view, as the panes' link counts them shown.
+    ShownSessions m_shown {MacLink::ShownPlace::panes};
 };
 
 } // namespace quorvel

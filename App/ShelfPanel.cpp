@@ -795,6 +795,12 @@ void ShelfPanel::rebuildNow()
         if (it.value() && !cards.contains(it.key()))
             it.value()->deleteLater(), it.value()->hide();
     m_cards = cards;
+    m_cardsLink = link;
+    m_cardSessions.clear();
+    for (const auto &card : std::as_const(m_cards))
+        if (card)
+            m_cardSessions.insert(card->sessionId());
+    reportShown(isVisible());
     for (ShelfSessionRow *row : rows())
         if (!row->property("wired").toBool()) {
             row->setProperty("wired", true);
@@ -804,6 +810,23 @@ void ShelfPanel::rebuildNow()
     for (QWidget *w : m_listContent->findChildren<QWidget *>())
         w->installEventFilter(this);
     fitHeight();
+}
+
+void ShelfPanel::reportShown(bool open)
+{
+    m_shownCards.show(open ? m_cardsLink.data() : nullptr, m_cardSessions);
+}
+
+void ShelfPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reportShown(true);
+}
+
+void ShelfPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    reportShown(false);
 }
 
 void ShelfPanel::fitHeight()

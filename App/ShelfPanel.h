@@ -8,6 +8,7 @@
 
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/System/Model/DockCounts.h"
+#include "Link/ShownSessions.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 
 class QLabel;
 class QScrollArea;
@@ -218,10 +220,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scheduleRebuild();
+    // The cards' sessions count as shown on their link while the panel is open.
+    void reportShown(bool open);
     void watchLinks();
     void fitHeight();
 
@@ -235,6 +241,9 @@ private:
     std::optional<DockComputer> m_shown;
     QList<QMetaObject::Connection> m_linkWatch;
     QHash<QString, QPointer<ShelfPromptCard>> m_cards;
+    QPointer<MacLink> m_cardsLink;
+    std::set<QString> m_cardSessions;
+    ShownSessions m_shownCards {MacLink::ShownPlace::shelf};
 
     QLabel *m_unreachable;
     ShelfHeadView *m_head;

@@ -14,6 +14,7 @@
 #include "App/Placeholder.h"
 #include "App/PresentedSheet.h"
 #include "App/SessionPanesArea.h"
+#include "App/ShownTab.h"
 #include "App/ToolWindow.h"
 #include "App/WindowTopRow.h"
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
@@ -208,6 +209,8 @@ WorkspaceView::WorkspaceView(Application *app, const AppHosts &hosts, QWidget *p
     // The split takes both columns; it keeps the sidebar's width as a setting, written when a
     // drag of its edge ends.
     m_browserColumn = new BrowserColumn(app, hosts.toolbox, hosts.composer, m_sidebarContext, m_sessionsColumn);
+    // The sessions of the front tool tabs count as shown on their links.
+    new ShownTab(app, this);
     m_split = new CustomSidebarSplit(m_sidebar, m_browserColumn, this);
     // An open toolbox takes its room from the sidebar before it takes it from the panes.
     m_split->setDetailReserve(m_browserColumn->reservedWidth());

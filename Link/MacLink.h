@@ -291,6 +291,16 @@ public:
     void finishModelSwitch(const QString &sessionId, const ModelSwitchResult &result, std::optional<QUuid> request = std::nullopt);
     void failModelSwitches(const QString &message);
 
+    // ---- what the window shows -------------------------------------------------------------------
+    // The places of a window that show a link's sessions. Each says, whenever it changes, which
+    // of this link's sessions it has on screen now (none is an empty set): the panes of the
+    // selected group that meet the row's view, the shelf's open prompt cards, the front tool
+    // tabs. Past the budget, what no place shows is given back first; what one shows keeps its
+    // newest within its share.
+    enum class ShownPlace { panes, shelf, tab };
+    void setShown(ShownPlace place, std::set<QString> sessionIds);
+    const std::set<QString> &shownBy(ShownPlace place) const;
+
     // ---- screens, history, recent words ---------------------------------------------------------
     void subscribe(const QString &sessionId);
     void unsubscribe(const QString &sessionId);
@@ -480,8 +490,13 @@ private:
     // any id it names until a removal that never comes.
     bool keepsFramesOf(const QString &sessionId) const;
     void forgetUnkeptSessions();
-    // What the window shows of the session: it is in a pane, or a request waits on it.
+    // What the window shows of the session: a place of the window has it on screen
+    // (setShown), or a request waits on it.
     bool showsSession(const QString &sessionId) const;
+    // A subscribed session whose screen or feed was given back comes again when it is shown.
+    void noteGivenBack(const QString &sessionId);
+    // A screen or scrollback given back by its store.
+    void gaveBackScreen(const QString &sessionId);
     // The budget's charges, again for what changed.
     // Only the sessions that differ from `before` are counted again.
     void chargeSessions(const std::vector<Session> &before);
@@ -572,6 +587,9 @@ private:
     HeldStore<QString, ActivityLog> m_activity {m_budget, activityRules()};
     HeldStore<QString, Scrollback> m_scrollbacks {m_budget, scrollbackRules()};
     std::set<QString> m_subscriptions;
+    std::map<ShownPlace, std::set<QString>> m_shown;
+    // Subscribed sessions whose screen or feed was given back while nothing showed them.
+    std::set<QString> m_givenBack;
     std::map<QString, qint64> m_widths;
     std::map<QString, ModelPicker::Switch> m_modelSwitches;
     std::set<QString> m_pendingPlanModes;

@@ -22,13 +22,19 @@ qint64 footprintOf(const Prompt &prompt)
 
 } // namespace
 
+void MacLink::gaveBackScreen(const QString &sessionId)
+{
+    noteGivenBack(sessionId);
+    emit screensChanged();
+}
+
 HeldStore<QString, Screen>::Rules MacLink::screenRules()
 {
     return {
         .name = QStringLiteral("screens"),
         .cap = &MacLink::capScreen,
         .shows = [this](const QString &sessionId) { return showsSession(sessionId); },
-        .gaveBack = [this](const QString &) { emit screensChanged(); },
+        .gaveBack = [this](const QString &sessionId) { gaveBackScreen(sessionId); },
     };
 }
 
@@ -39,7 +45,7 @@ HeldStore<QString, Scrollback>::Rules MacLink::scrollbackRules()
         .name = QStringLiteral("scrollbacks"),
         .cap = &MacLink::capScrollback,
         .shows = [this](const QString &sessionId) { return showsSession(sessionId); },
-        .gaveBack = [this](const QString &) { emit screensChanged(); },
+        .gaveBack = [this](const QString &sessionId) { gaveBackScreen(sessionId); },
     };
 }
 
@@ -51,7 +57,11 @@ HeldStore<QString, ActivityLog>::Rules MacLink::activityRules()
         .name = QStringLiteral("activity"),
         .cap = &MacLink::capActivity,
         .shows = [this](const QString &sessionId) { return showsSession(sessionId); },
-        .gaveBack = [this](const QString &) { emit activityChanged(); },
+        .gaveBack =
+            [this](const QString &sessionId) {
+                noteGivenBack(sessionId);
+                emit activityChanged();
+            },
         .trim = [](ActivityLog &log, qint64 share) { return held::keepNewest(log.entries, share, 1, kShownEntries); },
     };
 }
@@ -92,6 +102,7 @@ void MacLink::openAccounts()
             });
             if (dropped == 0)
                 return false;
+            self->noteGivenBack(sessionId);
             self->chargePrompts(sessionId);
             emit self->promptsChanged();
             return true;
@@ -125,7 +136,47 @@ void MacLink::openAccounts()
 
 bool MacLink::showsSession(const QString &sessionId) const
 {
-    return m_subscriptions.count(sessionId) || m_pendingScreens.contains(sessionId) || m_pendingWords.contains(sessionId);
+    for (const auto &[place, ids] : m_shown)
+        if (ids.count(sessionId))
+            return true;
+    return m_pendingScreens.contains(sessionId) || m_pendingWords.contains(sessionId);
+}
+
+void MacLink::setShown(ShownPlace place, std::set<QString> sessionIds)
+{
+    std::set<QString> &held = m_shown[place];
+    if (held == sessionIds)
+        return;
+    held = std::move(sessionIds);
+    // A subscription whose screen or feed was given back while it was off screen is asked for
+    // again as it comes back: the service answers a subscribe with its screen and recent entries.
+    for (auto it = m_givenBack.begin(); it != m_givenBack.end();) {
+        if (!m_subscriptions.count(*it)) {
+            it = m_givenBack.erase(it);
+        } else if (showsSession(*it)) {
+            send(ClientFrame::Subscribe {*it});
+            it = m_givenBack.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // While over the budget, what just left the screen goes first.
+    m_budget->settle();
+}
+
+const std::set<QString> &MacLink::shownBy(ShownPlace place) const
+{
+    static const std::set<QString> none;
+    const auto it = m_shown.find(place);
+    return it == m_shown.end() ? none : it->second;
+}
+
+// Only what left with its session off screen: a shown feed trimmed to its share is not asked for
+// again, or the service's answer would fill it past its share once more.
+void MacLink::noteGivenBack(const QString &sessionId)
+{
+    if (m_subscriptions.count(sessionId) && !showsSession(sessionId))
+        m_givenBack.insert(sessionId);
 }
 
 namespace {

@@ -168,6 +168,7 @@ void MacLink::unsubscribe(const QString &sessionId)
 {
     if (m_subscriptions.erase(sessionId))
         emit subscriptionsChanged();
+    m_givenBack.erase(sessionId);
     if (m_widths.erase(sessionId))
         emit widthsChanged();
     m_scrollbacks.erase(sessionId);

@@ -24,6 +24,7 @@
 #include "StallWatch.h"
 #include "UI/Typography.h"
 
+#include "App/ProcessStart.h"
 #include "Protocol/DaemonInfo.h"
 
 #include <QApplication>
@@ -76,6 +77,8 @@ int runCase(int argc, char **argv, const QString &kind, double seconds)
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + QStringLiteral("/no-session-bus")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QUORVEL_STANDIN", QUORVEL_STANDIN_PATH);
+    // As the application's own start settles the process, its allocator among it.
+    quorvel::prepareApplicationProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     quorvel::ui::loadFonts();

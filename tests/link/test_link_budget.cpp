@@ -6,7 +6,9 @@
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Link/LinkBudget.h"
+#include "Link/LinkResponder.h"
 #include "Link/MacLink.h"
+#include "Protocol/DaemonInfo.h"
 #include "LinkClients/FeatureClients.h"
 
 #include <QTest>
@@ -180,6 +182,7 @@ private slots:
         link.budget().setLimit(8 * 2 * LinkBudget::kMaxTextChars);
         list(link, {QStringLiteral("shown")});
         link.subscribe(QStringLiteral("shown"));
+        link.setShown(MacLink::ShownPlace::panes, {QStringLiteral("shown")});
         const QString pad(LinkBudget::kMaxTextChars + 1000, QLatin1Char('x'));
         const int count = 20;
         for (int i = 0; i < count; ++i) {
@@ -229,6 +232,7 @@ private slots:
         link.budget().setLimit(3 * 1024 * 1024);
         list(link, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("shown")});
         link.subscribe(QStringLiteral("shown"));
+        link.setShown(MacLink::ShownPlace::panes, {QStringLiteral("shown")});
         feed(link, QStringLiteral("shown"), 4, 100000);
         feed(link, QStringLiteral("a"), 4, 100000);
         feed(link, QStringLiteral("b"), 4, 100000);
@@ -241,6 +245,47 @@ private slots:
         QCOMPARE(link.activity().at(QStringLiteral("b")).entries.back().text.left(8), QStringLiteral("entry 7 "));
     }
 
+    // A subscribed session whose pane is off the row's view is not shown: past the budget its
+    // feed goes before the one on screen, and it is kept again once a place shows it.
+    void subscribedOffScreenGoesFirst()
+    {
+        MacLink link(desk());
+        // The frames the link sends, by type.
+        struct Sent : LinkResponder {
+            QStringList *types;
+            explicit Sent(QStringList *t) : types(t) {}
+            void take(const ClientFrame &frame) override { *types << frame.type(); }
+        };
+        QStringList sent;
+        DaemonInfo info;
+        info.id = QStringLiteral("desk");
+        info.name = QStringLiteral("Desk");
+        info.version = QStringLiteral("1");
+        link.serve(std::make_unique<Sent>(&sent), info);
+        link.budget().setLimit(3 * 1024 * 1024);
+        list(link, {QStringLiteral("off"), QStringLiteral("shown")});
+        link.subscribe(QStringLiteral("off"));
+        link.subscribe(QStringLiteral("shown"));
+        link.setShown(MacLink::ShownPlace::panes, {QStringLiteral("shown")});
+        feed(link, QStringLiteral("off"), 8, 100000);
+        feed(link, QStringLiteral("shown"), 4, 100000);
+        feed(link, QStringLiteral("shown"), 4, 100000, 4);
+        QVERIFY(link.budget().used() <= link.budget().limit());
+        QVERIFY(!link.activity().count(QStringLiteral("off")));
+        QCOMPARE(link.activity().at(QStringLiteral("shown")).entries.size(), size_t(8));
+        // The shelf shows it now, and the pane in view leaves: what was given back is asked for
+        // again, and the shelf's is kept.
+        const qsizetype subscribes = sent.count(QStringLiteral("subscribe"));
+        link.setShown(MacLink::ShownPlace::shelf, {QStringLiteral("off")});
+        QCOMPARE(sent.count(QStringLiteral("subscribe")), subscribes + 1);
+        link.setShown(MacLink::ShownPlace::panes, {});
+        feed(link, QStringLiteral("off"), 4, 100000);
+        feed(link, QStringLiteral("off"), 4, 100000, 4);
+        QVERIFY(link.budget().used() <= link.budget().limit());
+        QVERIFY(!link.activity().count(QStringLiteral("shown")));
+        QCOMPARE(link.activity().at(QStringLiteral("off")).entries.size(), size_t(8));
+    }
+
     // Only when nothing else is left: the shown feed keeps its newest entries.
     void shownFeedKeepsItsNewest()
     {
@@ -248,6 +293,7 @@ private slots:
         link.budget().setLimit(4 * 1024 * 1024);
         list(link, {QStringLiteral("shown")});
         link.subscribe(QStringLiteral("shown"));
+        link.setShown(MacLink::ShownPlace::panes, {QStringLiteral("shown")});
         feed(link, QStringLiteral("shown"), 150, 20000);
         const auto &entries = link.activity().at(QStringLiteral("shown")).entries;
         QCOMPARE(entries.size(), MacLink::kShownEntries);

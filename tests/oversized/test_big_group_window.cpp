@@ -13,7 +13,10 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
+#include "App/PlansController.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
@@ -37,6 +40,7 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <set>
 
 using namespace quorvel;
 
@@ -158,6 +162,16 @@ class TestBigGroupWindow : public QObject {
     }
 
     // The members whose panes the row's scroll puts in view, by the layout's widths.
+    // The panes the link counts as shown, in row order.
+    QStringList shownOnLink() const
+    {
+        QStringList out;
+        for (const Session &s : groupPanes()->members())
+            if (link()->shownBy(MacLink::ShownPlace::panes).count(s.id))
+                out << s.id;
+        return out;
+    }
+
     QStringList membersInView() const
     {
         GroupPanesView *panes = groupPanes();
@@ -315,6 +329,8 @@ private Q_SLOTS:
             bar->setValue(int(bar->maximum() * at));
             QTRY_COMPARE(panesInView(), membersInView());
             QVERIFY(!panesInView().isEmpty());
+            // What the link counts shown is what the row has on screen, not every pane made.
+            QTRY_COMPARE(shownOnLink(), panesInView());
             QVERIFY2(paneWidgets() <= panesThatFit(), qPrintable(QStringLiteral("%1 panes").arg(paneWidgets())));
         }
         // Back at the start, the half thought is where it was typed.
@@ -353,6 +369,19 @@ private Q_SLOTS:
               kRounds, watch.longestMs(), watch.longestBusyMs(), peak - before, paneWidgets(), rowWidgets());
         QVERIFY(watch.probes() > 0);
         QVERIFY2(watch.probesBusyOver(100) == 0, qPrintable(watch.busyWords()));
+    }
+
+    // The session of the front tool tab counts as shown on its link while the toolbox is open.
+    void theFrontTabsSessionIsShown()
+    {
+        const QString id = m_state->selection().selection().value_or(QString());
+        QVERIFY(link()->session(id));
+        const Session session = *link()->session(id);
+        QVERIFY(link()->shownBy(MacLink::ShownPlace::tab).empty());
+        m_state->plans()->openPlan(session);
+        QTRY_VERIFY(link()->shownBy(MacLink::ShownPlace::tab) == std::set<QString> {id});
+        m_state->browsers()->setOpen(false, groupKey(session));
+        QTRY_VERIFY(link()->shownBy(MacLink::ShownPlace::tab).empty());
     }
 };
 

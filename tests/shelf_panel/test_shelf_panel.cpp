@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <set>
+
 #include <cmath>
 
 using namespace quorvel;
@@ -221,6 +223,14 @@ private slots:
         QCOMPARE(rows[1]->kind(), DockCounts::Kind::working);
         QCOMPARE(p->promptCards()[0]->sessionId(), u"s1"_s);
         QCOMPARE(p->footLine(), u"Esc closes · Ctrl+Alt+S opens it from any app"_s);
+        // The open panel's card counts as shown on its link, and only while the panel is open.
+        MacLink *link = m_state->links().localLink();
+        const auto shelfShows = [link] { return link->shownBy(MacLink::ShownPlace::shelf); };
+        QVERIFY(shelfShows() == std::set<QString> {u"s1"_s});
+        p->hide();
+        QVERIFY(shelfShows().empty());
+        p->show();
+        QVERIFY(shelfShows() == std::set<QString> {u"s1"_s});
 
         // A row and a card's head open their sessions.
         QTest::mouseClick(rows[0], Qt::LeftButton);
@@ -244,6 +254,7 @@ private slots:
         // The service closed it: the card goes, and the session is listed by its kind like any other.
         QTRY_VERIFY(!card);
         QTRY_COMPARE(p->promptCards().size(), 0);
+        QVERIFY(shelfShows().empty());
         const DockComputer computer = m_state->shelfApp()->dockComputers()[0];
         const auto kind = computer.kind(*m_state->links().localLink()->session(u"s1"_s));
         int listed = 0;

@@ -55,11 +55,12 @@ QByteArray Flood::next()
     }
     case Kind::frames: {
         const QByteArray n = QByteArray::number(frames);
+        const QByteArray c = QByteArray::number(cycle > 0 ? frames % cycle : frames);
         QByteArray frame;
         frame.reserve(qsizetype(frameBytes) + 256);
         for (size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0)
-                frame += n;
+                frame += marks[i - 1] == 'c' ? c : n;
             frame += pieces[i];
         }
         return frame;
@@ -143,14 +144,17 @@ HttpResponse StandinService::floodHook(const HttpRequest &request)
             const qint64 room = std::max<qint64>(0, flood->frameBytes - text.size());
             text.replace("%pad", pad.repeated(qsizetype(room / pad.size())));
         }
+        flood->cycle = body.value(QLatin1String("cycle")).toInteger(0);
         for (const QByteArray &piece : text.split('%')) {
-            // "%n" splits the text; any other "%" stays as it is.
-            if (flood->pieces.empty())
+            // "%n" and "%c" split the text; any other "%" stays as it is.
+            if (flood->pieces.empty()) {
                 flood->pieces.push_back(piece);
-            else if (piece.startsWith('n'))
+            } else if (piece.startsWith('n') || (piece.startsWith('c') && flood->cycle > 0)) {
+                flood->marks.push_back(piece.at(0));
                 flood->pieces.push_back(piece.mid(1));
-            else
+            } else {
                 flood->pieces.back() += '%' + piece;
+            }
         }
         break;
     }

@@ -13,7 +13,8 @@
 //       i % kTermPieces, and the pieces are written to "record", one after the other (each
 //       3N/4 bytes long); prompts: permission prompts, each for a session id never listed;
 //       frames: the template's text, each "%n" in it the frame's number (from 0) and its "%pad"
-//       the pad text repeated until the frame is about N bytes long.
+//       the pad text repeated until the frame is about N bytes long; with "cycle":C, each "%c"
+//       the frame's number modulo C (a flood that goes round C sessions).
 //       A frame's text is made once where it repeats, so the stand-in sends at the pace of
 //       sealing it (wire::formatBase64): faster than a window reads and draws it.
 //   GET  /test/flood  {"running":bool,"frames":n,"bytes":n,"paused":ms}
@@ -40,7 +41,9 @@ struct Flood {
 
     QByteArray text;                 // a noise or big frame's text
     std::vector<QByteArray> pieces;  // the term frames' texts, without their reset; a template's
-                                     // texts around each "%n"
+                                     // texts around each "%n" or "%c"
+    std::vector<char> marks;         // between pieces i and i + 1: 'n' or 'c'
+    qint64 cycle = 0;
 
     qint64 frames = 0;
     qint64 bytes = 0;

@@ -639,6 +639,15 @@ void GroupPanesView::fillView(bool work)
         edge->show();
         edge->raise();
     }
+    std::set<QString> shown;
+    if (const auto range = rangeIn(now, now + std::max(room, 1)))
+        for (int i = range->first; i <= range->second && size_t(i) < n; ++i)
+            if (pane(m_members[size_t(i)].id))
+                shown.insert(m_members[size_t(i)].id);
+    if (shown != m_shownSessions) {
+        m_shownSessions = std::move(shown);
+        emit shownSessionsChanged();
+    }
 }
 
 void GroupPanesView::revealSelection()

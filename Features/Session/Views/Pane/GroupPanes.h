@@ -18,6 +18,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QScrollArea;
@@ -134,8 +135,14 @@ public:
     QList<PaneEdge *> edges() const;
     // The members whose panes meet the row's view now, first and last index.
     std::optional<std::pair<int, int>> shownRange() const;
+    // The sessions whose panes exist and meet the row's view: what the row has on screen.
+    const std::set<QString> &shownSessions() const { return m_shownSessions; }
     QScrollArea *scroller() const { return m_scroll; }
     const std::optional<std::vector<double>> &dragStart() const { return m_dragStart; }
+
+Q_SIGNALS:
+    // shownSessions changed.
+    void shownSessionsChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -187,6 +194,7 @@ private:
     QTimer *m_fillLater;
     // Panes of members that left, hidden, on their way out.
     QList<QPointer<PaneView>> m_leaving;
+    std::set<QString> m_shownSessions;
 };
 
 } // namespace quorvel
