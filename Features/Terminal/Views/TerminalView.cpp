@@ -173,6 +173,13 @@ struct TerminalView::Impl {
     bool hasSel = false;
     QPoint selAnchor, selHead; // (column, line)
     Unit unit = Unit::Char;
+    // ordered() as the selection last moved, for the frames, which do not read the core.
+    std::pair<QPoint, QPoint> selOrdered;
+    void selectionMoved()
+    {
+        const auto held = hold();
+        selOrdered = ordered();
+    }
     QElapsedTimer lastDouble;
     bool mouseToProgram = false;
     int heldButton = -1;
@@ -241,15 +248,15 @@ struct TerminalView::Impl {
         std::vector<int> copied;
         {
             // One moment of the screen: the rows that changed are copied out together, and
-            // the paints draw the copy while the parsing goes on.
-            const auto held = hold();
+            // the paints draw the copy while the parsing goes on. Never waits for a piece
+            // being parsed: that piece's picture comes with the next frame.
             const bool all = fullRepaint || offset > 0;
-            copied = shown.take(core(), offset, all);
+            int scrollback = 0;
+            if (!term->takePicture(shown, offset, all, copied, scrollback)) return;
             shownOffset = offset;
-            shownFirstLine = firstVisibleLine();
+            shownFirstLine = scrollback - std::min(offset, scrollback);
             shownSelection.reset();
-            if (hasSel) shownSelection = ordered();
-            core().clearDamage();
+            if (hasSel) shownSelection = selOrdered;
             if (all) copied.clear();
         }
         const Cursor c = shown.cursor;
@@ -979,6 +986,7 @@ void TerminalView::mousePressEvent(QMouseEvent *e)
         d->hasSel = false;
     }
     d->selecting = true;
+    d->selectionMoved();
     redrawAll();
 }
 
@@ -999,6 +1007,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent *e)
     if (at == d->selHead && d->hasSel) return;
     d->selHead = at;
     d->hasSel = d->unit != Impl::Unit::Char || d->selHead != d->selAnchor;
+    d->selectionMoved();
     redrawAll();
 }
 
@@ -1030,6 +1039,7 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent *e)
     d->hasSel = true;
     d->selecting = true;
     d->lastDouble.start();
+    d->selectionMoved();
     redrawAll();
 }
 
