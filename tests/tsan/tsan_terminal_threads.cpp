@@ -1,6 +1,7 @@
 // The terminal's parsing threads under the thread sanitizer: an owner thread feeds several
 // terminals while the pool parses them, and reads each as the view does (the picture a tick
-// takes, damage cleared, events taken, sizes changed, resets in order), for a few seconds.
+// takes without waiting for a piece, events taken, sizes changed, resets in order), for a few
+// seconds.
 // Two of them flood in writes of up to 100 KiB on the flood threads; the quiet one is fed a few
 // bytes at a time after a pause, as an echo is, so the urgent thread parses it meanwhile.
 // Then every terminal that was not resized must hold what a core fed the same bytes alone holds.
@@ -80,11 +81,11 @@ int main(int argc, char **argv)
         for (auto &f : terms) {
             switch (rng() % 10) {
             case 0: {
-                // A tick: the rows that changed, copied out together.
-                const auto held = f->term->lock();
-                f->picture.take(*held, int(rng() % 3), rng() % 4 == 0);
-                held->clearDamage();
-                ++pictures;
+                // A tick: the rows that changed, as the last piece published them or from the
+                // core when no piece is parsed, never waiting for one.
+                std::vector<int> copied;
+                int scrollback = 0;
+                pictures += f->term->takePicture(f->picture, int(rng() % 3), rng() % 4 == 0, copied, scrollback);
                 break;
             }
             case 1:
