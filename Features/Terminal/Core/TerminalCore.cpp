@@ -360,7 +360,10 @@ struct TerminalCore::Impl {
     // The bytes a row holds in memory.
     static size_t rowBytes(const Row &r)
     {
-        size_t n = sizeof(Row) + r.cells.capacity() * sizeof(Cell) + r.clusters.capacity() * sizeof(std::u32string);
+        size_t n = sizeof(Row) + r.cells.capacity() * sizeof(Cell);
+        if (r.clusters.capacity() == 0) [[likely]]
+            return n;
+        n += r.clusters.capacity() * sizeof(std::u32string);
         for (const std::u32string &c : r.clusters)
             if (c.capacity() > 15 / sizeof(char32_t)) n += (c.capacity() + 1) * sizeof(char32_t);
         return n;
@@ -385,11 +388,12 @@ struct TerminalCore::Impl {
     void scrolledIntoScrollback()
     {
         if (limit == 0) return;
-        const Row &entered = ring[(screenTop + ring.size() - 1) % ring.size()];
+        const Row &entered = ring[screenBase == 0 ? ring.size() - 1 : screenBase - 1];
         if (sbCount < limit) ++sbCount;
         else sbBytes -= std::min(sbBytes, rowBytes(liveRow(rows - 1)));
         sbBytes += rowBytes(entered);
-        while (sbBytes > byteLimit && sbCount > 0) dropOldest();
+        if (sbBytes > byteLimit) [[unlikely]]
+            while (sbBytes > byteLimit && sbCount > 0) dropOldest();
     }
 
     // Cells [from, to) about to be written over: a wide cluster they cut in two goes whole, and
