@@ -26,7 +26,7 @@ using namespace quorvel::term;
 namespace {
 
 // Output of many kinds: colour runs, wide and combining text, scrolling, the alternate screen,
-// titles, bells and questions the terminal answers.
+// titles, bells, questions the terminal answers, and repeats and clears of the whole screen.
 std::string chunk(std::mt19937 &rng)
 {
     static const char *const pieces[] = {
@@ -34,6 +34,8 @@ std::string chunk(std::mt19937 &rng)
         "\r\n", "\r\n", "\x1b[2J\x1b[H", "\xe6\x97\xa5\xe6\x9c\xac", "e\xcc\x81", "\x1b[5;10H", "\x1b[?1049h",
         "\x1b[?1049l", "\x1b]2;title\x07", "\x07", "\x1b[6n", "\x1b[c", "\x1b[10S", "\x1b[3L", "\x1b[4M",
         "\x1b[1;4;7mattrs\x1b[m", "\x1b]8;;http://x.test/\x1b\\link\x1b]8;;\x1b\\", "\t|", "\x1b[K", "\x1b[?25l", "\x1b[?25h",
+        // Few bytes that touch a whole screen: the pieces end on their work, not their bytes.
+        "x\x1b[300b", "\x1b[41m\x1b[2J\x1b[m", "\x1b#8",
     };
     std::string out;
     const int n = int(rng() % 64) + 1;
