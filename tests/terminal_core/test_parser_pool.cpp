@@ -43,9 +43,41 @@ class TestParserPool : public QObject {
 private slots:
     void echoParsesWhileEveryFloodThreadIsHeld();
     void floodsParseBelowTheProcessEchoesAtIt();
+    void aBatchOfAFloodWakesTheParsingOnce();
     void pieceStaysWithinItsWork_data();
     void pieceStaysWithinItsWork();
 };
+
+void TestParserPool::aBatchOfAFloodWakesTheParsingOnce()
+{
+    ParserPool pool(1);
+    auto flood = ParsedTerminal::make(80, 24, 100, &pool);
+    const std::string frame = floodBytes(4096);
+    // Frames that follow output by less than the quiet gap wait for the batch's wake; a
+    // machine too busy to feed them within it makes them an echo's, so it is tried again.
+    bool batched = false;
+    for (int attempt = 0; attempt < 5 && !batched; ++attempt) {
+        flood->feed(frame);
+        flood->waitParsed();
+        batched = true;
+        for (int i = 0; i < 10 && batched; ++i) {
+            auto kept = std::make_shared<const std::string>(frame);
+            batched = flood->feedInBatch(std::string_view(*kept), kept);
+        }
+        if (!batched)
+            flood->waitParsed();
+    }
+    QVERIFY(batched);
+    QTest::qWait(50);
+    QCOMPARE(flood->unparsedBytes(), 10 * frame.size());
+    flood->wake();
+    QVERIFY(quorvel::test::waitUntil([&] { return flood->unparsedBytes() == 0; }, 10000));
+    // An echo after a quiet spell is parsed without one.
+    QTest::qWait(int(ParsedTerminal::kQuietGap.count()) + 10);
+    auto kept = std::make_shared<const std::string>("a");
+    QVERIFY(!flood->feedInBatch(std::string_view(*kept), kept));
+    QVERIFY(quorvel::test::waitUntil([&] { return flood->unparsedBytes() == 0; }, 10000));
+}
 
 void TestParserPool::pieceStaysWithinItsWork_data()
 {

@@ -91,6 +91,7 @@ int main(int argc, char **argv)
                 break;
             }
             case 1:
+                f->term->wake();
                 if (f->told.exchange(0) > 0)
                     events += f->term->takeEvents().size();
                 (void)f->term->modes();
@@ -125,7 +126,13 @@ int main(int argc, char **argv)
                 else if (f->floods)
                     while (bytes.size() < 100 * 1024 && rng() % 16 != 0)
                         bytes += chunk(rng);
-                f->term->feed(bytes);
+                if (f->floods) {
+                    // As the view hands over a batch: woken once, later in the loop.
+                    auto kept = std::make_shared<const std::string>(bytes);
+                    f->term->feedInBatch(std::string_view(*kept), kept);
+                } else {
+                    f->term->feed(bytes);
+                }
                 f->all += bytes;
                 fed += bytes.size();
                 (void)f->term->unparsedBytes();

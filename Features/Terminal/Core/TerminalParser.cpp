@@ -158,6 +158,32 @@ void ParsedTerminal::feed(std::string_view bytes, std::shared_ptr<const void> ke
     schedule(afterQuiet);
 }
 
+bool ParsedTerminal::feedInBatch(std::string_view bytes, std::shared_ptr<const void> keep)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_pool || bytes.empty() || quietAt(now)) {
+        feed(bytes, std::move(keep));
+        return false;
+    }
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_closed)
+            return false;
+        m_queue.push_back({false, bytes, std::move(keep)});
+        m_unparsed.fetch_add(bytes.size(), std::memory_order_acq_rel);
+    }
+    m_lastFed = now;
+    m_wakeOwed = true;
+    return true;
+}
+
+void ParsedTerminal::wake()
+{
+    if (!std::exchange(m_wakeOwed, false))
+        return;
+    schedule(false);
+}
+
 void ParsedTerminal::reset()
 {
     if (!m_pool) {
@@ -352,6 +378,7 @@ void ParsedTerminal::waitParsed()
 {
     if (!m_pool)
         return;
+    wake();
     std::unique_lock lock(m_queueMutex);
     m_drained.wait(lock, [this] { return !m_scheduled || m_closed; });
 }

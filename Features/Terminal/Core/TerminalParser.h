@@ -121,6 +121,12 @@ public:
     // The same output without a copy: the bytes stay as they are for as long as `keep` lives,
     // and the parsing thread lets go of it once they are parsed.
     void feed(std::string_view bytes, std::shared_ptr<const void> keep);
+    // The same, for one frame of a batch: output after a quiet gap (an echo) is parsed at once
+    // as feed() does; a flood's is queued in order and its parsing waits for wake(), so that a
+    // batch of frames wakes a parsing thread once. True when wake() is owed.
+    bool feedInBatch(std::string_view bytes, std::shared_ptr<const void> keep);
+    // Owner's thread: what feedInBatch() queued is parsed.
+    void wake();
     void reset();
     // Drops what is not parsed yet and parses nothing more.
     void close();
@@ -129,7 +135,7 @@ public:
     size_t unparsedBytes() const { return m_unparsed.load(std::memory_order_acquire); }
     // The most work one piece has done so far.
     size_t mostPieceWork() const { return m_mostPieceWork.load(std::memory_order_acquire); }
-    // Blocks until everything fed so far is parsed.
+    // Blocks until everything fed so far is parsed (a wake owed is given first).
     void waitParsed();
 
     // The core, held: the parsing threads wait while a Lock lives, and one that finds the owner
@@ -207,6 +213,7 @@ private:
     bool m_scheduled = false;          // a turn is posted or runs
     std::chrono::steady_clock::time_point m_lastFed; // the owner's thread only
     bool m_closed = false;
+    bool m_wakeOwed = false;           // the owner's thread only
     std::atomic<size_t> m_unparsed {0};
 
     std::atomic<size_t> m_mostPieceWork {0};

@@ -143,6 +143,7 @@ struct TerminalView::Impl {
     QPointer<TerminalFrameClock> clock;
     QMetaObject::Connection tickConnection;
     bool framePending = false;
+    bool wakePosted = false; // the parsing of a batch of output is woken after this pass
     bool fullRepaint = true;
     bool sized = false;
     bool reporting = false;
@@ -562,7 +563,14 @@ void TerminalView::feed(const QByteArray &bytes)
     if (!shared.data_ptr().isMutable())
         shared = QByteArray(bytes.constData(), bytes.size());
     auto held = std::make_shared<const QByteArray>(std::move(shared));
-    d->term->feed(std::string_view(held->constData(), size_t(held->size())), held);
+    // A flood's frames handed over in one pass of the loop wake the parsing once, after it.
+    if (d->term->feedInBatch(std::string_view(held->constData(), size_t(held->size())), held) && !d->wakePosted) {
+        d->wakePosted = true;
+        QMetaObject::invokeMethod(this, [this] {
+            d->wakePosted = false;
+            d->term->wake();
+        }, Qt::QueuedConnection);
+    }
     // Parsed already unless it parses away: what it said, and a frame, at once.
     if (!d->term->parsesAway()) d->onParsed();
 }
