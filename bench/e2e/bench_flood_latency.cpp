@@ -235,7 +235,7 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
         auto state = std::make_unique<quorvel::Application>(environment);
         auto app = std::make_unique<quorvel::AppWindows>(state.get());
         quorvel::MainWindow *window = app->mainWindow();
-        window->resize(1400, 900);
+        window->resize(1900, 900);
         window->show();
         app->launch();
         probe.state = state.get();
