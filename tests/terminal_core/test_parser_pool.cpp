@@ -1,6 +1,8 @@
 // The terminal parsing threads: a quiet terminal's echo is parsed while every flood thread is
-// held, and floods parse at a lower priority than the process while an echo parses at its own.
+// held, floods parse at a lower priority than the process while an echo parses at its own, and
+// a piece parsed under the core's lock stays within its work, whatever few bytes ask for.
 
+#include "Features/Terminal/Core/TerminalDump.h"
 #include "Features/Terminal/Core/TerminalParser.h"
 #include "TestSupport.h"
 #include "Threads.h"
@@ -26,7 +28,7 @@ int threadNice()
 }
 
 // A flood's write: more than one piece, so it is never taken for an echo.
-std::string floodBytes(size_t size = 4 * ParsedTerminal::kPieceBytes)
+std::string floodBytes(size_t size = 4 * ParsedTerminal::kUrgentBytes)
 {
     std::string bytes;
     while (bytes.size() < size)
@@ -41,7 +43,91 @@ class TestParserPool : public QObject {
 private slots:
     void echoParsesWhileEveryFloodThreadIsHeld();
     void floodsParseBelowTheProcessEchoesAtIt();
+    void aBatchOfAFloodWakesTheParsingOnce();
+    void pieceStaysWithinItsWork_data();
+    void pieceStaysWithinItsWork();
 };
+
+void TestParserPool::aBatchOfAFloodWakesTheParsingOnce()
+{
+    ParserPool pool(1);
+    auto flood = ParsedTerminal::make(80, 24, 100, &pool);
+    const std::string frame = floodBytes(4096);
+    // Frames that follow output by less than the quiet gap wait for the batch's wake; a
+    // machine too busy to feed them within it makes them an echo's, so it is tried again.
+    bool batched = false;
+    for (int attempt = 0; attempt < 5 && !batched; ++attempt) {
+        flood->feed(frame);
+        flood->waitParsed();
+        batched = true;
+        for (int i = 0; i < 10 && batched; ++i) {
+            auto kept = std::make_shared<const std::string>(frame);
+            batched = flood->feedInBatch(std::string_view(*kept), kept);
+        }
+        if (!batched)
+            flood->waitParsed();
+    }
+    QVERIFY(batched);
+    QTest::qWait(50);
+    QCOMPARE(flood->unparsedBytes(), 10 * frame.size());
+    flood->wake();
+    QVERIFY(quorvel::test::waitUntil([&] { return flood->unparsedBytes() == 0; }, 10000));
+    // An echo after a quiet spell is parsed without one.
+    QTest::qWait(int(ParsedTerminal::kQuietGap.count()) + 10);
+    auto kept = std::make_shared<const std::string>("a");
+    QVERIFY(!flood->feedInBatch(std::string_view(*kept), kept));
+    QVERIFY(quorvel::test::waitUntil([&] { return flood->unparsedBytes() == 0; }, 10000));
+}
+
+void TestParserPool::pieceStaysWithinItsWork_data()
+{
+    QTest::addColumn<QByteArray>("sequence");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("repeats");
+    // Each after a screen full of text and a letter to repeat. Grounds that change make every
+    // erase clear each cell again.
+    const struct {
+        const char *name;
+        QByteArray sequence;
+        int repeats;
+    } kinds[] = {
+        {"ESC[2J", "\x1b[2J", 4096},
+        {"ESC[2J, grounds changing", "\x1b[41m\x1b[2J\x1b[42m\x1b[2J", 1024},
+        {"ESC c", "\x1b" "c", 8192},
+        {"ESC c, screen filled again", "\x1b" "c\x1b#8", 512},
+        {"ESC[65535b", "\x1b[65535b", 64},
+    };
+    for (const QSize size : {QSize(200, 60), QSize(500, 200)})
+        for (const auto &k : kinds)
+            QTest::addRow("%s at %dx%d", k.name, size.width(), size.height())
+                << k.sequence << size.width() << size.height() << k.repeats;
+}
+
+void TestParserPool::pieceStaysWithinItsWork()
+{
+    QFETCH(QByteArray, sequence);
+    QFETCH(int, cols);
+    QFETCH(int, rows);
+    QFETCH(int, repeats);
+    std::string bytes = "\x1b#8x";
+    for (int i = 0; i < repeats; ++i)
+        bytes += sequence.toStdString();
+    bytes += "end";
+    ParserPool pool(1);
+    auto parsed = ParsedTerminal::make(cols, rows, 5000, &pool);
+    parsed->feed(bytes);
+    parsed->waitParsed();
+    QCOMPARE(parsed->unparsedBytes(), size_t(0));
+    const ParsedTerminal::Lock core = parsed->lock();
+    const size_t bound = ParsedTerminal::kPieceWork + core->maxStepWork();
+    QVERIFY2(parsed->mostPieceWork() <= bound,
+             qPrintable(QStringLiteral("a piece did %1 units of work, the bound is %2").arg(parsed->mostPieceWork()).arg(bound)));
+    // Cut into pieces wherever the work ran out, the output leaves what it leaves in one go.
+    TerminalCore alone(cols, rows, 5000);
+    alone.feed(bytes);
+    QCOMPARE(dumpJson(*core), dumpJson(alone));
+}
 
 void TestParserPool::echoParsesWhileEveryFloodThreadIsHeld()
 {
@@ -81,9 +167,9 @@ void TestParserPool::floodsParseBelowTheProcessEchoesAtIt()
     {
         const ParsedTerminal::Lock held = flood->lock();
         flood->feed(floodBytes());
-        const std::string turns = floodBytes(2 * ParsedTerminal::kTurnBytes);
-        for (size_t at = 0; at < turns.size(); at += ParsedTerminal::kPieceBytes)
-            flood->feed(std::string_view(turns).substr(at, ParsedTerminal::kPieceBytes));
+        const std::string turns = floodBytes(2 * ParsedTerminal::kTurnWork);
+        for (size_t at = 0; at < turns.size(); at += ParsedTerminal::kUrgentBytes)
+            flood->feed(std::string_view(turns).substr(at, ParsedTerminal::kUrgentBytes));
     }
     quiet->feed("a");
     flood->waitParsed();

@@ -102,6 +102,9 @@ private slots:
     void splitWrites();
     void oversizedInput();
     void scrollbackRing();
+    void rowsKeepToTheWidth_data();
+    void rowsKeepToTheWidth();
+    void scrollbackCountsBytes();
     void resize();
     void callbacks();
     void damage();
@@ -370,6 +373,83 @@ void TestTerminalCore::oversizedInput()
     // A huge repeat count is bounded by the screen.
     Fed r = feedAll(10, 4, "a\x1b[65535b");
     QCOMPARE(r.core->scrollbackSize(), 1);
+}
+
+namespace {
+
+// What the core's rows hold in memory: the cells each keeps room for, screen and scrollback.
+struct RowMemory {
+    size_t mostCells = 0;   // the most cells any row keeps room for
+    size_t scrollback = 0;  // the bytes of the scrollback's rows, counted as the core counts them
+};
+RowMemory rowMemory(const TerminalCore &t)
+{
+    RowMemory m;
+    const auto add = [&](const Row &r, bool inScrollback) {
+        m.mostCells = std::max(m.mostCells, r.cells.capacity());
+        if (!inScrollback) return;
+        m.scrollback += sizeof(Row) + r.cells.capacity() * sizeof(Cell) + r.clusters.capacity() * sizeof(std::u32string);
+        for (const std::u32string &c : r.clusters)
+            if (c.capacity() > 15 / sizeof(char32_t)) m.scrollback += (c.capacity() + 1) * sizeof(char32_t);
+    };
+    for (int i = 0; i < t.scrollbackSize(); ++i) add(t.scrollbackRow(i), true);
+    for (int y = 0; y < t.rows(); ++y) add(t.row(y), false);
+    return m;
+}
+
+} // namespace
+
+void TestTerminalCore::rowsKeepToTheWidth_data()
+{
+    QTest::addColumn<int>("startCols"); // the width the line is written at
+    QTest::addColumn<int>("cols");      // the width the terminal has after
+    QTest::addColumn<int>("lineLength");
+    QTest::newRow("a million characters at 200") << 200 << 200 << 1000000;
+    QTest::newRow("100,000 characters at 1000, then 80") << 1000 << 80 << 100000;
+    QTest::newRow("100,000 characters at 80, then 1000 and back to 120") << 80 << 120 << 100000;
+}
+
+void TestTerminalCore::rowsKeepToTheWidth()
+{
+    QFETCH(int, startCols);
+    QFETCH(int, cols);
+    QFETCH(int, lineLength);
+    TerminalCore t(startCols, 50, 100000);
+    const std::string line = std::string(size_t(lineLength) - 3, 'x') + "end";
+    t.feed(line + "\r\n");
+    if (startCols < cols) t.resize(1000, 50);
+    t.resize(cols, 50);
+    const RowMemory m = rowMemory(t);
+    QCOMPARE(m.mostCells, size_t(cols));
+    QCOMPARE(t.scrollbackBytes(), m.scrollback);
+    QVERIFY(t.scrollbackBytes() <= t.scrollbackByteLimit());
+}
+
+void TestTerminalCore::scrollbackCountsBytes()
+{
+    // Lines of 100,000 characters at 1000 columns with room for 100,000 rows: the bytes bound
+    // the scrollback, which keeps the newest rows.
+    TerminalCore t(1000, 50, 100000);
+    for (int i = 0; i < 20; ++i) t.feed(std::string(99990, 'a' + char(i % 26)) + "line " + std::to_string(i) + "\r\n");
+    QVERIFY(t.scrollbackByteLimit() == TerminalCore::defaultScrollbackBytes);
+    QVERIFY2(t.scrollbackBytes() <= t.scrollbackByteLimit(), qPrintable(QString::number(t.scrollbackBytes())));
+    QVERIFY(t.scrollbackSize() < 2000 - 50);
+    QVERIFY(t.scrollbackBytes() > t.scrollbackByteLimit() - 2 * 1000 * sizeof(Cell));
+    QCOMPARE(t.scrollbackBytes(), rowMemory(t).scrollback);
+    QCOMPARE(qs(t.scrollbackRow(t.scrollbackSize() - 1).text(true)), QString(1000, QLatin1Char('t'))); // the last line's
+    QVERIFY(qs(t.row(48).text(true)).endsWith(QStringLiteral("line 19")));
+    // Marks on every letter count too: the rows keep them outside their cells.
+    TerminalCore marks(200, 20, 100000, 1 << 20);
+    std::string marked;
+    for (int i = 0; i < 200; ++i) marked += "e\xcc\x81\xcc\x82\xcc\x83\xcc\x84";
+    for (int i = 0; i < 200; ++i) marks.feed(marked + "\r\n");
+    QVERIFY(marks.scrollbackBytes() <= size_t(1 << 20));
+    QCOMPARE(marks.scrollbackBytes(), rowMemory(marks).scrollback);
+    QVERIFY(marks.scrollbackSize() < 180); // plain text would keep all 180
+    // Cleared, it holds nothing.
+    t.feed("\x1b[3J");
+    QCOMPARE(t.scrollbackBytes(), size_t(0));
+    QCOMPARE(t.scrollbackSize(), 0);
 }
 
 void TestTerminalCore::scrollbackRing()

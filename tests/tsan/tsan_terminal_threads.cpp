@@ -1,6 +1,7 @@
 // The terminal's parsing threads under the thread sanitizer: an owner thread feeds several
 // terminals while the pool parses them, and reads each as the view does (the picture a tick
-// takes, damage cleared, events taken, sizes changed, resets in order), for a few seconds.
+// takes without waiting for a piece, events taken, sizes changed, resets in order), for a few
+// seconds.
 // Two of them flood in writes of up to 100 KiB on the flood threads; the quiet one is fed a few
 // bytes at a time after a pause, as an echo is, so the urgent thread parses it meanwhile.
 // Then every terminal that was not resized must hold what a core fed the same bytes alone holds.
@@ -25,7 +26,7 @@ using namespace quorvel::term;
 namespace {
 
 // Output of many kinds: colour runs, wide and combining text, scrolling, the alternate screen,
-// titles, bells and questions the terminal answers.
+// titles, bells, questions the terminal answers, and repeats and clears of the whole screen.
 std::string chunk(std::mt19937 &rng)
 {
     static const char *const pieces[] = {
@@ -33,6 +34,8 @@ std::string chunk(std::mt19937 &rng)
         "\r\n", "\r\n", "\x1b[2J\x1b[H", "\xe6\x97\xa5\xe6\x9c\xac", "e\xcc\x81", "\x1b[5;10H", "\x1b[?1049h",
         "\x1b[?1049l", "\x1b]2;title\x07", "\x07", "\x1b[6n", "\x1b[c", "\x1b[10S", "\x1b[3L", "\x1b[4M",
         "\x1b[1;4;7mattrs\x1b[m", "\x1b]8;;http://x.test/\x1b\\link\x1b]8;;\x1b\\", "\t|", "\x1b[K", "\x1b[?25l", "\x1b[?25h",
+        // Few bytes that touch a whole screen: the pieces end on their work, not their bytes.
+        "x\x1b[300b", "\x1b[41m\x1b[2J\x1b[m", "\x1b#8",
     };
     std::string out;
     const int n = int(rng() % 64) + 1;
@@ -80,14 +83,15 @@ int main(int argc, char **argv)
         for (auto &f : terms) {
             switch (rng() % 10) {
             case 0: {
-                // A tick: the rows that changed, copied out together.
-                const auto held = f->term->lock();
-                f->picture.take(*held, int(rng() % 3), rng() % 4 == 0);
-                held->clearDamage();
-                ++pictures;
+                // A tick: the rows that changed, as the last piece published them or from the
+                // core when no piece is parsed, never waiting for one.
+                std::vector<int> copied;
+                int scrollback = 0;
+                pictures += f->term->takePicture(f->picture, int(rng() % 3), rng() % 4 == 0, copied, scrollback);
                 break;
             }
             case 1:
+                f->term->wake();
                 if (f->told.exchange(0) > 0)
                     events += f->term->takeEvents().size();
                 (void)f->term->modes();
@@ -122,7 +126,13 @@ int main(int argc, char **argv)
                 else if (f->floods)
                     while (bytes.size() < 100 * 1024 && rng() % 16 != 0)
                         bytes += chunk(rng);
-                f->term->feed(bytes);
+                if (f->floods) {
+                    // As the view hands over a batch: woken once, later in the loop.
+                    auto kept = std::make_shared<const std::string>(bytes);
+                    f->term->feedInBatch(std::string_view(*kept), kept);
+                } else {
+                    f->term->feed(bytes);
+                }
                 f->all += bytes;
                 fed += bytes.size();
                 (void)f->term->unparsedBytes();

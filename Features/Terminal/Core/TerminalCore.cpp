@@ -173,6 +173,10 @@ struct TerminalCore::Impl {
     uint64_t screenTop = 0; // ring index of the screen's row 0 is screenTop % ring.size()
     size_t screenBase = 0;  // screenTop % ring.size(), kept so that finding a row divides nothing
     int sbCount = 0;
+    // What the scrollback's rows hold, and the most they may: the oldest rows go first past
+    // either this or `limit` rows.
+    size_t sbBytes = 0;
+    size_t byteLimit = TerminalCore::defaultScrollbackBytes;
     std::vector<Row> alt;
     bool onAlt = false;
 
@@ -192,6 +196,10 @@ struct TerminalCore::Impl {
 
     std::vector<uint8_t> damage;
     bool sbChanged = false;
+
+    // Cells written, cleared or moved, and rows let go, since the feed began: with the bytes
+    // read, the work a feed is bounded by.
+    size_t work = 0;
 
     // The last printed cluster, for combining marks and REP.
     bool haveLast = false;
@@ -277,8 +285,11 @@ struct TerminalCore::Impl {
             // A blank on the default background is all zero bytes, which memset writes widest.
             if ((bits[0] | bits[1]) == 0) std::memset(static_cast<void *>(r.cells.data()), 0, n * sizeof(Cell));
             else std::fill(r.cells.begin(), r.cells.begin() + ptrdiff_t(n), v);
+            work += n;
         } else {
             r.cells.assign(size_t(cols), b);
+            r.cells.shrink_to_fit();
+            work += size_t(cols);
         }
         r.blankFrom = 0;
         r.blankBg = bg;
@@ -306,6 +317,7 @@ struct TerminalCore::Impl {
         screenTop = 0;
         screenBase = 0;
         sbCount = 0;
+        sbBytes = 0;
         onAlt = false;
         damage.assign(size_t(rows), 1);
         sbChanged = true;
@@ -332,9 +344,56 @@ struct TerminalCore::Impl {
         utf8Need = 0;
     }
 
+    // In place: what is blank already costs nothing to clear again, and the scrollback's rows
+    // are let go, so that a stream of resets is as cheap as the screen it clears.
     void fullReset()
     {
-        init(cols, rows, limit);
+        dropScrollback();
+        for (int r = 0; r < rows; ++r) clearRow(ring[ringIndex(size_t(r))], Color());
+        for (auto &row : alt) clearRow(row, Color());
+        onAlt = false;
+        markAll();
+        sbChanged = true;
+        resetState();
+    }
+
+    // The bytes a row holds in memory.
+    static size_t rowBytes(const Row &r)
+    {
+        size_t n = sizeof(Row) + r.cells.capacity() * sizeof(Cell);
+        if (r.clusters.capacity() == 0) [[likely]]
+            return n;
+        n += r.clusters.capacity() * sizeof(std::u32string);
+        for (const std::u32string &c : r.clusters)
+            if (c.capacity() > 15 / sizeof(char32_t)) n += (c.capacity() + 1) * sizeof(char32_t);
+        return n;
+    }
+    // The oldest scrollback row, let go of.
+    void dropOldest()
+    {
+        Row &r = ring[(screenTop + ring.size() - uint64_t(sbCount)) % ring.size()];
+        sbBytes -= std::min(sbBytes, rowBytes(r));
+        r = Row();
+        --sbCount;
+        ++work;
+    }
+    void dropScrollback()
+    {
+        while (sbCount > 0) dropOldest();
+        sbBytes = 0;
+    }
+    // The screen's first row went on into the scrollback (screenTop moved past it): counted,
+    // and the oldest rows let go past the limits. The row the screen reuses at its bottom is
+    // the oldest one when the scrollback was full.
+    void scrolledIntoScrollback()
+    {
+        if (limit == 0) return;
+        const Row &entered = ring[screenBase == 0 ? ring.size() - 1 : screenBase - 1];
+        if (sbCount < limit) ++sbCount;
+        else sbBytes -= std::min(sbBytes, rowBytes(liveRow(rows - 1)));
+        sbBytes += rowBytes(entered);
+        if (sbBytes > byteLimit) [[unlikely]]
+            while (sbBytes > byteLimit && sbCount > 0) dropOldest();
     }
 
     // Cells [from, to) about to be written over: a wide cluster they cut in two goes whole, and
@@ -362,6 +421,7 @@ struct TerminalCore::Impl {
     void insertCells(Row &r, int x, int n)
     {
         r.blankFrom = Row::unknownBlankFrom;
+        work += size_t(cols - x);
         std::move_backward(r.cells.begin() + x, r.cells.end() - n, r.cells.end());
         std::fill(r.cells.begin() + x, r.cells.begin() + x + n, blank());
         narrowIfCut(r, x - 1);
@@ -437,7 +497,10 @@ struct TerminalCore::Impl {
         if (from >= to) return;
         Row &r = liveRow(row);
         Cell b = blank();
-        std::fill(r.cells.begin() + from, r.cells.begin() + to, b);
+        // Cells known blank to this background are left as they are.
+        const int end = to == cols && b.style.bg == r.blankBg ? std::max(from, std::min(to, int(r.blankFrom))) : to;
+        std::fill(r.cells.begin() + from, r.cells.begin() + end, b);
+        work += size_t(end - from);
         narrowIfCut(r, from - 1);
         if (from == 0 && to == cols) {
             r.clusters.clear();
@@ -475,7 +538,7 @@ struct TerminalCore::Impl {
             for (int i = 0; i < n; ++i) {
                 ++screenTop;
                 if (++screenBase == ring.size()) screenBase = 0;
-                if (sbCount < limit) ++sbCount;
+                scrolledIntoScrollback();
                 clearRow(liveRow(rows - 1), bg);
             }
             // The rows the next scrolls clear were last written a whole ring ago: fetch them
@@ -497,6 +560,7 @@ struct TerminalCore::Impl {
         for (int i = 0; i < n; ++i) {
             for (int r = t; r < b; ++r) std::swap(screenRow(r), screenRow(r + 1));
             clearRow(screenRow(b), style.bg);
+            work += size_t(b - t);
         }
         for (int r = t; r <= b; ++r) mark(r);
     }
@@ -509,9 +573,10 @@ struct TerminalCore::Impl {
         for (int i = 0; i < n; ++i) {
             ++screenTop;
             if (++screenBase == ring.size()) screenBase = 0;
-            if (sbCount < limit) ++sbCount;
+            scrolledIntoScrollback();
             clearRow(liveRow(rows - 1), bg);
             for (int r = rows - 1; r > b; --r) std::swap(liveRow(r), liveRow(r - 1));
+            work += size_t(rows - 1 - b);
         }
         sbChanged = sbChanged || limit > 0;
         for (int r = 0; r <= b; ++r) mark(r);
@@ -524,6 +589,7 @@ struct TerminalCore::Impl {
         for (int i = 0; i < n; ++i) {
             for (int r = b; r > t; --r) std::swap(screenRow(r), screenRow(r - 1));
             clearRow(screenRow(t), style.bg);
+            work += size_t(b - t);
         }
         for (int r = t; r <= b; ++r) mark(r);
     }
@@ -800,6 +866,7 @@ struct TerminalCore::Impl {
                     Row &row = screenRow(r);
                     clearRow(row, Color());
                     for (auto &c : row.cells) c.cp = 'E';
+                    work += size_t(cols);
                     row.blankFrom = Row::unknownBlankFrom;
                     mark(r);
                 }
@@ -1139,6 +1206,7 @@ struct TerminalCore::Impl {
         case 'P': {
             Row &r = screenRow(y);
             int n = std::min(count(0), cols - x);
+            work += size_t(cols - x);
             std::move(r.cells.begin() + x + n, r.cells.end(), r.cells.begin() + x);
             std::fill(r.cells.end() - n, r.cells.end(), blank());
             narrowIfCut(r, x - 1);
@@ -1151,15 +1219,19 @@ struct TerminalCore::Impl {
         case 'X': eraseCells(y, x, x + count(0)); wrapPending = false; break;
         case 'b': {
             if (!haveLast) break;
-            int n = std::min(count(0), cols * rows);
             const Row &from = screenRow(lastY);
             const Cell &c = from.cells[size_t(lastX)];
             if (!c.cp || !c.width()) break;
             char32_t base = c.cp;
             std::u32string more;
             if (c.extra && c.extra <= from.clusters.size()) more = from.clusters[c.extra - 1];
+            // At most a screen of cells, and of a cluster with marks as many code points as two
+            // screens.
+            const int cells = cols * rows;
+            const int n = std::min({count(0), cells, 2 * cells / int(1 + more.size())});
             bool g0 = g0Graphics, g1 = g1Graphics;
             g0Graphics = g1Graphics = false; // the cell already holds the translated character
+            work += size_t(n) * (1 + more.size());
             for (int i = 0; i < n; ++i) {
                 haveLast = false;
                 print(base);
@@ -1219,7 +1291,7 @@ struct TerminalCore::Impl {
     void clearScrollbackRows()
     {
         if (sbCount == 0) return;
-        sbCount = 0;
+        dropScrollback();
         sbChanged = true;
     }
 
@@ -1422,10 +1494,15 @@ struct TerminalCore::Impl {
         oscOverflow = false;
     }
 
-    void feed(const char *data, size_t n)
+    // Parses bytes until the work done (each byte read counts one, with the cells touched)
+    // reaches workLimit; the answer is the bytes taken, at least one. What one byte can cause
+    // is bounded by the screen (maxStepWork), so a feed ends within workLimit and that.
+    size_t feed(const char *data, size_t n, size_t workLimit)
     {
+        work = 0;
         size_t i = 0;
         while (i < n) {
+            if (work + i >= workLimit && i > 0) break;
             uint8_t b = uint8_t(data[i]);
             if (state == State::Ground) {
                 if (b >= 0x20 && b < 0x7F && utf8Need == 0 && !(gl == 0 ? g0Graphics : g1Graphics)) {
@@ -1463,6 +1540,8 @@ struct TerminalCore::Impl {
             step(b);
             ++i;
         }
+        work += i;
+        return i;
     }
 
     // Decodes one whole, valid UTF-8 sequence at data[i]; 0 when it is not one.
@@ -1952,6 +2031,7 @@ struct TerminalCore::Impl {
             screen.resize(size_t(nr));
         }
         if (int(sb.size()) > limit) sb.erase(sb.begin(), sb.begin() + (int(sb.size()) - limit));
+        // Cut to the new width in memory too: a narrower terminal holds no cells it cannot show.
         auto fit = [&](Row &r) {
             r.blankFrom = Row::unknownBlankFrom;
             if (r.cells.size() > size_t(nc)) {
@@ -1961,6 +2041,7 @@ struct TerminalCore::Impl {
             } else {
                 r.cells.resize(size_t(nc), Cell());
             }
+            if (r.cells.capacity() > size_t(nc)) r.cells.shrink_to_fit();
         };
         for (auto &r : sb) fit(r);
         for (auto &r : screen) fit(r);
@@ -1977,6 +2058,9 @@ struct TerminalCore::Impl {
         for (int r = 0; r < rows; ++r) ring[size_t(sbCount + r)] = std::move(screen[size_t(r)]);
         screenTop = uint64_t(sbCount);
         screenBase = size_t(screenTop % ring.size());
+        sbBytes = 0;
+        for (int i = 0; i < sbCount; ++i) sbBytes += rowBytes(ring[size_t(i)]);
+        while (sbBytes > byteLimit && sbCount > 0) dropOldest();
 
         y = std::clamp(cursorY, 0, rows - 1);
         x = std::min(x, cols - 1);
@@ -1996,13 +2080,25 @@ struct TerminalCore::Impl {
     }
 };
 
-TerminalCore::TerminalCore(int cols, int rows, int scrollbackLimit) : d(std::make_unique<Impl>())
+TerminalCore::TerminalCore(int cols, int rows, int scrollbackLimit, size_t scrollbackBytes) : d(std::make_unique<Impl>())
 {
+    d->byteLimit = scrollbackBytes;
     d->init(std::clamp(cols, 1, maxSize), std::clamp(rows, 1, maxSize), std::clamp(scrollbackLimit, 0, 100000));
 }
 TerminalCore::~TerminalCore() = default;
 void TerminalCore::setCallbacks(Callbacks c) { d->cb = std::move(c); }
-void TerminalCore::feed(std::string_view bytes) { d->feed(bytes.data(), bytes.size()); }
+void TerminalCore::feed(std::string_view bytes) { d->feed(bytes.data(), bytes.size(), SIZE_MAX); }
+size_t TerminalCore::feed(std::string_view bytes, size_t workLimit) { return d->feed(bytes.data(), bytes.size(), workLimit); }
+size_t TerminalCore::lastWork() const { return d->work; }
+size_t TerminalCore::maxStepWork() const
+{
+    // A reset lets go of the scrollback and clears both screens; a repeat prints a screen of
+    // cells and scrolls as many; lines inserted move the rows below for each.
+    const size_t cells = size_t(d->cols) * size_t(d->rows);
+    return 3 * cells + size_t(d->rows) * size_t(d->rows) + size_t(d->limit);
+}
+size_t TerminalCore::scrollbackBytes() const { return d->sbBytes; }
+size_t TerminalCore::scrollbackByteLimit() const { return d->byteLimit; }
 void TerminalCore::reset() { d->fullReset(); }
 void TerminalCore::resize(int cols, int rows) { d->resize(std::clamp(cols, 1, maxSize), std::clamp(rows, 1, maxSize)); }
 int TerminalCore::cols() const { return d->cols; }

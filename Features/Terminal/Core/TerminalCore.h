@@ -117,9 +117,13 @@ struct Callbacks {
 class TerminalCore {
 public:
     static constexpr int defaultScrollback = 5000;
+    // The most the scrollback's rows hold in memory: 5000 rows of 200 columns fit; a wider
+    // terminal keeps fewer.
+    static constexpr size_t defaultScrollbackBytes = 16u << 20;
     static constexpr int maxSize = 1000; // columns and rows are clamped to 1..maxSize
 
-    TerminalCore(int cols, int rows, int scrollbackLimit = defaultScrollback);
+    TerminalCore(int cols, int rows, int scrollbackLimit = defaultScrollback,
+                 size_t scrollbackBytes = defaultScrollbackBytes);
     ~TerminalCore();
     TerminalCore(const TerminalCore &) = delete;
     TerminalCore &operator=(const TerminalCore &) = delete;
@@ -128,6 +132,15 @@ public:
 
     void feed(std::string_view bytes);
     void feed(const char *data, size_t size) { feed(std::string_view(data, size)); }
+    // Parses until about `workLimit` units of work are done: a byte read is one, and so is a
+    // cell written, cleared or moved, or a row let go. The answer: the bytes taken (at least
+    // one); the rest is fed next. One byte never causes more than maxStepWork(), so a call
+    // does at most workLimit + maxStepWork().
+    size_t feed(std::string_view bytes, size_t workLimit);
+    // The work the last feed did.
+    size_t lastWork() const;
+    // The most work one byte can cause at this size (a full reset, a repeat of a screen).
+    size_t maxStepWork() const;
     // Full reset, as ESC c. Scrollback is cleared; callbacks, size and limit stay.
     void reset();
     void resize(int cols, int rows);
@@ -140,6 +153,9 @@ public:
     int scrollbackSize() const;
     const Row &scrollbackRow(int i) const;
     int scrollbackLimit() const;
+    // What the scrollback's rows hold in memory, and the most they may.
+    size_t scrollbackBytes() const;
+    size_t scrollbackByteLimit() const;
     void clearScrollback();
 
     Cursor cursor() const;

@@ -98,8 +98,15 @@ std::shared_ptr<ParsedTerminal> ParsedTerminal::make(int cols, int rows, int scr
     return std::shared_ptr<ParsedTerminal>(new ParsedTerminal(cols, rows, scrollback, pool));
 }
 
+struct ParsedTerminal::Published {
+    ScreenPicture picture;
+    std::vector<uint8_t> fresh; // rows changed since the owner took them
+    int offset = -1;            // the offset it shows, -1 before the first
+    int scrollback = 0;
+};
+
 ParsedTerminal::ParsedTerminal(int cols, int rows, int scrollback, ParserPool *pool)
-    : m_pool(pool), m_core(cols, rows, scrollback)
+    : m_pool(pool), m_core(cols, rows, scrollback), m_published(std::make_unique<Published>())
 {
     // Called inside feed(), under the core's lock.
     m_core.setCallbacks({
@@ -151,6 +158,32 @@ void ParsedTerminal::feed(std::string_view bytes, std::shared_ptr<const void> ke
     schedule(afterQuiet);
 }
 
+bool ParsedTerminal::feedInBatch(std::string_view bytes, std::shared_ptr<const void> keep)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_pool || bytes.empty() || quietAt(now)) {
+        feed(bytes, std::move(keep));
+        return false;
+    }
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_closed)
+            return false;
+        m_queue.push_back({false, bytes, std::move(keep)});
+        m_unparsed.fetch_add(bytes.size(), std::memory_order_acq_rel);
+    }
+    m_lastFed = now;
+    m_wakeOwed = true;
+    return true;
+}
+
+void ParsedTerminal::wake()
+{
+    if (!std::exchange(m_wakeOwed, false))
+        return;
+    schedule(false);
+}
+
 void ParsedTerminal::reset()
 {
     if (!m_pool) {
@@ -190,13 +223,13 @@ void ParsedTerminal::schedule(bool afterQuiet)
     }
     // A terminal that was quiet and got a little (an echo, a prompt) does not wait behind the
     // floods.
-    const bool urgent = afterQuiet && m_unparsed.load(std::memory_order_acquire) <= kPieceBytes;
+    const bool urgent = afterQuiet && m_unparsed.load(std::memory_order_acquire) <= kUrgentBytes;
     m_pool->post([self = shared_from_this()] { self->turn(); }, urgent);
 }
 
 void ParsedTerminal::turn()
 {
-    size_t done = 0;
+    size_t done = 0; // work
     bool parsed = false;
     for (;;) {
         Piece piece;
@@ -207,43 +240,114 @@ void ParsedTerminal::turn()
                 m_drained.notify_all();
                 break;
             }
-            if (done >= kTurnBytes) {
+            if (done >= kTurnWork) {
                 // The rest waits for this terminal's next turn, behind the other floods'.
                 lock.unlock();
                 notify();
                 m_pool->post([self = shared_from_this()] { self->turn(); });
                 return;
             }
-            piece = std::move(m_queue.front());
-            m_queue.pop_front();
+            // Left at the front while it is parsed: what the turn leaves of it stays first.
+            piece = m_queue.front();
         }
-        parse(piece);
-        done += piece.bytes.size();
+        const size_t taken = parse(piece, done);
         parsed = true;
-        m_unparsed.fetch_sub(piece.bytes.size(), std::memory_order_acq_rel);
+        std::lock_guard lock(m_queueMutex);
+        if (m_closed)
+            continue; // close() dropped it, and counted it
+        Piece &front = m_queue.front();
+        if (piece.reset || taken == front.bytes.size())
+            m_queue.pop_front();
+        else
+            front.bytes.remove_prefix(taken);
+        m_unparsed.fetch_sub(taken, std::memory_order_acq_rel);
     }
     if (parsed)
         notify();
 }
 
-void ParsedTerminal::parse(const Piece &piece)
+size_t ParsedTerminal::parse(const Piece &piece, size_t &done)
 {
     if (piece.reset) {
         const Lock held = lock();
         m_core.reset();
         publish();
-        return;
+        done += m_core.maxStepWork();
+        return 0;
     }
     const std::string_view all(piece.bytes);
-    for (size_t at = 0; at < all.size(); at += kPieceBytes) {
+    size_t at = 0;
+    while (at < all.size() && done < kTurnWork) {
         // The owner waiting for the core goes first: a thread that took the lock again at once
         // could keep it out for many pieces.
         while (m_ownerWaits.load(std::memory_order_acquire) > 0)
             std::this_thread::yield();
-        const Lock held(m_coreMutex, m_core);
-        m_core.feed(all.substr(at, kPieceBytes));
-        publish();
+        bool pictured = false;
+        {
+            const Lock held(m_coreMutex, m_core);
+            at += m_core.feed(all.substr(at), kPieceWork);
+            const size_t work = m_core.lastWork();
+            done += work;
+            if (work > m_mostPieceWork.load(std::memory_order_relaxed))
+                m_mostPieceWork.store(work, std::memory_order_release);
+            publish();
+            // A frame of the owner's found the core held: it gets this piece's picture.
+            const int wanted = m_wantedOffset.exchange(-1, std::memory_order_acq_rel);
+            if (wanted >= 0) {
+                publishPicture(wanted);
+                pictured = true;
+            }
+        }
+        if (pictured)
+            notify();
     }
+    return at;
+}
+
+void ParsedTerminal::publishPicture(int offset)
+{
+    std::lock_guard lock(m_pictureMutex);
+    Published &p = *m_published;
+    const std::vector<int> copied = p.picture.take(m_core, offset, p.offset != offset || offset > 0);
+    p.fresh.resize(size_t(p.picture.rows), 0);
+    for (int y : copied)
+        p.fresh[size_t(y)] = 1;
+    p.offset = offset;
+    p.scrollback = m_core.scrollbackSize();
+    m_core.clearDamage();
+}
+
+bool ParsedTerminal::takePicture(ScreenPicture &into, int offset, bool all, std::vector<int> &copied, int &scrollback)
+{
+    {
+        std::unique_lock held(m_coreMutex, std::try_to_lock);
+        if (held.owns_lock())
+            publishPicture(offset);
+        else
+            m_wantedOffset.store(offset, std::memory_order_release);
+    }
+    std::lock_guard lock(m_pictureMutex);
+    Published &p = *m_published;
+    if (p.offset != offset)
+        return false;
+    const ScreenPicture &from = p.picture;
+    if (into.cols != from.cols || into.rows != from.rows || into.lines.size() != from.lines.size()) {
+        into.cols = from.cols;
+        into.rows = from.rows;
+        into.lines.resize(from.lines.size());
+        all = true;
+    }
+    into.cursor = from.cursor;
+    into.reverseVideo = from.reverseVideo;
+    for (size_t y = 0; y < from.lines.size(); ++y) {
+        if (!all && !p.fresh[y])
+            continue;
+        into.lines[y] = from.lines[y];
+        p.fresh[y] = 0;
+        copied.push_back(int(y));
+    }
+    scrollback = p.scrollback;
+    return true;
 }
 
 void ParsedTerminal::publish()
@@ -274,6 +378,7 @@ void ParsedTerminal::waitParsed()
 {
     if (!m_pool)
         return;
+    wake();
     std::unique_lock lock(m_queueMutex);
     m_drained.wait(lock, [this] { return !m_scheduled || m_closed; });
 }

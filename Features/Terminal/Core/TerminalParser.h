@@ -6,13 +6,17 @@
 // terminal's echo, and the person's keys. ParsedTerminal owns one core: its owner hands it the
 // output (feed, reset), a thread of a ParserPool parses it in the order it came, and the owner
 // reads the core only under lock(). The pool serves its flooded terminals in turns of
-// kTurnBytes, and a terminal that was quiet (a typed letter's echo) on a thread of its own: its
-// few bytes never wait for a thread behind a flood. A thread holds the lock for kPieceBytes at a
-// time and lets a waiting owner in before it takes the lock again, so the owner never waits on
-// it for long; what the core said (events, modes) is handed over under a lock of its own.
+// kTurnWork, and a terminal that was quiet (a typed letter's echo) on a thread of its own: its
+// few bytes never wait for a thread behind a flood. A thread holds the lock for a piece of
+// kPieceWork units of work (bytes read and cells touched, TerminalCore::feed) at a time, never
+// a count of bytes, since a few bytes can clear a whole screen, and lets a waiting owner in
+// before it takes the lock again; what the core said (events, modes) is handed over under a
+// lock of its own.
 //
 // ScreenPicture is what a paint reads: the rows in view copied out of the core under its lock,
-// so that a paint shows one moment of the screen whatever is parsed while it draws.
+// so that a paint shows one moment of the screen whatever is parsed while it draws. The owner's
+// frames take it through takePicture(), which never waits for a piece being parsed: the piece
+// publishes a picture when it ends.
 //
 // Plain C++ like the core, so that the thread sanitizer's target builds this without Qt.
 
@@ -79,6 +83,8 @@ private:
     bool m_stopping = false;
 };
 
+struct ScreenPicture;
+
 class ParsedTerminal : public std::enable_shared_from_this<ParsedTerminal> {
 public:
     // What the core said while parsing, for the owner to act on in the order it was said.
@@ -87,10 +93,13 @@ public:
         std::string text;
     };
 
-    // The bytes one turn of a thread parses for a terminal before the next terminal's turn.
-    static constexpr size_t kTurnBytes = 256 * 1024;
-    // The bytes parsed under one holding of the lock.
-    static constexpr size_t kPieceBytes = 16 * 1024;
+    // The work parsed under one holding of the lock: well under a millisecond of text, or of
+    // cells cleared. A piece ends within this and TerminalCore::maxStepWork().
+    static constexpr size_t kPieceWork = 32 * 1024;
+    // The work one turn of a thread parses for a terminal before the next terminal's turn.
+    static constexpr size_t kTurnWork = 16 * kPieceWork;
+    // Output of a quiet terminal up to this many bytes is parsed at once on the urgent thread.
+    static constexpr size_t kUrgentBytes = 16 * 1024;
     // Output after this long without any is a quiet terminal's (an echo, a command's answer):
     // its turn is urgent while it is small. A flood's next frame comes sooner, and a key held
     // down repeats more slowly.
@@ -112,13 +121,21 @@ public:
     // The same output without a copy: the bytes stay as they are for as long as `keep` lives,
     // and the parsing thread lets go of it once they are parsed.
     void feed(std::string_view bytes, std::shared_ptr<const void> keep);
+    // The same, for one frame of a batch: output after a quiet gap (an echo) is parsed at once
+    // as feed() does; a flood's is queued in order and its parsing waits for wake(), so that a
+    // batch of frames wakes a parsing thread once. True when wake() is owed.
+    bool feedInBatch(std::string_view bytes, std::shared_ptr<const void> keep);
+    // Owner's thread: what feedInBatch() queued is parsed.
+    void wake();
     void reset();
     // Drops what is not parsed yet and parses nothing more.
     void close();
 
     // The bytes fed and not parsed yet.
     size_t unparsedBytes() const { return m_unparsed.load(std::memory_order_acquire); }
-    // Blocks until everything fed so far is parsed.
+    // The most work one piece has done so far.
+    size_t mostPieceWork() const { return m_mostPieceWork.load(std::memory_order_acquire); }
+    // Blocks until everything fed so far is parsed (a wake owed is given first).
     void waitParsed();
 
     // The core, held: the parsing threads wait while a Lock lives, and one that finds the owner
@@ -145,6 +162,14 @@ public:
     // The core itself, for code that already holds a Lock.
     TerminalCore &heldCore() { return m_core; }
 
+    // Owner's thread: the rows in view with the screen scrolled `offset` rows back, as the
+    // parsing last left them, copied into `into` without waiting for a piece being parsed:
+    // those that changed since the last call, or every one when `all`; `copied` gets their
+    // indexes and `scrollback` the scrollback's rows then. While a piece is parsed this is the
+    // picture the last piece published, and the piece publishes a newer one as it ends and
+    // calls parsed(). False when none at this offset is published yet: `into` is as it was.
+    bool takePicture(ScreenPicture &into, int offset, bool all, std::vector<int> &copied, int &scrollback);
+
     // The events said since the last call, oldest first; the next turn that parses calls
     // parsed() again. Neither waits for the core's lock.
     std::vector<Event> takeEvents();
@@ -163,7 +188,11 @@ private:
     // Posts a turn unless one is posted; `afterQuiet`: the output came after a quiet gap.
     void schedule(bool afterQuiet);
     void turn();
-    void parse(const Piece &piece);
+    // Parses the piece's bytes while the turn's work (`done`) is under kTurnWork; the answer:
+    // the bytes taken.
+    size_t parse(const Piece &piece, size_t &done);
+    // Copies the rows that changed at `offset` into the published picture. Under the core's lock.
+    void publishPicture(int offset);
     // What the core said under the lock, handed to the owner's side.
     void publish();
     void notify();
@@ -184,7 +213,16 @@ private:
     bool m_scheduled = false;          // a turn is posted or runs
     std::chrono::steady_clock::time_point m_lastFed; // the owner's thread only
     bool m_closed = false;
+    bool m_wakeOwed = false;           // the owner's thread only
     std::atomic<size_t> m_unparsed {0};
+
+    std::atomic<size_t> m_mostPieceWork {0};
+
+    // The picture the owner takes, published under the core's lock and taken under its own.
+    std::mutex m_pictureMutex;
+    struct Published;
+    std::unique_ptr<Published> m_published;
+    std::atomic<int> m_wantedOffset {-1}; // the owner waits for a picture at this offset
 
     std::mutex m_parsedMutex;
     std::function<void()> m_parsed;

@@ -143,6 +143,7 @@ struct TerminalView::Impl {
     QPointer<TerminalFrameClock> clock;
     QMetaObject::Connection tickConnection;
     bool framePending = false;
+    bool wakePosted = false; // the parsing of a batch of output is woken after this pass
     bool fullRepaint = true;
     bool sized = false;
     bool reporting = false;
@@ -173,6 +174,13 @@ struct TerminalView::Impl {
     bool hasSel = false;
     QPoint selAnchor, selHead; // (column, line)
     Unit unit = Unit::Char;
+    // ordered() as the selection last moved, for the frames, which do not read the core.
+    std::pair<QPoint, QPoint> selOrdered;
+    void selectionMoved()
+    {
+        const auto held = hold();
+        selOrdered = ordered();
+    }
     QElapsedTimer lastDouble;
     bool mouseToProgram = false;
     int heldButton = -1;
@@ -241,15 +249,15 @@ struct TerminalView::Impl {
         std::vector<int> copied;
         {
             // One moment of the screen: the rows that changed are copied out together, and
-            // the paints draw the copy while the parsing goes on.
-            const auto held = hold();
+            // the paints draw the copy while the parsing goes on. Never waits for a piece
+            // being parsed: that piece's picture comes with the next frame.
             const bool all = fullRepaint || offset > 0;
-            copied = shown.take(core(), offset, all);
+            int scrollback = 0;
+            if (!term->takePicture(shown, offset, all, copied, scrollback)) return;
             shownOffset = offset;
-            shownFirstLine = firstVisibleLine();
+            shownFirstLine = scrollback - std::min(offset, scrollback);
             shownSelection.reset();
-            if (hasSel) shownSelection = ordered();
-            core().clearDamage();
+            if (hasSel) shownSelection = selOrdered;
             if (all) copied.clear();
         }
         const Cursor c = shown.cursor;
@@ -555,7 +563,14 @@ void TerminalView::feed(const QByteArray &bytes)
     if (!shared.data_ptr().isMutable())
         shared = QByteArray(bytes.constData(), bytes.size());
     auto held = std::make_shared<const QByteArray>(std::move(shared));
-    d->term->feed(std::string_view(held->constData(), size_t(held->size())), held);
+    // A flood's frames handed over in one pass of the loop wake the parsing once, after it.
+    if (d->term->feedInBatch(std::string_view(held->constData(), size_t(held->size())), held) && !d->wakePosted) {
+        d->wakePosted = true;
+        QMetaObject::invokeMethod(this, [this] {
+            d->wakePosted = false;
+            d->term->wake();
+        }, Qt::QueuedConnection);
+    }
     // Parsed already unless it parses away: what it said, and a frame, at once.
     if (!d->term->parsesAway()) d->onParsed();
 }
@@ -979,6 +994,7 @@ void TerminalView::mousePressEvent(QMouseEvent *e)
         d->hasSel = false;
     }
     d->selecting = true;
+    d->selectionMoved();
     redrawAll();
 }
 
@@ -999,6 +1015,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent *e)
     if (at == d->selHead && d->hasSel) return;
     d->selHead = at;
     d->hasSel = d->unit != Impl::Unit::Char || d->selHead != d->selAnchor;
+    d->selectionMoved();
     redrawAll();
 }
 
@@ -1030,6 +1047,7 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent *e)
     d->hasSel = true;
     d->selecting = true;
     d->lastDouble.start();
+    d->selectionMoved();
     redrawAll();
 }
 

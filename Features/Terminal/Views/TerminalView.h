@@ -6,9 +6,11 @@
 //
 // Its output is parsed in feed(), or, once setParsesAway(true), on the terminal parsing threads
 // (term::ParserPool::shared()), in the order it was fed: the view then shows what is parsed so
-// far. Each frame's tick copies the rows that changed out of the core under its lock
-// (term::ScreenPicture) and the paints draw that copy; every other reading of the core holds
-// its lock, and keys read modes kept on this thread, so that nothing here waits for a flood.
+// far. Each frame's tick copies the rows that changed (term::ScreenPicture) without waiting for
+// the core: while a piece is parsed it takes the picture the last piece published, or skips the
+// frame until the piece publishes one, and the paints draw that copy. Every other reading of
+// the core holds its lock, which a piece keeps for a bounded amount of work, and keys read
+// modes kept on this thread, so that nothing here waits for a flood.
 
 #include "Features/Terminal/Core/TerminalCore.h"
 #include "Features/Terminal/Core/TerminalParser.h"
