@@ -8,6 +8,15 @@
 
 namespace quorvel {
 
+namespace held {
+template <>
+inline constexpr bool kCountsFields<ActivityEntry::PushedCommit> = true;
+template <>
+inline constexpr bool kCountsFields<Prompt::Option> = true;
+template <>
+inline constexpr bool kCountsFields<Prompt::Question> = true;
+} // namespace held
+
 namespace {
 
 // What a QJsonValue's own payload takes beside its object: Qt keeps arrays and objects in a

@@ -49,6 +49,29 @@ constexpr qint64 mallocBytes(qint64 bytes)
     return chunk < 32 ? 32 : chunk;
 }
 
+// Records counted field by field (each has its own heapBytes); any other wire record is counted
+// from its encoding.
+template <class T>
+inline constexpr bool kCountsFields = false;
+template <>
+inline constexpr bool kCountsFields<ActivityEntry> = true;
+template <>
+inline constexpr bool kCountsFields<ActivityLog> = true;
+template <>
+inline constexpr bool kCountsFields<Prompt> = true;
+template <>
+inline constexpr bool kCountsFields<Screen> = true;
+template <>
+inline constexpr bool kCountsFields<Scrollback> = true;
+template <>
+inline constexpr bool kCountsFields<PlanFile> = true;
+
+// A long list of records counted from their encoding is estimated from this many of them, evenly
+// spaced: encoding each of a frame's hundred thousand records would cost the main thread many
+// times what decoding the frame did. The list is one frame's worth at most, which bounds the
+// error; a list of records counted field by field is counted whole.
+inline constexpr size_t kSampled = 64;
+
 // Qt's array header in front of a text's or a byte array's units.
 inline constexpr qint64 kArrayHeader = 16;
 // A std::map or std::set node's links and colour before its value.
@@ -139,6 +162,14 @@ template <class T, class A>
 qint64 heapBytes(const std::vector<T, A> &values)
 {
     qint64 bytes = held::mallocBytes(qint64(values.capacity()) * qint64(sizeof(T)));
+    if constexpr (wire::WireRecord<T> && !held::kCountsFields<T>) {
+        if (values.size() > held::kSampled) {
+            qint64 sampled = 0;
+            for (size_t i = 0; i < held::kSampled; ++i)
+                sampled += heapBytes(values[i * values.size() / held::kSampled]);
+            return bytes + sampled * qint64(values.size()) / qint64(held::kSampled);
+        }
+    }
     if constexpr (!std::is_arithmetic_v<T> && !std::is_enum_v<T>)
         for (const T &value : values)
             bytes += heapBytes(value);

@@ -114,6 +114,7 @@ private slots:
             link.dispatch(DaemonFrame::Sessions {sessions});
         }
         link.subscribe(kShown);
+        link.setShown(MacLink::ShownPlace::panes, {kShown});
         auto *plans = link.client<MacPlans>();
         auto *thread = link.client<MacCommandCenterThread>();
         auto *titles = link.client<test::MacPlanTitles>();

@@ -31,6 +31,8 @@ struct CanvasRef {
 // What a canvas's listing is charged under, and what its key owns.
 QString heldKeyText(const CanvasRef &ref);
 qint64 heapBytes(const CanvasRef &ref);
+template <>
+inline constexpr bool held::kCountsFields<CanvasRef> = true;
 
 class MacCanvas : public LinkClient {
     Q_OBJECT

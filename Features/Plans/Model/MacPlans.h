@@ -21,6 +21,8 @@ struct KeptPlan : PlanFile {
 };
 
 qint64 heapBytes(const KeptPlan &plan);
+template <>
+inline constexpr bool held::kCountsFields<KeptPlan> = true;
 
 class MacPlans : public LinkClient {
     Q_OBJECT
