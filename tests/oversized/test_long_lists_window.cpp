@@ -1,20 +1,25 @@
-// 2,000 past conversations served to the real window by the stand-in: the sidebar's recent
-// conversations, shown all, make rows only where the list shows, scroll with the wheel, keep
-// the main loop turning while they fill, and a row far down reached by the keyboard opens its
-// conversation.
+// Long lists a peer makes, in the real window against the stand-in: 2,000 past conversations in
+// the sidebar's recent conversations, shown all, and 2,000 folders in the launcher. Each makes
+// rows only where the list shows, scrolls, keeps the main loop turning while it fills, and a row
+// far down reached by the keyboard does what it does (opens the conversation, makes a session
+// in the folder).
 
 #include "tests/support/ServedWindow.h"
 #include "TestApplication.h"
 #include "App/Application.h"
 #include "App/MainWindow.h"
 #include "Features/Conversations/Views/RecentConversations.h"
+#include "Features/Launcher/Views/FolderLauncher.h"
 #include "UI/Typography.h"
 
 #include "../application/ApplicationPeers.h"
 #include "Standin.h"
 #include "StallWatch.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +37,7 @@ using namespace quorvel;
 namespace {
 
 constexpr int kConversations = 2000;
+constexpr int kFolders = 2000;
 // Half in each of two folders, the newest first: c0000 .. c0999 in the first.
 QString conversationId(int i) { return QStringLiteral("c%1").arg(i, 4, 10, QLatin1Char('0')); }
 
@@ -49,10 +55,12 @@ QJsonArray conversations()
 
 } // namespace
 
-class TestLongRecentWindow : public QObject {
+class TestLongListsWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // What "~" lists to the launcher: a folder of 2,000 folders.
+    QTemporaryDir m_home;
     std::unique_ptr<quorvel::test::Standin> m_service;
     std::unique_ptr<Application> m_state;
     std::unique_ptr<AppWindows> m_app;
@@ -109,8 +117,10 @@ class TestLongRecentWindow : public QObject {
         const QList<QWidget *> made = rows();
         return made.isEmpty() ? 20 : std::max(1, made.first()->height());
     }
-    // Two windows' height of rows: a screenful in view and the column's reach either side.
-    int rowsAllowed() const { return 2 * (window()->height() / rowHeight() + 2); }
+    // The rows in the list's view and the column's reach: what is made within a viewport's height
+    // (200 points at least) either side, let go of three times as far off.
+    static int reachOf(int viewport, int rowHeight) { return (viewport + 6 * std::max(viewport, 200)) / rowHeight + 2; }
+    int rowsAllowed() const { return reachOf(list()->viewport()->height(), rowHeight() + 2); }
     bool opened(const QString &id) const
     {
         const QJsonArray frames = m_service->controlText("GET", QStringLiteral("/test/received"), QByteArray()).body.value(QLatin1String("frames")).toArray();
@@ -142,7 +152,11 @@ private Q_SLOTS:
             {QStringLiteral("sessions"), QJsonArray {QJsonObject {{QStringLiteral("session"), quorvel::test::servedSession(
                                                                      QStringLiteral("first"), QStringLiteral("web"), QStringLiteral("idle"), QStringLiteral("Done"))}}}},
             {QStringLiteral("launcher"), QJsonObject {{QStringLiteral("conversations"), conversations()}}}};
-        QVERIFY(quorvel::test::startServedWindow(m_dir, m_service, m_state, m_app, script, {QStringLiteral("--version"), QStringLiteral("0.1.10")},
+        QVERIFY(m_home.isValid());
+        for (int i = 0; i < kFolders; ++i)
+            QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("many/f%1").arg(i, 4, 10, QLatin1Char('0'))));
+        QVERIFY(quorvel::test::startServedWindow(m_dir, m_service, m_state, m_app, script,
+                                                 {QStringLiteral("--version"), QStringLiteral("0.1.10"), QStringLiteral("--folders-home"), m_home.path()},
                                                  QSize(1300, 800)));
         QTRY_VERIFY_WITH_TIMEOUT(recent() && recent()->isVisible() && recent()->visible().size() == size_t(kConversations), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(row(conversationId(0)) != nullptr, 10000);
@@ -224,7 +238,96 @@ private Q_SLOTS:
         QVERIFY(watch.probes() > 0);
         QVERIFY2(watch.probesBusyOver(50) == 0, qPrintable(watch.busyWords()));
     }
+    // "~/many/" typed into the launcher lists its 2,000 folders; Down in the field walks the
+    // highlight far along, and Return makes a session there.
+    void twoThousandFoldersInTheLauncher()
+    {
+        QAction *newSession = nullptr;
+        for (QAction *a : window()->findChildren<QAction *>())
+            if (a->text() == QStringLiteral("New Session\u2026") && a->isEnabled())
+                newSession = a;
+        QVERIFY(newSession);
+        newSession->trigger();
+        FolderLauncher *launcher = nullptr;
+        const auto shownLauncher = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (FolderLauncher *l : top->findChildren<FolderLauncher *>())
+                    if (l->isVisible())
+                        return l;
+            return static_cast<FolderLauncher *>(nullptr);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((launcher = shownLauncher()), 10000);
+        QTRY_VERIFY(launcher->searchField()->hasFocus());
+        auto *scroll = launcher->findChild<QScrollArea *>(QStringLiteral("LauncherList"));
+        QVERIFY(scroll);
+        const auto rowsMade = [&] {
+            int n = 0;
+            for (QWidget *w : launcher->findChildren<QWidget *>(QStringLiteral("LauncherRow")))
+                n += w->isVisible() ? 1 : 0;
+            return n;
+        };
+        const auto rowInView = [&](const QString &name) {
+            for (QWidget *w : launcher->findChildren<QWidget *>(QStringLiteral("LauncherRow")))
+                if (w->isVisible() && w->accessibleName() == name) {
+                    const QRect at(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+                    return scroll->viewport()->rect().contains(at);
+                }
+            return false;
+        };
+        const int allowed = reachOf(scroll->viewport()->height(), 48 + 2);
+
+        ::test::StallWatch watch;
+        watch.start();
+        QTest::keyClicks(launcher->searchField(), QStringLiteral("~/many/"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowInView(QStringLiteral("Folder ~/many/f0000")), 10000);
+        QTest::qWait(300);
+        QVERIFY2(rowsMade() <= allowed, qPrintable(QStringLiteral("%1 rows made of %2").arg(rowsMade()).arg(allowed)));
+
+        // The wheel scrolls the list, and the rows that come into view are made.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 40 * 48 * 10);
+        QWidget *viewport = scroll->viewport();
+        const QPoint middle = viewport->rect().center();
+        for (int i = 0; i < 20; ++i) {
+            QWheelEvent wheel(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            QTest::qWait(5);
+        }
+        QTRY_VERIFY(bar->value() > 0);
+        QTRY_VERIFY(!rowInView(QStringLiteral("Folder ~/many/f0000")));
+        QVERIFY2(rowsMade() <= allowed, qPrintable(QStringLiteral("%1 rows made").arg(rowsMade())));
+
+        // The first row is the folder itself, so 300 presses of Down reach the 300th inside it.
+        constexpr int kDown = 300;
+        // Each press in a turn of its own, as a person's presses come.
+        for (int i = 0; i < kDown; ++i) {
+            QTest::keyClick(launcher->searchField(), Qt::Key_Down);
+            QTest::qWait(1);
+        }
+        const QString far = QStringLiteral("f%1").arg(kDown - 1, 4, 10, QLatin1Char('0'));
+        QTRY_VERIFY(rowInView(QStringLiteral("Folder ~/many/") + far));
+        const int made = rowsMade();
+        QVERIFY2(made <= allowed, qPrintable(QStringLiteral("%1 rows made").arg(made)));
+        // The launcher goes once the session is asked for.
+        QTest::keyClick(launcher->searchField(), Qt::Key_Return);
+        const auto created = [&] {
+            const QJsonArray frames = m_service->controlText("GET", QStringLiteral("/test/received"), QByteArray()).body.value(QLatin1String("frames")).toArray();
+            for (const QJsonValue &f : frames)
+                if (f.toObject().value(QLatin1String("type")).toString() == QLatin1String("session.create")
+                    && QJsonDocument(f.toObject()).toJson().contains(("/many/" + far).toUtf8()))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(created(), 10000);
+        watch.stop();
+        qInfo("2,000 folders in the launcher: longest stall %.0f ms (busy %.0f ms), %d rows made",
+              watch.longestMs(), watch.longestBusyMs(), made);
+        // Each press asks the launcher's model for its folders again (about 10 ms of 2,000).
+        QVERIFY(watch.probes() > 0);
+        QVERIFY2(watch.probesBusyOver(100) == 0, qPrintable(watch.busyWords()));
+    }
 };
 
-QTEST_MAIN(TestLongRecentWindow)
-#include "test_long_recent_window.moc"
+QTEST_MAIN(TestLongListsWindow)
+#include "test_long_lists_window.moc"
