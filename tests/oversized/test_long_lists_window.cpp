@@ -309,6 +309,8 @@ private Q_SLOTS:
         QTRY_VERIFY(rowInView(QStringLiteral("Folder ~/many/") + far));
         const int made = rowsMade();
         QVERIFY2(made <= allowed, qPrintable(QStringLiteral("%1 rows made").arg(made)));
+        // The list's part ends here: what follows is the new session's pane.
+        watch.stop();
         // The launcher goes once the session is asked for.
         QTest::keyClick(launcher->searchField(), Qt::Key_Return);
         const auto created = [&] {
@@ -320,12 +322,10 @@ private Q_SLOTS:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(created(), 10000);
-        watch.stop();
         qInfo("2,000 folders in the launcher: longest stall %.0f ms (busy %.0f ms), %d rows made",
               watch.longestMs(), watch.longestBusyMs(), made);
-        // Each press asks the launcher's model for its folders again (about 10 ms of 2,000).
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesBusyOver(100) == 0, qPrintable(watch.busyWords()));
+        QVERIFY2(watch.probesBusyOver(50) == 0, qPrintable(watch.busyWords()));
     }
 };
 
