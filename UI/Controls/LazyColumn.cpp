@@ -136,6 +136,17 @@ LazyColumn::~LazyColumn()
         m_group->removeUnmadeSource(this);
 }
 
+void LazyColumn::setSpacing(int spacing)
+{
+    if (spacing == m_spacing)
+        return;
+    m_spacing = spacing;
+    m_totals.clear();
+    m_measureDirty = true;
+    updateGeometry();
+    relayout();
+}
+
 void LazyColumn::setBlocks(QList<LazyBlock> blocks)
 {
     for (Entry &e : m_entries)
@@ -253,7 +264,7 @@ int LazyColumn::totalHeight(int width) const
         if (isEmpty(e))
             continue;
         if (!first)
-            y += gap + e.block.extraTop;
+            y += m_spacing + e.block.extraTop;
         first = false;
         y += heightOf(e, width);
     }
@@ -410,7 +421,7 @@ void LazyColumn::relayout()
             }
             continue;
         }
-        const int spacing = first ? 0 : gap + e.block.extraTop;
+        const int spacing = first ? 0 : m_spacing + e.block.extraTop;
         y += spacing;
         int h = heightOf(e, width);
         const bool near = whole || (shows && y < bottom + margin && y + h > top - margin);

@@ -74,6 +74,9 @@ public:
 
     // Replaces every block; the widgets of the old ones go.
     void setBlocks(QList<LazyBlock> blocks);
+    // The space between blocks, `gap` unless set (a list of rows stands closer).
+    void setSpacing(int spacing);
+    int spacing() const { return m_spacing; }
     int count() const { return int(m_entries.size()); }
     // The block's widget while it is made, else nothing.
     QWidget *view(int index) const;
@@ -147,6 +150,7 @@ private:
     mutable std::vector<Entry> m_entries;
     mutable int m_natural = -1;
     mutable QList<std::pair<int, int>> m_totals;
+    int m_spacing = gap;
     int m_placedWidth = -1;
     int m_placedTotal = 0;
     bool m_inLayout = false;

@@ -19,6 +19,7 @@
 #include "App/Runtime.h"
 #include "App/Selection.h"
 #include "Connection/DaemonConnection.h"
+#include "Features/Conversations/Views/RecentConversations.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 #include "StallWatch.h"
@@ -36,6 +37,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -689,6 +692,106 @@ void separatorsInDetail(Window &w, Report &report)
     report.set("card_px", card->height());
 }
 
+// 2,000 past conversations in two folders served to the sidebar's list, shown all, scrolled from
+// its top to its bottom a page at a time, then walked by the keyboard: Tab from the section's
+// header to the first row, Down 400 times, Return. `opened` is 1 when the service was asked for
+// the preview of the 401st.
+void recentWalked(Window &w, Report &report)
+{
+    constexpr int kConversations = 2000;
+    constexpr int kDown = 400;
+    const auto idOf = [](int i) { return u"c%1"_s.arg(i, 4, 10, QLatin1Char('0')); };
+    QJsonArray conversations;
+    for (int i = 0; i < kConversations; ++i)
+        conversations.append(QJsonObject {{u"id"_s, idOf(i)},
+                                          {u"cwd"_s, i < kConversations / 2 ? u"/home/demo/src/web"_s : u"/home/demo/src/shop"_s},
+                                          {u"title"_s, u"Conversation number %1"_s.arg(i)},
+                                          {u"updatedAt"_s, wireDate(60 + 60 * i)},
+                                          {u"agent"_s, u"claude"_s}});
+    const QByteArray launcher = QJsonDocument(QJsonObject {{u"conversations"_s, conversations}}).toJson(QJsonDocument::Compact);
+    // A session more makes the list ask for the conversations again.
+    const Window::Served served = Window::served(QJsonArray {w.ordinary(), sessionRecord(u"second"_s, u"Second"_s, u"second"_s, 1)});
+    auto *recent = w.window()->findChild<RecentConversations *>();
+    if (!recent) {
+        std::fprintf(stderr, "no recent conversations\n");
+        return;
+    }
+    auto *scroll = qobject_cast<QScrollArea *>(recent->list());
+    int most = 0;
+    const auto rows = [&] {
+        int n = 0;
+        for (QWidget *row : recent->findChildren<QWidget *>(u"RecentConversationRow"_s))
+            n += row->isVisible() ? 1 : 0;
+        most = std::max(most, n);
+        return n;
+    };
+
+    report.begin();
+    report.startWatch("");
+    report.startWatch("list");
+    if (w.post(u"/test/launcher"_s, launcher) != 200 || !w.serve(served))
+        std::fprintf(stderr, "the stand-in did not take the conversations\n");
+    if (!QTest::qWaitFor([&] { return recent->isVisible() && recent->visible().size() == size_t(kConversations); }, 60000)) {
+        std::fprintf(stderr, "the conversations were not listed\n");
+        return;
+    }
+    auto *more = recent->findChild<QPushButton *>(u"RecentConversationsShowAll"_s);
+    if (!more || !QTest::qWaitFor([&] { return more->isVisible(); }, 10000)) {
+        std::fprintf(stderr, "no \"Show all\"\n");
+        return;
+    }
+    QTest::mouseClick(more, Qt::LeftButton);
+    QTest::qWaitFor([&] { return recent->showsAll(); }, 10000);
+    idleFor(1000);
+    rows();
+    report.stopWatch("list");
+
+    report.startWatch("scroll");
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(0);
+    idleFor(100);
+    int steps = 0;
+    while (bar->value() < bar->maximum() && steps < 10000) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        idleFor(16);
+        rows();
+        ++steps;
+    }
+    report.set("page_steps", steps);
+    bar->setValue(0);
+    idleFor(200);
+    report.stopWatch("scroll");
+
+    report.startWatch("keys");
+    w.window()->activateWindow();
+    QTest::qWaitForWindowActive(w.window());
+    auto *header = recent->findChild<QPushButton *>(u"RecentConversationsHeader"_s);
+    header->setFocus(Qt::TabFocusReason);
+    idleFor(50);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    for (int i = 0; i < kDown; ++i) {
+        if (QWidget *at = QApplication::focusWidget())
+            QTest::keyClick(at, Qt::Key_Down);
+        idleFor(16);
+        rows();
+    }
+    const QString far = idOf(kDown);
+    QWidget *focused = QApplication::focusWidget();
+    report.set("reached", focused && focused->property("conversationId").toString() == far ? 1 : 0);
+    pressKey(Qt::Key_Return);
+    const bool opened = QTest::qWaitFor([&] {
+        for (const QJsonValue &f : w.received())
+            if (f.toObject().value(QLatin1String("type")).toString() == QLatin1String("conversation.preview")
+                && f.toObject().value(QLatin1String("conversationId")).toString() == far)
+                return true;
+        return false;
+    }, 10000);
+    report.set("opened", opened ? 1 : 0);
+    report.stopWatch("keys");
+    report.set("rows_made_most", most);
+}
+
 const std::map<QString, std::function<void(Window &, Report &)>> &cases()
 {
     static const std::map<QString, std::function<void(Window &, Report &)>> all = {
@@ -696,6 +799,7 @@ const std::map<QString, std::function<void(Window &, Report &)>> &cases()
         {u"question of 20,000 options answered by keys"_s, questionAnswered},
         {u"group of 2,000 sessions re-listed"_s, groupRelisted},
         {u"500 line separators in a command"_s, separatorsInDetail},
+        {u"2,000 recent conversations walked by keys"_s, recentWalked},
     };
     return all;
 }
@@ -705,7 +809,7 @@ const std::map<QString, std::function<void(Window &, Report &)>> &cases()
 QStringList names()
 {
     return {u"answer of 2,600 blocks scrolled"_s, u"question of 20,000 options answered by keys"_s, u"group of 2,000 sessions re-listed"_s,
-            u"500 line separators in a command"_s};
+            u"500 line separators in a command"_s, u"2,000 recent conversations walked by keys"_s};
 }
 
 int runCase(const QString &name, int argc, char **argv)

@@ -2,9 +2,10 @@
 
 // Long content as a person meets it in the assembled window: an answer of thousands of
 // markdown blocks scrolled through, a question of 20,000 options scrolled and answered with
-// the keyboard, a group of 2,000 sessions re-listed every five seconds, and a command broken
-// into lines by line separators. Each case runs in a child process of its own and reports the
-// main loop's worst lateness and the peak resident growth (bench_oversized.cpp registers them).
+// the keyboard, a group of 2,000 sessions re-listed every five seconds, a command broken
+// into lines by line separators, and 2,000 past conversations walked by keys. Each case runs
+// in a child process of its own and reports the main loop's worst lateness and the peak
+// resident growth (bench_oversized.cpp registers them).
 
 #include <QString>
 #include <QStringList>

@@ -12,6 +12,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/FocusChain.h"
 #include "UI/Controls/KeyboardFocusRing.h"
+#include "UI/Controls/LazyColumn.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -21,6 +22,8 @@
 
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QLocale>
+#include <QTimeZone>
 #include <QKeyEvent>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -113,10 +116,10 @@ public:
         h->addWidget(m_age);
     }
     // What the row shows, but for whether it is selected: a row whose shape is the same is kept.
-    static QString shape(const Conversation &c, const MacLink &link)
+    static QString shape(const Conversation &c, const MacLink &link, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)
     {
         const auto live = c.liveSessionId(link.sessions());
-        return "row:"_L1 + c.id + u'|' + c.title + u'|' + ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()) + u'|'
+        return "row:"_L1 + c.id + u'|' + c.title + u'|' + ConversationList::ageText(c.updatedAt, now, zone, locale) + u'|'
             + c.agent.value_or(AgentKind::claude()).rawValue + u'|' + (live ? statusColor(link, *live).current().name() : QString())
             + u'|' + (c.isRunning() ? u'r' : u'-');
     }
@@ -134,6 +137,8 @@ public:
     }
     std::function<void()> open;
     std::function<void(const QPoint &)> menu;
+    // Up and Down: to the row or folder above or below.
+    std::function<void(int)> step;
     bool isSelected() const { return m_selected; }
 
     static QAccessibleInterface *rowAccessible(const QString &className, QObject *object);
@@ -145,6 +150,11 @@ protected:
         if (plain && open && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
             event->accept();
             open();
+            return;
+        }
+        if (plain && step && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+            event->accept();
+            step(event->key() == Qt::Key_Down ? 1 : -1);
             return;
         }
         QWidget::keyPressEvent(event);
@@ -238,11 +248,10 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_content = new QWidget(m_scroll);
-    m_rows = new QVBoxLayout(m_content);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(2);
+    m_content = new ui::LazyColumn(m_scroll);
+    m_content->setSpacing(2);
     m_scroll->setWidget(m_content);
+    connect(m_content, &ui::LazyColumn::blockMade, this, &RecentConversations::placeInFocusChain);
     column->addWidget(m_scroll);
     column->addStretch(1);
 
@@ -383,16 +392,14 @@ void RecentConversations::rebuild()
     std::vector<Conversation> shown = all;
     if (!m_showsAll && shown.size() > kNewest)
         shown.resize(kNewest);
-    const std::optional<QString> previewing = m_host->previewing();
-    const std::optional<QString> selection = m_host->selection();
-    const auto isSelected = [&](const Conversation &c) {
-        const auto live = c.liveSessionId(link->sessions());
-        return previewing ? *previewing == c.id : (live && selection == live);
-    };
     // What the rows would show, but for which is selected. When that is as before, the rows
     // stay and only the selection moves: a row that has the keyboard is never made afresh
     // under it (it would leave a screen reader's tree and its place in the Tab chain).
     QStringList shape;
+    // The local time once: asked for each of thousands of rows, it is most of the cost.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QLocale locale;
     if (!link->conversations())
         shape << QStringLiteral("spinner");
     else if (all.empty())
@@ -402,17 +409,18 @@ void RecentConversations::rebuild()
         shape << "folder:"_L1 + section.cwd + u'|' + (folded ? u'f' : u'o') + u'|' + QString::number(section.conversations.size());
         if (!folded)
             for (const Conversation &c : section.conversations)
-                shape << ConversationRow::shape(c, *link);
+                shape << ConversationRow::shape(c, *link, now, zone, locale);
     }
     if (all.size() > kNewest)
         shape << "more:"_L1 + (m_showsAll ? u'a' : u'n') + QString::number(all.size());
     if (!m_shape.isEmpty() && shape == m_shape) {
-        for (QWidget *w : m_content->findChildren<QWidget *>(QStringLiteral("RecentConversationRow"), Qt::FindDirectChildrenOnly)) {
-            const QString id = w->property("conversationId").toString();
-            const auto it = std::find_if(shown.begin(), shown.end(), [&](const Conversation &c) { return c.id == id; });
-            if (it != shown.end())
-                static_cast<ConversationRow *>(w)->setSelected(isSelected(*it));
-        }
+        for (int index : m_content->madeBlocks())
+            if (auto *row = dynamic_cast<ConversationRow *>(m_content->view(index))) {
+                const QString id = row->property("conversationId").toString();
+                const auto it = std::find_if(shown.begin(), shown.end(), [&](const Conversation &c) { return c.id == id; });
+                if (it != shown.end())
+                    row->setSelected(isSelected(*it));
+            }
         measure();
         return;
     }
@@ -421,103 +429,179 @@ void RecentConversations::rebuild()
     // does its ring.
     QWidget *focused = QApplication::focusWidget();
     const bool held = focused && m_content->isAncestorOf(focused);
-    const QString heldKey = !held ? QString()
-        : focused->objectName() == QLatin1String("RecentConversationRow") ? "row:"_L1 + focused->property("conversationId").toString()
-        : focused->objectName() == QLatin1String("RecentConversationsFolder") ? "folder:"_L1 + focused->property("folder").toString()
-                                                                                : focused->objectName();
+    int heldIndex = -1;
+    for (int index : m_content->madeBlocks())
+        if (QWidget *v = m_content->view(index); held && (v == focused || v->isAncestorOf(focused)))
+            heldIndex = index;
+    const QString heldKey = m_keys.value(heldIndex);
     const bool ringed = held && ui::KeyboardFocusRing::instance() && ui::KeyboardFocusRing::instance()->target() == focused;
     if (held)
         m_header->setFocus(Qt::OtherFocusReason);
-    clearLayout(m_rows);
+
+    // Every block is guessed at from its fonts until made; a guess off by a little only moves
+    // the scroll bar's end.
+    const int rowHeight = std::max(13, QFontMetrics(ui::Typography::subheadline).height()) + 8;
+    const int folderHeight = std::max(24, QFontMetrics(ui::Typography::mono).height() + 8);
+    const auto fixed = [](int height) { return [height](int) { return height; }; };
+    QList<ui::LazyBlock> blocks;
+    QStringList keys;
+    const auto add = [&](const QString &key, std::function<QWidget *(QWidget *)> make, int height, std::function<int()> width,
+                         bool fills) {
+        ui::LazyBlock b;
+        b.make = std::move(make);
+        b.estimateHeight = fixed(height);
+        b.estimateWidth = std::move(width);
+        b.fillsWidth = fills;
+        blocks << b;
+        keys << key;
+    };
+    const auto wide = [] { return 200; };
     if (!link->conversations()) {
-        auto *spinner = new ui::MiniSpinner(12, 1.5, m_content);
-        spinner->setObjectName(QStringLiteral("RecentConversationsSpinner"));
-        auto *wrap = new QWidget(m_content);
-        auto *w = new QHBoxLayout(wrap);
-        w->setContentsMargins(10, 10, 10, 10);
-        w->addWidget(spinner);
-        w->addStretch(1);
-        m_rows->addWidget(wrap);
+        add(QStringLiteral("RecentConversationsSpinner"), [](QWidget *parent) -> QWidget * {
+            auto *wrap = new QWidget(parent);
+            auto *spinner = new ui::MiniSpinner(12, 1.5, wrap);
+            spinner->setObjectName(QStringLiteral("RecentConversationsSpinner"));
+            auto *w = new QHBoxLayout(wrap);
+            w->setContentsMargins(10, 10, 10, 10);
+            w->addWidget(spinner);
+            w->addStretch(1);
+            return wrap;
+        }, 32, wide, true);
     } else if (all.empty()) {
-        auto *none = new QLabel(QStringLiteral("No conversations yet."), m_content);
-        none->setTextFormat(Qt::PlainText);
-        none->setObjectName(QStringLiteral("RecentConversationsEmpty"));
-        none->setContentsMargins(10, 0, 10, 0);
-        setTextLook(none, ui::Typography::caption, ui::Palette::inkFaint);
-        m_rows->addWidget(none);
+        add(QStringLiteral("RecentConversationsEmpty"), [](QWidget *parent) -> QWidget * {
+            auto *none = new QLabel(QStringLiteral("No conversations yet."), parent);
+            none->setTextFormat(Qt::PlainText);
+            none->setObjectName(QStringLiteral("RecentConversationsEmpty"));
+            none->setContentsMargins(10, 0, 10, 0);
+            setTextLook(none, ui::Typography::caption, ui::Palette::inkFaint);
+            return none;
+        }, QFontMetrics(ui::Typography::caption).height(), wide, true);
     }
     for (const ConversationList::Section &section : ConversationList::sections(shown, QString())) {
         const bool folded = isFolded(section.cwd);
-        auto *header = new QPushButton(m_content);
-        header->setObjectName(QStringLiteral("RecentConversationsFolder"));
-        header->setProperty("folder", section.cwd);
-        header->setFlat(true);
-        header->setToolTip(ui::plainTip(section.cwd));
-        header->setAccessibleName(shortPath(section.cwd) + ", "_L1 + QString::number(section.conversations.size()) + " conversations"_L1);
-        header->setAccessibleDescription(folded ? QStringLiteral("folded") : QStringLiteral("open"));
-        auto *h = new QHBoxLayout(header);
-        h->setContentsMargins(10, 6, 10, 2);
-        h->setSpacing(6);
-        auto *arrow = new ui::IconImage(folded ? ui::Iconoir::navArrowRight : ui::Iconoir::navArrowDown, header);
-        arrow->setSize(10);
-        arrow->setColor(ui::Palette::inkFaint);
-        h->addWidget(arrow);
-        auto *path = new ui::ElidedLabel(shortPath(section.cwd), header);
-        path->setElideMode(Qt::ElideLeft);
-        setTextLook(path, ui::Typography::mono, ui::Palette::inkFaint);
-        h->addWidget(path, 1);
-        if (folded) {
-            auto *count = new QLabel(QString::number(section.conversations.size()), header);
-            count->setTextFormat(Qt::PlainText);
-            setTextLook(count, ui::Typography::caption, ui::Palette::inkFaint);
-            h->addWidget(count);
-        }
-        header->setMinimumHeight(24);
-        connect(header, &QPushButton::clicked, this, [this, cwd = section.cwd] { toggleFold(cwd); });
-        m_rows->addWidget(header);
+        const QString cwd = section.cwd;
+        const qsizetype count = qsizetype(section.conversations.size());
+        add("folder:"_L1 + cwd, [this, cwd, count, folded](QWidget *parent) -> QWidget * {
+            auto *header = new QPushButton(parent);
+            header->setObjectName(QStringLiteral("RecentConversationsFolder"));
+            header->setProperty("folder", cwd);
+            header->setFlat(true);
+            header->setToolTip(ui::plainTip(cwd));
+            header->setAccessibleName(shortPath(cwd) + ", "_L1 + QString::number(count) + " conversations"_L1);
+            header->setAccessibleDescription(folded ? QStringLiteral("folded") : QStringLiteral("open"));
+            auto *h = new QHBoxLayout(header);
+            h->setContentsMargins(10, 6, 10, 2);
+            h->setSpacing(6);
+            auto *arrow = new ui::IconImage(folded ? ui::Iconoir::navArrowRight : ui::Iconoir::navArrowDown, header);
+            arrow->setSize(10);
+            arrow->setColor(ui::Palette::inkFaint);
+            h->addWidget(arrow);
+            auto *path = new ui::ElidedLabel(shortPath(cwd), header);
+            path->setElideMode(Qt::ElideLeft);
+            setTextLook(path, ui::Typography::mono, ui::Palette::inkFaint);
+            h->addWidget(path, 1);
+            if (folded) {
+                auto *number = new QLabel(QString::number(count), header);
+                number->setTextFormat(Qt::PlainText);
+                setTextLook(number, ui::Typography::caption, ui::Palette::inkFaint);
+                h->addWidget(number);
+            }
+            header->setMinimumHeight(24);
+            connect(header, &QPushButton::clicked, this, [this, cwd] { toggleFold(cwd); });
+            return header;
+        }, folderHeight, wide, true);
         if (folded)
             continue;
         for (const Conversation &c : section.conversations) {
-            auto *row = new ConversationRow(c, *link, isSelected(c), m_content);
-            row->open = [this, c] { open(c); };
-            row->menu = [this, c](const QPoint &global) { showMenu(c, global); };
-            m_rows->addWidget(row);
+            const int index = int(blocks.size());
+            add("row:"_L1 + c.id, [this, c, index](QWidget *parent) -> QWidget * {
+                if (!m_link)
+                    return new QWidget(parent);
+                // Made as the host stands now: a row made later shows the selection of then.
+                auto *row = new ConversationRow(c, *m_link, isSelected(c), parent);
+                row->open = [this, c] { open(c); };
+                row->menu = [this, c](const QPoint &global) { showMenu(c, global); };
+                row->step = [this, index](int step) { stepFocus(index, step); };
+                return row;
+            }, rowHeight, wide, true);
         }
     }
     if (all.size() > kNewest) {
-        auto *more = new QPushButton(m_showsAll ? QStringLiteral("Show fewer") : "Show all "_L1 + QString::number(all.size()), m_content);
-        more->setObjectName(QStringLiteral("RecentConversationsShowAll"));
-        more->setFlat(true);
-        setTextLook(more, ui::Typography::caption, ui::Palette::inkMuted);
-        connect(more, &QPushButton::clicked, this, [this] { setShowsAll(!m_showsAll); });
-        m_rows->addWidget(more, 0, Qt::AlignLeft);
+        const QString text = m_showsAll ? QStringLiteral("Show fewer") : "Show all "_L1 + QString::number(all.size());
+        add(QStringLiteral("RecentConversationsShowAll"), [this, text](QWidget *parent) -> QWidget * {
+            auto *more = new QPushButton(text, parent);
+            more->setObjectName(QStringLiteral("RecentConversationsShowAll"));
+            more->setFlat(true);
+            setTextLook(more, ui::Typography::caption, ui::Palette::inkMuted);
+            connect(more, &QPushButton::clicked, this, [this] { setShowsAll(!m_showsAll); });
+            return more;
+        }, QFontMetrics(ui::Typography::caption).height() + 12,
+            [text] { return QFontMetrics(ui::Typography::caption).horizontalAdvance(text) + 24; }, false);
     }
-    // Rows added to a list on screen would show only a turn later, and a hidden row counts for
-    // nothing in its height: shown now, they are measured.
-    for (int i = 0; i < m_rows->count(); ++i)
-        if (QWidget *w = m_rows->itemAt(i)->widget())
-            w->show();
-    // Rows made now stand at the window's end of the Tab order, after the status bar under the
-    // list: Tab goes from the header down the rows as they show.
-    ui::followInFocusChain(m_header, m_content);
-    // Only the rows laid out now: the old ones go at the next turn.
-    for (int i = 0; held && i < m_rows->count(); ++i)
-        if (QWidget *w = m_rows->itemAt(i)->widget()) {
-            const QString key = w->objectName() == QLatin1String("RecentConversationRow") ? "row:"_L1 + w->property("conversationId").toString()
-                : w->objectName() == QLatin1String("RecentConversationsFolder")             ? "folder:"_L1 + w->property("folder").toString()
-                                                                                          : w->objectName();
-            if (key == heldKey && (w->focusPolicy() & Qt::TabFocus)) {
+    m_keys = keys;
+    m_content->setBlocks(std::move(blocks));
+    // Made now rather than a turn later, so that the list is measured (and the keyboard put back)
+    // at once.
+    m_content->relayout();
+    if (held)
+        if (const int index = int(keys.indexOf(heldKey)); index >= 0)
+            if (QWidget *w = madeBlock(index); w && (w->focusPolicy() & Qt::TabFocus))
                 w->setFocus(ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    measure();
+}
+
+bool RecentConversations::isSelected(const Conversation &c) const
+{
+    if (!m_link)
+        return false;
+    const std::optional<QString> previewing = m_host->previewing();
+    const auto live = c.liveSessionId(m_link->sessions());
+    return previewing ? *previewing == c.id : (live && m_host->selection() == live);
+}
+
+QWidget *RecentConversations::madeBlock(int index)
+{
+    if (index < 0 || index >= m_content->count())
+        return nullptr;
+    if (QWidget *w = m_content->view(index))
+        return w;
+    const QRect frame = m_content->frame(index);
+    m_scroll->ensureVisible(0, frame.center().y(), 0, frame.height() / 2 + 1);
+    m_content->relayout();
+    return m_content->view(index);
+}
+
+void RecentConversations::stepFocus(int from, int step)
+{
+    for (int i = from + step; i >= 0 && i < m_content->count(); i += step) {
+        const QString key = m_keys.value(i);
+        if (!key.startsWith("row:"_L1) && !key.startsWith("folder:"_L1))
+            continue;
+        if (QWidget *w = madeBlock(i)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void RecentConversations::placeInFocusChain(int index, QWidget *view)
+{
+    // Qt puts a widget made now at the window's end of the Tab order, after the status bar
+    // under the list: it goes after the nearest made block above it, or the header.
+    QWidget *anchor = m_header;
+    for (int i = index - 1; i >= 0; --i)
+        if (QWidget *above = m_content->view(i)) {
+            if (QWidget *last = ui::lastInFocusChain(above)) {
+                anchor = last;
                 break;
             }
         }
-    measure();
+    ui::followInFocusChain(anchor, view);
 }
 
 void RecentConversations::measure()
 {
-    m_content->adjustSize();
-    const int listHeight = m_content->sizeHint().height();
+    const int listHeight = m_content->heightForWidth(std::max(m_scroll->viewport()->width(), 1));
     const int maxHeight = m_measured ? int(0.45 * m_measured->height()) : 270;
     m_scroll->setFixedHeight(std::min(maxHeight, listHeight));
 }

@@ -23,6 +23,10 @@ namespace quorvel {
 class LauncherHost;
 class Watcher;
 
+namespace ui {
+class LazyColumn;
+}
+
 namespace settings {
 // Whether the launcher's list of recent conversations is open.
 inline const Setting<bool> recentConversationsOpen {"recentConversationsOpen", true};
@@ -62,6 +66,14 @@ private:
     void resume(const Conversation &conversation);
     void confirmDelete(const Conversation &conversation);
     QStringList foldedFolders() const;
+    bool isSelected(const Conversation &conversation) const;
+    // Moves the keyboard from the block at `from` to the next row or folder `step` away, making it
+    // where it is not made.
+    void stepFocus(int from, int step);
+    // The block's widget, made and scrolled to where it was not.
+    QWidget *madeBlock(int index);
+    // Where a block made after its neighbours stands in the Tab order: after the one above it.
+    void placeInFocusChain(int index, QWidget *view);
 
     LauncherHost *m_host;
     QPointer<QWidget> m_measured;
@@ -70,8 +82,10 @@ private:
     QTimer *m_reload;
     QPushButton *m_header;
     QScrollArea *m_scroll;
-    QWidget *m_content;
-    QVBoxLayout *m_rows;
+    // Only the rows near where the list shows are made: a computer may have thousands.
+    ui::LazyColumn *m_content;
+    // Each block's key (see rebuild), to find a row again among the made ones.
+    QStringList m_keys;
     bool m_showsAll = false;
     std::optional<bool> m_connected;
     QStringList m_liveIds;

@@ -9,6 +9,7 @@
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "Protocol/SessionTexts.h"
+#include "UI/Controls/LazyColumn.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Icons.h"
@@ -149,6 +150,13 @@ public:
 
     const FolderChoice &choice() const { return m_choice; }
     bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted)
+    {
+        if (highlighted == m_highlighted)
+            return;
+        m_highlighted = highlighted;
+        update();
+    }
     std::function<void()> pick, browse, open;
     std::function<void(const QPoint &)> menu;
 
@@ -230,7 +238,11 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     m_listContent->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listContent);
     m_list->setContentsMargins(8, 6, 8, 6);
-    m_list->setSpacing(2);
+    m_list->setSpacing(0);
+    m_rows = new ui::LazyColumn(m_listContent);
+    m_rows->setSpacing(2);
+    m_list->addWidget(m_rows);
+    m_list->addStretch(1);
     m_scroll->setWidget(m_listContent);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
@@ -297,8 +309,8 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
 QList<QWidget *> FolderLauncher::rows() const
 {
     QList<QWidget *> out;
-    for (int i = 0; i < m_list->count(); ++i)
-        if (QWidget *w = m_list->itemAt(i)->widget(); w && w->objectName() == "LauncherRow"_L1)
+    for (int index : m_rows->madeBlocks())
+        if (QWidget *w = m_rows->view(index); w && w->objectName() == "LauncherRow"_L1)
             out << w;
     return out;
 }
@@ -373,63 +385,101 @@ void FolderLauncher::rebuildRows()
     MacLink *link = m_model->link();
     const bool browses = link && link->browsesFolders();
 
-    QString rowsKey = key.value_or(QString()) + u'\n' + QString::number(browses);
+    // What the rows show, but for which is highlighted: when only the highlight moves, the rows
+    // stay and the highlight moves over them.
+    QString rowsKey = QString::number(browses);
     for (const FolderSection &s : sections) {
         rowsKey += u'#' + s.title;
         for (const FolderChoice &c : s.choices)
             rowsKey += u'\n' + c.id() + u'|' + c.context.value_or(QString()) + (c.isPinned ? u'*' : u' ');
     }
-    if (rowsKey == m_rowsKey)
+    m_highlightKey = key;
+    if (rowsKey == m_rowsKey) {
+        for (int index : m_rows->madeBlocks())
+            if (auto *row = dynamic_cast<LauncherRow *>(m_rows->view(index)))
+                row->setHighlighted(key && *key == row->choice().id());
+        showHighlighted(key);
         return;
+    }
     m_rowsKey = rowsKey;
 
-    clearLayout(m_list);
-    QWidget *highlightedRow = nullptr;
+    // Each block is guessed at until made: a row is its 36-point badge and margins.
+    const auto fixed = [](int height) { return [height](int) { return height; }; };
+    const auto wide = [] { return 200; };
+    QList<ui::LazyBlock> blocks;
+    QStringList ids;
+    const auto add = [&](std::function<QWidget *(QWidget *)> make, int height) {
+        ui::LazyBlock b;
+        b.make = std::move(make);
+        b.estimateHeight = fixed(height);
+        b.estimateWidth = wide;
+        b.fillsWidth = true;
+        blocks << b;
+        ids << QString();
+    };
     for (const FolderSection &s : sections) {
-        auto *title = new QLabel(s.title.toUpper(), m_listContent);
-        title->setTextFormat(Qt::PlainText);
-        title->setObjectName(QStringLiteral("LauncherSectionTitle"));
-        QFont f = ui::Typography::captionStrong;
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-        setTextLook(title, f, ui::Palette::inkMuted);
-        title->setContentsMargins(8, 10, 8, 4);
-        m_list->addWidget(title);
+        const QString heading = s.title.toUpper();
+        add([heading](QWidget *parent) -> QWidget * {
+            auto *title = new QLabel(heading, parent);
+            title->setTextFormat(Qt::PlainText);
+            title->setObjectName(QStringLiteral("LauncherSectionTitle"));
+            QFont f = ui::Typography::captionStrong;
+            f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+            setTextLook(title, f, ui::Palette::inkMuted);
+            title->setContentsMargins(8, 10, 8, 4);
+            return title;
+        }, QFontMetrics(ui::Typography::captionStrong).height() + 14);
         for (const FolderChoice &c : s.choices) {
-            const bool isHighlighted = key && *key == c.id();
-            auto *row = new LauncherRow(c, isHighlighted, browses && c.kind != FolderChoice::Kind::typed, m_listContent);
-            const QString id = c.id();
-            row->pick = [this, id] {
-                m_model->setHighlightedId(id);
-                m_model->clearFailure();
-            };
-            row->browse = [this, c] {
-                if (c.kind != FolderChoice::Kind::typed)
-                    m_model->setQuery(c.path + u'/');
-            };
-            row->open = [this, id] {
-                m_model->setHighlightedId(id);
-                m_model->clearFailure();
-                startCreate();
-            };
-            row->menu = [this, c](const QPoint &global) { showMenu(c, global); };
-            m_list->addWidget(row);
-            if (isHighlighted)
-                highlightedRow = row;
+            const bool canBrowse = browses && c.kind != FolderChoice::Kind::typed;
+            add([this, c, canBrowse](QWidget *parent) -> QWidget * {
+                // Made with the highlight as it is then: a row made later shows it too.
+                auto *row = new LauncherRow(c, m_highlightKey && *m_highlightKey == c.id(), canBrowse, parent);
+                const QString id = c.id();
+                row->pick = [this, id] {
+                    m_model->setHighlightedId(id);
+                    m_model->clearFailure();
+                };
+                row->browse = [this, c] {
+                    if (c.kind != FolderChoice::Kind::typed)
+                        m_model->setQuery(c.path + u'/');
+                };
+                row->open = [this, id] {
+                    m_model->setHighlightedId(id);
+                    m_model->clearFailure();
+                    startCreate();
+                };
+                row->menu = [this, c](const QPoint &global) { showMenu(c, global); };
+                return row;
+            }, 48);
+            ids.last() = c.id();
         }
     }
     if (sections.empty()) {
-        auto *none = new QLabel(QStringLiteral("No folder matches. Type ~/ to browse, or Choose\u2026."), m_listContent);
-        none->setTextFormat(Qt::PlainText);
-        none->setObjectName(QStringLiteral("LauncherNoMatch"));
-        none->setWordWrap(true);
-        none->setContentsMargins(12, 12, 12, 12);
-        setTextLook(none, ui::Typography::body, ui::Palette::inkSecondary);
-        m_list->addWidget(none);
+        add([](QWidget *parent) -> QWidget * {
+            auto *none = new QLabel(QStringLiteral("No folder matches. Type ~/ to browse, or Choose\u2026."), parent);
+            none->setTextFormat(Qt::PlainText);
+            none->setObjectName(QStringLiteral("LauncherNoMatch"));
+            none->setWordWrap(true);
+            none->setContentsMargins(12, 12, 12, 12);
+            setTextLook(none, ui::Typography::body, ui::Palette::inkSecondary);
+            return none;
+        }, QFontMetrics(ui::Typography::body).height() * 2 + 24);
     }
-    m_list->addStretch(1);
-    if (key && key != m_lastHighlight && highlightedRow) {
+    m_rowIds = ids;
+    m_rows->setBlocks(std::move(blocks));
+    m_rows->relayout();
+    showHighlighted(key);
+}
+
+void FolderLauncher::showHighlighted(const std::optional<QString> &key)
+{
+    const int index = key ? int(m_rowIds.indexOf(*key)) : -1;
+    if (key && key != m_lastHighlight && index >= 0) {
         m_listContent->adjustSize();
-        m_scroll->ensureWidgetVisible(highlightedRow, 0, 0);
+        // Scrolled to where it stands, then made there.
+        const QRect frame = m_rows->frame(index).translated(m_rows->pos());
+        m_scroll->ensureVisible(frame.center().x(), frame.center().y(), 0, frame.height() / 2 + 1);
+        m_rows->relayout();
     }
     m_lastHighlight = key;
 }

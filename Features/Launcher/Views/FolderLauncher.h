@@ -20,6 +20,10 @@ class QVBoxLayout;
 
 namespace quorvel {
 
+namespace ui {
+class LazyColumn;
+}
+
 class AgentSetupCard;
 class FolderLauncherModel;
 class LauncherHost;
@@ -60,6 +64,8 @@ protected:
 private:
     void refresh();
     void rebuildRows();
+    // Scrolls the highlighted row into view when the highlight moved to it.
+    void showHighlighted(const std::optional<QString> &key);
     void refreshAgents();
     void refreshSetup();
     bool browseHighlighted();
@@ -74,6 +80,11 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_listContent;
     QVBoxLayout *m_list;
+    // The rows, made only near where the list shows: a folder listed may hold thousands.
+    ui::LazyColumn *m_rows;
+    // Each block's folder id (none for a section's title), and the one highlighted.
+    QStringList m_rowIds;
+    std::optional<QString> m_highlightKey;
     QLabel *m_problem;
     AgentSetupCard *m_setupCard;
     QHBoxLayout *m_agentRow;

@@ -9,6 +9,7 @@
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/LazyColumn.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/PlainText.h"
 #include "UI/ThemedPalette.h"
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quorvel {
 
@@ -74,6 +77,10 @@ PublishedLinksSheet::PublishedLinksSheet(PublishingContext *context, QWidget *pa
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
+    m_list = new ui::LazyColumn(m_rows);
+    m_list->setSpacing(0);
+    m_rowsLayout->addWidget(m_list);
+    m_rowsLayout->addStretch(1);
     m_scroll->setWidget(m_rows);
     column->addWidget(m_scroll);
 
@@ -121,18 +128,33 @@ void PublishedLinksSheet::refresh()
     m_message->setText(text);
     m_message->setVisible(!text.isEmpty());
     m_scroll->setVisible(text.isEmpty());
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    QList<ui::LazyBlock> blocks;
     if (text.isEmpty()) {
-        for (const PublishedLink &l : *p->links()) {
-            m_rowsLayout->addWidget(row(l, W::shownTitle(l, *p->links()), QDateTime::currentDateTimeUtc()));
-            m_rowsLayout->addWidget(rule(m_rows));
+        const auto links = std::make_shared<const std::vector<PublishedLink>>(*p->links());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        // A row is its 28-point tile and two lines of text, with margins; guessed until made.
+        const int estimate = 20 + std::max(28, QFontMetrics(ui::Typography::bodyStrong.font()).height()
+                                                   + QFontMetrics(ui::Typography::mono.font()).height() + 2) + 1;
+        for (size_t i = 0; i < links->size(); ++i) {
+            ui::LazyBlock b;
+            b.make = [this, links, i, now](QWidget *parent) -> QWidget * {
+                auto *block = new QWidget(parent);
+                auto *stack = new QVBoxLayout(block);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->setSpacing(0);
+                const PublishedLink &l = (*links)[i];
+                stack->addWidget(row(l, W::shownTitle(l, *links), now));
+                stack->addWidget(rule(block));
+                return block;
+            };
+            b.estimateHeight = [estimate](int) { return estimate; };
+            b.estimateWidth = [] { return 300; };
+            b.fillsWidth = true;
+            blocks << b;
         }
     }
-    m_rowsLayout->addStretch(1);
+    m_list->setBlocks(std::move(blocks));
+    m_list->relayout();
     m_footer->setText(ui::displayCut(m_problem.value_or(kFooter), Qt::ElideRight, ui::wrappedDisplayLimit));
     setColor(m_footer, m_problem ? ui::ThemedColor(ui::Palette::red) : ui::ThemedColor(ui::Palette::inkFaint));
 }

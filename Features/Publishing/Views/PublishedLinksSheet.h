@@ -23,6 +23,10 @@ class QScrollArea;
 
 namespace quorvel {
 
+namespace ui {
+class LazyColumn;
+}
+
 class MacPublishing;
 class PublishingContext;
 class Watcher;
@@ -77,6 +81,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
+    // The links' rows, made only near where the list shows: a computer may have published many.
+    ui::LazyColumn *m_list = nullptr;
     QLabel *m_footer = nullptr;
 };
 
