@@ -231,10 +231,13 @@ private slots:
         // A creation is left to its own time-out.
         QVERIFY(!create.done());
         QVERIFY(link->hasPendingCreate());
-        // The prompt in flight is waiting again and listed; the open prompts are forgotten.
+        // The prompt in flight is waiting again and listed; the open prompts stay, held over
+        // until the service sends them again, and the answer sent over the lost connection is
+        // no longer under way.
         QCOMPARE(link->outbox().prompts.back().state, OutgoingPrompt::State::waiting());
         QVERIFY(link->outbox().prompts.back().isShown);
-        QVERIFY(link->prompts().all.empty());
+        QCOMPARE(link->prompts().all.size(), size_t(1));
+        QVERIFY(link->isHeldOver(QStringLiteral("p1")));
         QVERIFY(link->answering().empty());
         QVERIFY(!link->route());
         QVERIFY(!link->latency());
