@@ -160,12 +160,13 @@ bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector
         build.reset();
         note.reset();
     }
-    send(ClientFrame::PromptAnswer {PromptAnswer {prompt.sessionId, prompt.promptId, allow, std::move(answers), std::move(feedback), build, std::move(note)}});
+    // Waited for before it goes: a sample computer answers within the send.
     const QString promptId = prompt.promptId;
     awaitAnswer({LinkCommand::answer, promptId, CommandAsker::person, [promptId](const DaemonFrame &frame) {
                      const auto *closed = frame.as<Frame::PromptClosed>();
                      return closed && closed->closed.promptId == promptId;
                  }, {}});
+    send(ClientFrame::PromptAnswer {PromptAnswer {prompt.sessionId, prompt.promptId, allow, std::move(answers), std::move(feedback), build, std::move(note)}});
     return true;
 }
 
@@ -213,10 +214,10 @@ bool MacLink::killSession(const QString &sessionId, CommandAsker asker)
 {
     if (notConnectedForCommand(LinkCommand::endSession, asker))
         return false;
-    send(ClientFrame::SessionKill {sessionId});
     // The session stays listed until its service confirms the end (its session.removed, or a
     // list without it), so a refused end never hides a session that still runs; meanwhile its
-    // row says it is ending.
+    // row says it is ending. Waited for before the frame goes: a sample computer confirms
+    // within the send.
     awaitAnswer({LinkCommand::endSession, sessionId, asker, [sessionId](const DaemonFrame &frame) {
                      if (const auto *removed = frame.as<Frame::SessionRemoved>())
                          return removed->sessionId == sessionId;
@@ -224,6 +225,7 @@ bool MacLink::killSession(const QString &sessionId, CommandAsker asker)
                          return session->status == SessionStatus::gone;
                      return frame.as<Frame::Sessions>() != nullptr;
                  }, {}});
+    send(ClientFrame::SessionKill {sessionId});
     return true;
 }
 
