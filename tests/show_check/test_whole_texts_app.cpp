@@ -1,13 +1,15 @@
 // Texts shown whole where there is room and, where there is none, cut so that what differs
 // stays, in the assembled application at the window's smallest size (a second run does it at
 // twice the scale): the command center's heading beside its "···" menu, the Keyboard Shortcuts
-// sheet's action names, the address field's "Common" addresses in a narrow toolbox.
+// sheet's action names, the address field's "Common" addresses in a narrow toolbox, the
+// composer's line while its computer is away, and the Published Links sheet's footer.
 
 #include "../shell/RunningApp.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "Features/Browser/Views/BrowserPane.h"
+#include "Features/Composer/Views/PaneComposer.h"
 #include "Features/CommandCenter/Views/CommandCenterMenu.h"
 #include "Features/Keyboard/Views/ShortcutSheet.h"
 #include "TestArtifacts.h"
@@ -156,6 +158,55 @@ private slots:
             QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), 4);
             saveArtifact(window, u"whole-texts-common-%1"_s.arg(width));
         }
+    }
+
+    // Away from its computer, the composer says so in the window's own words, whole: the
+    // field takes the lines its sentence needs in a narrow pane.
+    void theOfflineComposerLineIsWhole()
+    {
+        auto running = start();
+        QVERIFY(running);
+        MainWindow *window = running->window();
+        views::ComposerTextEdit *field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (views::PaneComposer *c : window->findChildren<views::PaneComposer *>())
+                if (c->isVisible() && c->textField()->objectName() == u"composer-alpha"_s)
+                    field = c->textField();
+            return field != nullptr;
+        }(), 10000);
+        running->service()->stop();
+        const QString words = u"Not connected \u00B7 sends when the computer is back"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(field->placeholder(), words, 15000);
+        QTest::qWait(100);
+        saveArtifact(window, u"whole-texts-offline-composer"_s);
+        QCOMPARE(field->shownPlaceholder(), words);
+        const QFontMetrics fm(field->font());
+        const int needed = fm.boundingRect(QRect(0, 0, field->viewport()->width() - 2, 1 << 20), Qt::TextWordWrap, words).height();
+        QVERIFY2(field->viewport()->height() >= needed,
+                 qPrintable(u"%1 px tall for %2 px of words at %3 px wide"_s.arg(field->viewport()->height()).arg(needed).arg(field->viewport()->width())));
+    }
+
+    // The sheet's footer is a sentence: no markup characters, and every line of it shown.
+    void thePublishedLinksFooterIsWhole()
+    {
+        auto running = start();
+        QVERIFY(running);
+        MainWindow *window = running->window();
+        running->state()->presentation().setShowingPublishedLinks(true);
+        QLabel *footer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QLabel *l : window->findChildren<QLabel *>(u"footer"_s))
+                if (l->isVisible())
+                    footer = l;
+            return footer != nullptr;
+        }(), 10000);
+        QTest::qWait(100);
+        saveArtifact(window, u"whole-texts-published-links"_s);
+        QCOMPARE(footer->text(), u"Kept by Quorvel on this computer, so \u201Cquorvel publish\u201D in a terminal lists the same."_s);
+        QVERIFY(!footer->text().contains(u'`'));
+        QVERIFY2(footer->height() >= footer->heightForWidth(footer->width()),
+                 qPrintable(u"%1 of %2 px"_s.arg(footer->height()).arg(footer->heightForWidth(footer->width()))));
+        QVERIFY(window->rect().contains(inWindow(footer)));
     }
 };
 

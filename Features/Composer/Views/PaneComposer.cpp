@@ -65,7 +65,39 @@ void ComposerTextEdit::setPlaceholder(const QString &text)
         return;
     m_placeholder = text;
     setAccessibleName(text);
+    fit();
     viewport()->update();
+}
+
+namespace {
+constexpr int kPlaceholderLines = 3;
+}
+
+int ComposerTextEdit::placeholderLines() const
+{
+    if (m_placeholder.isEmpty() || !document()->isEmpty())
+        return 1;
+    const int width = viewport()->width() - 2;
+    if (width <= 0)
+        return 1;
+    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, m_placeholder);
+    return qBound(1, (needed.height() + fontMetrics().lineSpacing() - 1) / fontMetrics().lineSpacing(), kPlaceholderLines);
+}
+
+QString ComposerTextEdit::shownPlaceholder() const
+{
+    const int width = viewport()->width() - 2;
+    const int lines = placeholderLines();
+    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, m_placeholder);
+    if (needed.height() <= lines * fontMetrics().lineSpacing())
+        return m_placeholder;
+    // Beyond its lines: the last one ends cut.
+    QString shown = m_placeholder;
+    while (!shown.isEmpty()
+           && fontMetrics().boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, shown + QChar(0x2026)).height()
+               > lines * fontMetrics().lineSpacing())
+        shown.chop(1);
+    return shown + QChar(0x2026);
 }
 
 bool ComposerTextEdit::isCaretOnEdgeLine(bool first) const
@@ -98,7 +130,7 @@ void ComposerTextEdit::moveCaretToEnd()
 
 void ComposerTextEdit::fit()
 {
-    const int lines = qBound(1, int(document()->documentLayout()->documentSize().height()), 10);
+    const int lines = qBound(1, qMax(int(document()->documentLayout()->documentSize().height()), placeholderLines()), 10);
     const int h = fontMetrics().lineSpacing() * lines + 12 + 2;
     if (height() != h || minimumHeight() != h)
         setFixedHeight(h);
@@ -143,8 +175,9 @@ void ComposerTextEdit::paintEvent(QPaintEvent *event)
         p.setPen(QColor(Palette::inkMuted.current()));
         p.setFont(font());
         const QRect r = viewport()->rect();
-        p.drawText(QRect(r.left() + 1, r.top(), r.width() - 2, fontMetrics().lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                   m_placeholderElision.elided(m_placeholder, font(), r.width() - 2));
+        // Wrapped whole rather than cut: the field is as tall as its lines.
+        p.drawText(QRect(r.left() + 1, r.top(), r.width() - 2, fontMetrics().lineSpacing() * placeholderLines()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shownPlaceholder());
     }
     QPainter p(viewport());
     m_backdrop.finish(p, viewport());

@@ -38,6 +38,9 @@ public:
     explicit ComposerTextEdit(QWidget *parent = nullptr);
     void setPlaceholder(const QString &text);
     const QString &placeholder() const { return m_placeholder; }
+    // The placeholder as drawn: whole, wrapped over the lines it needs (up to three), and
+    // cut at the end only beyond them.
+    QString shownPlaceholder() const;
     // The caret is on the first (or last) line and nothing is selected; an empty text counts.
     bool isCaretOnEdgeLine(bool first) const;
     void moveCaretToEnd();
@@ -57,8 +60,9 @@ protected:
 
 private:
     void fit();
+    // The lines the placeholder takes at the text area's width while the field is empty.
+    int placeholderLines() const;
     QString m_placeholder;
-    mutable ui::ElidedText m_placeholderElision;
     ui::Backdrop m_backdrop;
 };
 

@@ -32,7 +32,7 @@ using ui::Iconoir;
 
 namespace {
 
-const QString kFooter = QStringLiteral("Kept by Quorvel on this computer, so `quorvel publish` in a terminal lists the same.");
+const QString kFooter = QStringLiteral("Kept by Quorvel on this computer, so \u201Cquorvel publish\u201D in a terminal lists the same.");
 
 
 } // namespace
