@@ -2,7 +2,8 @@
 // stays, in the assembled application at the window's smallest size (a second run does it at
 // twice the scale): the command center's heading beside its "···" menu, the Keyboard Shortcuts
 // sheet's action names, the address field's "Common" addresses in a narrow toolbox, the
-// composer's line while its computer is away, and the Published Links sheet's footer.
+// composer's line while its computer is away, the Published Links sheet's footer, and the
+// ports of local pages' tabs side by side.
 
 #include "../shell/RunningApp.h"
 #include "App/Presentation.h"
@@ -12,6 +13,8 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/CommandCenter/Views/CommandCenterMenu.h"
 #include "Features/Keyboard/Views/ShortcutSheet.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
+#include "Features/Toolbox/Views/ToolTabView.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ElidedLabel.h"
@@ -158,6 +161,42 @@ private slots:
             QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), 4);
             saveArtifact(window, u"whole-texts-common-%1"_s.arg(width));
         }
+    }
+
+    // Two local pages' tabs side by side in the toolbox, as a page that opened another leaves
+    // them: each keeps its port whole, so the two read apart.
+    void theLocalPagesTabsKeepTheirPorts()
+    {
+        auto running = start();
+        QVERIFY(running);
+        MainWindow *window = running->window();
+        Application *state = running->state();
+        const QString group = u"web-shop"_s;
+        const ToolTab first = state->toolbox()->newBrowser(group);
+        const ToolTab second = state->toolbox()->newBrowser(group);
+        state->browsers()->setURL(QUrl(u"http://localhost:3000/"_s), first.id, group);
+        state->browsers()->setURL(QUrl(u"http://localhost:3010/"_s), second.id, group);
+        const auto tabOf = [&](const ToolTab &tab) -> ToolTabView * {
+            for (ToolTabView *v : window->findChildren<ToolTabView *>())
+                if (v->isVisible() && v->tab() == tab)
+                    return v;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tabOf(first) && tabOf(second), 10000);
+        QTRY_VERIFY(tabOf(first)->content().secondary == std::optional<QString>(u":3000"_s));
+        QTRY_VERIFY(tabOf(second)->content().secondary == std::optional<QString>(u":3010"_s));
+        QTest::qWait(100);
+        saveArtifact(window, u"whole-texts-local-tabs"_s);
+        bool read = false;
+        for (const auto &[tab, port] : {std::pair {first, u":3000"_s}, std::pair {second, u":3010"_s}}) {
+            ToolTabView *v = tabOf(tab);
+            if (v->isCompact())
+                continue; // an icon alone; its tip holds the title
+            read = true;
+            QVERIFY2(v->shownSecondary() == std::optional<QString>(port),
+                     qPrintable(u"\"%1\" \"%2\" at %3 px"_s.arg(v->shownTitle(), v->shownSecondary().value_or(u"(none)"_s)).arg(v->width())));
+        }
+        QVERIFY(read);
     }
 
     // Away from its computer, the composer says so in the window's own words, whole: the
