@@ -3,7 +3,7 @@
 // twice the scale): the command center's heading beside its "···" menu, the Keyboard Shortcuts
 // sheet's action names, the address field's "Common" addresses in a narrow toolbox, the
 // composer's line while its computer is away, the Published Links sheet's footer, and the
-// ports of local pages' tabs side by side.
+// ports of local pages' tabs side by side, and Add Computer's Wi-Fi way with nothing found.
 
 #include "../shell/RunningApp.h"
 #include "App/Presentation.h"
@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -197,6 +198,38 @@ private slots:
                      qPrintable(u"\"%1\" \"%2\" at %3 px"_s.arg(v->shownTitle(), v->shownSecondary().value_or(u"(none)"_s)).arg(v->width())));
         }
         QVERIFY(read);
+    }
+
+    // Add Computer on this Wi-Fi with nothing found: the way's page is as tall as its lines,
+    // each shown whole, with no empty room under them.
+    void theWifiWayIsSizedToWhatItSays()
+    {
+        auto running = start();
+        QVERIFY(running);
+        MainWindow *window = running->window();
+        running->state()->presentation().setAddingComputer(true);
+        QWidget *spinner = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->objectName() == u"LookingSpinner"_s && w->window()->isVisible())
+                    spinner = w;
+            return spinner != nullptr;
+        }(), 10000);
+        QWidget *page = spinner->parentWidget();
+        auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+        QVERIFY(stack);
+        QTest::qWait(150);
+        saveArtifact(spinner->window(), u"whole-texts-wifi"_s);
+        QLabel *last = nullptr;
+        for (QLabel *l : page->findChildren<QLabel *>())
+            if (l->isVisible() && l->text().startsWith(u"Not here?"_s))
+                last = l;
+        QVERIFY(last);
+        QVERIFY2(last->height() >= last->heightForWidth(last->width()),
+                 qPrintable(u"%1 of %2 px"_s.arg(last->height()).arg(last->heightForWidth(last->width()))));
+        const int room = page->height() - (last->mapTo(page, QPoint(0, last->height())).y());
+        QVERIFY2(room <= 8, qPrintable(u"%1 px empty under the last line of a %2 px page"_s.arg(room).arg(page->height())));
+        Q_UNUSED(window);
     }
 
     // Away from its computer, the composer says so in the window's own words, whole: the
