@@ -2,16 +2,19 @@
 // against the stand-in service: after Send to Chat from the first canvas's comments, bringing
 // a second canvas of the group to the front leaves the composer's canvas chip naming the
 // first canvas, and the prompt sent next designs on the first canvas's folder. A comment whose
-// canvas's tab was closed brings that canvas back rather than naming the one in front.
+// canvas's tab was closed brings that canvas back rather than naming the one in front. The
+// Published Links sheet names the published canvas as its tab does.
 
 #include "PublishedCanvasApp.h"
 
 #include "App/CanvasController.h"
+#include "App/Presentation.h"
 #include "App/CommentsController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Comments/Views/CommentThreadRow.h"
 #include "Features/Composer/Views/CanvasChips.h"
 #include "Features/Composer/Views/PaneComposer.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Typography.h"
 
 #include <QPointer>
@@ -170,6 +173,23 @@ private slots:
         }
         QTRY_VERIFY(m_app.tabView(*m_second));
         QTRY_VERIFY(pane() && m_app.frontTab() == *m_second);
+    }
+
+    // One canvas, one name: its row in Published Links reads as its tab.
+    void publishedLinksNameTheCanvasAsItsTab()
+    {
+        const auto link = m_app.publishing()->link(canvasFolder());
+        QVERIFY(link);
+        state()->presentation().setShowingPublishedLinks(true);
+        ui::ElidedLabel *title = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QWidget *row : window()->findChildren<QWidget *>(u"row-"_s + link->token))
+                if (row->isVisible())
+                    title = row->findChild<ui::ElidedLabel *>(u"title"_s);
+            return title != nullptr;
+        }(), 10000);
+        QVERIFY2(title->text() == canvasName(kShared), qPrintable(title->text() + u" beside the tab's "_s + canvasName(kShared)));
+        state()->presentation().setShowingPublishedLinks(false);
     }
 };
 

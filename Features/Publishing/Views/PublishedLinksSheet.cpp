@@ -128,7 +128,7 @@ void PublishedLinksSheet::refresh()
     }
     if (text.isEmpty()) {
         for (const PublishedLink &l : *p->links()) {
-            m_rowsLayout->addWidget(row(l, W::shownTitle(l, *p->links()), QDateTime::currentDateTimeUtc()));
+            m_rowsLayout->addWidget(row(l, shownTitle(l), QDateTime::currentDateTimeUtc()));
             m_rowsLayout->addWidget(rule(m_rows));
         }
     }
@@ -139,6 +139,10 @@ void PublishedLinksSheet::refresh()
 
 QString PublishedLinksSheet::shownTitle(const PublishedLink &link) const
 {
+    // A canvas goes by one name: the one its tab shows.
+    if (m_context)
+        if (const auto name = m_context->canvasName(link))
+            return *name;
     MacPublishing *p = m_context ? m_context->publishing() : nullptr;
     return p && p->links() ? W::shownTitle(link, *p->links()) : link.title;
 }
