@@ -73,9 +73,18 @@ namespace {
 constexpr int kPlaceholderLines = 3;
 }
 
+void ComposerTextEdit::setWrapsPlaceholder(bool wraps)
+{
+    if (m_wrapsPlaceholder == wraps)
+        return;
+    m_wrapsPlaceholder = wraps;
+    fit();
+    viewport()->update();
+}
+
 int ComposerTextEdit::placeholderLines() const
 {
-    if (m_placeholder.isEmpty() || !document()->isEmpty())
+    if (!m_wrapsPlaceholder || m_placeholder.isEmpty() || !document()->isEmpty())
         return 1;
     const int width = viewport()->width() - 2;
     if (width <= 0)
@@ -87,6 +96,8 @@ int ComposerTextEdit::placeholderLines() const
 QString ComposerTextEdit::shownPlaceholder() const
 {
     const int width = viewport()->width() - 2;
+    if (!m_wrapsPlaceholder)
+        return fontMetrics().elidedText(m_placeholder, Qt::ElideRight, width);
     const int lines = placeholderLines();
     const QRect needed = fontMetrics().boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, m_placeholder);
     if (needed.height() <= lines * fontMetrics().lineSpacing())
@@ -260,6 +271,7 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     connect(m_attach, &QAbstractButton::clicked, this, &PaneComposer::pickFiles);
     input->addWidget(m_attach, 0, Qt::AlignBottom);
     m_edit = new ComposerTextEdit(m_field);
+    m_edit->setWrapsPlaceholder(true);
     m_edit->setObjectName(QStringLiteral("composer-") + m_sessionId);
     m_edit->setBackdrop(m_field->fillColor());
     m_edit->setPlainText(m_model->text());

@@ -41,6 +41,9 @@ public:
     // The placeholder as drawn: whole, wrapped over the lines it needs (up to three), and
     // cut at the end only beyond them.
     QString shownPlaceholder() const;
+    // Whether the placeholder wraps (a pane's composer, whose line says why it waits) or keeps
+    // to one line cut at its end (fields laid out for one line).
+    void setWrapsPlaceholder(bool wraps);
     // The caret is on the first (or last) line and nothing is selected; an empty text counts.
     bool isCaretOnEdgeLine(bool first) const;
     void moveCaretToEnd();
@@ -63,6 +66,7 @@ private:
     // The lines the placeholder takes at the text area's width while the field is empty.
     int placeholderLines() const;
     QString m_placeholder;
+    bool m_wrapsPlaceholder = false;
     ui::Backdrop m_backdrop;
 };
 
