@@ -82,33 +82,55 @@ void ComposerTextEdit::setWrapsPlaceholder(bool wraps)
     viewport()->update();
 }
 
+const ComposerTextEdit::PlaceholderFit &ComposerTextEdit::placeholderFit() const
+{
+    const int width = std::max(1, viewport()->width() - 2);
+    if (m_fit.width == width && m_fit.text == m_placeholder && m_fit.font == font() && m_fit.wraps == m_wrapsPlaceholder)
+        return m_fit;
+    m_fit = PlaceholderFit {width, m_placeholder, font(), m_wrapsPlaceholder, 1, QString()};
+    const QFontMetrics fm(font());
+    const int line = fm.lineSpacing();
+    // No more of it than this can show in its lines, however long the text (a session's name
+    // in it may be very long).
+    const qsizetype most = kPlaceholderLines * (width / std::max(1, fm.horizontalAdvance(QLatin1Char('i'))) + 1) + 1;
+    const QString head = m_placeholder.left(most);
+    if (!m_wrapsPlaceholder) {
+        m_fit.shown = fm.elidedText(head, Qt::ElideRight, width);
+        return m_fit;
+    }
+    const auto height = [&](const QString &t) {
+        return fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, t).height();
+    };
+    const int whole = height(head);
+    if (head.size() == m_placeholder.size() && whole <= kPlaceholderLines * line) {
+        m_fit.lines = std::clamp((whole + line - 1) / line, 1, kPlaceholderLines);
+        m_fit.shown = m_placeholder;
+        return m_fit;
+    }
+    // Beyond its lines: the last one ends cut, found by halving.
+    qsizetype low = 0, high = head.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (height(head.left(mid) + QChar(0x2026)) <= kPlaceholderLines * line)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    m_fit.lines = kPlaceholderLines;
+    m_fit.shown = head.left(low) + QChar(0x2026);
+    return m_fit;
+}
+
 int ComposerTextEdit::placeholderLines() const
 {
     if (!m_wrapsPlaceholder || m_placeholder.isEmpty() || !document()->isEmpty())
         return 1;
-    const int width = viewport()->width() - 2;
-    if (width <= 0)
-        return 1;
-    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, m_placeholder);
-    return qBound(1, (needed.height() + fontMetrics().lineSpacing() - 1) / fontMetrics().lineSpacing(), kPlaceholderLines);
+    return placeholderFit().lines;
 }
 
 QString ComposerTextEdit::shownPlaceholder() const
 {
-    const int width = viewport()->width() - 2;
-    if (!m_wrapsPlaceholder)
-        return fontMetrics().elidedText(m_placeholder, Qt::ElideRight, width);
-    const int lines = placeholderLines();
-    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, m_placeholder);
-    if (needed.height() <= lines * fontMetrics().lineSpacing())
-        return m_placeholder;
-    // Beyond its lines: the last one ends cut.
-    QString shown = m_placeholder;
-    while (!shown.isEmpty()
-           && fontMetrics().boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, shown + QChar(0x2026)).height()
-               > lines * fontMetrics().lineSpacing())
-        shown.chop(1);
-    return shown + QChar(0x2026);
+    return placeholderFit().shown;
 }
 
 bool ComposerTextEdit::isCaretOnEdgeLine(bool first) const

@@ -65,8 +65,19 @@ private:
     void fit();
     // The lines the placeholder takes at the text area's width while the field is empty.
     int placeholderLines() const;
+    // The placeholder measured at a width, kept until the width, text or font changes.
+    struct PlaceholderFit {
+        int width = -1;
+        QString text;
+        QFont font;
+        bool wraps = false;
+        int lines = 1;
+        QString shown;
+    };
+    const PlaceholderFit &placeholderFit() const;
     QString m_placeholder;
     bool m_wrapsPlaceholder = false;
+    mutable PlaceholderFit m_fit;
     ui::Backdrop m_backdrop;
 };
 
