@@ -3,6 +3,8 @@
 
 #include "App/AppComposerHost.h"
 
+#include <QDir>
+
 #include "App/Application.h"
 #include "App/Drafts.h"
 #include "App/Runtime.h"
@@ -16,6 +18,8 @@
 #include "Features/Plans/Model/PlanIntent.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Link/MacLink.h"
+
+#include <QDir>
 
 namespace quorvel {
 
@@ -100,11 +104,17 @@ void AppComposerHost::clearMarks(MacLink *link, const QString &sessionId)
 
 std::optional<ToolTab> AppComposerHost::designCanvas(const QString &group, const QString &sessionId) const
 {
-    // A comment goes with the canvas it was written on, whichever canvas is in front now.
+    // A comment goes with the canvas it was written on, whichever canvas is in front now; a
+    // canvas whose tab was closed is that canvas still (its design block brings the tab back),
+    // so the agent is never told of two.
     for (const QueuedShareComment &q : queuedShareComments(sessionId))
         if (q.canvasFolder) {
             if (const auto tab = m_canvases.canvasTabShowing(group, *q.canvasFolder))
                 return tab;
+            const QString wanted = QDir::cleanPath(*q.canvasFolder);
+            for (const CanvasController::ClosedCanvas &closed : m_canvases.closedCanvases(group))
+                if (const auto folder = m_canvases.canvasFolder(closed.tab, group); folder && QDir::cleanPath(*folder) == wanted)
+                    return closed.tab;
             break;
         }
     return m_canvases.canvasTab(group);

@@ -8,8 +8,11 @@
 #include "App/Application.h"
 #include "App/Presentation.h"
 #include "App/Links.h"
+#include "Features/Canvas/Model/Canvas.h"
 #include "Features/Publishing/Views/PublishingContext.h"
 #include "Link/MacLink.h"
+
+#include <QFileInfo>
 
 namespace quorvel {
 
@@ -30,6 +33,13 @@ public:
     {
         if (m_app)
             m_presentation.setPublishPopoverGroup(group);
+    }
+    // Read from the canvas folder as its tab reads it: the first board's title, else its number.
+    std::optional<QString> canvasName(const PublishedLink &link) const override
+    {
+        if (link.isPlan() || link.folder.isEmpty() || !QFileInfo(link.folder).isDir())
+            return std::nullopt;
+        return Canvas::displayName(link.canvas.value_or(Canvas::sharedId), link.folder, Canvas::boards(link.folder));
     }
 
 private:

@@ -14,20 +14,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace quorvel {
-
-namespace {
-
-int boardCount(const QString &folder)
-{
-    return folder.isEmpty() ? 0 : int(Canvas::boards(folder).size());
-}
-
-} // namespace
 
 ToolKindActions CanvasController::toolActions()
 {
@@ -144,16 +134,23 @@ std::vector<CanvasController::ClosedCanvas> CanvasController::closedCanvases(con
         if (const auto n = Canvas::number(name))
             numbered.emplace_back(*n, name);
     std::sort(numbered.begin(), numbered.end());
+    // A closed canvas goes by the name its tab gave it: its first board's title, from its folder.
+    const auto closed = [](const QString &id, const QString &folder) {
+        const std::vector<CanvasBoard> boards = folder.isEmpty() ? std::vector<CanvasBoard> {} : Canvas::boards(folder);
+        return std::pair {Canvas::displayName(id, folder, boards), int(boards.size())};
+    };
     std::vector<ClosedCanvas> out;
     for (const auto &[n, name] : numbered) {
         const ToolTab tab {Tool::canvas, name};
-        if (!holds(tabs, tab))
-            out.push_back({tab, canvasName(group, tab), boardCount(canvasFolder(tab, group).value_or(QString()))});
+        if (!holds(tabs, tab)) {
+            const auto [shown, boards] = closed(name, canvasFolder(tab, group).value_or(QString()));
+            out.push_back({tab, shown, boards});
+        }
     }
     const ToolTab shared {Tool::canvas, std::nullopt};
     if (!holds(tabs, shared))
-        if (const int boards = boardCount(*root); boards > 0)
-            out.push_back({shared, canvasName(group, shared), boards});
+        if (const auto [shown, boards] = closed(Canvas::sharedId, *root); boards > 0)
+            out.push_back({shared, shown, boards});
     return out;
 }
 

@@ -502,6 +502,7 @@ ShelfPromptCard::ShelfPromptCard(const Session &session, const std::optional<QSt
             });
     // The list's width holds the card: it wraps to it rather than widening the panel.
     m_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    PanePromptSlot::showLinkState(m_card, link);
     stack->addWidget(m_card);
 }
 

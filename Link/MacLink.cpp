@@ -306,9 +306,11 @@ void MacLink::lossHandling()
     write(m_limits, std::nullopt, &MacLink::limitsChanged);
     m_outbox->requeueSending();
     m_terms->clearQueue();
-    m_prompts.all.clear();
-    m_budget->releaseAll(m_held.prompts);
-    // The service sends its open prompts again when it next welcomes the link.
+    // Open prompts stay on their cards, marked, until the service sends them again after its
+    // next welcome or shows them closed, so an answer given meanwhile is not lost.
+    for (const Prompt &p : m_prompts.all)
+        m_heldOver.insert(p.promptId);
+    ++m_heldOverGeneration;
     m_earlyPrompts.clear();
     m_budget->releaseAll(m_held.earlyPrompts);
     m_budget->release(m_held.limits, QString());

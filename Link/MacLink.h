@@ -122,6 +122,9 @@ public:
     // How long a session command waits for its answer: the service refuses at once or shows the
     // command done; an End Session that hears neither in this time was not answered.
     static constexpr std::chrono::milliseconds kCommandRefusalWait {15000};
+    // How long after the list that follows a welcome a prompt kept over a lost connection
+    // waits for the service to send it again before it counts as closed.
+    static constexpr std::chrono::milliseconds kHeldOverWait {5000};
     static constexpr qint64 kMaxUploadBytes = 2 * 1024 * 1024;
     static constexpr qint64 kHistoryPage = 1000;
 
@@ -204,6 +207,12 @@ public:
     // ---- prompts and input ----------------------------------------------------------------------
     const OpenPrompts &prompts() const { return m_prompts; }
     const std::set<QString> &answering() const { return m_answering; }
+    // A prompt that was open when the connection was lost stays listed, marked, until the
+    // service sends it again after a welcome (then it is live) or shows it closed (then it
+    // goes). An answer given to it meanwhile is held and sent when it is live again, or
+    // refused in words when it goes.
+    bool isHeldOver(const QString &promptId) const { return m_heldOver.count(promptId) > 0; }
+    bool holdsAnswer(const QString &promptId) const { return m_heldAnswers.count(promptId) > 0; }
     const std::optional<PromptReceipt> &receipt() const { return m_receipt; }
     const std::map<QString, bool> &sent() const { return m_sent; }
     const Outbox &outbox() const;
@@ -482,6 +491,9 @@ private:
     void mergeSession(const Session &session);
     void removeSession(const QString &sessionId);
     void promptClosed(const PromptClosed &closed);
+    // Held-over prompts that `gone` says are closed leave; an answer held for one is refused.
+    void dropHeldOver(const std::function<bool(const Prompt &)> &gone);
+    void waitForHeldOver();
     void forgetSessionViews(const QString &sessionId);
 
     void resumeWaiters(const QString &sessionId, bool value, SharedWaits<QString, bool> &table);
@@ -600,6 +612,17 @@ private:
     // prompts and input
     OpenPrompts m_prompts;
     std::set<QString> m_answering;
+    struct HeldAnswer {
+        Prompt prompt;
+        bool allow = false;
+        std::optional<std::vector<std::vector<QString>>> answers;
+        std::optional<QString> feedback;
+        std::optional<PlanBuild> build;
+        std::optional<QString> note;
+    };
+    std::set<QString> m_heldOver;
+    std::map<QString, HeldAnswer> m_heldAnswers;
+    quint64 m_heldOverGeneration = 0;
     std::optional<PromptReceipt> m_receipt;
     std::map<QString, bool> m_sent;
     OutboxSender *m_outbox = nullptr;

@@ -146,6 +146,11 @@ const Session *reported(const DaemonFrame &frame, const QString &sessionId)
 bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector<std::vector<QString>>> answers,
                      std::optional<QString> feedback, std::optional<PlanBuild> build, std::optional<QString> note)
 {
+    if (!isConnected() && m_heldOver.count(prompt.promptId) && m_prompts.prompt(prompt.sessionId)) {
+        m_heldAnswers[prompt.promptId] = HeldAnswer {prompt, allow, std::move(answers), std::move(feedback), build, std::move(note)};
+        emit answeringChanged();
+        return true;
+    }
     if (notConnectedForCommand(LinkCommand::answer))
         return false;
     if (m_answering.insert(prompt.promptId).second)
@@ -155,23 +160,64 @@ bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector
         build.reset();
         note.reset();
     }
-    send(ClientFrame::PromptAnswer {PromptAnswer {prompt.sessionId, prompt.promptId, allow, std::move(answers), std::move(feedback), build, std::move(note)}});
+    // Waited for before it goes: a sample computer answers within the send.
     const QString promptId = prompt.promptId;
     awaitAnswer({LinkCommand::answer, promptId, CommandAsker::person, [promptId](const DaemonFrame &frame) {
                      const auto *closed = frame.as<Frame::PromptClosed>();
                      return closed && closed->closed.promptId == promptId;
                  }, {}});
+    send(ClientFrame::PromptAnswer {PromptAnswer {prompt.sessionId, prompt.promptId, allow, std::move(answers), std::move(feedback), build, std::move(note)}});
     return true;
+}
+
+void MacLink::dropHeldOver(const std::function<bool(const Prompt &)> &gone)
+{
+    std::vector<QString> refused;
+    std::set<QString> sessions;
+    const bool dropped = std::erase_if(m_prompts.all, [&](const Prompt &p) {
+        if (!m_heldOver.count(p.promptId) || !gone(p))
+            return false;
+        m_heldOver.erase(p.promptId);
+        sessions.insert(p.sessionId);
+        if (m_heldAnswers.erase(p.promptId))
+            refused.push_back(p.promptId);
+        return true;
+    }) > 0;
+    for (const QString &sessionId : sessions)
+        chargePrompts(sessionId);
+    if (dropped)
+        emit promptsChanged();
+    if (refused.empty())
+        return;
+    emit answeringChanged();
+    const QString sentence = QStringLiteral("Your answer was not sent: the question closed while not connected to the ")
+        + computerWord(m_daemon) + QLatin1Char('.');
+    write(m_lastError, sentence, &MacLink::lastErrorChanged);
+    for (size_t i = 0; i < refused.size(); ++i)
+        emit commandFailed(LinkCommand::answer, sentence);
+}
+
+void MacLink::waitForHeldOver()
+{
+    if (m_heldOver.empty())
+        return;
+    const quint64 generation = ++m_heldOverGeneration;
+    QPointer<MacLink> self(this);
+    m_clock->singleShot(kHeldOverWait, this, [self, generation] {
+        if (!self || self->m_heldOverGeneration != generation || !self->isConnected())
+            return;
+        self->dropHeldOver([](const Prompt &) { return true; });
+    });
 }
 
 bool MacLink::killSession(const QString &sessionId, CommandAsker asker)
 {
     if (notConnectedForCommand(LinkCommand::endSession, asker))
         return false;
-    send(ClientFrame::SessionKill {sessionId});
     // The session stays listed until its service confirms the end (its session.removed, or a
     // list without it), so a refused end never hides a session that still runs; meanwhile its
-    // row says it is ending.
+    // row says it is ending. Waited for before the frame goes: a sample computer confirms
+    // within the send.
     awaitAnswer({LinkCommand::endSession, sessionId, asker, [sessionId](const DaemonFrame &frame) {
                      if (const auto *removed = frame.as<Frame::SessionRemoved>())
                          return removed->sessionId == sessionId;
@@ -179,6 +225,7 @@ bool MacLink::killSession(const QString &sessionId, CommandAsker asker)
                          return session->status == SessionStatus::gone;
                      return frame.as<Frame::Sessions>() != nullptr;
                  }, {}});
+    send(ClientFrame::SessionKill {sessionId});
     return true;
 }
 

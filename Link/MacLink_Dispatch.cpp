@@ -51,6 +51,15 @@ void MacLink::dispatch(const DaemonFrame &frame)
                         unlisted.insert(prompt.sessionId);
                 for (const QString &sessionId : unlisted)
                     m_outbox->failAll(sessionId);
+                // A prompt kept over a lost connection whose session is gone or no longer
+                // waits is closed; the others wait a moment for the service to send them again.
+                dropHeldOver([&](const Prompt &p) {
+                    return std::none_of(list.begin(), list.end(), [&](const Session &s) {
+                        return s.id == p.sessionId && s.status == SessionStatus::waiting;
+                    });
+                });
+                if (m_flushOnList)
+                    waitForHeldOver();
                 storeSessions(std::move(list));
                 forgetUnkeptSessions();
                 adoptEarlyPrompts();
@@ -100,7 +109,17 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 }
                 m_prompts.add(prompt);
                 chargePrompts(prompt.sessionId);
+                // Sent again after a welcome: live, and an answer held for it goes now.
+                m_heldOver.erase(prompt.promptId);
+                const auto held = m_heldAnswers.find(prompt.promptId);
+                if (held == m_heldAnswers.end()) {
+                    emit promptsChanged();
+                    return;
+                }
+                HeldAnswer answer = std::move(held->second);
+                m_heldAnswers.erase(held);
                 emit promptsChanged();
+                this->answer(prompt, answer.allow, std::move(answer.answers), std::move(answer.feedback), answer.build, std::move(answer.note));
             } else if constexpr (std::is_same_v<F, D::PromptClosed>) {
                 promptClosed(f.closed);
             } else if constexpr (std::is_same_v<F, D::Activity>) {
@@ -344,6 +363,7 @@ void MacLink::removeSession(const QString &sessionId)
         list.erase(std::remove_if(list.begin(), list.end(), [&](const Session &s) { return s.id == sessionId; }), list.end());
     });
     forgetSessionViews(sessionId);
+    dropHeldOver([&](const Prompt &p) { return p.sessionId == sessionId; });
     m_prompts.removeAll(sessionId);
     chargePrompts(sessionId);
     emit promptsChanged();
@@ -365,6 +385,7 @@ void MacLink::promptClosed(const PromptClosed &closed)
         write(m_receipt, PromptReceipt::closing(*it, closed.reason, answered, isMacOs(m_daemon)), &MacLink::receiptChanged);
     }
     const std::optional<QString> sessionId = it != m_prompts.all.end() ? std::optional<QString>(it->sessionId) : std::nullopt;
+    dropHeldOver([&](const Prompt &p) { return p.promptId == closed.promptId; });
     m_prompts.close(closed.promptId);
     if (sessionId)
         chargePrompts(*sessionId);

@@ -256,7 +256,7 @@ private slots:
         composer.show();
         m_service->standin().stop();
         QTRY_VERIFY_WITH_TIMEOUT(!m_link->isConnected(), 10000);
-        QCOMPARE(composer.textField()->placeholder(), QStringLiteral("Not connected · sends when the daemon is back"));
+        QCOMPARE(composer.textField()->placeholder(), QStringLiteral("Not connected · sends when the computer is back"));
 
         composer.textField()->setFocus();
         QTest::keyClicks(composer.textField(), QStringLiteral("Run the tests"));

@@ -412,7 +412,7 @@ private slots:
         a.textField()->setFocus();
         QTest::keyClicks(a.textField(), QStringLiteral("draft"));
         QCOMPARE(b.textField()->toPlainText(), QStringLiteral("draft"));
-        QCOMPARE(a.textField()->placeholder(), QStringLiteral("Not connected · sends when the daemon is back"));
+        QCOMPARE(a.textField()->placeholder(), QStringLiteral("Not connected · sends when the computer is back"));
 
         const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = {}) {
             QTest::keyClick(a.textField(), k, m);
@@ -549,7 +549,7 @@ private slots:
         QCOMPARE(composer.planChip()->title(), QStringLiteral("Plan"));
         QCOMPARE(composer.elementChips().size(), size_t(1));
         QCOMPARE(composer.elementChips().front()->name(), QStringLiteral("button.buy-now"));
-        QCOMPARE(composer.textField()->placeholder(), QStringLiteral("Not connected · sends when the daemon is back"));
+        QCOMPARE(composer.textField()->placeholder(), QStringLiteral("Not connected · sends when the computer is back"));
         // Something goes with the prompt, so it may be sent without text.
         QVERIFY(composer.sendButton()->canSend());
         composer.attachments()->addImage(picture(QColor(0xf0, 0xb3, 0x41)), QStringLiteral("mock-up"));

@@ -300,7 +300,7 @@ void ComposerSendTest::placeholder_data()
     QTest::addColumn<QString>("setup"); // g gone, d disconnected, p plan in front, s shell, n no title
     QTest::addColumn<QString>("placeholder");
     QTest::newRow("ended") << "gdp" << "This session has ended";
-    QTest::newRow("offline") << "dp" << QString::fromUtf8("Not connected \xC2\xB7 sends when the daemon is back");
+    QTest::newRow("offline") << "dp" << QString::fromUtf8("Not connected \xC2\xB7 sends when the computer is back");
     QTest::newRow("plan") << "p" << QString::fromUtf8("Tell Claude what to change in the plan\xE2\x80\xA6");
     QTest::newRow("reply") << "" << QString::fromUtf8("Reply to Tidy the header\xE2\x80\xA6");
     QTest::newRow("shell") << "sp" << QString::fromUtf8("Run in zsh-1\xE2\x80\xA6");

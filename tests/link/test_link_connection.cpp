@@ -231,10 +231,13 @@ private slots:
         // A creation is left to its own time-out.
         QVERIFY(!create.done());
         QVERIFY(link->hasPendingCreate());
-        // The prompt in flight is waiting again and listed; the open prompts are forgotten.
+        // The prompt in flight is waiting again and listed; the open prompts stay, held over
+        // until the service sends them again, and the answer sent over the lost connection is
+        // no longer under way.
         QCOMPARE(link->outbox().prompts.back().state, OutgoingPrompt::State::waiting());
         QVERIFY(link->outbox().prompts.back().isShown);
-        QVERIFY(link->prompts().all.empty());
+        QCOMPARE(link->prompts().all.size(), size_t(1));
+        QVERIFY(link->isHeldOver(QStringLiteral("p1")));
         QVERIFY(link->answering().empty());
         QVERIFY(!link->route());
         QVERIFY(!link->latency());
@@ -559,6 +562,36 @@ private slots:
         QVERIFY(waitConnected(*link));
         settle(200);
         QCOMPARE(flags.count(), 0);
+    }
+
+    // A question open when the connection went, answered meanwhile: once the service has
+    // welcomed the link again and not sent it within the wait, it counts as closed, and the
+    // answer is refused in words, never sent.
+    void aHeldAnswerToAQuestionNotAskedAgainIsRefused()
+    {
+        auto link = connectedLink({}, QJsonArray {sessionJson("s1", "waiting")});
+        QVERIFY(link);
+        m_service->push(typed("prompt", promptJson("s1", "p1")));
+        QTRY_COMPARE(link->prompts().all.size(), size_t(1));
+        m_service->drop();
+        QVERIFY(QTest::qWaitFor([&] { return !link->isConnected(); }, 5000));
+        QVERIFY(link->isHeldOver(QStringLiteral("p1")));
+        QVERIFY(link->answer(link->prompts().all.front(), true));
+        QVERIFY(link->holdsAnswer(QStringLiteral("p1")));
+        QSignalSpy failed(link.get(), &MacLink::commandFailed);
+        QVERIFY(waitConnected(*link));
+        settle(200);
+        // The session still waits, so the question may yet come: it stays, held.
+        QCOMPARE(link->prompts().all.size(), size_t(1));
+        QVERIFY(link->holdsAnswer(QStringLiteral("p1")));
+        QCOMPARE(failed.count(), 0);
+        m_clock.advance(MacLink::kHeldOverWait);
+        QVERIFY(link->prompts().all.empty());
+        QVERIFY(!link->holdsAnswer(QStringLiteral("p1")));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.front().at(1).toString(), QStringLiteral("Your answer was not sent: the question closed while not connected to the computer."));
+        settle(200);
+        QCOMPARE(m_service->received(QStringLiteral("prompt.answer")).size(), 0);
     }
 
     void sessionsAreOrderedByStatusThenNewest()

@@ -1,15 +1,20 @@
 // Texts shown whole where there is room and, where there is none, cut so that what differs
 // stays, in the assembled application at the window's smallest size (a second run does it at
 // twice the scale): the command center's heading beside its "···" menu, the Keyboard Shortcuts
-// sheet's action names, the address field's "Common" addresses in a narrow toolbox.
+// sheet's action names, the address field's "Common" addresses in a narrow toolbox, the
+// composer's line while its computer is away, the Published Links sheet's footer, and the
+// ports of local pages' tabs side by side, and Add Computer's Wi-Fi way with nothing found.
 
 #include "../shell/RunningApp.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
 #include "Features/Browser/Views/BrowserPane.h"
+#include "Features/Composer/Views/PaneComposer.h"
 #include "Features/CommandCenter/Views/CommandCenterMenu.h"
 #include "Features/Keyboard/Views/ShortcutSheet.h"
+#include "Features/Toolbox/Model/ToolboxStore.h"
+#include "Features/Toolbox/Views/ToolTabView.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ElidedLabel.h"
@@ -18,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -156,6 +162,123 @@ private slots:
             QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), 4);
             saveArtifact(window, u"whole-texts-common-%1"_s.arg(width));
         }
+    }
+
+    // Two local pages' tabs side by side in the toolbox, as a page that opened another leaves
+    // them: each keeps its port whole, so the two read apart.
+    void theLocalPagesTabsKeepTheirPorts()
+    {
+        auto running = start();
+        QVERIFY(running);
+        MainWindow *window = running->window();
+        Application *state = running->state();
+        const QString group = u"web-shop"_s;
+        const ToolTab first = state->toolbox()->newBrowser(group);
+        const ToolTab second = state->toolbox()->newBrowser(group);
+        state->browsers()->setURL(QUrl(u"http://localhost:3000/"_s), first.id, group);
+        state->browsers()->setURL(QUrl(u"http://localhost:3010/"_s), second.id, group);
+        const auto tabOf = [&](const ToolTab &tab) -> ToolTabView * {
+            for (ToolTabView *v : window->findChildren<ToolTabView *>())
+                if (v->isVisible() && v->tab() == tab)
+                    return v;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tabOf(first) && tabOf(second), 10000);
+        QTRY_VERIFY(tabOf(first)->content().secondary == std::optional<QString>(u":3000"_s));
+        QTRY_VERIFY(tabOf(second)->content().secondary == std::optional<QString>(u":3010"_s));
+        QTest::qWait(100);
+        saveArtifact(window, u"whole-texts-local-tabs"_s);
+        bool read = false;
+        for (const auto &[tab, port] : {std::pair {first, u":3000"_s}, std::pair {second, u":3010"_s}}) {
+            ToolTabView *v = tabOf(tab);
+            if (v->isCompact())
+                continue; // an icon alone; its tip holds the title
+            read = true;
+            QVERIFY2(v->shownSecondary() == std::optional<QString>(port),
+                     qPrintable(u"\"%1\" \"%2\" at %3 px"_s.arg(v->shownTitle(), v->shownSecondary().value_or(u"(none)"_s)).arg(v->width())));
+        }
+        QVERIFY(read);
+    }
+
+    // Add Computer on this Wi-Fi with nothing found: the way's page is as tall as its lines,
+    // each shown whole, with no empty room under them.
+    void theWifiWayIsSizedToWhatItSays()
+    {
+        auto running = start();
+        QVERIFY(running);
+        MainWindow *window = running->window();
+        running->state()->presentation().setAddingComputer(true);
+        QWidget *spinner = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->objectName() == u"LookingSpinner"_s && w->window()->isVisible())
+                    spinner = w;
+            return spinner != nullptr;
+        }(), 10000);
+        QWidget *page = spinner->parentWidget();
+        auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+        QVERIFY(stack);
+        QTest::qWait(150);
+        saveArtifact(spinner->window(), u"whole-texts-wifi"_s);
+        QLabel *last = nullptr;
+        for (QLabel *l : page->findChildren<QLabel *>())
+            if (l->isVisible() && l->text().startsWith(u"Not here?"_s))
+                last = l;
+        QVERIFY(last);
+        QVERIFY2(last->height() >= last->heightForWidth(last->width()),
+                 qPrintable(u"%1 of %2 px"_s.arg(last->height()).arg(last->heightForWidth(last->width()))));
+        const int room = page->height() - (last->mapTo(page, QPoint(0, last->height())).y());
+        QVERIFY2(room <= 8, qPrintable(u"%1 px empty under the last line of a %2 px page"_s.arg(room).arg(page->height())));
+        Q_UNUSED(window);
+    }
+
+    // Away from its computer, the composer says so in the window's own words, whole: the
+    // field takes the lines its sentence needs in a narrow pane.
+    void theOfflineComposerLineIsWhole()
+    {
+        auto running = start();
+        QVERIFY(running);
+        MainWindow *window = running->window();
+        views::ComposerTextEdit *field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (views::PaneComposer *c : window->findChildren<views::PaneComposer *>())
+                if (c->isVisible() && c->textField()->objectName() == u"composer-alpha"_s)
+                    field = c->textField();
+            return field != nullptr;
+        }(), 10000);
+        running->service()->stop();
+        const QString words = u"Not connected \u00B7 sends when the computer is back"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(field->placeholder(), words, 15000);
+        QTest::qWait(100);
+        saveArtifact(window, u"whole-texts-offline-composer"_s);
+        QCOMPARE(field->shownPlaceholder(), words);
+        const QFontMetrics fm(field->font());
+        const int needed = fm.boundingRect(QRect(0, 0, field->viewport()->width() - 2, 1 << 20), Qt::TextWordWrap, words).height();
+        QVERIFY2(field->viewport()->height() >= needed,
+                 qPrintable(u"%1 px tall for %2 px of words at %3 px wide"_s.arg(field->viewport()->height()).arg(needed).arg(field->viewport()->width())));
+    }
+
+    // The sheet's footer is a sentence: no markup characters, and every line of it shown.
+    void thePublishedLinksFooterIsWhole()
+    {
+        auto running = start();
+        QVERIFY(running);
+        MainWindow *window = running->window();
+        running->state()->presentation().setShowingPublishedLinks(true);
+        QLabel *footer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QLabel *l : window->findChildren<QLabel *>(u"footer"_s))
+                if (l->isVisible())
+                    footer = l;
+            return footer != nullptr;
+        }(), 10000);
+        QTest::qWait(100);
+        saveArtifact(window, u"whole-texts-published-links"_s);
+        QCOMPARE(footer->text(), u"Kept by Quorvel on this computer, so \u201Cquorvel publish\u201D in a terminal lists the same."_s);
+        QVERIFY(!footer->text().contains(u'`'));
+        QVERIFY2(footer->height() >= footer->heightForWidth(footer->width()),
+                 qPrintable(u"%1 of %2 px"_s.arg(footer->height()).arg(footer->heightForWidth(footer->width()))));
+        QVERIFY(window->rect().contains(inWindow(footer)));
     }
 };
 

@@ -4,6 +4,7 @@
 // Toolbox menu's items that the model carries out do what they say.
 
 #include "../shell/RunningApp.h"
+#include "Features/Canvas/Model/Canvas.h"
 #include "App/LivePages.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
@@ -207,10 +208,22 @@ private slots:
 
         // The canvas no tab shows any more is among g1's closed canvases once it is back on disk.
         QVERIFY(QDir().mkpath(root + QStringLiteral("/g1/canvas-4")));
-        const auto closed = state->canvases()->closedCanvases(QStringLiteral("g1"));
+        auto closed = state->canvases()->closedCanvases(QStringLiteral("g1"));
         QCOMPARE(closed.size(), size_t(1));
         QCOMPARE(closed.front().tab, tab("canvas:canvas-4"));
         QCOMPARE(closed.front().name, QStringLiteral("Canvas 4"));
+        // With boards it goes by the name its tab showed: its first board's title.
+        for (const QString &file : {QStringLiteral("R1 Home.html"), QStringLiteral("R2 Cart.html")}) {
+            QFile page(root + QStringLiteral("/g1/canvas-4/") + file);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("<html><head><title>Storefront</title></head><body></body></html>");
+        }
+        closed = state->canvases()->closedCanvases(QStringLiteral("g1"));
+        QCOMPARE(closed.size(), size_t(1));
+        QCOMPARE(closed.front().name, QStringLiteral("Storefront"));
+        QCOMPARE(closed.front().boards, 2);
+        QCOMPARE(closed.front().name, Canvas::displayName(QStringLiteral("canvas-4"), root + QStringLiteral("/g1/canvas-4"),
+                                                          Canvas::boards(root + QStringLiteral("/g1/canvas-4"))));
 
         // The groups a tab may move to: the shown computer's others with a member not gone.
         const auto groups = state->toolbox()->toolMoveGroups(QStringLiteral("g1"));

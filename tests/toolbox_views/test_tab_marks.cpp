@@ -177,6 +177,31 @@ private slots:
         QVERIFY(tab->marks().published && tab->marks().comments && tab->marks().comments->right() <= tab->width());
     }
 
+    // A local page's tab keeps its port whole however narrow it is placed: the end of its
+    // title goes first, down to its head, and a strip too narrow for both keeps the port.
+    void aLocalPageKeepsItsPort()
+    {
+        m_app->browsers()->setURL(QUrl(u"http://localhost:3000/"_s), kBrowser.id, G);
+        ToolboxTabs *s = strip(700, kBrowser);
+        QPointer<ToolTabView> tab = s->tabView(kBrowser);
+        QTRY_VERIFY(tab && tab->content().secondary == std::optional<QString>(u":3000"_s));
+        QCOMPARE(tab->content().title, u"localhost"_s);
+        const int full = tab->sizeHint().width();
+        for (int width = full; width >= tab->leastWidth(); width -= 4) {
+            tab->resize(width, ToolTabView::height);
+            QCOMPARE(tab->shownSecondary(), std::optional<QString>(u":3000"_s));
+            const QString title = tab->shownTitle();
+            QVERIFY2(title == tab->content().title || (title.endsWith(QChar(0x2026)) && title.size() >= 4), qPrintable(title));
+        }
+        // In a strip narrower than the tabs want, it is given at least what keeps the port.
+        s->setGeometry(0, 0, 140, 44);
+        QTest::qWait(50);
+        QTRY_VERIFY(tab->width() >= tab->leastWidth());
+        QVERIFY2(tab->shownSecondary() == std::optional<QString>(u":3000"_s),
+                 qPrintable(u"%1 px of %2 (least %3), compact %4, shows \"%5\" \"%6\""_s.arg(tab->width()).arg(tab->sizeHint().width())
+                                .arg(tab->leastWidth()).arg(tab->isCompact()).arg(tab->shownTitle(), tab->shownSecondary().value_or(u"(none)"_s))));
+    }
+
     void noBadgeWithoutUnreadComments()
     {
         m_link->client<MacPublishing>()->received(published(canvasFolder(), 0));

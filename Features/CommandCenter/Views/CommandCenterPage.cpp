@@ -314,7 +314,7 @@ void CommandCenterPage::rewatchLink()
     if (!link)
         return;
     for (auto signal : {&MacLink::sessionsChanged, &MacLink::promptsChanged, &MacLink::answeringChanged,
-                        &MacLink::clientsChanged})
+                        &MacLink::clientsChanged, &MacLink::connectionStateChanged})
         m_linkWatcher->watch(link, signal);
     if (MacCommandCenterThread *thread = link->client<MacCommandCenterThread>()) {
         m_linkWatcher->watch(thread, &MacCommandCenterThread::isOfferedChanged);
@@ -551,6 +551,7 @@ void CommandCenterPage::refreshPrompt(MacLink *link)
     if (m_promptCard) {
         m_promptCard->setSending(sending);
         m_promptCard->setWaiting(waiting);
+        PanePromptSlot::showLinkState(m_promptCard, link);
         if (m_promptWho)
             m_promptWho->setText(name + QStringLiteral(" needs you"));
         return;
@@ -577,6 +578,7 @@ void CommandCenterPage::refreshPrompt(MacLink *link)
                 guarded->answer(asked, allow, PanePromptSlot::answerLists(answers), std::move(note), std::nullopt, std::nullopt);
             });
     m_promptCard->setProperty("link", QVariant::fromValue<QObject *>(link));
+    PanePromptSlot::showLinkState(m_promptCard, link);
     m_promptHost->layout()->addWidget(m_promptCard);
     // Shown now rather than in the next pass, so that the block takes the card's height at once.
     header->show();

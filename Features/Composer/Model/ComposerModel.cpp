@@ -224,7 +224,7 @@ QString ComposerModel::placeholder() const
     if (s.ended)
         return QStringLiteral("This session has ended");
     if (!m_env->connected())
-        return QStringLiteral("Not connected \u00B7 sends when the daemon is back");
+        return QStringLiteral("Not connected \u00B7 sends when the computer is back");
     if (s.agent != kShell && !m_planDismissed && m_env->showsPlan())
         return QStringLiteral("Tell Claude what to change in the plan\u2026");
     return (s.agent == kShell ? QStringLiteral("Run in ") : QStringLiteral("Reply to ")) + s.displayName + QChar(0x2026);

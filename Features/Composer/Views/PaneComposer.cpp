@@ -66,7 +66,72 @@ void ComposerTextEdit::setPlaceholder(const QString &text)
         return;
     m_placeholder = text;
     setAccessibleName(text);
+    fit();
     viewport()->update();
+}
+
+namespace {
+constexpr int kPlaceholderLines = 3;
+}
+
+void ComposerTextEdit::setWrapsPlaceholder(bool wraps)
+{
+    if (m_wrapsPlaceholder == wraps)
+        return;
+    m_wrapsPlaceholder = wraps;
+    fit();
+    viewport()->update();
+}
+
+const ComposerTextEdit::PlaceholderFit &ComposerTextEdit::placeholderFit() const
+{
+    const int width = std::max(1, viewport()->width() - 2);
+    if (m_fit.width == width && m_fit.text == m_placeholder && m_fit.font == font() && m_fit.wraps == m_wrapsPlaceholder)
+        return m_fit;
+    m_fit = PlaceholderFit {width, m_placeholder, font(), m_wrapsPlaceholder, 1, QString()};
+    const QFontMetrics fm(font());
+    const int line = fm.lineSpacing();
+    // No more of it than this can show in its lines, however long the text (a session's name
+    // in it may be very long).
+    const qsizetype most = kPlaceholderLines * (width / std::max(1, fm.horizontalAdvance(QLatin1Char('i'))) + 1) + 1;
+    const QString head = m_placeholder.left(most);
+    if (!m_wrapsPlaceholder) {
+        m_fit.shown = fm.elidedText(head, Qt::ElideRight, width);
+        return m_fit;
+    }
+    const auto height = [&](const QString &t) {
+        return fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, t).height();
+    };
+    const int whole = height(head);
+    if (head.size() == m_placeholder.size() && whole <= kPlaceholderLines * line) {
+        m_fit.lines = std::clamp((whole + line - 1) / line, 1, kPlaceholderLines);
+        m_fit.shown = m_placeholder;
+        return m_fit;
+    }
+    // Beyond its lines: the last one ends cut, found by halving.
+    qsizetype low = 0, high = head.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (height(head.left(mid) + QChar(0x2026)) <= kPlaceholderLines * line)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    m_fit.lines = kPlaceholderLines;
+    m_fit.shown = head.left(low) + QChar(0x2026);
+    return m_fit;
+}
+
+int ComposerTextEdit::placeholderLines() const
+{
+    if (!m_wrapsPlaceholder || m_placeholder.isEmpty() || !document()->isEmpty())
+        return 1;
+    return placeholderFit().lines;
+}
+
+QString ComposerTextEdit::shownPlaceholder() const
+{
+    return placeholderFit().shown;
 }
 
 bool ComposerTextEdit::isCaretOnEdgeLine(bool first) const
@@ -99,7 +164,7 @@ void ComposerTextEdit::moveCaretToEnd()
 
 void ComposerTextEdit::fit()
 {
-    const int lines = qBound(1, int(document()->documentLayout()->documentSize().height()), 10);
+    const int lines = qBound(1, qMax(int(document()->documentLayout()->documentSize().height()), placeholderLines()), 10);
     const int h = fontMetrics().lineSpacing() * lines + 12 + 2;
     if (height() != h || minimumHeight() != h)
         setFixedHeight(h);
@@ -144,8 +209,9 @@ void ComposerTextEdit::paintEvent(QPaintEvent *event)
         p.setPen(QColor(Palette::inkMuted.current()));
         p.setFont(font());
         const QRect r = viewport()->rect();
-        p.drawText(QRect(r.left() + 1, r.top(), r.width() - 2, fontMetrics().lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                   m_placeholderElision.elided(m_placeholder, font(), r.width() - 2));
+        // Wrapped whole rather than cut: the field is as tall as its lines.
+        p.drawText(QRect(r.left() + 1, r.top(), r.width() - 2, fontMetrics().lineSpacing() * placeholderLines()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shownPlaceholder());
     }
     QPainter p(viewport());
     m_backdrop.finish(p, viewport());
@@ -236,6 +302,7 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     auto *textRow = new QVBoxLayout(textBox);
     textRow->setContentsMargins(0, 0, 0, 0);
     m_edit = new ComposerTextEdit(textBox);
+    m_edit->setWrapsPlaceholder(true);
     textRow->addWidget(m_edit);
     m_edit->setObjectName(QStringLiteral("composer-") + m_sessionId);
     m_edit->setBackdrop(m_field->fillColor());

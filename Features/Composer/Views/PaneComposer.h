@@ -38,6 +38,12 @@ public:
     explicit ComposerTextEdit(QWidget *parent = nullptr);
     void setPlaceholder(const QString &text);
     const QString &placeholder() const { return m_placeholder; }
+    // The placeholder as drawn: whole, wrapped over the lines it needs (up to three), and
+    // cut at the end only beyond them.
+    QString shownPlaceholder() const;
+    // Whether the placeholder wraps (a pane's composer, whose line says why it waits) or keeps
+    // to one line cut at its end (fields laid out for one line).
+    void setWrapsPlaceholder(bool wraps);
     // The caret is on the first (or last) line and nothing is selected; an empty text counts.
     bool isCaretOnEdgeLine(bool first) const;
     void moveCaretToEnd();
@@ -57,8 +63,21 @@ protected:
 
 private:
     void fit();
+    // The lines the placeholder takes at the text area's width while the field is empty.
+    int placeholderLines() const;
+    // The placeholder measured at a width, kept until the width, text or font changes.
+    struct PlaceholderFit {
+        int width = -1;
+        QString text;
+        QFont font;
+        bool wraps = false;
+        int lines = 1;
+        QString shown;
+    };
+    const PlaceholderFit &placeholderFit() const;
     QString m_placeholder;
-    mutable ui::ElidedText m_placeholderElision;
+    bool m_wrapsPlaceholder = false;
+    mutable PlaceholderFit m_fit;
     ui::Backdrop m_backdrop;
 };
 

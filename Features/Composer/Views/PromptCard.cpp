@@ -920,7 +920,8 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, bool 
     titles->setSpacing(2);
     auto *status = new QHBoxLayout;
     status->setSpacing(8);
-    status->addWidget(overline(promptKindWord(m_prompt), Palette::gold, this));
+    m_kind = overline(promptKindWord(m_prompt), Palette::gold, this);
+    status->addWidget(m_kind);
     // The card takes the keyboard for its default action, so a screen reader names it.
     setAccessibleName(promptKindWord(m_prompt));
     ui::reportOffscreen(this, QAccessible::Grouping);
@@ -1058,6 +1059,19 @@ void PanePromptCard::setSending(bool sending)
     updateButtons();
 }
 
+void PanePromptCard::setOffline(bool offline, bool answerHeld)
+{
+    answerHeld = answerHeld && offline;
+    if (m_offline == offline && m_held == answerHeld)
+        return;
+    m_offline = offline;
+    m_held = answerHeld;
+    setOutline(offline ? ThemedColor(Palette::lineStrong) : ThemedColor(Palette::gold.opacity(0.45)));
+    m_kind->setTone(offline ? ThemedColor(Palette::inkMuted) : ThemedColor(Palette::gold));
+    updateWaiting();
+    updateButtons();
+}
+
 void PanePromptCard::setWaiting(int waiting)
 {
     m_waiting = waiting;
@@ -1073,6 +1087,10 @@ void PanePromptCard::setClock(std::function<QDateTime()> now)
 
 QString PanePromptCard::waitingText() const
 {
+    if (m_held)
+        return QStringLiteral("Not connected \u00B7 sends when it reconnects");
+    if (m_offline)
+        return QStringLiteral("Not connected");
     return QStringLiteral("waiting ") + age(m_prompt.since, m_now());
 }
 
@@ -1096,16 +1114,17 @@ bool PanePromptCard::canSubmit() const
 void PanePromptCard::updateButtons()
 {
     const bool viewer = m_prompt.kind == Prompt::Kind::plan && m_viewsPlan;
+    const bool busy = m_sending || m_held;
     if (m_link) {
         m_link->setVisible(!m_showsNote);
-        m_link->setEnabled(!m_sending);
+        m_link->setEnabled(!busy);
     }
     if (!viewer) {
-        m_secondary->setEnabled(!m_sending);
+        m_secondary->setEnabled(!busy);
         if (m_prompt.kind == Prompt::Kind::permission)
             m_secondary->setText(m_showsNote && !trimmed(note()).isEmpty() ? QStringLiteral("Deny with note") : QStringLiteral("Deny"));
     }
-    m_primary->setEnabled(!m_sending && canSubmit());
+    m_primary->setEnabled(!busy && canSubmit());
     m_noteFrame->setOutline(m_noteField->hasFocus() ? ThemedColor(Palette::gold) : ThemedColor(Palette::lineStrong));
 }
 
@@ -1138,7 +1157,7 @@ void PanePromptCard::closeNote()
 
 void PanePromptCard::deny()
 {
-    if (m_sending)
+    if (m_sending || m_held)
         return;
     if (m_prompt.kind == Prompt::Kind::plan && !m_showsNote) {
         openNote();
@@ -1150,7 +1169,7 @@ void PanePromptCard::deny()
 
 void PanePromptCard::allow()
 {
-    if (m_sending || !canSubmit())
+    if (m_sending || m_held || !canSubmit())
         return;
     std::optional<std::vector<QStringList>> answers;
     if (m_prompt.kind == Prompt::Kind::question)

@@ -196,6 +196,10 @@ public:
     const Prompt &prompt() const { return m_prompt; }
     bool isSending() const { return m_sending; }
     void setSending(bool sending);
+    // While its computer is not connected the card keeps its form, greyed, and says so; an
+    // answer held until the computer is back keeps the buttons down.
+    void setOffline(bool offline, bool answerHeld);
+    bool isOffline() const { return m_offline; }
     int waiting() const { return m_waiting; }
     void setWaiting(int waiting);
     // The moment the waiting line is written at (tests freeze it).
@@ -240,12 +244,15 @@ private:
     bool m_sending;
     int m_waiting;
     bool m_viewsPlan;
+    bool m_offline = false;
+    bool m_held = false;
     // Read on each tick of the waiting line. A callback because it is a clock the owner may set.
     std::function<QDateTime()> m_now;
 
     PromptDraft m_draft;
     bool m_showsNote = false;
 
+    ToneLabel *m_kind = nullptr;
     ToneLabel *m_more = nullptr;
     ToneLabel *m_age = nullptr;
     QuestionPromptView *m_questions = nullptr;

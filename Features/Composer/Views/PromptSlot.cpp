@@ -20,6 +20,7 @@ PanePromptSlot::PanePromptSlot(MacLink *link, QString sessionId, QWidget *parent
         connect(link, &MacLink::promptsChanged, this, &PanePromptSlot::sync);
         connect(link, &MacLink::answeringChanged, this, &PanePromptSlot::sync);
         connect(link, &MacLink::clientsChanged, this, &PanePromptSlot::sync);
+        connect(link, &MacLink::connectionStateChanged, this, &PanePromptSlot::sync);
         if (MacPlans *plans = link->client<MacPlans>())
             connect(plans, &MacPlans::isOfferedChanged, this, &PanePromptSlot::sync);
     }
@@ -51,6 +52,14 @@ void PanePromptSlot::answer(MacLink *link, const Prompt &prompt, bool allow, std
     if (prompt.kind == Prompt::Kind::plan && allow && offered)
         build = PlanBuild::acceptEdits;
     link->answer(prompt, allow, std::move(lists), std::move(note), build, std::nullopt);
+}
+
+void PanePromptSlot::showLinkState(PanePromptCard *card, const MacLink *link)
+{
+    if (!card || !link)
+        return;
+    const QString &id = card->prompt().promptId;
+    card->setOffline(!link->isConnected() || link->isHeldOver(id), link->holdsAnswer(id));
 }
 
 std::optional<std::vector<std::vector<QString>>> PanePromptSlot::answerLists(const std::optional<std::vector<QStringList>> &answers)
@@ -99,6 +108,7 @@ void PanePromptSlot::sync()
         m_card->setSending(sending);
         m_card->setWaiting(waiting);
     }
+    showLinkState(m_card, m_link);
     show();
 }
 

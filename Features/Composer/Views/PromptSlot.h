@@ -30,6 +30,9 @@ public:
     // build acceptEdits for an approved plan while plans are offered.
     static void answer(MacLink *link, const Prompt &prompt, bool allow, std::optional<std::vector<QStringList>> answers,
                        std::optional<QString> note);
+    // The card greyed while its prompt waits for the link's connection, and whether an
+    // answer is held for it (every host of a card shows the same).
+    static void showLinkState(PanePromptCard *card, const MacLink *link);
     // The card's answers as the link takes them.
     static std::optional<std::vector<std::vector<QString>>> answerLists(const std::optional<std::vector<QStringList>> &answers);
 

@@ -119,8 +119,8 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     connect(m_ways, &ui::SegmentSwitch::chosen, this, [this](const QVariant &value) { setWay(Way(value.toInt())); });
     choose->addLayout(picker);
 
+    // As tall as what the shown way says: a network with nothing found yet is a few lines.
     m_wayContent = new QStackedWidget(m_choosePage);
-    m_wayContent->setMinimumHeight(224);
     // Nearby.
     auto *nearby = new ui::StackPage(m_wayContent);
     auto *nearbyColumn = new QVBoxLayout(nearby);

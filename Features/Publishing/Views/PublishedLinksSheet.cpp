@@ -35,7 +35,7 @@ using ui::Iconoir;
 
 namespace {
 
-const QString kFooter = QStringLiteral("Kept by Quorvel on this computer, so `quorvel publish` in a terminal lists the same.");
+const QString kFooter = QStringLiteral("Kept by Quorvel on this computer, so \u201Cquorvel publish\u201D in a terminal lists the same.");
 
 
 } // namespace
@@ -143,7 +143,7 @@ void PublishedLinksSheet::refresh()
                 stack->setContentsMargins(0, 0, 0, 0);
                 stack->setSpacing(0);
                 const PublishedLink &l = (*links)[i];
-                stack->addWidget(row(l, W::shownTitle(l, *links), now));
+                stack->addWidget(row(l, shownTitle(l), now));
                 stack->addWidget(rule(block));
                 return block;
             };
@@ -161,6 +161,10 @@ void PublishedLinksSheet::refresh()
 
 QString PublishedLinksSheet::shownTitle(const PublishedLink &link) const
 {
+    // A canvas goes by one name: the one its tab shows.
+    if (m_context)
+        if (const auto name = m_context->canvasName(link))
+            return *name;
     MacPublishing *p = m_context ? m_context->publishing() : nullptr;
     return p && p->links() ? W::shownTitle(link, *p->links()) : link.title;
 }

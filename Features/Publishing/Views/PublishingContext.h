@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <map>
 #include <optional>
 
 namespace quorvel {
@@ -25,6 +26,9 @@ public:
     virtual bool showsOtherComputer() const = 0;
     virtual std::optional<QString> popoverGroup() const = 0;
     virtual void setPopoverGroup(const std::optional<QString> &group) = 0;
+    // The name a canvas link's canvas goes by in the window (its tab's name), when its folder
+    // is on this computer; none for a plan, or a canvas this computer does not hold.
+    virtual std::optional<QString> canvasName(const PublishedLink &link) const = 0;
 
 signals:
     // The clients, the shown computer or the open popover changed.
@@ -47,6 +51,17 @@ public:
         emit changed();
     }
     std::optional<QString> popoverGroup() const override { return m_group; }
+    // The canvas names given, by link token.
+    std::optional<QString> canvasName(const PublishedLink &link) const override
+    {
+        const auto it = m_canvasNames.find(link.token);
+        return it != m_canvasNames.end() ? std::optional(it->second) : std::nullopt;
+    }
+    void setCanvasNames(std::map<QString, QString> names)
+    {
+        m_canvasNames = std::move(names);
+        emit changed();
+    }
     void setPopoverGroup(const std::optional<QString> &group) override
     {
         if (group == m_group)
@@ -60,6 +75,7 @@ private:
     QPointer<MacComments> m_comments;
     bool m_other = false;
     std::optional<QString> m_group;
+    std::map<QString, QString> m_canvasNames;
 };
 
 } // namespace quorvel

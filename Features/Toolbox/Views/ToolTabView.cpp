@@ -374,6 +374,21 @@ ToolTabView::Shown ToolTabView::shown() const
     qreal lacking = sizeFor(m_isFront, m_compact).width() - width();
     if (m_compact || lacking <= 0)
         return out;
+    // A local page's port is what tells it from the page beside it ("localhost :3000" and
+    // "localhost :3001"): the end of the title goes before it, down to the title's head.
+    if (isPort(out.secondary)) {
+        const QFontMetricsF tm(titleFont());
+        const qreal whole = tm.horizontalAdvance(m_content.title);
+        const qreal spare = whole - tm.horizontalAdvance(titleHead());
+        if (spare > 0) {
+            const qreal cut = std::min(spare, lacking);
+            out.title = cut >= spare ? titleHead() : tm.elidedText(m_content.title, Qt::ElideRight, whole - cut);
+            lacking -= cut;
+            // Widths are whole pixels: less than one left over cuts nothing more.
+            if (lacking < 1)
+                return out;
+        }
+    }
     if (out.secondary) {
         const QFontMetricsF sm(secondaryFont());
         const qreal whole = sm.horizontalAdvance(*out.secondary);
@@ -405,13 +420,25 @@ int ToolTabView::leastWidth() const
 {
     // The icon, the head of the title and, in front, the close button.
     const QFontMetricsF tm(titleFont());
-    const QString head = m_content.title.size() > kTitleHead + 1 ? m_content.title.left(kTitleHead) + QChar(0x2026) : m_content.title;
     qreal w = kLead + kIconBox + (m_isFront ? kTrailFront : kTrail);
     if (!m_compact)
-        w += kGap + tm.horizontalAdvance(head);
+        w += kGap + tm.horizontalAdvance(titleHead());
+    // A local page keeps its port.
+    if (!m_compact && isPort(m_content.secondary))
+        w += kGap + QFontMetricsF(secondaryFont()).horizontalAdvance(*m_content.secondary);
     if (m_isFront && !m_compact)
         w += kPartGap + kCloseSide + kClosePad;
     return std::min(int(std::ceil(w)), sizeHint().width());
+}
+
+QString ToolTabView::titleHead() const
+{
+    return m_content.title.size() > kTitleHead + 1 ? m_content.title.left(kTitleHead) + QChar(0x2026) : m_content.title;
+}
+
+bool ToolTabView::isPort(const std::optional<QString> &secondary)
+{
+    return secondary && secondary->startsWith(QLatin1Char(':'));
 }
 
 QString ToolTabView::shownTitle() const

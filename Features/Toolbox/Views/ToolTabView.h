@@ -85,6 +85,8 @@ public:
     };
     Shown shown() const;
     QString shownTitle() const;
+    // The secondary text as drawn, when it is.
+    std::optional<QString> shownSecondary() const { return shown().secondary; }
     // The least width that keeps the head of its title (and, in front, its close button).
     int leastWidth() const;
     // The tip at a point of the tab: a mark's own, else the tab's (its title when compact).
@@ -115,6 +117,9 @@ protected:
     void keyPressEvent(QKeyEvent *) override;
 
 private:
+    // The title's first characters and an ellipsis: the least of it a tab shows.
+    QString titleHead() const;
+    static bool isPort(const std::optional<QString> &secondary);
     void placeChildren();
     void setHovering(bool on);
     qreal labelWidth(bool isFront, bool compact) const;

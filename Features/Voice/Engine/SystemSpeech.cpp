@@ -211,6 +211,31 @@ std::vector<float> channelZero(const QByteArray &bytes, const QAudioFormat &form
     return out;
 }
 
+} // namespace
+
+QString microphoneFailure(QAudio::Error error)
+{
+    QString why;
+    switch (error) {
+    case QAudio::NoError:
+    case QAudio::OpenError:
+        why = u"the sound system would not open it."_s;
+        break;
+    case QAudio::IOError:
+        why = u"its sound could not be read."_s;
+        break;
+    case QAudio::UnderrunError:
+        why = u"its sound stopped coming."_s;
+        break;
+    case QAudio::FatalError:
+        why = u"the sound system stopped working."_s;
+        break;
+    }
+    return u"Microphone failed: "_s + why;
+}
+
+namespace {
+
 class SystemCapture final : public SpeechCapture {
 public:
     std::optional<QString> start(std::function<void(std::span<const float>, double)> sink) override
@@ -225,8 +250,10 @@ public:
         m_source = std::make_unique<QAudioSource>(device, format);
         QIODevice *io = m_source->start();
         if (!io || m_source->error() != QAudio::NoError) {
+            // The microphone is there; it would not start, which is not the same trouble.
+            const QAudio::Error error = m_source->error() != QAudio::NoError ? m_source->error() : QAudio::OpenError;
             m_source.reset();
-            return kNoMicrophone;
+            return microphoneFailure(error);
         }
         const double rate = format.sampleRate();
         QObject::connect(io, &QIODevice::readyRead, io, [io, format, rate, sink] {
