@@ -303,7 +303,7 @@ void MacLink::lossHandling()
         c.client->connectionLost();
     dropWaitingCommands();
 
-    write(m_limits, std::nullopt, &MacLink::limitsChanged);
+    writeList(m_limits, std::nullopt, &MacLink::limitsChanged);
     m_outbox->requeueSending();
     m_terms->clearQueue();
     m_prompts.all.clear();
@@ -311,7 +311,6 @@ void MacLink::lossHandling()
     // The service sends its open prompts again when it next welcomes the link.
     m_earlyPrompts.clear();
     m_budget->releaseAll(m_held.earlyPrompts);
-    m_budget->release(m_held.limits, QString());
     emit promptsChanged();
     m_answering.clear();
     emit answeringChanged();
@@ -450,7 +449,7 @@ void MacLink::setHasLimits(bool has)
 
 void MacLink::setLimits(std::optional<std::vector<PlanLimit>> limits)
 {
-    write(m_limits, std::move(limits), &MacLink::limitsChanged);
+    writeList(m_limits, std::move(limits), &MacLink::limitsChanged);
 }
 
 void MacLink::setScreen(const Screen &screen)
@@ -474,7 +473,7 @@ void MacLink::addPrompt(const Prompt &prompt)
 
 void MacLink::setConversations(std::optional<std::vector<Conversation>> conversations)
 {
-    write(m_conversations, std::move(conversations), &MacLink::conversationsChanged);
+    writeList(m_conversations, std::move(conversations), &MacLink::conversationsChanged);
 }
 
 // ---- relay presence --------------------------------------------------------------------------

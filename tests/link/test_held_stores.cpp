@@ -102,6 +102,7 @@ private slots:
         QTest::newRow("command center thread past its shown entries") << QStringLiteral("thread");
         QTest::newRow("published links, each kept whole") << QStringLiteral("publishing");
         QTest::newRow("voice providers, each kept whole") << QStringLiteral("voice");
+        QTest::newRow("group order, conversations and limits, each kept whole") << QStringLiteral("lists");
     }
 
     void floodedStores()
@@ -147,7 +148,32 @@ private slots:
             link.dispatch(DaemonFrame::Activity {activity});
         };
         const auto flood = [&](const QString &sessionId, int round) {
-            if (store == QLatin1String("publishing") || store == QLatin1String("voice")) {
+            if (store == QLatin1String("lists")) {
+                // The link's own lists, each sent again each round, beside feeds that bring the
+                // budget past its limit.
+                std::vector<QString> order;
+                std::vector<Conversation> conversations;
+                std::vector<PlanLimit> limits;
+                for (int i = 0; i < kListed; ++i) {
+                    order.push_back(text(QStringLiteral("group %1.%2 ").arg(round).arg(i), kListedChars / 4));
+                    Conversation c;
+                    c.id = QStringLiteral("c%1").arg(i);
+                    c.cwd = QStringLiteral("/tmp");
+                    c.title = text(QStringLiteral("talk %1.%2 ").arg(round).arg(i), kListedChars);
+                    c.updatedAt = now.addSecs(round);
+                    conversations.push_back(c);
+                    PlanLimit l;
+                    l.agent = AgentKind::claude();
+                    l.minutes = 300 + i;
+                    l.usedPercent = round;
+                    l.at = now.addSecs(round);
+                    limits.push_back(l);
+                }
+                link.dispatch(DaemonFrame::Groups {order});
+                link.dispatch(DaemonFrame::Conversations {conversations});
+                link.dispatch(DaemonFrame::Limits {limits});
+                feed(sessionId, round);
+            } else if (store == QLatin1String("publishing") || store == QLatin1String("voice")) {
                 // The computer's one list, sent again each round, beside feeds that bring the
                 // budget past its limit.
                 if (store == QLatin1String("publishing")) {
@@ -285,6 +311,19 @@ private slots:
             QVERIFY(titles->title(kShown));
             QVERIFY(titles->title(kShown)->startsWith(QStringLiteral("Plan 15 of shown")));
             QVERIFY(!titles->title(unshown(0)));
+        } else if (store == QLatin1String("lists")) {
+            QVERIFY(!link.activity().count(unshown(0)));
+            QVERIFY(link.groupOrder() && link.conversations() && link.limits());
+            QCOMPARE(link.groupOrder()->size(), size_t(kListed));
+            QCOMPARE(link.conversations()->size(), size_t(kListed));
+            QCOMPARE(link.limits()->size(), size_t(kListed));
+            for (int i = 0; i < kListed; ++i) {
+                QCOMPARE(link.groupOrder()->at(i).size(), kListedChars / 4);
+                QVERIFY(link.groupOrder()->at(i).startsWith(QStringLiteral("group 15.%1 ").arg(i)));
+                QCOMPARE(link.conversations()->at(i).title.size(), kListedChars);
+                QVERIFY(link.conversations()->at(i).title.startsWith(QStringLiteral("talk 15.%1 ").arg(i)));
+                QCOMPARE(link.limits()->at(i).usedPercent, 15.0);
+            }
         } else if (store == QLatin1String("publishing") || store == QLatin1String("voice")) {
             // The list shows whole, each text as sent; the feeds no pane shows went.
             QVERIFY(!link.activity().count(unshown(0)));
