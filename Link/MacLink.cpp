@@ -303,7 +303,7 @@ void MacLink::lossHandling()
         c.client->connectionLost();
     dropWaitingCommands();
 
-    write(m_limits, std::nullopt, &MacLink::limitsChanged);
+    writeList(m_limits, std::nullopt, &MacLink::limitsChanged);
     m_outbox->requeueSending();
     m_terms->clearQueue();
     // Open prompts stay on their cards, marked, until the service sends them again after its
@@ -313,7 +313,6 @@ void MacLink::lossHandling()
     ++m_heldOverGeneration;
     m_earlyPrompts.clear();
     m_budget->releaseAll(m_held.earlyPrompts);
-    m_budget->release(m_held.limits, QString());
     emit promptsChanged();
     m_answering.clear();
     emit answeringChanged();
@@ -452,7 +451,7 @@ void MacLink::setHasLimits(bool has)
 
 void MacLink::setLimits(std::optional<std::vector<PlanLimit>> limits)
 {
-    write(m_limits, std::move(limits), &MacLink::limitsChanged);
+    writeList(m_limits, std::move(limits), &MacLink::limitsChanged);
 }
 
 void MacLink::setScreen(const Screen &screen)
@@ -476,7 +475,7 @@ void MacLink::addPrompt(const Prompt &prompt)
 
 void MacLink::setConversations(std::optional<std::vector<Conversation>> conversations)
 {
-    write(m_conversations, std::move(conversations), &MacLink::conversationsChanged);
+    writeList(m_conversations, std::move(conversations), &MacLink::conversationsChanged);
 }
 
 // ---- relay presence --------------------------------------------------------------------------

@@ -185,7 +185,7 @@ public:
     // ---- sessions and their views ---------------------------------------------------------------
     const std::vector<Session> &sessions() const { return m_sessions; }
     bool hasListed() const { return m_hasListed; }
-    const std::optional<std::vector<QString>> &groupOrder() const { return m_groupOrder; }
+    const std::optional<std::vector<QString>> &groupOrder() const { return keptList(m_groupOrder); }
     const std::map<QString, Screen> &screens() const { return m_screens.all(); }
     const std::map<QString, ActivityLog> &activity() const { return m_activity.all(); }
     // A session without an entry reads as an empty window.
@@ -219,7 +219,7 @@ public:
     bool acknowledgesInput() const { return m_acknowledgesInput; }
 
     // ---- conversations, capabilities, limits, registrations -------------------------------------
-    const std::optional<std::vector<Conversation>> &conversations() const { return m_conversations; }
+    const std::optional<std::vector<Conversation>> &conversations() const { return keptList(m_conversations); }
     bool hasConversations() const { return m_hasConversations; }
     bool deletesConversations() const { return m_deletesConversations; }
     bool browsesFolders() const { return m_browsesFolders; }
@@ -228,7 +228,7 @@ public:
     bool hasLimits() const { return m_hasLimits; }
     bool hasBoard() const { return m_hasBoard; }
     bool hostsAgentBrowser() const { return m_hostsAgentBrowser; }
-    const std::optional<std::vector<PlanLimit>> &limits() const { return m_limits; }
+    const std::optional<std::vector<PlanLimit>> &limits() const { return keptList(m_limits); }
     const std::optional<PushState> &pushState() const { return m_pushState; }
     const std::optional<PushRegistration> &pushRegistration() const { return m_pushRegistration; }
     const std::optional<BoardRegistrationState> &boardState() const { return m_boardState; }
@@ -468,6 +468,40 @@ private:
     {
         return setIfChanged(slot, std::forward<U>(value), this, changed);
     }
+    // A list the service sends whole (group order, conversations, limits), kept under one key
+    // while it is known: the sidebar, the menus and the limits page show it whole.
+    template <class T>
+    using HeldList = HeldStore<QString, std::optional<std::vector<T>>>;
+    template <class T>
+    typename HeldList<T>::Rules listRules(const QString &name, void (MacLink::*changed)())
+    {
+        return {
+            .name = name,
+            // Kept as sent: a name in the order or an id is sent back as it came.
+            .cap = [](std::optional<std::vector<T>> &) {},
+            .shows = [](const QString &) { return true; },
+            .gaveBack = [this, changed](const QString &) { emit(this->*changed)(); },
+        };
+    }
+    template <class T>
+    static const std::optional<std::vector<T>> &keptList(const HeldList<T> &store)
+    {
+        static const std::optional<std::vector<T>> unknown;
+        const auto *kept = store.find(QString());
+        return kept ? *kept : unknown;
+    }
+    template <class T>
+    bool writeList(HeldList<T> &store, std::type_identity_t<std::optional<std::vector<T>>> value, void (MacLink::*changed)())
+    {
+        if (keptList(store) == value)
+            return false;
+        if (value)
+            store.put(QString(), std::move(value));
+        else
+            store.erase(QString());
+        emit(this->*changed)();
+        return true;
+    }
 
     void attachClient(std::type_index type, LinkClient *client, bool wire);
     LinkClient *clientOf(std::type_index type) const;
@@ -561,8 +595,7 @@ private:
     // Shared with the feature clients, which may outlive the link's members while it is taken down.
     std::shared_ptr<LinkBudget> m_budget = std::make_shared<LinkBudget>();
     struct Accounts {
-        LinkBudget::Account sessions = 0, groups = 0, prompts = 0, earlyPrompts = 0,
-                            conversations = 0, limits = 0, terminals = 0;
+        LinkBudget::Account sessions = 0, prompts = 0, earlyPrompts = 0, terminals = 0;
     } m_held;
     std::vector<Prompt> m_earlyPrompts;
     std::set<QString> m_chargedSessions;
@@ -594,7 +627,7 @@ private:
     // Set by a welcome: the outbox waits for the connection's first list of sessions, so that
     // a prompt for a session that did not come back is not sent to an id the service no longer has.
     bool m_flushOnList = false;
-    std::optional<std::vector<QString>> m_groupOrder;
+    HeldList<QString> m_groupOrder {m_budget, listRules<QString>(QStringLiteral("group order"), &MacLink::groupOrderChanged)};
     HeldStore<QString, Screen> m_screens {m_budget, screenRules()};
     HeldStore<QString, ActivityLog> m_activity {m_budget, activityRules()};
     HeldStore<QString, Scrollback> m_scrollbacks {m_budget, scrollbackRules()};
@@ -629,7 +662,8 @@ private:
     bool m_acknowledgesInput = false;
 
     // conversations and capabilities
-    std::optional<std::vector<Conversation>> m_conversations;
+    HeldList<Conversation> m_conversations {m_budget,
+        listRules<Conversation>(QStringLiteral("conversations"), &MacLink::conversationsChanged)};
     bool m_hasConversations = false;
     bool m_deletesConversations = false;
     bool m_browsesFolders = false;
@@ -642,7 +676,7 @@ private:
 
     TermStreams *m_terms = nullptr;
 
-    std::optional<std::vector<PlanLimit>> m_limits;
+    HeldList<PlanLimit> m_limits {m_budget, listRules<PlanLimit>(QStringLiteral("limits"), &MacLink::limitsChanged)};
     std::optional<PushState> m_pushState;
     std::optional<PushRegistration> m_pushRegistration;
     std::optional<BoardRegistrationState> m_boardState;

@@ -73,11 +73,8 @@ void MacLink::openAccounts()
     // What the socket holds for the peer to take (answers, pongs) counts with the stores.
     budget.countQueuedWrites([self]() -> qint64 { return self && self->m_connection ? self->m_connection->pendingWriteBytes() : 0; });
     const auto kept = [](const QString &) { return false; };
-    // The lists the sidebar, the menus and the limits page show whole.
+    // The list the sidebar shows whole.
     m_held.sessions = budget.open({QStringLiteral("sessions"), kept});
-    m_held.groups = budget.open({QStringLiteral("group order"), kept});
-    m_held.conversations = budget.open({QStringLiteral("conversations"), kept});
-    m_held.limits = budget.open({QStringLiteral("limits"), kept});
     // Capped on their own (kMaxEarlyPrompts, kMaxEarlyPromptBytes): nothing shows them yet, and
     // each is shown once its session is listed.
     m_held.earlyPrompts = budget.open({QStringLiteral("early prompts"), kept});

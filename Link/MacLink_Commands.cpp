@@ -231,14 +231,13 @@ bool MacLink::killSession(const QString &sessionId, CommandAsker asker)
 
 bool MacLink::moveGroup(const QString &group, qint64 index, const std::vector<QString> &shownOrder)
 {
-    if (!m_groupOrder)
+    if (!groupOrder())
         return false;
     if (notConnectedForCommand(LinkCommand::moveGroup))
         return false;
     const std::vector<QString> order = moved(group, index, shownOrder);
     const qint64 at = qint64(std::find(order.begin(), order.end(), group) - order.begin());
-    write(m_groupOrder, order, &MacLink::groupOrderChanged);
-    m_budget->charge(m_held.groups, QString(), heldBytes(order));
+    writeList(m_groupOrder, std::optional(order), &MacLink::groupOrderChanged);
     send(ClientFrame::GroupMove {group, at});
     awaitAnswer({LinkCommand::moveGroup, group, CommandAsker::person,
                  [](const DaemonFrame &frame) { return frame.as<Frame::Groups>() != nullptr; }, {}});

@@ -75,8 +75,7 @@ void MacLink::dispatch(const DaemonFrame &frame)
             } else if constexpr (std::is_same_v<F, D::SessionRemoved>) {
                 removeSession(f.sessionId);
             } else if constexpr (std::is_same_v<F, D::Groups>) {
-                write(m_groupOrder, f.order, &MacLink::groupOrderChanged);
-                m_budget->charge(m_held.groups, QString(), heldBytes(f.order));
+                writeList(m_groupOrder, std::optional(f.order), &MacLink::groupOrderChanged);
             } else if constexpr (std::is_same_v<F, D::Screen>) {
                 const Screen &screen = f.screen;
                 if (!keepsFramesOf(screen.sessionId))
@@ -135,8 +134,7 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 if (full)
                     resumeWaiters(f.activity.sessionId, true, m_pendingWords);
             } else if constexpr (std::is_same_v<F, D::Conversations>) {
-                write(m_conversations, f.conversations, &MacLink::conversationsChanged);
-                m_budget->charge(m_held.conversations, QString(), heldBytes(f.conversations));
+                writeList(m_conversations, std::optional(f.conversations), &MacLink::conversationsChanged);
                 if (m_pendingDelete) {
                     const QString pending = m_pendingDelete->id;
                     const bool listed = std::any_of(f.conversations.begin(), f.conversations.end(),
@@ -153,8 +151,7 @@ void MacLink::dispatch(const DaemonFrame &frame)
             } else if constexpr (std::is_same_v<F, D::Folders>) {
                 finishFolders(f.listing.path, f.listing);
             } else if constexpr (std::is_same_v<F, D::Limits>) {
-                write(m_limits, f.limits, &MacLink::limitsChanged);
-                m_budget->charge(m_held.limits, QString(), heldBytes(f.limits));
+                writeList(m_limits, std::optional(f.limits), &MacLink::limitsChanged);
             } else if constexpr (std::is_same_v<F, D::BrowserCommand>) {
                 if (isSignalConnected(QMetaMethod::fromSignal(&MacLink::browserCommandReceived)))
                     emit browserCommandReceived(f.command);

@@ -353,10 +353,11 @@ void MacLink::finishDelete(const std::optional<QString> &failure)
 
 std::optional<std::vector<Conversation>> MacLink::resumableConversations() const
 {
-    if (!m_conversations)
+    const auto &all = conversations();
+    if (!all)
         return std::nullopt;
     std::vector<Conversation> out;
-    for (const Conversation &c : *m_conversations)
+    for (const Conversation &c : *all)
         if (canResume(c))
             out.push_back(c);
     return out;

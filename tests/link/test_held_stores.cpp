@@ -9,6 +9,8 @@
 
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/Plans/Model/MacPlans.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Voice/Model/MacVoiceKeys.h"
 #include "Link/LinkBudget.h"
 #include "Link/MacLink.h"
 #include "LinkClients/FeatureClients.h"
@@ -72,6 +74,10 @@ constexpr qint64 kLimit = 6 * 1024 * 1024;
 // A megabyte of characters a text: the service's worst.
 constexpr qsizetype kHuge = 1000000;
 
+// A computer's list of links or providers: each long, together well inside the limit.
+constexpr int kListed = 12;
+constexpr qsizetype kListedChars = 100000;
+
 // More than a row of any terminal shows (MacLink::kMaxRowChars and its marker).
 constexpr qsizetype kWidestRow = 4096 + 64;
 
@@ -94,6 +100,9 @@ private slots:
         QTest::newRow("plans, one kept cut") << QStringLiteral("plans");
         QTest::newRow("plan titles (a new tool kind)") << QStringLiteral("titles");
         QTest::newRow("command center thread past its shown entries") << QStringLiteral("thread");
+        QTest::newRow("published links, each kept whole") << QStringLiteral("publishing");
+        QTest::newRow("voice providers, each kept whole") << QStringLiteral("voice");
+        QTest::newRow("group order, conversations and limits, each kept whole") << QStringLiteral("lists");
     }
 
     void floodedStores()
@@ -128,8 +137,74 @@ private slots:
         const qint64 realBefore = heapInUse();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         // The unshown sessions first, each well past a share, then the shown one past the whole.
+        const auto feed = [&](const QString &sessionId, int round) {
+            Activity activity;
+            activity.sessionId = sessionId;
+            for (int i = 0; i < 4; ++i) {
+                ActivityEntry e;
+                e.text = text(QStringLiteral("entry %1.%2 ").arg(round).arg(i), kHuge);
+                e.at = now.addSecs(round);
+                activity.entries.push_back(e);
+            }
+            link.dispatch(DaemonFrame::Activity {activity});
+        };
         const auto flood = [&](const QString &sessionId, int round) {
-            if (store == QLatin1String("activity")) {
+            if (store == QLatin1String("lists")) {
+                // The link's own lists, each sent again each round, beside feeds that bring the
+                // budget past its limit.
+                std::vector<QString> order;
+                std::vector<Conversation> conversations;
+                std::vector<PlanLimit> limits;
+                for (int i = 0; i < kListed; ++i) {
+                    order.push_back(text(QStringLiteral("group %1.%2 ").arg(round).arg(i), kListedChars / 4));
+                    Conversation c;
+                    c.id = QStringLiteral("c%1").arg(i);
+                    c.cwd = QStringLiteral("/tmp");
+                    c.title = text(QStringLiteral("talk %1.%2 ").arg(round).arg(i), kListedChars);
+                    c.updatedAt = now.addSecs(round);
+                    conversations.push_back(c);
+                    PlanLimit l;
+                    l.agent = AgentKind::claude();
+                    l.minutes = 300 + i;
+                    l.usedPercent = round;
+                    l.at = now.addSecs(round);
+                    limits.push_back(l);
+                }
+                link.dispatch(DaemonFrame::Groups {order});
+                link.dispatch(DaemonFrame::Conversations {conversations});
+                link.dispatch(DaemonFrame::Limits {limits});
+                feed(sessionId, round);
+            } else if (store == QLatin1String("publishing") || store == QLatin1String("voice")) {
+                // The computer's one list, sent again each round, beside feeds that bring the
+                // budget past its limit.
+                if (store == QLatin1String("publishing")) {
+                    PublishedList list;
+                    for (int i = 0; i < kListed; ++i) {
+                        PublishedLink l;
+                        l.token = QStringLiteral("t%1").arg(i);
+                        l.kind = QStringLiteral("canvas");
+                        l.cwd = QStringLiteral("/tmp");
+                        l.folder = QStringLiteral("/tmp/c%1").arg(i);
+                        l.title = text(QStringLiteral("link %1.%2 ").arg(round).arg(i), kListedChars);
+                        l.url = QUrl(QStringLiteral("https://example.test/p/t%1").arg(i));
+                        l.created = now;
+                        l.updated = now;
+                        list.links.push_back(l);
+                    }
+                    link.dispatch(DaemonFrame::Published {list});
+                } else {
+                    std::vector<VoiceProviderInfo> providers;
+                    for (int i = 0; i < kListed; ++i) {
+                        VoiceProviderInfo p;
+                        p.id = QStringLiteral("p%1").arg(i);
+                        p.name = text(QStringLiteral("provider %1.%2 ").arg(round).arg(i), kListedChars);
+                        p.uses = {QStringLiteral("talk")};
+                        providers.push_back(p);
+                    }
+                    link.dispatch(DaemonFrame::Voice {providers});
+                }
+                feed(sessionId, round);
+            } else if (store == QLatin1String("activity")) {
                 Activity activity;
                 activity.sessionId = sessionId;
                 for (int i = 0; i < 4; ++i) {
@@ -237,6 +312,41 @@ private slots:
             QVERIFY(titles->title(kShown));
             QVERIFY(titles->title(kShown)->startsWith(QStringLiteral("Plan 15 of shown")));
             QVERIFY(!titles->title(unshown(0)));
+        } else if (store == QLatin1String("lists")) {
+            QVERIFY(!link.activity().count(unshown(0)));
+            QVERIFY(link.groupOrder() && link.conversations() && link.limits());
+            QCOMPARE(link.groupOrder()->size(), size_t(kListed));
+            QCOMPARE(link.conversations()->size(), size_t(kListed));
+            QCOMPARE(link.limits()->size(), size_t(kListed));
+            for (int i = 0; i < kListed; ++i) {
+                QCOMPARE(link.groupOrder()->at(i).size(), kListedChars / 4);
+                QVERIFY(link.groupOrder()->at(i).startsWith(QStringLiteral("group 15.%1 ").arg(i)));
+                QCOMPARE(link.conversations()->at(i).title.size(), kListedChars);
+                QVERIFY(link.conversations()->at(i).title.startsWith(QStringLiteral("talk 15.%1 ").arg(i)));
+                QCOMPARE(link.limits()->at(i).usedPercent, 15.0);
+            }
+        } else if (store == QLatin1String("publishing") || store == QLatin1String("voice")) {
+            // The list shows whole, each text as sent; the feeds no pane shows went.
+            QVERIFY(!link.activity().count(unshown(0)));
+            QVERIFY(link.activity().count(kShown));
+            std::vector<QString> texts;
+            if (store == QLatin1String("publishing")) {
+                const auto &links = link.client<MacPublishing>()->links();
+                QVERIFY(links);
+                for (const PublishedLink &l : *links)
+                    texts.push_back(l.title);
+            } else {
+                const auto &providers = link.client<MacVoiceKeys>()->providers();
+                QVERIFY(providers);
+                for (const VoiceProviderInfo &p : *providers)
+                    texts.push_back(p.name);
+            }
+            QCOMPARE(texts.size(), size_t(kListed));
+            for (int i = 0; i < kListed; ++i) {
+                QCOMPARE(texts[i].size(), kListedChars);
+                QVERIFY(texts[i].startsWith(QStringLiteral(" 15.%1 ").arg(i).prepend(
+                    store == QLatin1String("publishing") ? QStringLiteral("link") : QStringLiteral("provider"))));
+            }
         } else {
             const auto &entries = thread->entries();
             QVERIFY(entries.size() >= MacCommandCenterThread::kShownEntries);

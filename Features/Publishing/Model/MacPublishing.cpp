@@ -4,23 +4,40 @@
 
 namespace quorvel {
 
+namespace {
+const QString kLinksKey = QStringLiteral("links");
+} // namespace
+
 MacPublishing::MacPublishing(QObject *parent) : LinkClient(QStringLiteral("pub_"), std::chrono::seconds(40), parent)
 {
     failsOnLoss(m_pending);
+    keepsIn(m_links);
 }
 
 void MacPublishing::setOffered(bool offered)
 {
     writeOffered(offered);
-    if (!offered && m_links)
+    if (!offered && links())
         setLinks(std::nullopt);
     refresh();
 }
 
+const std::optional<MacPublishing::Links> &MacPublishing::links() const
+{
+    static const std::optional<Links> unknown;
+    const auto *kept = m_links.find(kLinksKey);
+    return kept ? *kept : unknown;
+}
+
 void MacPublishing::setLinks(std::optional<Links> links)
 {
-    hold(QStringLiteral("links"), links ? quorvel::heldBytes(*links) : 0);
-    setIfChanged(m_links, std::move(links), this, &MacPublishing::linksChanged);
+    if (this->links() == links)
+        return;
+    if (links)
+        m_links.put(kLinksKey, std::move(links));
+    else
+        m_links.erase(kLinksKey);
+    emit linksChanged();
 }
 
 void MacPublishing::refresh()
@@ -65,10 +82,11 @@ QString withoutOneTrailingSlash(QString path)
 
 std::optional<PublishedLink> MacPublishing::link(const QString &folder) const
 {
-    if (!m_links)
+    const auto &all = links();
+    if (!all)
         return std::nullopt;
     const QString wanted = withoutOneTrailingSlash(folder);
-    for (const auto &l : *m_links)
+    for (const auto &l : *all)
         if (withoutOneTrailingSlash(l.folder) == wanted)
             return l;
     return std::nullopt;
@@ -76,9 +94,10 @@ std::optional<PublishedLink> MacPublishing::link(const QString &folder) const
 
 std::optional<PublishedLink> MacPublishing::linkForPlanSession(const QString &sessionId) const
 {
-    if (!m_links)
+    const auto &all = links();
+    if (!all)
         return std::nullopt;
-    for (const auto &l : *m_links)
+    for (const auto &l : *all)
         if (l.kind == QLatin1StringView("plan") && l.sessionId == sessionId)
             return l;
     return std::nullopt;
@@ -120,7 +139,7 @@ void MacPublishing::sessionGone(const QString &sessionId) {}
 
 void MacPublishing::dropConnectionState() {}
 
-// The one list is what the publishing menu shows.
+// What it keeps is in its store: nothing is charged here.
 bool MacPublishing::dropHeld(const QString &)
 {
     return false;

@@ -26,7 +26,7 @@ public:
     // The welcome's publish flag; not offered drops the links. Then refreshes.
     void setOffered(bool offered);
 
-    const std::optional<Links> &links() const { return m_links; }
+    const std::optional<Links> &links() const;
     void setLinks(std::optional<Links> links);
 
     // How many requests it has sent.
@@ -66,7 +66,15 @@ protected:
     bool dropHeld(const QString &key) override;
 
 private:
-    std::optional<Links> m_links;
+    // The one list, under one key, while the service has sent one: the publishing menu shows it.
+    HeldStore<QString, std::optional<Links>> m_links {sharedBudget(),
+        {
+            .name = QStringLiteral("published links"),
+            // An address or folder cut short would name another one: each is kept whole.
+            .cap = [](std::optional<Links> &) {},
+            .shows = [](const QString &) { return true; },
+            .gaveBack = [this](const QString &) { emit linksChanged(); },
+        }};
     PendingRequests<Links> m_pending;
 };
 

@@ -11,6 +11,7 @@ namespace quorvel {
 namespace {
 const QString kKeyRequest = QStringLiteral("key");
 constexpr qint64 kReuseMarginSeconds = 30;
+const QString kProvidersKey = QStringLiteral("providers");
 } // namespace
 
 // A token request's id is "v_" and a UUID of its own, not a count.
@@ -18,6 +19,7 @@ MacVoiceKeys::MacVoiceKeys(QObject *parent) : LinkClient(QString(), VoiceTimings
 {
     failsOnLoss(m_pendingTokens);
     failsOnLoss(m_pendingKey);
+    keepsIn(m_providers);
 }
 
 void MacVoiceKeys::setOffered(bool offered)
@@ -25,27 +27,39 @@ void MacVoiceKeys::setOffered(bool offered)
     writeOffered(offered);
     if (offered) {
         send(ClientFrame::Voice {});
-    } else if (m_providers) {
+    } else if (providers()) {
         setProviders(std::nullopt);
     }
 }
 
 std::optional<VoiceProviderInfo> MacVoiceKeys::provider(const QString &id) const
 {
-    if (m_providers)
-        for (const auto &p : *m_providers)
+    if (const auto &all = providers())
+        for (const auto &p : *all)
             if (p.id == id)
                 return p;
     return std::nullopt;
 }
 
-void MacVoiceKeys::setProviders(std::optional<std::vector<VoiceProviderInfo>> providers)
+const std::optional<std::vector<VoiceProviderInfo>> &MacVoiceKeys::providers() const
 {
-    hold(QStringLiteral("providers"), providers ? quorvel::heldBytes(*providers) : 0);
-    setIfChanged(m_providers, std::move(providers), this, &MacVoiceKeys::providersChanged);
+    static const std::optional<std::vector<VoiceProviderInfo>> unknown;
+    const auto *kept = m_providers.find(kProvidersKey);
+    return kept ? *kept : unknown;
 }
 
-// The providers are what the voice settings show and what a conversation starts with.
+void MacVoiceKeys::setProviders(std::optional<std::vector<VoiceProviderInfo>> providers)
+{
+    if (this->providers() == providers)
+        return;
+    if (providers)
+        m_providers.put(kProvidersKey, std::move(providers));
+    else
+        m_providers.erase(kProvidersKey);
+    emit providersChanged();
+}
+
+// What it keeps is in its store: nothing is charged here.
 bool MacVoiceKeys::dropHeld(const QString &)
 {
     return false;
@@ -107,7 +121,7 @@ QFuture<FeatureResult<FeatureDone>> MacVoiceKeys::setKey(const std::optional<QSt
 
 void MacVoiceKeys::received(const std::vector<VoiceProviderInfo> &providers)
 {
-    if (m_providers != providers)
+    if (this->providers() != providers)
         m_reusable.clear();
     setProviders(providers);
     finishKey(std::nullopt);
@@ -153,7 +167,7 @@ void MacVoiceKeys::dropConnectionState()
 {
     m_tokenRequests.clear();
     m_reusable.clear();
-    if (m_providers)
+    if (providers())
         setProviders(std::nullopt);
     if (onChanged)
         onChanged();

@@ -54,7 +54,7 @@ public:
     void setOffered(bool offered);
 
     // The last list the service sent; absent while unknown.
-    const std::optional<std::vector<VoiceProviderInfo>> &providers() const { return m_providers; }
+    const std::optional<std::vector<VoiceProviderInfo>> &providers() const;
     std::optional<VoiceProviderInfo> provider(const QString &id) const;
 
     // A token for the provider and use; a kept token with more than 30 s left is answered
@@ -102,7 +102,16 @@ private:
     void setProviders(std::optional<std::vector<VoiceProviderInfo>> providers);
     void finishKey(std::optional<Failure> failure, std::optional<quint64> generation = std::nullopt);
 
-    std::optional<std::vector<VoiceProviderInfo>> m_providers;
+    // The one list, under one key, while the service has sent one: the voice settings show it
+    // and a conversation starts with it.
+    HeldStore<QString, std::optional<std::vector<VoiceProviderInfo>>> m_providers {sharedBudget(),
+        {
+            .name = QStringLiteral("voice providers"),
+            // A provider's id and model names are asked for again as they came.
+            .cap = [](std::optional<std::vector<VoiceProviderInfo>> &) {},
+            .shows = [](const QString &) { return true; },
+            .gaveBack = [this](const QString &) { emit providersChanged(); },
+        }};
     PendingRequests<VoiceToken> m_pendingTokens;
     // What each waiting token request asked for, by its id.
     std::map<QString, TokenRequest> m_tokenRequests;
