@@ -184,27 +184,4 @@ bool LinkBudget::isCutFrom(const QString &kept, const QString &whole, qsizetype 
     return cut == kept;
 }
 
-qint64 LinkBudget::footprint(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return kValueBytes + 2 * qint64(value.toString().size());
-    case QJsonValue::Array: {
-        qint64 bytes = kValueBytes;
-        for (const QJsonValue &element : value.toArray())
-            bytes += footprint(element);
-        return bytes;
-    }
-    case QJsonValue::Object: {
-        qint64 bytes = kValueBytes;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            bytes += footprint(it.value());
-        return bytes;
-    }
-    default:
-        return 16;
-    }
-}
-
 } // namespace quorvel

@@ -12,8 +12,7 @@
 // share of what is left. One entry's text is capped (capText) so that no single frame can fill
 // the budget by itself.
 //
-// Sizes are estimates of the memory a value takes: two bytes a character of text plus a fixed
-// cost per value, counted from the value's wire fields.
+// Sizes are what a value takes in memory, counted one way: heldBytes (Link/HeldBytes.h).
 
 #include "Protocol/WireCoding.h"
 
@@ -99,52 +98,6 @@ public:
     static bool carriesCutMarker(const QString &text, qsizetype max = kMaxTextChars);
     // `whole` is the text that `kept` was cut from.
     static bool isCutFrom(const QString &kept, const QString &whole, qsizetype max = kMaxTextChars);
-
-    // The estimated memory of a wire value.
-    static qint64 footprint(const QJsonValue &value);
-    static qint64 footprint(const QString &text) { return kValueBytes + 2 * qint64(text.size()); }
-    static qint64 footprint(const std::optional<QString> &text) { return text ? footprint(*text) : 0; }
-    static qint64 footprint(const std::vector<QString> &texts)
-    {
-        qint64 bytes = kValueBytes;
-        for (const QString &text : texts)
-            bytes += footprint(text);
-        return bytes;
-    }
-    static qint64 footprintOf(const QString &text) { return footprint(text); }
-    template <class T>
-    static qint64 footprintOf(const T &value)
-    {
-        // A value made here rather than read off the wire (a demo session without its dates)
-        // may not encode; it is then counted as one bare value, never thrown at the frame.
-        try {
-            return footprint(wire::Coding<T>::encode(value));
-        } catch (const wire::EncodeError &) {
-            return kValueBytes;
-        }
-    }
-    // A long list is estimated from kSampled of its elements, evenly spaced, so that counting
-    // a list of a hundred thousand records costs no more than counting a few: the list is one
-    // frame's worth at most, which bounds the estimate's error.
-    static constexpr size_t kSampled = 64;
-    template <class T>
-    static qint64 footprintOf(const std::vector<T> &values)
-    {
-        qint64 bytes = kValueBytes;
-        if (values.size() <= kSampled) {
-            for (const T &value : values)
-                bytes += footprintOf(value);
-            return bytes;
-        }
-        qint64 sampled = 0;
-        for (size_t i = 0; i < kSampled; ++i)
-            sampled += footprintOf(values[i * values.size() / kSampled]);
-        return bytes + sampled * qint64(values.size()) / qint64(kSampled);
-    }
-
-    // What one value costs beside its characters: the object, its header and the allocator's
-    // rounding.
-    static constexpr qint64 kValueBytes = 48;
 
 private:
     struct Charge {

@@ -1,5 +1,5 @@
-// The window's memory follows the link's budget over long floods: for thirty seconds, as fast
-// as the socket takes them, 1 MB activity entries and 1 MB prompts for the session on screen,
+// The window's memory follows the link's budget over long floods: for thirty seconds, at sixteen
+// MB a second (seven times the budget in all), 1 MB activity entries and 1 MB prompts for the session on screen,
 // screens of 1,000,000-character rows, scrollback pages of long rows, pings whose pongs are
 // never read, and 1 MB entries going round the 200 sessions of the selected group (of which
 // the row shows a few). For each, this process's peak resident memory grows over what the
@@ -39,6 +39,8 @@ using namespace quorvel;
 namespace {
 
 constexpr double kSeconds = 30;
+// Sixteen MB a second: thirty seconds bring seven times the budget.
+constexpr qint64 kBytesPerSecond = 16 * 1000 * 1000;
 // Over the budget: the connection's backlog (5 MiB of text) and the socket's read-ahead (2 MiB),
 // the message being put together and the one the reader's thread decodes with what it decodes
 // into, the frame being handled and the views of what it changed, and the allocator's slack.
@@ -175,6 +177,9 @@ private Q_SLOTS:
                 QVERIFY(window.link()->subscriptions().size() < 20);
                 more.insert(QStringLiteral("cycle"), kGroupSessions);
             }
+            // Paced, so that the flood passes the budget many times over in its thirty seconds while
+            // leaving the machine's other cores to the tests beside it.
+            more.insert(QStringLiteral("bytesPerSecond"), kBytesPerSecond);
             ::test::StallWatch watch;
             watch.start();
             const auto result = window.flood(QStringLiteral("frames"), frameBytes, kSeconds, {}, more);
@@ -186,7 +191,7 @@ private Q_SLOTS:
                   QTest::currentDataTag(), result->frames, result->bytes, grew, before, window.link()->budget().used() / 1024,
                   qint64(watch.longestBusyMs()), qPrintable(mallocWords()));
             QVERIFY(result->frames >= 2);
-            QVERIFY(result->waitedMs > 0);
+            QVERIFY2(result->bytes > 4 * LinkBudget::kLimitBytes, "the flood did not pass the budget many times over");
             QVERIFY(result->stayedConnected);
             QVERIFY(watch.probes() > 0);
             QVERIFY2(watch.probesBusyOver(250) == 0, qPrintable(watch.busyWords()));

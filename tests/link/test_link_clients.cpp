@@ -42,7 +42,7 @@ public:
         if (!plan)
             return false;
         texts[plan->plan.sessionId] = plan->plan.text;
-        hold(plan->plan.sessionId, LinkBudget::footprint(plan->plan.text));
+        hold(plan->plan.sessionId, quorvel::heldBytes(plan->plan.text));
         emit changed();
         return true;
     }

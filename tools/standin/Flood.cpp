@@ -104,6 +104,7 @@ HttpResponse StandinService::floodHook(const HttpRequest &request)
     flood->frameBytes = std::max<qint64>(64, body.value(QLatin1String("frameBytes")).toInteger(1024));
     flood->session = body.value(QLatin1String("session")).toString();
     flood->deadlineMs = qint64(body.value(QLatin1String("seconds")).toDouble(5) * 1000);
+    flood->bytesPerSecond = std::max<qint64>(0, body.value(QLatin1String("bytesPerSecond")).toInteger(0));
 
     switch (flood->kind) {
     case Flood::Kind::noise:
@@ -172,6 +173,11 @@ HttpResponse StandinService::floodHook(const HttpRequest &request)
     return answer();
 }
 
+bool Flood::aheadOfPace() const
+{
+    return bytesPerSecond > 0 && bytes >= bytesPerSecond * clock.elapsed() / 1000;
+}
+
 void StandinService::floodStep()
 {
     Flood *flood = m_flood.get();
@@ -196,7 +202,7 @@ void StandinService::floodStep()
     }
     bool full = false;
     for (auto &[socket, client] : targets) {
-        while (socket->bytesToWrite() < Flood::kAheadBytes && flood->clock.elapsed() < flood->deadlineMs) {
+        while (socket->bytesToWrite() < Flood::kAheadBytes && flood->clock.elapsed() < flood->deadlineMs && !flood->aheadOfPace()) {
             const qint64 before = socket->bytesToWrite();
             sendText(*client, flood->next());
             flood->bytes += socket->bytesToWrite() - before;

@@ -44,6 +44,9 @@ struct Flood {
                                      // texts around each "%n" or "%c"
     std::vector<char> marks;         // between pieces i and i + 1: 'n' or 'c'
     qint64 cycle = 0;
+    // At most this many bytes a second on average when above 0: a long flood that outlasts the
+    // window's budget many times over without taking every core the machine has.
+    qint64 bytesPerSecond = 0;
 
     qint64 frames = 0;
     qint64 bytes = 0;
@@ -53,6 +56,8 @@ struct Flood {
 
     // The next frame's text.
     QByteArray next();
+    // A paced flood has sent what its pace allows until now.
+    bool aheadOfPace() const;
     // Terminal output as a build in colour prints it, every cell in colours of its own: pieces
     // end anywhere, in the middle of an escape or of a character too.
     static QByteArray termPiece(quint64 &seed, qint64 size);
