@@ -308,8 +308,12 @@ void MacLink::lossHandling()
     m_terms->clearQueue();
     // Open prompts stay on their cards, marked, until the service sends them again after its
     // next welcome or shows them closed, so an answer given meanwhile is not lost.
+    // Only what the store holds is marked: a mark or an answer of a prompt it no longer holds goes.
+    std::set<QString> held;
     for (const Prompt &p : m_prompts.all)
-        m_heldOver.insert(p.promptId);
+        held.insert(p.promptId);
+    std::erase_if(m_heldAnswers, [&](const auto &answer) { return !held.count(answer.first); });
+    m_heldOver = std::move(held);
     ++m_heldOverGeneration;
     m_earlyPrompts.clear();
     m_budget->releaseAll(m_held.earlyPrompts);

@@ -645,8 +645,9 @@ private:
     // prompts and input
     OpenPrompts m_prompts;
     std::set<QString> m_answering;
+    // The person's answer alone: the prompt it answers is the store's, and the one the service
+    // sends again is what it goes with.
     struct HeldAnswer {
-        Prompt prompt;
         bool allow = false;
         std::optional<std::vector<std::vector<QString>>> answers;
         std::optional<QString> feedback;

@@ -147,7 +147,7 @@ bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector
                      std::optional<QString> feedback, std::optional<PlanBuild> build, std::optional<QString> note)
 {
     if (!isConnected() && m_heldOver.count(prompt.promptId) && m_prompts.prompt(prompt.sessionId)) {
-        m_heldAnswers[prompt.promptId] = HeldAnswer {prompt, allow, std::move(answers), std::move(feedback), build, std::move(note)};
+        m_heldAnswers[prompt.promptId] = HeldAnswer {allow, std::move(answers), std::move(feedback), build, std::move(note)};
         emit answeringChanged();
         return true;
     }
