@@ -4,6 +4,7 @@
 // serves, and every stop is a named control a screen reader holds in its tree; so is every menu
 // while it is open.
 
+#include "TestApplication.h"
 #include "../shell/RunningApp.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
@@ -222,9 +223,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        SettingsStore *store = SettingsStore::standard();
-        for (const QString &key : store->keys())
-            store->remove(key);
+        quorvel::test::forgetSettings();
     }
     void cleanup() { m_running.reset(); }
 

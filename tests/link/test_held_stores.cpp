@@ -205,15 +205,7 @@ private slots:
                 }
                 feed(sessionId, round);
             } else if (store == QLatin1String("activity")) {
-                Activity activity;
-                activity.sessionId = sessionId;
-                for (int i = 0; i < 4; ++i) {
-                    ActivityEntry e;
-                    e.text = text(QStringLiteral("entry %1.%2 ").arg(round).arg(i), kHuge);
-                    e.at = now.addSecs(round);
-                    activity.entries.push_back(e);
-                }
-                link.dispatch(DaemonFrame::Activity {activity});
+                feed(sessionId, round);
             } else if (store == QLatin1String("prompts")) {
                 for (int i = 0; i < 4; ++i) {
                     Prompt p;

@@ -3,6 +3,7 @@
 // sidebar, a chooser under the toolbox) says it is off screen, and where a control is, it is
 // given in the screen's own pixels at any scale.
 
+#include "TestApplication.h"
 #include "../shell/RunningApp.h"
 #include "App/Selection.h"
 #include "App/ToolboxController.h"
@@ -30,9 +31,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        SettingsStore *store = SettingsStore::standard();
-        for (const QString &key : store->keys())
-            store->remove(key);
+        quorvel::test::forgetSettings();
     }
     void cleanup() { m_dir.reset(); }
 

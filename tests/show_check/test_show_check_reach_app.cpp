@@ -3,6 +3,7 @@
 // canvas header, a session pane's header), and, in the states a person meets them, what is out
 // of sight (feed rows scrolled out, panes beside an open toolbox) says so and takes no Tab.
 
+#include "TestApplication.h"
 #include "../shell/RunningApp.h"
 #include "App/Presentation.h"
 #include "App/Selection.h"
@@ -113,9 +114,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         // Each test starts from the same window: no toolbox kept from the last.
-        SettingsStore *store = SettingsStore::standard();
-        for (const QString &key : store->keys())
-            store->remove(key);
+        quorvel::test::forgetSettings();
     }
     void cleanup() { m_dir.reset(); }
 
