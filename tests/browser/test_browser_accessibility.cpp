@@ -7,6 +7,7 @@
 #include "../shell/RunningApp.h"
 #include "App/Selection.h"
 #include "PageServer.h"
+#include "TestSupport.h"
 
 #include "App/BrowserColumn.h"
 #include "App/RootView.h"
@@ -116,7 +117,7 @@ class TestBrowserAccessibility : public QObject {
     {
         readLines();
         const int target = m_passes + 2;
-        return QTest::qWaitFor([&] {
+        return loopUntil([&] {
             readLines();
             return m_passes >= target || m_reader->state() == QProcess::NotRunning;
         }, 60000) && m_reader->state() == QProcess::Running;
@@ -182,7 +183,7 @@ private slots:
         m_reader->start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUORVEL_SOURCE_DIR "/tests/browser/atspi_reader.py")});
         QVERIFY(m_reader->waitForStarted(5000));
         // The client reads the application's window and the page in it.
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY(loopUntil([&] {
             readLines();
             return m_nodes > 40 || m_reader->state() == QProcess::NotRunning;
         }, 60000));
@@ -191,7 +192,8 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             clickTab(m_other);
             QTRY_VERIFY(pane(m_web) == nullptr || !pane(m_web)->isVisible());
-            QTest::qWait(3 * OnePlaceWebView::handOver.count());
+            // The page is handed over while the client reads on.
+            loopUntil([] { return false; }, 3 * OnePlaceWebView::handOver.count());
             QVERIFY(readTwice());
             clickTab(m_web);
             QTRY_VERIFY_WITH_TIMEOUT(showsPage(), 10000);

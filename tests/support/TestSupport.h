@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 
@@ -44,6 +46,30 @@ inline bool waitUntil(const std::function<bool()> &condition, int ms = 15000)
         QThread::msleep(20);
     }
     return true;
+}
+
+// Runs the event loop until `condition` holds or `ms` pass, looking every few milliseconds.
+// Unlike QTest::qWaitFor, which sleeps 10 ms between its turns of the loop, it never stops
+// serving the thread's events: a peer that asks the application many questions in a row (an
+// accessibility client, say) is answered at once, not once a sleep.
+inline bool loopUntil(const std::function<bool()> &condition, int ms = 15000)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    look.start();
+    deadline.start(ms);
+    loop.exec();
+    return condition();
 }
 
 } // namespace quorvel::test
