@@ -35,6 +35,14 @@
 
 using namespace quorvel;
 
+// Reports inside Qt alone, which is not instrumented: no frame of these is ever our code's.
+extern "C" const char *__tsan_default_suppressions()
+{
+    // A thread pool's wait condition, destroyed after its thread left the wait: the order is
+    // Qt's own (its mutexes are futexes the sanitizer does not see), both sides in libQt6Core.
+    return "race:QWaitCondition::\n";
+}
+
 namespace {
 
 const QStringList kSessions = {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
