@@ -2,6 +2,7 @@
 
 #include "Connection/LocalListener.h"
 #include "Connection/RelayAccess.h"
+#include "Protocol/ThreadSanitizer.h"
 
 #include <QHostAddress>
 #include <QTimer>
@@ -445,14 +446,17 @@ void DaemonConnection::take(QByteArray text)
         m_inbox->texts.push_back({std::move(text), m_socketGeneration, m_opener});
         start = !std::exchange(m_inbox->running, true);
     }
-    if (start)
+    if (start) {
+        const sanitizer::HandOver handOver(m_inbox.get()); // the pool's queue orders the start
         m_reader.start([inbox = m_inbox, self = this] { readLoop(inbox, self); });
+    }
     paceReading();
     readingSettled();
 }
 
 void DaemonConnection::readLoop(const std::shared_ptr<Inbox> &inbox, DaemonConnection *connection)
 {
+    sanitizer::takeOver(inbox.get());
     for (;;) {
         // A batch of kBatchBytes at most (or one longer text), of one socket: what it decodes
         // into, many times its text for small frames, stays within the backlog's reach while
@@ -500,9 +504,11 @@ void DaemonConnection::readLoop(const std::shared_ptr<Inbox> &inbox, DaemonConne
             return;
         }
         // Handed back in the order read; dropped with the connection if it goes first.
+        const sanitizer::HandOver handOver(connection); // the queued call orders the batch
         QMetaObject::invokeMethod(
             connection,
             [connection, generation = texts.front().generation, out = std::move(out), bytes, n = qint64(texts.size())]() mutable {
+                sanitizer::takeOver(connection);
                 connection->readDone(generation, std::move(out), bytes, n);
             },
             Qt::QueuedConnection);

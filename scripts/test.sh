@@ -34,13 +34,17 @@ if [ -f "$here/tests/fuzz/CMakeLists.txt" ]; then
   if [ "$status_a" -ne 0 ] || [ "$status_b" -ne 0 ]; then exit 1; fi
 fi
 
-# The terminal's parsing threads under the thread sanitizer: the core and its pool, built with
-# clang on their own, driven for a few seconds as the view drives them.
+# Under the thread sanitizer, built with clang on their own: the terminal's parsing threads (the
+# core and its pool, driven for a few seconds as the view drives them), then a terminal's output
+# from a loopback service's socket through the connection's reader and the link's streams to
+# terminal views offscreen, for a few seconds of flood, typing and resizing.
 tsan_build=${QUORVEL_TSAN_BUILD_DIR:-$here/build-tsan}
 cmake -S "$here" -B "$tsan_build" -G Ninja -DQUORVEL_TSAN=ON \
   -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$tsan_build" -j "${QUORVEL_FUZZ_JOBS:-$(nproc)}" --target tsan_terminal_threads
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} "$tsan_build/tests/tsan/tsan_terminal_threads" 3
+cmake --build "$tsan_build" -j "${QUORVEL_FUZZ_JOBS:-$(nproc)}" --target tsan_terminal_threads tsan_terminal_path
+tsan_options=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+TSAN_OPTIONS=$tsan_options "$tsan_build/tests/tsan/tsan_terminal_threads" 3
+TSAN_OPTIONS=$tsan_options QT_QPA_PLATFORM=offscreen "$tsan_build/tests/tsan/tsan_terminal_path" 4
 
 # The Debian package, made from the tree just built (installing builds nothing), what it
 # holds, and lintian's verdict on it.

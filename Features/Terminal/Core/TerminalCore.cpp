@@ -1569,11 +1569,12 @@ struct TerminalCore::Impl {
     }
 
     // Width and boundary class (charwidth | boundclass << 2) of the code points of the Basic
-    // Multilingual Plane, looked up once.
+    // Multilingual Plane, looked up once. This table and the next are never destroyed: the
+    // shared parser pool's threads may still be in a piece while the process exits.
     static const uint8_t *bmpTable()
     {
-        static const std::vector<uint8_t> table = [] {
-            std::vector<uint8_t> t(0x10000);
+        static const std::array<uint8_t, 0x10000> table = [] {
+            std::array<uint8_t, 0x10000> t {};
             for (uint32_t c = 0; c < 0x10000; ++c) {
                 const utf8proc_property_t *p = utf8proc_get_property(utf8proc_int32_t(c));
                 t[c] = uint8_t(p->charwidth | (p->boundclass << 2));
@@ -1597,9 +1598,9 @@ struct TerminalCore::Impl {
     // runKind() of the Basic Multilingual Plane, looked up once.
     static const uint8_t *runKinds()
     {
-        static const std::vector<uint8_t> table = [] {
+        static const std::array<uint8_t, 0x10000> table = [] {
             const uint8_t *bmp = bmpTable();
-            std::vector<uint8_t> t(0x10000);
+            std::array<uint8_t, 0x10000> t {};
             for (uint32_t c = 0; c < 0x10000; ++c) t[c] = runKind(bmp[c]);
             // Never placed by the run, whatever the library says of them: controls (C1 among
             // them), and the surrogates, which UTF-8 cannot hold.

@@ -7,6 +7,7 @@
 #include "Features/Terminal/Model/TerminalTheme.h"
 #include "Features/Terminal/Views/TerminalGlyphs.h"
 #include "Protocol/Characters.h"
+#include "Protocol/ThreadSanitizer.h"
 #include "UI/Controls/AnimationTick.h"
 
 #include <QApplication>
@@ -201,7 +202,7 @@ struct TerminalView::Impl {
         // Called on a parsing thread: posted to the view, and dropped with it. Ahead of the
         // events already waiting (frames being delivered, other views' paints): what is parsed
         // is what the person waits to see, and taking it is cheap.
-        term->setParsed([view = q] { QCoreApplication::postEvent(view, new QEvent(parsedEvent()), Qt::HighEventPriority); });
+        term->setParsed([view = q] { const sanitizer::HandOver handOver(view); QCoreApplication::postEvent(view, new QEvent(parsedEvent()), Qt::HighEventPriority); });
     }
 
     // Lines looked at on each side of a clicked one for an address that wraps onto it.
@@ -1082,6 +1083,7 @@ bool TerminalView::focusNextPrevChild(bool) { return false; }
 bool TerminalView::event(QEvent *e)
 {
     if (e->type() == Impl::parsedEvent()) {
+        sanitizer::takeOver(this);
         d->onParsed();
         return true;
     }
