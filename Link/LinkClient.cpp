@@ -2,8 +2,6 @@
 
 #include "Protocol/Observation.h"
 
-#include <QPointer>
-
 namespace quorvel {
 
 LinkClient::LinkClient(QString idPrefix, std::chrono::milliseconds answerTimeout, QObject *parent)
@@ -12,42 +10,11 @@ LinkClient::LinkClient(QString idPrefix, std::chrono::milliseconds answerTimeout
     useBudget(std::make_shared<LinkBudget>());
 }
 
-LinkClient::~LinkClient()
-{
-    m_budget->releaseAll(m_account);
-}
-
 void LinkClient::useBudget(std::shared_ptr<LinkBudget> budget)
 {
     if (!budget || budget == m_budget)
         return;
-    openAccount(std::move(budget));
-}
-
-void LinkClient::trimsHeldWith(Trim trim)
-{
-    m_trim = std::move(trim);
-    openAccount(m_budget);
-}
-
-void LinkClient::openAccount(std::shared_ptr<LinkBudget> budget)
-{
-    // What the client holds moves with it.
-    std::map<QString, qint64> held;
-    if (m_budget) {
-        held = m_budget->chargesOf(m_account);
-        m_budget->releaseAll(m_account);
-    }
     m_budget = std::move(budget);
-    QPointer<LinkClient> self(this);
-    m_account = m_budget->open(LinkBudget::Store {
-        .name = QString::fromLatin1(metaObject()->className()),
-        .drop = [self](const QString &key) { return self && self->dropHeld(key); },
-        .trim = m_trim ? LinkBudget::Store::Trim([self](const QString &key, qint64 share) { return self && self->m_trim(key, share); })
-                       : LinkBudget::Store::Trim(),
-    });
-    for (const auto &[key, bytes] : held)
-        m_budget->charge(m_account, key, bytes);
     for (HeldAccount *store : m_stores)
         store->moveTo(m_budget);
 }
@@ -58,19 +25,9 @@ void LinkClient::keepsIn(HeldAccount &store)
     store.moveTo(m_budget);
 }
 
-void LinkClient::hold(const QString &key, qint64 bytes)
-{
-    m_budget->charge(m_account, key, bytes);
-}
-
-qint64 LinkClient::heldFor(const QString &key) const
-{
-    return m_budget->charged(m_account, key);
-}
-
 qint64 LinkClient::heldBytes() const
 {
-    qint64 bytes = m_budget->usedBy(m_account);
+    qint64 bytes = 0;
     for (const HeldAccount *store : m_stores)
         bytes += store->heldBytes();
     return bytes;

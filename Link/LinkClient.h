@@ -49,9 +49,6 @@ class LinkClient : public QObject {
 public:
     using Failure = FeatureFailure;
 
-    // Gives back what it held to its budget.
-    ~LinkClient() override;
-
     // The channel's ends, set when the client is attached. The defaults stand for a client
     // without a link: it sends nowhere, is never connected and names the computer "your
     // computer".
@@ -85,10 +82,10 @@ public:
     // not connected to the computer as it is named now, then the client lets go of what held
     // only for that connection.
     void connectionLost();
-    // What the client keeps is charged to this budget from now on (its link's); until then to
-    // one of its own.
+    // What the client keeps (its stores) is charged to this budget from now on (its link's);
+    // until then to one of its own.
     void useBudget(std::shared_ptr<LinkBudget> budget);
-    // Everything the client keeps of the service's, as charged.
+    // Everything the client's stores keep of the service's, as charged.
     qint64 heldBytes() const;
     const LinkBudget &budget() const { return *m_budget; }
 
@@ -103,20 +100,8 @@ protected:
     // held only while that connection lasted.
     virtual void dropConnectionState() = 0;
 
-    // What the client keeps for `key` (a file, a folder, a thread) now costs `bytes`; 0 when it
-    // keeps nothing for it.
-    void hold(const QString &key, qint64 bytes);
-    // The budget asks for a key back: the client drops what it keeps for it, and holds it
-    // again at 0, unless the window shows it; true when it dropped it.
-    virtual bool dropHeld(const QString &key) = 0;
-    // A client that keeps many texts for what the window shows gives the budget a trim
-    // (LinkBudget::Store::trim); its account opens again with it, keeping what it holds.
-    using Trim = std::function<bool(const QString &key, qint64 share)>;
-    void trimsHeldWith(Trim trim);
-    // What the client holds for `key` now.
-    qint64 heldFor(const QString &key) const;
-    // The budget the client's stores are made on (HeldStore); keepsIn moves a store with the
-    // client when it is attached to its link.
+    // What the client keeps of the service's is kept in its stores (HeldStore), made on this
+    // budget; keepsIn moves a store with the client when it is attached to its link.
     const std::shared_ptr<LinkBudget> &sharedBudget() const { return m_budget; }
     void keepsIn(HeldAccount &store);
 
@@ -161,12 +146,8 @@ private:
     bool m_offered = false;
     std::chrono::milliseconds m_timeout;
     std::vector<PendingTable *> m_tables;
-    // Opens the client's account on `budget`, moving what the old one held to it.
-    void openAccount(std::shared_ptr<LinkBudget> budget);
 
     std::shared_ptr<LinkBudget> m_budget;
-    LinkBudget::Account m_account = 0;
-    Trim m_trim;
     std::vector<HeldAccount *> m_stores;
 };
 

@@ -28,6 +28,7 @@
 
 using namespace quorvel;
 using namespace quorvel::views;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -262,13 +263,13 @@ private slots:
 
         // A file changed on disk shows within a few seconds: the summary changed, the pane asked.
         QVERIFY(write(m_dir.path() + QStringLiteral("/app/later.txt"), "new\n"));
-        auto listed = [&] {
+        auto listed = [&](QLatin1StringView path) {
             for (auto *row : test::rowsOf<ChangedFileRow>(tab->fileList()))
-                if (row->file().path == QLatin1String("later.txt") && row->isVisible())
+                if (row->file().path == path && row->isVisible())
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(listed(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed("later.txt"_L1), 15000);
 
         // A 10,000-line diff arrives and shows.
         tab->select({QStringLiteral("s-app"), QStringLiteral("big.txt"), {}});
@@ -283,6 +284,19 @@ private slots:
         tab->select({QStringLiteral("s-app"), QStringLiteral("plan.bin"), {}});
         QTRY_VERIFY_WITH_TIMEOUT(tab->diffView()->diff() && tab->diffView()->diff()->path == QLatin1String("plan.bin"), 20000);
         QCOMPARE(tab->diffView()->note(), QStringLiteral("A binary file: no lines to show."));
+
+        // A line of a million characters shows cut, its whole length noted.
+        QVERIFY(write(m_dir.path() + QStringLiteral("/app/wide.txt"), QByteArray(1000000, 'w') + '\n'));
+        QTRY_VERIFY_WITH_TIMEOUT(listed("wide.txt"_L1), 15000);
+        tab->select({QStringLiteral("s-app"), QStringLiteral("wide.txt"), {}});
+        QTRY_VERIFY_WITH_TIMEOUT(tab->diffView()->diff() && tab->diffView()->diff()->path == QLatin1String("wide.txt"), 20000);
+        const auto &lines = tab->diffView()->diff()->lines;
+        const auto wide = std::find_if(lines.begin(), lines.end(), [](const DiffLine &l) { return l.kind == DiffLine::Kind::added; });
+        QVERIFY(wide != lines.end());
+        QVERIFY(wide->text.startsWith(QStringLiteral("www")));
+        QVERIFY2(wide->text.size() < LinkBudget::kMaxTextChars + 64, qPrintable(QString::number(wide->text.size())));
+        QVERIFY(wide->text.endsWith(QStringLiteral("(1,000,000 characters in all)")));
+        QVERIFY(tab->diffView()->note().isEmpty());
     }
 
     void pushes_data()

@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(changes.lists().begin()->first, b);
         QVERIFY(changes.commitFiles().empty() || changes.commitFiles().at(a).empty());
         QVERIFY(changes.diffs().empty());
-        QCOMPARE(changes.heldBytes(), quorvel::heldBytes(listB));
+        QCOMPARE(changes.heldBytes(), heldNodeBytes(b, listB));
         QCOMPARE(budget->dropped(), qint64(3));
         // What was given back is asked for again before an answer is kept.
         changes.received(listA);

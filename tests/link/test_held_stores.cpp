@@ -7,6 +7,7 @@
 // stays is what the link and its clients hold. The tolerance covers what is held beside the
 // stores (the budget's own book of keys, the sessions' list) and the allocator's caches.
 
+#include "Features/Changes/Model/MacChanges.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Publishing/Model/MacPublishing.h"
@@ -100,6 +101,10 @@ private slots:
         QTest::newRow("plans, one kept cut") << QStringLiteral("plans");
         QTest::newRow("plan titles (a new tool kind)") << QStringLiteral("titles");
         QTest::newRow("command center thread past its shown entries") << QStringLiteral("thread");
+        QTest::newRow("command center thread sent whole, kept to its newest") << QStringLiteral("thread whole");
+        QTest::newRow("changes lists of the tab that asked last") << QStringLiteral("changes lists");
+        QTest::newRow("changes of commits of the tab that asked last") << QStringLiteral("changes commits");
+        QTest::newRow("changes diffs with million-character lines") << QStringLiteral("changes diffs");
         QTest::newRow("published links, each kept whole") << QStringLiteral("publishing");
         QTest::newRow("voice providers, each kept whole") << QStringLiteral("voice");
         QTest::newRow("group order, conversations and limits, each kept whole") << QStringLiteral("lists");
@@ -148,8 +153,60 @@ private slots:
             }
             link.dispatch(DaemonFrame::Activity {activity});
         };
+        auto *changes = link.client<MacChanges>();
+        QVERIFY(changes);
+        changes->setOffered(true);
+        // Each session's changes are asked for by its tab, then answered: the tab that asked last
+        // shows its own.
+        const auto floodChanges = [&](const QString &sessionId, int round) {
+            ChangesList list;
+            list.sessionId = sessionId;
+            const auto files = [&](int count) {
+                for (int i = 0; i < count; ++i)
+                    list.files.push_back(ChangedFile {.path = text(QStringLiteral("src/%1/%2/").arg(round).arg(i), 500),
+                                                      .status = ChangeStatus::modified, .from = {}, .added = i, .removed = 0});
+            };
+            if (store == QLatin1String("changes lists")) {
+                changes->askList(sessionId);
+                files(1500);
+                link.dispatch(DaemonFrame::Changes {list});
+            } else if (store == QLatin1String("changes commits")) {
+                list.commit = QStringLiteral("c%1").arg(round);
+                changes->askList(sessionId, list.commit);
+                files(600);
+                link.dispatch(DaemonFrame::Changes {list});
+            } else {
+                FileDiff diff;
+                diff.sessionId = sessionId;
+                diff.path = QStringLiteral("f%1.txt").arg(round);
+                changes->askDiff(MacChanges::DiffKey::of(diff), sessionId);
+                diff.lines.push_back(DiffLine {.kind = DiffLine::Kind::hunk, .text = QStringLiteral("@@ -1 +1 @@"), .old = {}, .newLine = {}});
+                for (int i = 0; i < 2; ++i)
+                    diff.lines.push_back(DiffLine {.kind = DiffLine::Kind::added, .text = text(QStringLiteral("line %1.%2 ").arg(round).arg(i), kHuge),
+                                                   .old = {}, .newLine = i + 1});
+                for (int i = 0; i < 2000; ++i)
+                    diff.lines.push_back(DiffLine {.kind = DiffLine::Kind::context, .text = text(QStringLiteral("same %1 ").arg(i), 24),
+                                                   .old = i + 1, .newLine = i + 3});
+                link.dispatch(DaemonFrame::ChangesDiff {diff});
+            }
+        };
         const auto flood = [&](const QString &sessionId, int round) {
-            if (store == QLatin1String("lists")) {
+            if (store.startsWith(QLatin1String("changes"))) {
+                floodChanges(sessionId, round);
+            } else if (store == QLatin1String("thread whole")) {
+                // The whole thread again each round, far past the budget.
+                CommandCenterThread whole;
+                whole.date = QStringLiteral("today");
+                for (int i = 0; i < 200; ++i) {
+                    CommandCenterEntry e;
+                    e.id = QStringLiteral("r%1-%2").arg(round).arg(i);
+                    e.at = now.addSecs(i);
+                    e.kind = QStringLiteral("it");
+                    e.text = text(QStringLiteral("said %1.%2 ").arg(round).arg(i), 20000);
+                    whole.entries.push_back(e);
+                }
+                link.dispatch(DaemonFrame::CommandCenterThread {whole});
+            } else if (store == QLatin1String("lists")) {
                 // The link's own lists, each sent again each round, beside feeds that bring the
                 // budget past its limit.
                 std::vector<QString> order;
@@ -276,7 +333,44 @@ private slots:
                  qPrintable(QStringLiteral("charged %1, real %2").arg(charged).arg(real)));
 
         // What shows stays, what does not was given back.
-        if (store == QLatin1String("activity")) {
+        if (store == QLatin1String("thread whole")) {
+            // Its page's newest entries, the thread's end.
+            const auto &entries = thread->entries();
+            QCOMPARE(entries.size(), MacCommandCenterThread::kShownEntries);
+            for (size_t i = 0; i < entries.size(); ++i)
+                QCOMPARE(entries[i].id, QStringLiteral("r15-%1").arg(200 - int(entries.size()) + int(i)));
+        } else if (store == QLatin1String("changes lists")) {
+            QVERIFY(changes->lists().count(kShown));
+            QCOMPARE(changes->lists().at(kShown).files.size(), size_t(1500));
+            QVERIFY(changes->lists().at(kShown).files.front().path.startsWith(QStringLiteral("src/15/0/")));
+            QVERIFY(!changes->lists().count(unshown(0)));
+        } else if (store == QLatin1String("changes commits")) {
+            QVERIFY(changes->commitFiles().count(kShown));
+            const auto &commits = changes->commitFiles().at(kShown);
+            QCOMPARE(commits.size(), size_t(6));
+            for (int round = 10; round < 16; ++round)
+                QCOMPARE(commits.at(QStringLiteral("c%1").arg(round)).size(), size_t(600));
+            QVERIFY(!changes->commitFiles().count(unshown(0)));
+        } else if (store == QLatin1String("changes diffs")) {
+            size_t shown = 0;
+            for (const auto &[key, diff] : changes->diffs()) {
+                QVERIFY(key.sessionId != unshown(0));
+                if (key.sessionId != kShown)
+                    continue;
+                ++shown;
+                QCOMPARE(diff.lines.size(), size_t(2003));
+                // Cut as an entry's text is, its length noted.
+                QVERIFY(diff.lines[1].text.size() < LinkBudget::kMaxTextChars + 64);
+                QVERIFY(diff.lines[1].text.endsWith(QStringLiteral("(1,000,000 characters in all)")));
+            }
+            QCOMPARE(shown, size_t(6));
+            // What was given back is no longer asked for: its answer is not kept.
+            FileDiff again;
+            again.sessionId = unshown(0);
+            again.path = QStringLiteral("f0.txt");
+            link.dispatch(DaemonFrame::ChangesDiff {again});
+            QVERIFY(!changes->diffs().count(MacChanges::DiffKey::of(again)));
+        } else if (store == QLatin1String("activity")) {
             const auto &entries = link.activity().at(kShown).entries;
             QVERIFY(entries.back().text.startsWith(QStringLiteral("entry 15.3 ")));
             QVERIFY(!link.activity().count(unshown(0)));

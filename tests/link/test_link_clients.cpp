@@ -27,11 +27,17 @@ class PlanNotes : public LinkClient {
 
 public:
     // Its requests wait for no answer.
-    PlanNotes() : LinkClient(QStringLiteral("note_"), std::chrono::milliseconds::zero(), nullptr) {}
+    PlanNotes() : LinkClient(QStringLiteral("note_"), std::chrono::milliseconds::zero(), nullptr) { keepsIn(texts); }
 
     bool offers = false;
     int welcomes = 0;
-    std::map<QString, QString> texts;
+    // Nothing shows its texts: any may go.
+    HeldStore<QString, QString> texts {sharedBudget(), {
+        .name = QStringLiteral("plan notes"),
+        .cap = [](QString &text) { held::cap(text); },
+        .shows = [](const QString &) { return false; },
+        .gaveBack = [this](const QString &) { emit changed(); },
+    }};
     std::map<QString, QString> refusals;
     std::set<QString> gone;
     int losses = 0;
@@ -41,8 +47,7 @@ public:
         const auto *plan = frame.as<DaemonFrame::Plan>();
         if (!plan)
             return false;
-        texts[plan->plan.sessionId] = plan->plan.text;
-        hold(plan->plan.sessionId, quorvel::heldBytes(plan->plan.text));
+        texts.put(plan->plan.sessionId, plan->plan.text);
         emit changed();
         return true;
     }
@@ -71,12 +76,6 @@ public:
 
 protected:
     void dropConnectionState() override { ++losses; }
-    // Nothing shows its texts: any may go.
-    bool dropHeld(const QString &sessionId) override
-    {
-        hold(sessionId, 0);
-        return texts.erase(sessionId) > 0;
-    }
 
 signals:
     void changed();
@@ -139,7 +138,8 @@ private slots:
             parse(jq("{'type':'error','code':'bad_request','message':'That plan is being written.','ref':'plan.write','id':'w1'}")),
             parse(jq("{'type':'session.removed','sessionId':'s1'}")),
         });
-        QCOMPARE(notes->texts.at(QStringLiteral("s1")), QStringLiteral("# Plan\nfirst"));
+        QVERIFY(notes->texts.find(QStringLiteral("s1")));
+        QCOMPARE(*notes->texts.find(QStringLiteral("s1")), QStringLiteral("# Plan\nfirst"));
         QCOMPARE(notes->refusals.at(QStringLiteral("w1")), QStringLiteral("That plan is being written."));
         // The client took the refusal: it is not the computer's last error.
         QVERIFY(!link.lastError());

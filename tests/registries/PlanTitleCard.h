@@ -66,8 +66,6 @@ Q_SIGNALS:
 protected:
     // The titles stay true across a reconnection: the service sends each plan again anyway.
     void dropConnectionState() override {}
-    // Nothing is held outside the store, which gives back on its own.
-    bool dropHeld(const QString &) override { return false; }
 
 private:
     HeldStore<QString, QString> m_titles {sharedBudget(),

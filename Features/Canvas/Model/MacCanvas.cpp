@@ -229,10 +229,4 @@ HeldStore<CanvasRef, CanvasList>::Rules MacCanvas::listRules()
     };
 }
 
-// What it keeps is in its store, which gives back on its own: nothing is charged here.
-bool MacCanvas::dropHeld(const QString &)
-{
-    return false;
-}
-
 } // namespace quorvel

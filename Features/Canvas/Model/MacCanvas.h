@@ -81,7 +81,6 @@ signals:
 protected:
     // The listings stay until the next welcome follows the canvases again.
     void dropConnectionState() override;
-    bool dropHeld(const QString &key) override;
 
 private:
     friend QString heldKeyText(const CanvasRef &ref);

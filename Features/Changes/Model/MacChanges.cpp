@@ -12,8 +12,125 @@ bool MacChanges::DiffKey::operator<(const DiffKey &other) const
     return std::tie(sessionId, path, commit) < std::tie(other.sessionId, other.path, other.commit);
 }
 
+// Each part after its length, so that no two keys read the same whatever their texts hold.
+QString heldKeyText(const MacChanges::DiffKey &key)
+{
+    QString text = QString::number(key.sessionId.size()) + u':' + key.sessionId + QString::number(key.path.size()) + u':' + key.path;
+    if (key.commit)
+        text += QString::number(key.commit->size()) + u':' + *key.commit;
+    return text;
+}
+
+qint64 heapBytes(const MacChanges::DiffKey &key)
+{
+    return heapBytes(key.sessionId) + heapBytes(key.path) + heapBytes(key.commit);
+}
+
+qint64 heapBytes(const ChangedFile &file)
+{
+    return heapBytes(file.path) + heapBytes(file.from);
+}
+
+qint64 heapBytes(const ChangeCommit &commit)
+{
+    return heapBytes(commit.hash) + heapBytes(commit.subject) + heapBytes(commit.at);
+}
+
+qint64 heapBytes(const ChangesList &list)
+{
+    return heapBytes(list.sessionId) + heapBytes(list.commit) + heapBytes(list.files) + heapBytes(list.commits);
+}
+
+qint64 heapBytes(const DiffLine &line)
+{
+    return heapBytes(line.text);
+}
+
+qint64 heapBytes(const FileDiff &diff)
+{
+    return heapBytes(diff.sessionId) + heapBytes(diff.path) + heapBytes(diff.commit) + heapBytes(diff.lines);
+}
+
+namespace {
+
+// A path stays whole (a diff is asked for by it); only one no file system could hold is cut.
+void capFiles(std::vector<ChangedFile> &files)
+{
+    for (ChangedFile &file : files) {
+        held::cap(file.path);
+        held::cap(file.from);
+    }
+}
+
+} // namespace
+
 // Its requests wait for no answer and carry no id.
-MacChanges::MacChanges(QObject *parent) : LinkClient(QString(), std::chrono::milliseconds::zero(), parent) {}
+MacChanges::MacChanges(QObject *parent) : LinkClient(QString(), std::chrono::milliseconds::zero(), parent)
+{
+    keepsIn(m_lists);
+    keepsIn(m_commitFiles);
+    keepsIn(m_diffs);
+}
+
+// What the tab that asked last shows is kept. Anything else is forgotten with its request when
+// the budget asks, and its tab asks again when it is shown.
+HeldStore<QString, ChangesList>::Rules MacChanges::listRules()
+{
+    return {
+        .name = QStringLiteral("changes lists"),
+        .cap =
+            [](ChangesList &list) {
+                capFiles(list.files);
+                if (list.commits)
+                    for (ChangeCommit &commit : *list.commits) {
+                        held::cap(commit.hash, LinkBudget::kMaxLineChars);
+                        held::cap(commit.subject, LinkBudget::kMaxLineChars);
+                    }
+            },
+        .shows = [this](const QString &sessionId) { return shows(sessionId); },
+        .gaveBack =
+            [this](const QString &sessionId) {
+                m_askedLists.erase(sessionId);
+                emit listsChanged();
+            },
+    };
+}
+
+HeldStore<QString, MacChanges::CommitFiles>::Rules MacChanges::commitRules()
+{
+    return {
+        .name = QStringLiteral("changes commits"),
+        .cap =
+            [](CommitFiles &commits) {
+                for (auto &[commit, files] : commits)
+                    capFiles(files);
+            },
+        .shows = [this](const QString &sessionId) { return shows(sessionId); },
+        .gaveBack =
+            [this](const QString &sessionId) {
+                std::erase_if(m_askedCommits, [&](const auto &asked) { return asked.first == sessionId; });
+                emit commitFilesChanged();
+            },
+    };
+}
+
+HeldStore<MacChanges::DiffKey, FileDiff>::Rules MacChanges::diffRules()
+{
+    return {
+        .name = QStringLiteral("changes diffs"),
+        .cap =
+            [](FileDiff &diff) {
+                for (DiffLine &line : diff.lines)
+                    held::cap(line.text);
+            },
+        .shows = [this](const DiffKey &key) { return shows(key.sessionId); },
+        .gaveBack =
+            [this](const DiffKey &key) {
+                m_askedDiffs.erase(key);
+                emit diffsChanged();
+            },
+    };
+}
 
 std::optional<QString> MacChanges::lastAsked(const QString &type) const
 {
@@ -67,12 +184,10 @@ void MacChanges::received(const ChangesList &list)
         return;
     dropRefusal(list.sessionId);
     if (list.commit) {
-        m_commitFiles[list.sessionId][*list.commit] = list.files;
-        charge(CommitRef {list.sessionId, *list.commit}, quorvel::heldBytes(list.files));
+        m_commitFiles.change(list.sessionId, [&](CommitFiles &commits) { commits[*list.commit] = list.files; });
         emit commitFilesChanged();
     } else {
-        m_lists[list.sessionId] = list;
-        charge(ListRef {list.sessionId}, quorvel::heldBytes(list));
+        m_lists.put(list.sessionId, list);
         emit listsChanged();
     }
 }
@@ -83,8 +198,7 @@ void MacChanges::received(const FileDiff &diff)
     if (!m_askedDiffs.count(key))
         return;
     dropRefusal(diff.sessionId);
-    m_diffs[key] = diff;
-    charge(key, quorvel::heldBytes(diff));
+    m_diffs.put(key, diff);
     emit diffsChanged();
 }
 
@@ -107,27 +221,12 @@ void MacChanges::reset(const QString &sessionId)
     m_askedLists.erase(sessionId);
     std::erase_if(m_askedCommits, [&](const auto &asked) { return asked.first == sessionId; });
     std::erase_if(m_askedDiffs, [&](const DiffKey &key) { return key.sessionId == sessionId; });
-    charge(ListRef {sessionId}, 0);
-    if (m_lists.erase(sessionId) > 0)
+    if (m_lists.erase(sessionId))
         emit listsChanged();
-    if (const auto commits = m_commitFiles.find(sessionId); commits != m_commitFiles.end()) {
-        for (const auto &entry : commits->second)
-            charge(CommitRef {sessionId, entry.first}, 0);
-        m_commitFiles.erase(commits);
+    if (m_commitFiles.erase(sessionId))
         emit commitFilesChanged();
-    }
     dropRefusal(sessionId);
-    bool removed = false;
-    for (auto it = m_diffs.begin(); it != m_diffs.end();) {
-        if (it->first.sessionId == sessionId) {
-            charge(it->first, 0);
-            it = m_diffs.erase(it);
-            removed = true;
-        } else {
-            ++it;
-        }
-    }
-    if (removed)
+    if (m_diffs.eraseIf([&](const DiffKey &key, const FileDiff &) { return key.sessionId == sessionId; }) > 0)
         emit diffsChanged();
 }
 
@@ -159,65 +258,6 @@ void MacChanges::sessionGone(const QString &sessionId)
 void MacChanges::dropConnectionState()
 {
     // Requests are fire-and-forget: what was cached stays until an answer replaces it.
-}
-
-QString MacChanges::keyOf(const Held &held)
-{
-    if (const auto *list = std::get_if<ListRef>(&held))
-        return QStringLiteral("list\n") + list->sessionId;
-    if (const auto *commit = std::get_if<CommitRef>(&held))
-        return QStringLiteral("commit\n") + commit->first + QLatin1Char('\n') + commit->second;
-    const DiffKey &diff = std::get<DiffKey>(held);
-    return QStringLiteral("diff\n") + diff.sessionId + QLatin1Char('\n') + diff.path + QLatin1Char('\n') + diff.commit.value_or(QString());
-}
-
-void MacChanges::charge(const Held &held, qint64 bytes)
-{
-    const QString key = keyOf(held);
-    if (bytes > 0)
-        m_charged.insert_or_assign(key, held);
-    else
-        m_charged.erase(key);
-    hold(key, bytes);
-}
-
-// The tab that shows changes is the one that asked last: what it shows is kept. Anything else
-// is forgotten with its request, and its tab asks again when it is shown.
-bool MacChanges::dropHeld(const QString &key)
-{
-    const auto charged = m_charged.find(key);
-    if (charged == m_charged.end()) {
-        hold(key, 0);
-        return false;
-    }
-    const Held held = charged->second;
-    if (const auto *list = std::get_if<ListRef>(&held)) {
-        if (list->sessionId == m_lastAsked)
-            return false;
-        m_askedLists.erase(list->sessionId);
-        m_lists.erase(list->sessionId);
-        charge(held, 0);
-        emit listsChanged();
-        return true;
-    }
-    if (const auto *commit = std::get_if<CommitRef>(&held)) {
-        if (commit->first == m_lastAsked)
-            return false;
-        m_askedCommits.erase(*commit);
-        if (const auto commits = m_commitFiles.find(commit->first); commits != m_commitFiles.end())
-            commits->second.erase(commit->second);
-        charge(held, 0);
-        emit commitFilesChanged();
-        return true;
-    }
-    const DiffKey &diff = std::get<DiffKey>(held);
-    if (diff.sessionId == m_lastAsked)
-        return false;
-    m_askedDiffs.erase(diff);
-    m_diffs.erase(diff);
-    charge(held, 0);
-    emit diffsChanged();
-    return true;
 }
 
 } // namespace quorvel

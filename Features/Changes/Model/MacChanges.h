@@ -4,6 +4,7 @@
 // requests are fire-and-forget; an answer, whenever it comes, replaces what was cached.
 
 #include "Protocol/ChangesRecords.h"
+#include "Link/HeldStore.h"
 #include "Link/LinkClient.h"
 
 #include <QString>
@@ -12,10 +13,23 @@
 #include <set>
 #include <optional>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace quorvel {
+
+// What a list or a diff owns, field by field: a diff's lines are many small records, which their
+// encoding would count as texts alone.
+qint64 heapBytes(const ChangedFile &file);
+qint64 heapBytes(const ChangeCommit &commit);
+qint64 heapBytes(const ChangesList &list);
+qint64 heapBytes(const DiffLine &line);
+qint64 heapBytes(const FileDiff &diff);
+template <>
+inline constexpr bool held::kCountsFields<ChangedFile> = true;
+template <>
+inline constexpr bool held::kCountsFields<ChangeCommit> = true;
+template <>
+inline constexpr bool held::kCountsFields<DiffLine> = true;
 
 class MacChanges : public LinkClient {
     Q_OBJECT
@@ -29,15 +43,21 @@ public:
         static DiffKey of(const FileDiff &diff) { return {diff.sessionId, diff.path, diff.commit}; }
         bool operator==(const DiffKey &) const = default;
         bool operator<(const DiffKey &other) const;
+
+        // What a diff is charged under, and what its key owns.
+        friend QString heldKeyText(const DiffKey &key);
+        friend qint64 heapBytes(const DiffKey &key);
     };
+    // A session's commits, each with its files.
+    using CommitFiles = std::map<QString, std::vector<ChangedFile>>;
 
     explicit MacChanges(QObject *parent = nullptr);
 
     void setOffered(bool offered);
 
-    const std::map<QString, ChangesList> &lists() const { return m_lists; }
-    const std::map<QString, std::map<QString, std::vector<ChangedFile>>> &commitFiles() const { return m_commitFiles; }
-    const std::map<DiffKey, FileDiff> &diffs() const { return m_diffs; }
+    const std::map<QString, ChangesList> &lists() const { return m_lists.all(); }
+    const std::map<QString, CommitFiles> &commitFiles() const { return m_commitFiles.all(); }
+    const std::map<DiffKey, FileDiff> &diffs() const { return m_diffs.all(); }
     const std::map<QString, QString> &refusals() const { return m_refusals; }
     // The session of the most recent request sent, of any type.
     const std::optional<QString> &lastAsked() const { return m_lastAsked; }
@@ -70,23 +90,12 @@ signals:
 
 protected:
     void dropConnectionState() override;
-    bool dropHeld(const QString &key) override;
 
 private:
-    // What one charge to the link's budget is for: a session's list, a commit's files, a diff.
-    struct ListRef {
-        QString sessionId;
-    };
-    using CommitRef = std::pair<QString, QString>; // the session, the commit
-    using Held = std::variant<ListRef, CommitRef, DiffKey>;
-    static QString keyOf(const Held &held);
-    // Charges what is kept for `held` (0 when nothing is), under its key.
-    void charge(const Held &held, qint64 bytes);
+    // The tab that asked last shows the session's changes.
+    bool shows(const QString &sessionId) const { return sessionId == m_lastAsked; }
     void dropRefusal(const QString &sessionId);
 
-    std::map<QString, ChangesList> m_lists;
-    std::map<QString, std::map<QString, std::vector<ChangedFile>>> m_commitFiles;
-    std::map<DiffKey, FileDiff> m_diffs;
     std::map<QString, QString> m_refusals;
     std::optional<QString> m_lastAsked;
     // A refusal answers a request of its own type: it is filed under that type's latest session.
@@ -96,9 +105,14 @@ private:
     std::set<QString> m_askedLists;
     std::set<std::pair<QString, QString>> m_askedCommits;
     std::set<DiffKey> m_askedDiffs;
-    // What each key charged to the budget holds, so that the budget's asking for a key back
-    // finds it at once.
-    std::map<QString, Held> m_charged;
+
+    HeldStore<QString, ChangesList>::Rules listRules();
+    HeldStore<QString, CommitFiles>::Rules commitRules();
+    HeldStore<DiffKey, FileDiff>::Rules diffRules();
+    HeldStore<QString, ChangesList> m_lists {sharedBudget(), listRules()};
+    // By session: a session's commits show together, in its tab.
+    HeldStore<QString, CommitFiles> m_commitFiles {sharedBudget(), commitRules()};
+    HeldStore<DiffKey, FileDiff> m_diffs {sharedBudget(), diffRules()};
 };
 
 } // namespace quorvel

@@ -9,10 +9,52 @@
 
 namespace quorvel {
 
+namespace {
+
+// The one key the thread is kept under: the computer has one thread.
+const QString &threadKey()
+{
+    static const QString key = QStringLiteral("thread");
+    return key;
+}
+
+} // namespace
+
+qint64 heapBytes(const CommandCenterEntry &entry)
+{
+    return heapBytes(entry.id) + heapBytes(entry.at) + heapBytes(entry.kind) + heapBytes(entry.text) + heapBytes(entry.session)
+        + heapBytes(entry.title) + heapBytes(entry.choices) + heapBytes(entry.highlights);
+}
+
 // Its words are answered by entries in the thread, whenever they come: nothing waits by id.
 MacCommandCenterThread::MacCommandCenterThread(QObject *parent) : LinkClient(QString(), std::chrono::milliseconds::zero(), parent)
 {
-    trimsHeldWith([this](const QString &, qint64 share) { return trimHeld(share); });
+    keepsIn(m_thread);
+}
+
+// The thread's page shows its newest entries, so the thread is never given back whole; past the
+// budget it keeps its end, at most kShownEntries, within its share. The older entries are the
+// service's to keep, and come again with the next thread the page asks for.
+HeldStore<QString, std::vector<CommandCenterEntry>>::Rules MacCommandCenterThread::threadRules()
+{
+    return {
+        .name = QStringLiteral("command center thread"),
+        .cap = &MacCommandCenterThread::capEntries,
+        .shows = [](const QString &) { return true; },
+        .gaveBack =
+            [this](const QString &) {
+                emit entriesChanged();
+                changed();
+            },
+        .trim = [](std::vector<CommandCenterEntry> &entries, qint64 share) { return held::keepNewest(entries, share, 1, kShownEntries); },
+    };
+}
+
+const std::vector<CommandCenterEntry> &MacCommandCenterThread::entries() const
+{
+    static const std::vector<CommandCenterEntry> none;
+    const auto *entries = m_thread.find(threadKey());
+    return entries ? *entries : none;
 }
 
 void MacCommandCenterThread::changed()
@@ -34,12 +76,8 @@ void MacCommandCenterThread::setOffered(bool offered)
         return;
     }
     setIfChanged(m_date, std::optional<QString>(), this, &MacCommandCenterThread::dateChanged);
-    if (!m_entries.empty()) {
-        for (const CommandCenterEntry &e : m_entries)
-            hold(e.id, 0);
-        m_entries.clear();
+    if (m_thread.erase(threadKey()))
         emit entriesChanged();
-    }
     setBusy(false);
     setIfChanged(m_agent, std::optional<AgentKind>(), this, &MacCommandCenterThread::agentChanged);
     if (!m_says.waiting.empty()) {
@@ -92,15 +130,14 @@ void MacCommandCenterThread::received(const CommandCenterThread &thread)
 {
     setIfChanged(m_date, std::optional<QString>(thread.date), this, &MacCommandCenterThread::dateChanged);
     std::vector<CommandCenterEntry> entries = thread.entries;
-    if (entries.size() > kMaxEntries)
-        entries.erase(entries.begin(), entries.end() - qsizetype(kMaxEntries));
-    for (CommandCenterEntry &e : entries)
-        capEntry(e);
-    for (const CommandCenterEntry &e : m_entries)
-        hold(e.id, 0);
-    for (const CommandCenterEntry &e : entries)
-        hold(e.id, quorvel::heldBytes(e));
-    setIfChanged(m_entries, std::move(entries), this, &MacCommandCenterThread::entriesChanged);
+    capEntries(entries);
+    if (entries != this->entries()) {
+        if (entries.empty())
+            m_thread.erase(threadKey());
+        else
+            m_thread.put(threadKey(), std::move(entries));
+        emit entriesChanged();
+    }
     setBusy(thread.busy);
     setIfChanged(m_agent, thread.agent, this, &MacCommandCenterThread::agentChanged);
     // Words the service has not recorded go out again, in queue order.
@@ -116,24 +153,15 @@ void MacCommandCenterThread::received(const CommandCenterThread &thread)
 
 void MacCommandCenterThread::received(const CommandCenterEntry &given)
 {
-    CommandCenterEntry entry = given;
-    capEntry(entry);
-    hold(entry.id, quorvel::heldBytes(entry));
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CommandCenterEntry &e) { return e.id == entry.id; });
-    if (it != m_entries.end()) {
-        *it = entry;
-    } else {
-        m_entries.push_back(entry);
-        // The newest entries are kept; the thread's start is the service's to keep.
-        if (m_entries.size() > kMaxEntries) {
-            const auto end = m_entries.end() - qsizetype(kMaxEntries);
-            for (auto e = m_entries.begin(); e != end; ++e)
-                hold(e->id, 0);
-            m_entries.erase(m_entries.begin(), end);
-        }
-    }
+    m_thread.change(threadKey(), [&](std::vector<CommandCenterEntry> &entries) {
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const CommandCenterEntry &e) { return e.id == given.id; });
+        if (it != entries.end())
+            *it = given;
+        else
+            entries.push_back(given);
+    });
     emit entriesChanged();
-    removeSay(entry.id);
+    removeSay(given.id);
     changed();
 }
 
@@ -183,47 +211,17 @@ void MacCommandCenterThread::dropConnectionState()
         setBusy(false);
 }
 
-void MacCommandCenterThread::capEntry(CommandCenterEntry &entry)
+// The newest entries are kept; the thread's start is the service's to keep.
+void MacCommandCenterThread::capEntries(std::vector<CommandCenterEntry> &entries)
 {
-    LinkBudget::capText(entry.text);
-    LinkBudget::capText(entry.title, LinkBudget::kMaxLineChars);
-}
-
-// The thread's page shows its newest entries; older ones are the service's to keep, and come
-// again with the next thread the page asks for.
-bool MacCommandCenterThread::dropHeld(const QString &id)
-{
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CommandCenterEntry &e) { return e.id == id; });
-    if (it == m_entries.end()) {
-        hold(id, 0);
-        return false;
+    if (entries.size() > kMaxEntries) {
+        entries.erase(entries.begin(), entries.end() - qsizetype(kMaxEntries));
+        entries.shrink_to_fit();
     }
-    if (m_entries.end() - it <= qsizetype(kShownEntries))
-        return false;
-    m_entries.erase(it);
-    hold(id, 0);
-    emit entriesChanged();
-    changed();
-    return true;
-}
-
-// Its entries are its keys, each with its share: the newest stays, and the older ones up to the
-// first that takes more than a share, so what is kept is the thread's end without a gap.
-bool MacCommandCenterThread::trimHeld(qint64 share)
-{
-    if (m_entries.size() < 2)
-        return false;
-    auto from = m_entries.end() - 1;
-    while (from != m_entries.begin() && heldFor((from - 1)->id) <= share)
-        --from;
-    if (from == m_entries.begin())
-        return false;
-    for (auto e = m_entries.begin(); e != from; ++e)
-        hold(e->id, 0);
-    m_entries.erase(m_entries.begin(), from);
-    emit entriesChanged();
-    changed();
-    return true;
+    for (CommandCenterEntry &e : entries) {
+        held::cap(e.text);
+        held::cap(e.title, LinkBudget::kMaxLineChars);
+    }
 }
 
 } // namespace quorvel

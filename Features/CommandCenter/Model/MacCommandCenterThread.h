@@ -4,6 +4,7 @@
 // of its own, the person's typed words on their way to it, the busy flag and the last refusal.
 
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
+#include "Link/HeldStore.h"
 #include "Link/LinkClient.h"
 #include "Protocol/CommandCenterRecords.h"
 #include "Protocol/Session.h"
@@ -17,6 +18,11 @@
 
 namespace quorvel {
 
+// What an entry owns, field by field: the thread counts every entry it keeps on each change.
+qint64 heapBytes(const CommandCenterEntry &entry);
+template <>
+inline constexpr bool held::kCountsFields<CommandCenterEntry> = true;
+
 class MacCommandCenterThread : public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool isBusy READ isBusy WRITE setBusy NOTIFY isBusyChanged)
@@ -24,8 +30,8 @@ class MacCommandCenterThread : public LinkClient {
 public:
     // The most entries of the thread kept here, the newest.
     static constexpr size_t kMaxEntries = 2000;
-    // The newest entries, which its page shows, are kept while each takes no more than its
-    // share of the link's budget (the newest whatever it takes).
+    // The newest entries, which its page shows: past the link's budget the thread keeps at most
+    // these, within its share (the newest whatever it takes).
     static constexpr size_t kShownEntries = 20;
 
     // Typed words queued or sent and not yet recorded as an entry.
@@ -43,11 +49,11 @@ public:
     void setBusy(bool busy);
 
     const std::optional<QString> &date() const { return m_date; }
-    const std::vector<CommandCenterEntry> &entries() const { return m_entries; }
+    const std::vector<CommandCenterEntry> &entries() const;
     const std::optional<AgentKind> &agent() const { return m_agent; }
     const std::vector<Say> &says() const { return m_says.waiting; }
     // The entries' lines, then the waiting words as pending lines.
-    std::vector<CommandCenterLine> lines() const { return CommandCenterLines::lines(m_entries, m_says.waiting, macId()); }
+    std::vector<CommandCenterLine> lines() const { return CommandCenterLines::lines(entries(), m_says.waiting, macId()); }
     const std::optional<QString> &problem() const { return m_problem; }
 
     // Queues typed words; answers the id when they were taken.
@@ -76,18 +82,17 @@ signals:
 
 protected:
     void dropConnectionState() override;
-    bool dropHeld(const QString &id) override;
 
 private:
-    // Keeps the newest entries up to the first older one that takes more than `share`.
-    bool trimHeld(qint64 share);
-    // One entry's texts as kept: LinkBudget's caps.
-    static void capEntry(CommandCenterEntry &entry);
+    // The entries as kept: the newest kMaxEntries, each text within LinkBudget's caps.
+    static void capEntries(std::vector<CommandCenterEntry> &entries);
+    HeldStore<QString, std::vector<CommandCenterEntry>>::Rules threadRules();
     void changed();
     void removeSay(const QString &id);
 
     std::optional<QString> m_date;
-    std::vector<CommandCenterEntry> m_entries;
+    // The thread's entries, oldest first, under one key.
+    HeldStore<QString, std::vector<CommandCenterEntry>> m_thread {sharedBudget(), threadRules()};
     bool m_busy = false;
     std::optional<AgentKind> m_agent;
     CommandCenterSays m_says;

@@ -165,10 +165,4 @@ void MacComments::sessionGone(const QString &sessionId) {}
 
 void MacComments::dropConnectionState() {}
 
-// What it keeps is in its store, which gives back on its own: nothing is charged here.
-bool MacComments::dropHeld(const QString &)
-{
-    return false;
-}
-
 } // namespace quorvel

@@ -58,7 +58,6 @@ signals:
 protected:
     // The threads stay until the next welcome lists the followed links again.
     void dropConnectionState() override;
-    bool dropHeld(const QString &token) override;
 
 private:
     HeldStore<QString, Threads>::Rules threadRules();

@@ -168,10 +168,4 @@ void MacHighlights::sessionGone(const QString &sessionId) {}
 
 void MacHighlights::dropConnectionState() {}
 
-// What it keeps is in its stores, which give back on their own: nothing is charged here.
-bool MacHighlights::dropHeld(const QString &)
-{
-    return false;
-}
-
 } // namespace quorvel

@@ -70,7 +70,6 @@ signals:
 protected:
     // Pictures had are kept; a load the loss ended is asked for again by the next fetch.
     void dropConnectionState() override;
-    bool dropHeld(const QString &key) override;
 
 private:
     template <class T>

@@ -181,13 +181,4 @@ void MacPlans::dropConnectionState()
     // Plan writes wait for no answer: a refusal that never comes leaves nothing waiting.
 }
 
-// A followed session's plan is on screen; one read earlier comes again when it is followed.
-bool MacPlans::dropHeld(const QString &sessionId)
-{
-    if (m_followers.count(sessionId) || !dropFile(sessionId))
-        return false;
-    touch(this, &MacPlans::filesChanged);
-    return true;
-}
-
 } // namespace quorvel

@@ -65,7 +65,6 @@ signals:
 
 protected:
     void dropConnectionState() override;
-    bool dropHeld(const QString &sessionId) override;
 
 private:
     bool removeRefusal(const QString &sessionId);

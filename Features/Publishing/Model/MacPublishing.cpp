@@ -139,10 +139,4 @@ void MacPublishing::sessionGone(const QString &sessionId) {}
 
 void MacPublishing::dropConnectionState() {}
 
-// What it keeps is in its store: nothing is charged here.
-bool MacPublishing::dropHeld(const QString &)
-{
-    return false;
-}
-
 } // namespace quorvel

@@ -63,7 +63,6 @@ signals:
 protected:
     // The links stay until the next welcome refreshes them.
     void dropConnectionState() override;
-    bool dropHeld(const QString &key) override;
 
 private:
     // The one list, under one key, while the service has sent one: the publishing menu shows it.

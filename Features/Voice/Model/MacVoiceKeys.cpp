@@ -59,12 +59,6 @@ void MacVoiceKeys::setProviders(std::optional<std::vector<VoiceProviderInfo>> pr
     emit providersChanged();
 }
 
-// What it keeps is in its store: nothing is charged here.
-bool MacVoiceKeys::dropHeld(const QString &)
-{
-    return false;
-}
-
 QString MacVoiceKeys::tokenKey(const QString &provider, const QString &use, const std::optional<QString> &model)
 {
     return provider + QLatin1Char('|') + use + QLatin1Char('|') + model.value_or(QString());

@@ -90,7 +90,6 @@ signals:
 protected:
     // The providers and kept tokens were the connection's.
     void dropConnectionState() override;
-    bool dropHeld(const QString &key) override;
 
 private:
     struct TokenRequest {
