@@ -63,4 +63,9 @@ export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 # lateness run alone.
 cores=$(nproc)
 if [ "$cores" -le 4 ]; then jobs=$((cores * 2)); else jobs=$cores; fi
+# A new build folder has not timed its tests yet: it starts from the times of a run on two cores
+# (tests/ctest-costs.txt), so that the longest tests start first and none of them is left to run
+# alone at the end. CTest keeps its own times from then on.
+costs=Testing/Temporary/CTestCostData.txt
+if [ ! -f "$costs" ]; then mkdir -p Testing/Temporary && cp "$here/tests/ctest-costs.txt" "$costs"; fi
 ctest --output-on-failure -j "$jobs" --timeout 900
