@@ -312,6 +312,8 @@ public:
         std::function<void(const QString &key)> gaveBack;
         // What a key the window does not show keeps of its values, the oldest.
         size_t hiddenKeeps = 0;
+        // A shown key is cut, when the budget asks, to those and its newest within its share;
+        // without, a shown key shows whole.
         bool trims = false;
         // Whether `now` takes what `was` took: a new list whose values differ from the ones they
         // replace only so is charged as before, without counting them again.
