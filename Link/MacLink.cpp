@@ -310,13 +310,12 @@ void MacLink::lossHandling()
     // next welcome or shows them closed, so an answer given meanwhile is not lost.
     // Only what the store holds is marked: a mark or an answer of a prompt it no longer holds goes.
     std::set<QString> held;
-    for (const Prompt &p : m_prompts.all)
+    for (const Prompt &p : m_prompts)
         held.insert(p.promptId);
     std::erase_if(m_heldAnswers, [&](const auto &answer) { return !held.count(answer.first); });
     m_heldOver = std::move(held);
     ++m_heldOverGeneration;
     m_earlyPrompts.clear();
-    m_budget->releaseAll(m_held.earlyPrompts);
     emit promptsChanged();
     m_answering.clear();
     emit answeringChanged();
@@ -371,25 +370,22 @@ void MacLink::sortSessions(std::vector<Session> &sessions)
 
 void MacLink::sessionsWereChanged(const std::vector<Session> &before)
 {
-    if (before != m_sessions)
+    if (before != m_sessions.list())
         emit sessionsChangedFrom(before);
 }
 
 void MacLink::storeSessions(std::vector<Session> sessions)
 {
-    if (sessions == m_sessions)
+    const std::optional<std::vector<Session>> before = m_sessions.assign(std::move(sessions));
+    if (!before)
         return;
-    std::vector<Session> before = std::exchange(m_sessions, std::move(sessions));
-    chargeSessions(before);
     emit sessionsChanged();
-    sessionsWereChanged(before);
+    sessionsWereChanged(*before);
 }
 
 void MacLink::changeSessions(const std::function<void(std::vector<Session> &)> &change)
 {
-    std::vector<Session> before = m_sessions;
-    change(m_sessions);
-    chargeSessions(before);
+    const std::vector<Session> before = m_sessions.changeAsWritten(change);
     emit sessionsChanged();
     sessionsWereChanged(before);
 }
@@ -472,8 +468,7 @@ void MacLink::applyActivity(const QString &sessionId, const std::vector<Activity
 
 void MacLink::addPrompt(const Prompt &prompt)
 {
-    m_prompts.add(prompt);
-    chargePrompts(prompt.sessionId);
+    m_prompts.changeKey(prompt.sessionId, [&](OpenPrompts &open) { open.add(prompt); });
     emit promptsChanged();
 }
 

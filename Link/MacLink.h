@@ -183,7 +183,7 @@ public:
     void dispatch(const DaemonFrame &frame);
 
     // ---- sessions and their views ---------------------------------------------------------------
-    const std::vector<Session> &sessions() const { return m_sessions; }
+    const std::vector<Session> &sessions() const { return m_sessions.list(); }
     bool hasListed() const { return m_hasListed; }
     const std::optional<std::vector<QString>> &groupOrder() const { return keptList(m_groupOrder); }
     const std::map<QString, Screen> &screens() const { return m_screens.all(); }
@@ -199,13 +199,13 @@ public:
     // What the service's frames left here, in bytes (LinkBudget); the feature clients charge it too.
     LinkBudget &budget() const { return *m_budget; }
     // Prompts held until their session is listed.
-    const std::vector<Prompt> &earlyPrompts() const { return m_earlyPrompts; }
+    const std::vector<Prompt> &earlyPrompts() const { return m_earlyPrompts.all(); }
 
     // Unsent composer text per session; one object for the link's whole life.
     SessionDrafts *drafts() const { return m_drafts; }
 
     // ---- prompts and input ----------------------------------------------------------------------
-    const OpenPrompts &prompts() const { return m_prompts; }
+    const OpenPrompts &prompts() const { return m_prompts.list(); }
     const std::set<QString> &answering() const { return m_answering; }
     // A prompt that was open when the connection was lost stays listed, marked, until the
     // service sends it again after a welcome (then it is live) or shows it closed (then it
@@ -471,9 +471,9 @@ private:
     // A list the service sends whole (group order, conversations, limits), kept under one key
     // while it is known: the sidebar, the menus and the limits page show it whole.
     template <class T>
-    using HeldList = HeldStore<QString, std::optional<std::vector<T>>>;
+    using WholeList = HeldStore<QString, std::optional<std::vector<T>>>;
     template <class T>
-    typename HeldList<T>::Rules listRules(const QString &name, void (MacLink::*changed)())
+    typename WholeList<T>::Rules listRules(const QString &name, void (MacLink::*changed)())
     {
         return {
             .name = name,
@@ -484,14 +484,14 @@ private:
         };
     }
     template <class T>
-    static const std::optional<std::vector<T>> &keptList(const HeldList<T> &store)
+    static const std::optional<std::vector<T>> &keptList(const WholeList<T> &store)
     {
         static const std::optional<std::vector<T>> unknown;
         const auto *kept = store.find(QString());
         return kept ? *kept : unknown;
     }
     template <class T>
-    bool writeList(HeldList<T> &store, std::type_identity_t<std::optional<std::vector<T>>> value, void (MacLink::*changed)())
+    bool writeList(WholeList<T> &store, std::type_identity_t<std::optional<std::vector<T>>> value, void (MacLink::*changed)())
     {
         if (keptList(store) == value)
             return false;
@@ -543,14 +543,11 @@ private:
     void noteGivenBack(const QString &sessionId);
     // A screen or scrollback given back by its store.
     void gaveBackScreen(const QString &sessionId);
-    // The budget's charges, again for what changed.
-    // Only the sessions that differ from `before` are counted again.
-    void chargeSessions(const std::vector<Session> &before);
-    void chargePrompts(const QString &sessionId);
-    void chargeEarlyPrompts();
     void openAccounts();
     // One entry's texts as kept: LinkBudget's caps.
     static void capSession(Session &session);
+    // A re-listed session that takes what it took before.
+    static bool sameFootprint(const Session &was, const Session &now);
     static void capPrompt(Prompt &prompt);
     static void capActivity(ActivityLog &log);
     static void capScreen(Screen &screen);
@@ -558,6 +555,9 @@ private:
     HeldStore<QString, Screen>::Rules screenRules();
     HeldStore<QString, Scrollback>::Rules scrollbackRules();
     HeldStore<QString, ActivityLog>::Rules activityRules();
+    HeldList<Session>::Rules sessionRules();
+    HeldList<Prompt, OpenPrompts>::Rules promptRules();
+    HeldList<Prompt>::Rules earlyPromptRules();
     // Holds a prompt whose session is not listed yet; adopts those whose session now is.
     void holdEarlyPrompt(const Prompt &prompt);
     void adoptEarlyPrompts();
@@ -595,10 +595,10 @@ private:
     // Shared with the feature clients, which may outlive the link's members while it is taken down.
     std::shared_ptr<LinkBudget> m_budget = std::make_shared<LinkBudget>();
     struct Accounts {
-        LinkBudget::Account sessions = 0, prompts = 0, earlyPrompts = 0, terminals = 0;
+        LinkBudget::Account terminals = 0;
     } m_held;
-    std::vector<Prompt> m_earlyPrompts;
-    std::set<QString> m_chargedSessions;
+    // Prompts held until their session is listed, each under its id.
+    HeldList<Prompt> m_earlyPrompts {m_budget, earlyPromptRules()};
     QNetworkAccessManager *m_network = nullptr;
     bool m_ownsNetwork = false;
 
@@ -622,12 +622,13 @@ private:
     std::unique_ptr<LinkResponder> m_responder;
 
     // sessions and their views
-    std::vector<Session> m_sessions;
+    // Each under its id, in the sidebar's order.
+    HeldList<Session> m_sessions {m_budget, sessionRules()};
     bool m_hasListed = false;
     // Set by a welcome: the outbox waits for the connection's first list of sessions, so that
     // a prompt for a session that did not come back is not sent to an id the service no longer has.
     bool m_flushOnList = false;
-    HeldList<QString> m_groupOrder {m_budget, listRules<QString>(QStringLiteral("group order"), &MacLink::groupOrderChanged)};
+    WholeList<QString> m_groupOrder {m_budget, listRules<QString>(QStringLiteral("group order"), &MacLink::groupOrderChanged)};
     HeldStore<QString, Screen> m_screens {m_budget, screenRules()};
     HeldStore<QString, ActivityLog> m_activity {m_budget, activityRules()};
     HeldStore<QString, Scrollback> m_scrollbacks {m_budget, scrollbackRules()};
@@ -643,7 +644,8 @@ private:
     SessionDrafts *m_drafts = nullptr;
 
     // prompts and input
-    OpenPrompts m_prompts;
+    // Each session's open prompts charged together, under its id.
+    HeldList<Prompt, OpenPrompts> m_prompts {m_budget, promptRules()};
     std::set<QString> m_answering;
     // The person's answer alone: the prompt it answers is the store's, and the one the service
     // sends again is what it goes with.
@@ -663,7 +665,7 @@ private:
     bool m_acknowledgesInput = false;
 
     // conversations and capabilities
-    HeldList<Conversation> m_conversations {m_budget,
+    WholeList<Conversation> m_conversations {m_budget,
         listRules<Conversation>(QStringLiteral("conversations"), &MacLink::conversationsChanged)};
     bool m_hasConversations = false;
     bool m_deletesConversations = false;
@@ -677,7 +679,7 @@ private:
 
     TermStreams *m_terms = nullptr;
 
-    HeldList<PlanLimit> m_limits {m_budget, listRules<PlanLimit>(QStringLiteral("limits"), &MacLink::limitsChanged)};
+    WholeList<PlanLimit> m_limits {m_budget, listRules<PlanLimit>(QStringLiteral("limits"), &MacLink::limitsChanged)};
     std::optional<PushState> m_pushState;
     std::optional<PushRegistration> m_pushRegistration;
     std::optional<BoardRegistrationState> m_boardState;

@@ -12,16 +12,6 @@
 
 namespace quorvel {
 
-namespace {
-
-// What a prompt takes, as the prompt store and the early prompts charge it.
-qint64 footprintOf(const Prompt &prompt)
-{
-    return heldBytes(prompt);
-}
-
-} // namespace
-
 void MacLink::gaveBackScreen(const QString &sessionId)
 {
     noteGivenBack(sessionId);
@@ -72,63 +62,56 @@ void MacLink::openAccounts()
     QPointer<MacLink> self(this);
     // What the socket holds for the peer to take (answers, pongs) counts with the stores.
     budget.countQueuedWrites([self]() -> qint64 { return self && self->m_connection ? self->m_connection->pendingWriteBytes() : 0; });
-    const auto kept = [](const QString &) { return false; };
-    // The list the sidebar shows whole.
-    m_held.sessions = budget.open({QStringLiteral("sessions"), kept});
-    // Capped on their own (kMaxEarlyPrompts, kMaxEarlyPromptBytes): nothing shows them yet, and
-    // each is shown once its session is listed.
-    m_held.earlyPrompts = budget.open({QStringLiteral("early prompts"), kept});
     // Output a shown terminal has not parsed yet: it reaches its screen, every byte, so it is
     // never dropped; the connection reads no further while it and the backlog are too much.
-    m_held.terminals = budget.open({QStringLiteral("terminal output"), kept});
+    m_held.terminals = budget.open({QStringLiteral("terminal output"), [](const QString &) { return false; }});
+}
 
-    // A session not shown keeps the prompt its card shows, its oldest; the others are the
-    // service's to send again on the next connection. A shown one keeps that one too, and its
-    // newest within its share: the prompts it drops are still open at the service, which sends
-    // them again, and the card counts the waiting ones from what is kept.
-    m_held.prompts = budget.open({QStringLiteral("prompts"),
-        [self](const QString &sessionId) {
-            if (!self || self->showsSession(sessionId))
-                return false;
-            auto &all = self->m_prompts.all;
-            bool first = true;
-            const auto dropped = std::erase_if(all, [&](const Prompt &p) {
-                if (p.sessionId != sessionId)
-                    return false;
-                return !std::exchange(first, false);
-            });
-            if (dropped == 0)
-                return false;
-            self->noteGivenBack(sessionId);
-            self->chargePrompts(sessionId);
-            emit self->promptsChanged();
-            return true;
-        },
-        [self](const QString &sessionId, qint64 share) {
-            if (!self)
-                return false;
-            auto &all = self->m_prompts.all;
-            const auto oldest = std::find_if(all.begin(), all.end(), [&](const Prompt &p) { return p.sessionId == sessionId; });
-            if (oldest == all.end())
-                return false;
-            // From the newest back, while they fit; the oldest stays whatever it costs.
-            std::set<QString> kept {oldest->promptId};
-            qint64 bytes = footprintOf(*oldest);
-            for (auto p = all.rbegin(); p != all.rend(); ++p) {
-                if (p->sessionId != sessionId || kept.count(p->promptId))
-                    continue;
-                bytes += footprintOf(*p);
-                if (kept.size() > 1 && bytes > share)
-                    break;
-                kept.insert(p->promptId);
-            }
-            const auto dropped = std::erase_if(all, [&](const Prompt &p) { return p.sessionId == sessionId && !kept.count(p.promptId); });
-            if (dropped == 0)
-                return false;
-            self->chargePrompts(sessionId);
-            emit self->promptsChanged();
-            return true;
-        }});
+// The list the sidebar shows whole: never given back.
+HeldList<Session>::Rules MacLink::sessionRules()
+{
+    return {
+        .name = QStringLiteral("sessions"),
+        .key = [](const Session &s) { return s.id; },
+        .cap = &MacLink::capSession,
+        .shows = [](const QString &) { return true; },
+        .gaveBack = [this](const QString &) { emit sessionsChanged(); },
+        .sameBytes = &MacLink::sameFootprint,
+    };
+}
+
+// A session not shown keeps the prompt its card shows, its oldest; the others are the
+// service's to send again on the next connection. A shown one keeps that one too, and its
+// newest within its share: the prompts it drops are still open at the service, which sends
+// them again, and the card counts the waiting ones from what is kept.
+HeldList<Prompt, OpenPrompts>::Rules MacLink::promptRules()
+{
+    return {
+        .name = QStringLiteral("prompts"),
+        .key = [](const Prompt &p) { return p.sessionId; },
+        .cap = &MacLink::capPrompt,
+        .shows = [this](const QString &sessionId) { return showsSession(sessionId); },
+        .gaveBack =
+            [this](const QString &sessionId) {
+                noteGivenBack(sessionId);
+                emit promptsChanged();
+            },
+        .hiddenKeeps = 1,
+        .trims = true,
+    };
+}
+
+// Capped on their own (kMaxEarlyPrompts, kMaxEarlyPromptBytes): nothing shows them yet, and
+// each is shown once its session is listed.
+HeldList<Prompt>::Rules MacLink::earlyPromptRules()
+{
+    return {
+        .name = QStringLiteral("early prompts"),
+        .key = [](const Prompt &p) { return p.promptId; },
+        .cap = &MacLink::capPrompt,
+        .shows = [](const QString &) { return true; },
+        .gaveBack = [this](const QString &) { emit promptsChanged(); },
+    };
 }
 
 bool MacLink::showsSession(const QString &sessionId) const
@@ -190,10 +173,12 @@ bool sameDateShape(const QDateTime &a, const QDateTime &b)
     return shape(a) == shape(b);
 }
 
+} // namespace
+
 // Whether `now` costs what `was` cost: they differ at most in numbers and dates, whose
 // estimate does not depend on their value. A re-listing that renumbers a group's order or
 // moves a date then costs no encoding of each session again.
-bool sameFootprint(const Session &was, const Session &now)
+bool MacLink::sameFootprint(const Session &was, const Session &now)
 {
     if (was.order.has_value() != now.order.has_value() || !sameDateShape(was.statusSince, now.statusSince)
         || !sameDateShape(was.createdAt, now.createdAt) || was.resumedAt.has_value() != now.resumedAt.has_value()
@@ -207,72 +192,28 @@ bool sameFootprint(const Session &was, const Session &now)
     return moved == was;
 }
 
-} // namespace
-
-void MacLink::chargeSessions(const std::vector<Session> &before)
-{
-    QHash<QString, const Session *> was;
-    was.reserve(qsizetype(before.size()));
-    for (const Session &s : before)
-        was.insert(s.id, &s);
-    std::set<QString> listed;
-    for (const Session &s : m_sessions) {
-        listed.insert(s.id);
-        const auto it = was.constFind(s.id);
-        const qint64 held = m_budget->charged(m_held.sessions, s.id);
-        if (it != was.constEnd() && held != 0 && **it == s)
-            continue;
-        // A changed session is charged again, as the most recent, whatever it costs.
-        m_budget->charge(m_held.sessions, s.id, it != was.constEnd() && held != 0 && sameFootprint(**it, s) ? held : heldBytes(s));
-    }
-    std::vector<QString> gone;
-    for (const QString &key : m_chargedSessions)
-        if (!listed.count(key))
-            gone.push_back(key);
-    for (const QString &key : gone)
-        m_budget->release(m_held.sessions, key);
-    m_chargedSessions = std::move(listed);
-}
-
-void MacLink::chargePrompts(const QString &sessionId)
-{
-    qint64 bytes = 0;
-    for (const Prompt &p : m_prompts.all)
-        if (p.sessionId == sessionId)
-            bytes += footprintOf(p);
-    m_budget->charge(m_held.prompts, sessionId, bytes);
-}
-
-void MacLink::chargeEarlyPrompts()
-{
-    qint64 bytes = 0;
-    for (const Prompt &p : m_earlyPrompts)
-        bytes += footprintOf(p);
-    m_budget->charge(m_held.earlyPrompts, QString(), bytes);
-}
-
 void MacLink::capSession(Session &session)
 {
-    LinkBudget::capText(session.name, LinkBudget::kMaxLineChars);
-    LinkBudget::capText(session.lastLine, LinkBudget::kMaxLineChars);
-    LinkBudget::capText(session.title, LinkBudget::kMaxLineChars);
-    LinkBudget::capText(session.summary, LinkBudget::kMaxLineChars);
-    LinkBudget::capText(session.groupName, LinkBudget::kMaxLineChars);
+    held::cap(session.name, LinkBudget::kMaxLineChars);
+    held::cap(session.lastLine, LinkBudget::kMaxLineChars);
+    held::cap(session.title, LinkBudget::kMaxLineChars);
+    held::cap(session.summary, LinkBudget::kMaxLineChars);
+    held::cap(session.groupName, LinkBudget::kMaxLineChars);
 }
 
 void MacLink::capPrompt(Prompt &prompt)
 {
-    LinkBudget::capText(prompt.tool, LinkBudget::kMaxLineChars);
-    LinkBudget::capText(prompt.detail);
-    LinkBudget::capText(prompt.note);
-    LinkBudget::capText(prompt.plan);
+    held::cap(prompt.tool, LinkBudget::kMaxLineChars);
+    held::cap(prompt.detail);
+    held::cap(prompt.note);
+    held::cap(prompt.plan);
     if (prompt.questions)
         for (Prompt::Question &q : *prompt.questions) {
-            LinkBudget::capText(q.question);
-            LinkBudget::capText(q.header, LinkBudget::kMaxLineChars);
+            held::cap(q.question);
+            held::cap(q.header, LinkBudget::kMaxLineChars);
             for (Prompt::Option &o : q.options) {
-                LinkBudget::capText(o.label, LinkBudget::kMaxLineChars);
-                LinkBudget::capText(o.description);
+                held::cap(o.label, LinkBudget::kMaxLineChars);
+                held::cap(o.description);
             }
         }
 }
@@ -313,41 +254,32 @@ void MacLink::capScrollback(Scrollback &scrollback)
 
 void MacLink::holdEarlyPrompt(const Prompt &prompt)
 {
-    // What the held prompts are charged is their running total.
-    qint64 bytes = m_budget->charged(m_held.earlyPrompts, QString());
-    std::erase_if(m_earlyPrompts, [&](const Prompt &p) {
-        if (p.promptId != prompt.promptId)
-            return false;
-        bytes -= footprintOf(p);
-        return true;
+    m_earlyPrompts.changeKey(prompt.promptId, [&](std::vector<Prompt> &held) {
+        std::erase_if(held, [&](const Prompt &p) { return p.promptId == prompt.promptId; });
+        held.push_back(prompt);
     });
-    m_earlyPrompts.push_back(prompt);
-    bytes += footprintOf(prompt);
     // The oldest go first; the newest always stays.
-    while (m_earlyPrompts.size() > 1 && (m_earlyPrompts.size() > kMaxEarlyPrompts || bytes > kMaxEarlyPromptBytes)) {
-        bytes -= footprintOf(m_earlyPrompts.front());
-        m_earlyPrompts.erase(m_earlyPrompts.begin());
+    while (m_earlyPrompts.size() > 1 && (m_earlyPrompts.size() > kMaxEarlyPrompts || m_earlyPrompts.heldBytes() > kMaxEarlyPromptBytes)) {
+        bool first = true;
+        m_earlyPrompts.eraseIf([&](const Prompt &) { return std::exchange(first, false); });
     }
-    m_budget->charge(m_held.earlyPrompts, QString(), bytes);
 }
 
 void MacLink::adoptEarlyPrompts()
 {
     if (m_earlyPrompts.empty())
         return;
-    std::set<QString> touched;
-    const auto adopted = std::erase_if(m_earlyPrompts, [&](const Prompt &p) {
+    std::vector<Prompt> adopted;
+    m_earlyPrompts.eraseIf([&](const Prompt &p) {
         if (!keepsFramesOf(p.sessionId))
             return false;
-        m_prompts.add(p);
-        touched.insert(p.sessionId);
+        adopted.push_back(p);
         return true;
     });
-    if (adopted == 0)
+    if (adopted.empty())
         return;
-    chargeEarlyPrompts();
-    for (const QString &sessionId : touched)
-        chargePrompts(sessionId);
+    for (const Prompt &p : adopted)
+        m_prompts.changeKey(p.sessionId, [&](OpenPrompts &open) { open.add(p); });
     emit promptsChanged();
 }
 

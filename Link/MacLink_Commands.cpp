@@ -146,7 +146,7 @@ const Session *reported(const DaemonFrame &frame, const QString &sessionId)
 bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector<std::vector<QString>>> answers,
                      std::optional<QString> feedback, std::optional<PlanBuild> build, std::optional<QString> note)
 {
-    if (!isConnected() && m_heldOver.count(prompt.promptId) && m_prompts.prompt(prompt.sessionId)) {
+    if (!isConnected() && m_heldOver.count(prompt.promptId) && m_prompts.list().prompt(prompt.sessionId)) {
         m_heldAnswers[prompt.promptId] = HeldAnswer {allow, std::move(answers), std::move(feedback), build, std::move(note)};
         emit answeringChanged();
         return true;
@@ -173,18 +173,14 @@ bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector
 void MacLink::dropHeldOver(const std::function<bool(const Prompt &)> &gone)
 {
     std::vector<QString> refused;
-    std::set<QString> sessions;
-    const bool dropped = std::erase_if(m_prompts.all, [&](const Prompt &p) {
+    const bool dropped = m_prompts.eraseIf([&](const Prompt &p) {
         if (!m_heldOver.count(p.promptId) || !gone(p))
             return false;
         m_heldOver.erase(p.promptId);
-        sessions.insert(p.sessionId);
         if (m_heldAnswers.erase(p.promptId))
             refused.push_back(p.promptId);
         return true;
     }) > 0;
-    for (const QString &sessionId : sessions)
-        chargePrompts(sessionId);
     if (dropped)
         emit promptsChanged();
     if (refused.empty())

@@ -36,8 +36,6 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 error(f);
             } else if constexpr (std::is_same_v<F, D::Sessions>) {
                 std::vector<Session> list = f.sessions;
-                for (Session &s : list)
-                    capSession(s);
                 sortSessions(list);
                 if (list.size() > kMaxSessions) {
                     qCWarning(linkLog).noquote() << m_daemon.name << "listed" << list.size() << "sessions; the first" << kMaxSessions << "are kept";
@@ -100,14 +98,12 @@ void MacLink::dispatch(const DaemonFrame &frame)
             } else if constexpr (std::is_same_v<F, D::Prompt>) {
                 // Only the sessions this link follows keep prompts: one for a session not listed
                 // yet waits, a few at most, for the listing that names it.
-                Prompt prompt = f.prompt;
-                capPrompt(prompt);
+                const Prompt &prompt = f.prompt;
                 if (!keepsFramesOf(prompt.sessionId)) {
                     holdEarlyPrompt(prompt);
                     return;
                 }
-                m_prompts.add(prompt);
-                chargePrompts(prompt.sessionId);
+                m_prompts.changeKey(prompt.sessionId, [&](OpenPrompts &open) { open.add(prompt); });
                 // Sent again after a welcome: live, and an answer held for it goes now.
                 m_heldOver.erase(prompt.promptId);
                 const auto held = m_heldAnswers.find(prompt.promptId);
@@ -303,7 +299,7 @@ void MacLink::mergeSession(const Session &session)
 {
     const bool known = std::any_of(m_sessions.begin(), m_sessions.end(), [&](const Session &s) { return s == session; });
     if (!known) {
-        std::vector<Session> list = m_sessions;
+        std::vector<Session> list = m_sessions.list();
         auto it = std::find_if(list.begin(), list.end(), [&](const Session &s) { return s.id == session.id; });
         if (it != list.end()) {
             *it = session;
@@ -330,18 +326,11 @@ void MacLink::forgetUnkeptSessions()
     const auto kept = [&](const QString &id) {
         return listed.count(id) || m_subscriptions.count(id) || m_pendingScreens.contains(id) || m_pendingWords.contains(id);
     };
-    std::set<QString> pruned;
-    for (const Prompt &p : m_prompts.all)
-        if (!kept(p.sessionId))
-            pruned.insert(p.sessionId);
     if (m_screens.eraseIf([&](const QString &id, const Screen &) { return !kept(id); }) > 0)
         emit screensChanged();
     if (m_activity.eraseIf([&](const QString &id, const ActivityLog &) { return !kept(id); }) > 0)
         emit activityChanged();
-    const bool prompts = std::erase_if(m_prompts.all, [&](const Prompt &p) { return !kept(p.sessionId); }) > 0;
-    for (const QString &sessionId : pruned)
-        chargePrompts(sessionId);
-    if (prompts)
+    if (m_prompts.eraseIf([&](const Prompt &p) { return !kept(p.sessionId); }) > 0)
         emit promptsChanged();
 }
 
@@ -361,8 +350,7 @@ void MacLink::removeSession(const QString &sessionId)
     });
     forgetSessionViews(sessionId);
     dropHeldOver([&](const Prompt &p) { return p.sessionId == sessionId; });
-    m_prompts.removeAll(sessionId);
-    chargePrompts(sessionId);
+    m_prompts.changeKey(sessionId, [&](OpenPrompts &open) { open.removeAll(sessionId); });
     emit promptsChanged();
     for (const HostedClient &c : std::vector<HostedClient>(m_clients))
         c.client->sessionGone(sessionId);
@@ -373,21 +361,19 @@ void MacLink::removeSession(const QString &sessionId)
 
 void MacLink::promptClosed(const PromptClosed &closed)
 {
-    const auto it = std::find_if(m_prompts.all.begin(), m_prompts.all.end(), [&](const Prompt &p) { return p.promptId == closed.promptId; });
-    if (it != m_prompts.all.end()) {
+    const auto it = std::find_if(m_prompts.begin(), m_prompts.end(), [&](const Prompt &p) { return p.promptId == closed.promptId; });
+    if (it != m_prompts.end()) {
         std::optional<bool> answered;
         const auto sent = m_sent.find(closed.promptId);
         if (sent != m_sent.end())
             answered = sent->second;
         write(m_receipt, PromptReceipt::closing(*it, closed.reason, answered, isMacOs(m_daemon)), &MacLink::receiptChanged);
     }
-    const std::optional<QString> sessionId = it != m_prompts.all.end() ? std::optional<QString>(it->sessionId) : std::nullopt;
+    const std::optional<QString> sessionId = it != m_prompts.end() ? std::optional<QString>(it->sessionId) : std::nullopt;
     dropHeldOver([&](const Prompt &p) { return p.promptId == closed.promptId; });
-    m_prompts.close(closed.promptId);
     if (sessionId)
-        chargePrompts(*sessionId);
-    if (std::erase_if(m_earlyPrompts, [&](const Prompt &p) { return p.promptId == closed.promptId; }) > 0)
-        chargeEarlyPrompts();
+        m_prompts.changeKey(*sessionId, [&](OpenPrompts &open) { open.close(closed.promptId); });
+    m_earlyPrompts.eraseIf([&](const Prompt &p) { return p.promptId == closed.promptId; });
     emit promptsChanged();
     if (m_answering.erase(closed.promptId))
         emit answeringChanged();

@@ -82,6 +82,10 @@ constexpr qsizetype kListedChars = 100000;
 // More than a row of any terminal shows (MacLink::kMaxRowChars and its marker).
 constexpr qsizetype kWidestRow = 4096 + 64;
 
+// Sessions listed beside the test's own, each text past what the sidebar keeps of one.
+constexpr int kManySessions = 200;
+constexpr qsizetype kSessionText = 4096;
+
 // Real and charged bytes agree within this part of the real ones, and this much beside.
 constexpr double kTolerance = 0.10;
 constexpr qint64 kSlack = 256 * 1024;
@@ -108,6 +112,9 @@ private slots:
         QTest::newRow("published links, each kept whole") << QStringLiteral("publishing");
         QTest::newRow("voice providers, each kept whole") << QStringLiteral("voice");
         QTest::newRow("group order, conversations and limits, each kept whole") << QStringLiteral("lists");
+        QTest::newRow("sessions, listed again and again") << QStringLiteral("sessions");
+        QTest::newRow("prompts of a session that left the screen") << QStringLiteral("prompts off screen");
+        QTest::newRow("prompts before their session's listing") << QStringLiteral("early prompts");
     }
 
     void floodedStores()
@@ -263,7 +270,39 @@ private slots:
                 feed(sessionId, round);
             } else if (store == QLatin1String("activity")) {
                 feed(sessionId, round);
-            } else if (store == QLatin1String("prompts")) {
+            } else if (store == QLatin1String("sessions")) {
+                // The whole list with new texts, then again with only its dates moved.
+                std::vector<Session> sessions {session(kShown)};
+                for (int i = 0; i < kUnshown; ++i)
+                    sessions.push_back(session(unshown(i)));
+                for (int i = 0; i < kManySessions; ++i) {
+                    Session s = session(QStringLiteral("listed-%1").arg(i));
+                    s.name = text(QStringLiteral("name %1.%2 ").arg(round).arg(i), kSessionText);
+                    s.lastLine = text(QStringLiteral("line %1.%2 ").arg(round).arg(i), kSessionText);
+                    s.title = text(QStringLiteral("title %1.%2 ").arg(round).arg(i), kSessionText);
+                    s.summary = text(QStringLiteral("summary %1.%2 ").arg(round).arg(i), kSessionText);
+                    s.groupName = text(QStringLiteral("group %1.%2 ").arg(round).arg(i), kSessionText);
+                    s.statusSince = now.addSecs(i);
+                    s.createdAt = s.statusSince;
+                    sessions.push_back(s);
+                }
+                link.dispatch(DaemonFrame::Sessions {sessions});
+                for (Session &s : sessions)
+                    s.statusSince = s.statusSince.addSecs(1);
+                link.dispatch(DaemonFrame::Sessions {sessions});
+                feed(sessionId, round);
+            } else if (store == QLatin1String("early prompts")) {
+                for (int i = 0; i < 4; ++i) {
+                    Prompt p;
+                    p.sessionId = QStringLiteral("early-%1-%2").arg(round).arg(i);
+                    p.promptId = QStringLiteral("early-p%1-%2").arg(round).arg(i);
+                    p.since = now.addSecs(round * 4 + i);
+                    p.tool = QStringLiteral("Bash");
+                    p.detail = text(QStringLiteral("run %1.%2 ").arg(round).arg(i), kHuge);
+                    link.dispatch(DaemonFrame::Prompt {p});
+                }
+                feed(sessionId, round);
+            } else if (store.startsWith(QLatin1String("prompts"))) {
                 for (int i = 0; i < 4; ++i) {
                     Prompt p;
                     p.sessionId = sessionId;
@@ -324,6 +363,12 @@ private slots:
         }
         for (int round = 0; round < 6; ++round)
             flood(kShown, 10 + round);
+        if (store == QLatin1String("prompts off screen")) {
+            // The pane shows another session now, whose prompts bring the budget past its limit.
+            link.setShown(MacLink::ShownPlace::panes, {unshown(1)});
+            for (int round = 0; round < 6; ++round)
+                flood(unshown(1), 20 + round);
+        }
 
         const qint64 charged = link.budget().used() - chargedBefore;
         const qint64 real = heapInUse() - realBefore;
@@ -381,6 +426,42 @@ private slots:
             QCOMPARE(link.prompts().prompt(unshown(0))->promptId, unshown(0) + QStringLiteral("-p0"));
             QCOMPARE(link.prompts().prompt(kShown)->promptId, kShown + QStringLiteral("-p40"));
             QCOMPARE(link.prompts().all.back().promptId, kShown + QStringLiteral("-p63"));
+        } else if (store == QLatin1String("prompts off screen")) {
+            // The session that left keeps only the prompt its card shows, its oldest; the one the
+            // pane shows now keeps its oldest and its newest.
+            QCOMPARE(link.prompts().count(kShown), 1);
+            QCOMPARE(link.prompts().prompt(kShown)->promptId, kShown + QStringLiteral("-p40"));
+            QVERIFY(link.prompts().count(unshown(1)) > 1);
+            QCOMPARE(link.prompts().prompt(unshown(1))->promptId, unshown(1) + QStringLiteral("-p4"));
+            QCOMPARE(link.prompts().all.back().promptId, unshown(1) + QStringLiteral("-p103"));
+            QCOMPARE(link.prompts().count(unshown(0)), 1);
+        } else if (store == QLatin1String("sessions")) {
+            // Every session stays listed, each text cut to one line's worth.
+            QCOMPARE(link.sessions().size(), size_t(1 + kUnshown + kManySessions));
+            int many = 0;
+            for (const Session &s : link.sessions()) {
+                if (!s.id.startsWith(QStringLiteral("listed-")))
+                    continue;
+                ++many;
+                const QString i = s.id.mid(7);
+                QVERIFY(s.name.startsWith(QStringLiteral("name 15.%1 ").arg(i)));
+                QVERIFY(s.name.size() < LinkBudget::kMaxLineChars + 64);
+                QVERIFY(s.name.endsWith(QStringLiteral(" characters in all)")));
+                QVERIFY(s.groupName && s.groupName->size() < LinkBudget::kMaxLineChars + 64);
+            }
+            QCOMPARE(many, kManySessions);
+            QVERIFY(!link.activity().count(unshown(0)));
+        } else if (store == QLatin1String("early prompts")) {
+            // The newest waits, cut; the oldest went, and what waits is bounded by its own cap.
+            const auto &early = link.earlyPrompts();
+            QVERIFY(!early.empty() && early.size() < size_t(4 * (6 + kUnshown)));
+            QCOMPARE(early.back().promptId, QStringLiteral("early-p15-3"));
+            QVERIFY(early.back().detail && early.back().detail->endsWith(QStringLiteral("(1,000,000 characters in all)")));
+            qint64 waiting = 0;
+            for (const Prompt &p : early)
+                waiting += heldBytes(p);
+            QVERIFY(waiting <= MacLink::kMaxEarlyPromptBytes);
+            QVERIFY(!link.prompts().prompt(QStringLiteral("early-15-3")));
         } else if (store == QLatin1String("screens")) {
             const Screen &screen = link.screens().at(kShown);
             QVERIFY(screen.lines.front().startsWith(QStringLiteral("row 15.0 ")));
