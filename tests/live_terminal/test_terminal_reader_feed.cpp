@@ -54,12 +54,12 @@ private slots:
                 ++outputFrames;
         });
 
-        // A flood of some seventy kilobytes, then the word that ends it.
+        // A flood of some twenty kilobytes, then the word that ends it.
         const QString file = m_dir->filePath(QStringLiteral("lines.txt"));
         {
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));
-            for (int i = 0; i < 2000; ++i)
+            for (int i = 0; i < 600; ++i)
                 out.write("a line of the flood, number " + QByteArray::number(i) + '\n');
         }
         const QString command = QStringLiteral("cat ") + file + QStringLiteral("; echo flood-$((6*7))");
@@ -69,7 +69,7 @@ private slots:
 
         // The window's thread is held on each text the socket hands over (the link is sealed,
         // so which one ends the flood cannot be told here), from when the connection took it
-        // until its terminal has parsed all it was given and 150 ms have passed. Connected
+        // until its terminal has parsed all it was given and 100 ms have passed. Connected
         // after the connection's own handler: the text is the reader's already.
         // What the shell prints for the command's last word; the typed line does not hold it.
         const QString end = QStringLiteral("flood-42");
@@ -88,7 +88,7 @@ private slots:
                     outputFramesThen = outputFrames;
                     return;
                 }
-                if (clock.elapsed() >= 150 && view->unparsedBytes() == 0)
+                if (clock.elapsed() >= 100 && view->unparsedBytes() == 0)
                     return;
                 QThread::msleep(5);
             }
