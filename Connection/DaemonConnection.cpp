@@ -272,6 +272,7 @@ void DaemonConnection::teardown()
     {
         std::lock_guard lock(m_inbox->mutex);
         m_inbox->texts.clear();
+        m_inbox->generation = m_socketGeneration;
     }
     m_unreadBytes = 0;
     m_unreadTexts = 0;
@@ -503,6 +504,7 @@ void DaemonConnection::readLoop(const std::shared_ptr<Inbox> &inbox, DaemonConne
             inbox->running = false;
             return;
         }
+        routeOutput(*inbox, texts.front().generation, out);
         // Handed back in the order read; dropped with the connection if it goes first.
         const sanitizer::HandOver handOver(connection); // the queued call orders the batch
         QMetaObject::invokeMethod(
@@ -512,6 +514,57 @@ void DaemonConnection::readLoop(const std::shared_ptr<Inbox> &inbox, DaemonConne
                 connection->readDone(generation, std::move(out), bytes, n);
             },
             Qt::QueuedConnection);
+    }
+}
+
+void DaemonConnection::routeOutput(Inbox &inbox, quint64 generation, std::vector<Read> &batch)
+{
+    // A socket torn down since: its output is not fed, as none of its frames is handled.
+    if (!inbox.route || generation != inbox.generation)
+        return;
+    std::vector<const DaemonFrame::TermOutput *> outputs;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const std::optional<DaemonFrame> &frame = batch[i].reading.frame;
+        if (const auto *output = frame ? frame->as<DaemonFrame::TermOutput>() : nullptr) {
+            outputs.push_back(output);
+            at.push_back(i);
+        }
+    }
+    if (outputs.empty())
+        return;
+    const std::vector<OutputRoute::Routing> routing = inbox.route->route(outputs);
+    // A session's fed frames stand as one Routed, in the place of the first; a reset, or output
+    // after the stream's term.closed, starts another, so the owner hears of each in its place.
+    std::map<QString, size_t> standing; // a session's Routed in the batch
+    size_t next = 0;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Read &read = batch[i];
+        if (!read.reading.frame)
+            continue;
+        if (const auto *closed = read.reading.frame->as<DaemonFrame::TermClosed>()) {
+            standing.erase(closed->sessionId);
+            continue;
+        }
+        if (next >= at.size() || at[next] != i)
+            continue;
+        const OutputRoute::Routing &r = routing.at(next++);
+        if (r.kind == OutputRoute::Routing::owner)
+            continue;
+        if (r.kind == OutputRoute::Routing::fed) {
+            const auto *output = read.reading.frame->as<DaemonFrame::TermOutput>();
+            const auto it = standing.find(output->sessionId);
+            if (it == standing.end() || output->reset || batch[it->second].routed->token != r.token) {
+                read.routed = Routed {output->sessionId, r.token, output->reset, 1, read.bytes};
+                standing[output->sessionId] = i;
+            } else {
+                Routed &first = *batch[it->second].routed;
+                ++first.frames;
+                first.bytes += read.bytes;
+            }
+        }
+        // The bytes go with the frame, here: the owner's thread never holds them.
+        read.reading.frame.reset();
     }
 }
 
@@ -530,7 +583,9 @@ void DaemonConnection::readDone(quint64 generation, std::vector<Read> batch, qin
                 scheduleReconnect();
             return;
         }
-        if (read.reading.frame)
+        if (read.routed)
+            emitEvent(std::move(*read.routed));
+        else if (read.reading.frame)
             handleFrame(std::move(*read.reading.frame), read.bytes);
         // A frame handled here may have torn the socket down: the rest of its batch goes too.
         if (m_socketGeneration != generation)
@@ -547,6 +602,12 @@ void DaemonConnection::refuse(WebSocketClient *socket)
     if (socket)
         socket->refuseText();
     scheduleReconnect();
+}
+
+void DaemonConnection::setOutputRoute(std::shared_ptr<OutputRoute> route)
+{
+    std::lock_guard lock(m_inbox->mutex);
+    m_inbox->route = std::move(route);
 }
 
 bool DaemonConnection::isHoldingBack() const
@@ -700,6 +761,8 @@ void DaemonConnection::emitEvent(Event event)
         m_undeliveredBytes += frame->bytes;
     else if (const auto *p = std::get_if<Pong>(&event))
         m_undeliveredBytes += p->bytes;
+    else if (const auto *routed = std::get_if<Routed>(&event))
+        m_undeliveredBytes += routed->bytes;
     m_backlogPeak = std::max(m_backlogPeak, backlogBytes());
     const auto *frame = std::get_if<Frame>(&event);
     if (const auto *output = frame ? frame->frame.as<DaemonFrame::TermOutput>() : nullptr) {
@@ -768,6 +831,10 @@ void DaemonConnection::deliver()
                 pong(p->t);
         } else if (const auto *route = std::get_if<Route>(&event)) {
             Q_EMIT routeEstablished(route->kind, route->sealed);
+        } else if (const auto *routed = std::get_if<Routed>(&event)) {
+            m_undeliveredBytes -= routed->bytes;
+            m_deliveredSincePing = true;
+            Q_EMIT outputRouted(routed->sessionId, routed->token, routed->reset, routed->frames);
         }
         // Reading starts again as soon as there is room, not only once all is delivered.
         paceReading();

@@ -16,7 +16,9 @@
 //
 // Reading: the socket hands its texts over unchecked; the reader's thread checks that each is
 // UTF-8, opens it (on a sealed route) and decodes it, in arrival order, and a text that is not
-// UTF-8 ends the socket in its place (close code 1007).
+// UTF-8 ends the socket in its place (close code 1007). Terminal output an OutputRoute takes is
+// fed there, on the reader's thread; the owner hears of it in its place (outputRouted), without
+// the bytes.
 //
 // Flow control: what the socket brought is held at three stages, texts not yet decoded, frames
 // decoded but not yet delivered to the owner, and what the owner took but has not applied yet
@@ -43,6 +45,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <QString>
+#include <QUuid>
 
 #include <chrono>
 #include <deque>
@@ -77,6 +80,26 @@ public:
         static State connecting() { return {Kind::connecting, std::nullopt, 0}; }
 
         bool operator==(const State &) const = default;
+    };
+
+    // Where terminal output goes straight from the reader's thread, without the owner's: the
+    // owner's live terminals, each fed on that thread. Called with the connection's inbox held,
+    // so that no batch of a socket torn down since is fed; what it does must be short.
+    class OutputRoute {
+    public:
+        // What became of one frame.
+        struct Routing {
+            enum Kind {
+                owner,   // handed to the owner as a frame, as any other
+                fed,     // fed to the terminal of registration `token`
+                dropped, // no terminal takes the stream's output
+            } kind = owner;
+            QUuid token;
+        };
+        virtual ~OutputRoute() = default;
+        // One batch's term.output frames, oldest first: one answer each, in order. A terminal
+        // is fed each batch's output of its stream as one piece, and woken once.
+        virtual std::vector<Routing> route(const std::vector<const DaemonFrame::TermOutput *> &outputs) = 0;
     };
 
     // The largest message, in bytes, that a socket takes; a larger one fails the receive.
@@ -117,6 +140,9 @@ public:
     void setHeldByOwner(qint64 bytes);
     qint64 backlogPeak() const { return m_backlogPeak; }
     bool isHoldingBack() const;
+    // Terminal output is fed on the reader's thread where the route takes it (OutputRoute);
+    // set before start().
+    void setOutputRoute(std::shared_ptr<OutputRoute> route);
     // What waits to be written to the service (the socket's buffer and an owed pong).
     qint64 pendingWriteBytes() const;
 
@@ -142,6 +168,10 @@ Q_SIGNALS:
     void frameReceived(const quorvel::DaemonFrame &frame);
     void latencyMeasured(double seconds);
     void routeEstablished(quorvel::ConnectionRoute::Kind kind, bool sealed);
+    // The route fed a registration's terminal `frames` term.output frames of its session, in
+    // their place among the other frames: once a batch, and again at a reset and after the
+    // stream's term.closed. The bytes are not here: they went to the terminal.
+    void outputRouted(const QString &sessionId, const QUuid &token, bool reset, int frames);
     void finished();
 
 private:
@@ -149,10 +179,19 @@ private:
         DaemonFrame frame;
         qint64 bytes; // the text it was read from
     };
+    // Output the route fed: it stands for its frames among the events.
+    struct Routed {
+        QString sessionId;
+        QUuid token;
+        bool reset = false;
+        int frames = 0;
+        qint64 bytes = 0; // the texts it was read from
+    };
     // A text read, and the length of the frame's text it held.
     struct Read {
         Reading reading;
         qint64 bytes = 0;
+        std::optional<Routed> routed; // in place of the frame, which the route took
     };
     // A pong is handled in its place among the frames, so that it says the frames before it
     // were taken.
@@ -173,7 +212,7 @@ private:
         std::map<QString, std::deque<Frame>> bySession;
         std::deque<QString> order; // the sessions with frames waiting, the next first
     };
-    using Event = std::variant<State, Frame, Pong, Route, Turns>;
+    using Event = std::variant<State, Frame, Pong, Route, Turns, Routed>;
 
     void connectRoute();
     void teardown();
@@ -248,8 +287,13 @@ private:
         std::deque<Text> texts;
         bool running = false; // the reader's loop runs
         bool stopped = false; // the connection goes: nothing more is handed back
+        quint64 generation = 0; // the current socket's: a batch of another is not fed
+        std::shared_ptr<OutputRoute> route;
     };
     static void readLoop(const std::shared_ptr<Inbox> &inbox, DaemonConnection *connection);
+    // The route's pass over one batch, under the inbox's lock: the frames it fed leave the
+    // batch, and a Routed stands in for them.
+    static void routeOutput(Inbox &inbox, quint64 generation, std::vector<Read> &batch);
     const std::shared_ptr<Inbox> m_inbox = std::make_shared<Inbox>();
     std::shared_ptr<E2ESession> m_opener; // the current socket's, handed with each text
     qint64 m_unreadBytes = 0;         // the texts taken and not handled yet

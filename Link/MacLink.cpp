@@ -142,6 +142,8 @@ void MacLink::connect(std::optional<ConnectionRoute::Kind> preferring)
     auto *connection = new DaemonConnection(routesFor(m_daemon, m_preferredRoute), m_daemon.token, ClientInfo::current(), m_timings, this);
     m_connection = connection;
     connection->setHeldByOwner(m_budget->usedBy(m_held.terminals));
+    // The live terminals' output is fed on the connection's reader, never on this thread.
+    connection->setOutputRoute(m_terms->routes());
     emit connectionChanged();
     write(m_lastError, std::nullopt, &MacLink::lastErrorChanged);
     wireEventLoop(connection);
@@ -201,6 +203,11 @@ void MacLink::wireEventLoop(DaemonConnection *connection)
                                            [this](double seconds) { write(m_latency, seconds, &MacLink::latencyChanged); }));
     m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::frameReceived, this,
                                            [this](const DaemonFrame &frame) { dispatch(frame); }));
+    m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::outputRouted, this,
+                                           [this](const QString &sessionId, const QUuid &token, bool reset, int) {
+                                               m_terms->deliverFed(sessionId, token, reset);
+                                               m_budget->settle();
+                                           }));
     m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::finished, this, [this] { cancelEventLoop(); }));
     emit eventLoopChanged();
 }

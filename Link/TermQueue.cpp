@@ -69,6 +69,7 @@ bool TermStreams::connected() const
 QUuid TermStreams::registerStream(const QString &sessionId, TermSink sink, qint64 cols, qint64 rows)
 {
     const QUuid token = QUuid::createUuid();
+    m_routes->add(sessionId, token, sink.parser);
     m_terms[sessionId] = Stream {std::move(sink), cols, rows, token};
     if (connected()) {
         m_queue.append(ClientFrame::TermOpen {sessionId, cols, rows});
@@ -105,6 +106,7 @@ void TermStreams::close(const QString &sessionId, const QUuid &token)
     const auto it = m_terms.find(sessionId);
     if (it == m_terms.end() || it->second.token != token)
         return;
+    m_routes->remove(sessionId, token);
     m_terms.erase(it);
     if (connected()) {
         m_queue.append(ClientFrame::TermClose {sessionId});
@@ -160,6 +162,13 @@ void TermStreams::deliverOutput(const QString &sessionId, const QByteArray &data
     const auto it = m_terms.find(sessionId);
     if (it != m_terms.end() && it->second.sink.output)
         it->second.sink.output(data, reset);
+}
+
+void TermStreams::deliverFed(const QString &sessionId, const QUuid &token, bool reset)
+{
+    const auto it = m_terms.find(sessionId);
+    if (it != m_terms.end() && it->second.token == token && it->second.sink.fed)
+        it->second.sink.fed(reset);
 }
 
 void TermStreams::deliverClosed(const QString &sessionId, const QString &reason)

@@ -6,9 +6,11 @@
 // of a session merge into the last queued item while it is that session's input, so that a
 // burst of keystrokes leaves as one frame; consecutive size changes of a session collapse into
 // the latest. TermStreams keeps the registered stream of each session (where its bytes go and
-// its last size), fills the queue and drains it with one task at a time, so that the frames
-// reach the service in the order they were made.
+// its last size, and in its route table the parser the connection's reader feeds), fills the
+// queue and drains it with one task at a time, so that the frames reach the service in the
+// order they were made.
 
+#include "Link/TermRoutes.h"
 #include "Protocol/ClientFrame.h"
 
 #include <QByteArray>
@@ -20,18 +22,25 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 namespace quorvel {
 
-// Where a stream's output goes; both are called on the main thread.
+// Where a stream's output goes; the calls come on the main thread.
 struct TermSink {
     // A chunk of terminal bytes; reset: clear the terminal before showing them.
     std::function<void(const QByteArray &data, bool reset)> output;
     // The service closed the stream, with its reason.
     std::function<void(const QString &reason)> closed;
+    // With a parser, the connection's reader feeds the stream's output there itself (TermRoutes)
+    // and `fed` hears of it in its place among the link's frames, without the bytes: once a batch,
+    // with `reset` when the terminal was cleared first. `output` then has only what reaches the
+    // link some other way (a responder's frames).
+    std::shared_ptr<term::ParsedTerminal> parser;
+    std::function<void(bool reset)> fed;
 };
 
 struct TermQueue {
@@ -101,6 +110,11 @@ public:
     // close leaves the registration in place.
     void deliverOutput(const QString &sessionId, const QByteArray &data, bool reset);
     void deliverClosed(const QString &sessionId, const QString &reason);
+    // The reader fed the registration's parser (TermSink::fed); nothing once it is not the
+    // session's current one.
+    void deliverFed(const QString &sessionId, const QUuid &token, bool reset);
+    // What the link's connection feeds on its reader's thread: the registrations, kept with them.
+    const std::shared_ptr<TermRoutes> &routes() const { return m_routes; }
 
     // On each welcome: forgets what was queued and, when the service streams terminals,
     // opens every registered stream again at its recorded size.
@@ -125,6 +139,7 @@ private:
 
     Hooks m_hooks;
     std::map<QString, Stream> m_terms;
+    const std::shared_ptr<TermRoutes> m_routes = std::make_shared<TermRoutes>();
     TermQueue m_queue;
     bool m_draining = false;
 };

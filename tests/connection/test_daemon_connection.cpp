@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <mutex>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -804,6 +805,88 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, 10000);
         QCOMPARE(order, (QStringList {QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("big:%1").arg(title.size()), QStringLiteral("s2")}));
         QCOMPARE(connection.state().kind, Kind::connected);
+    }
+
+    // Terminal output taken by the connection's output route: fed on the reader's thread, never
+    // handed over as frames; the owner hears of it in words in their place around the stream's
+    // term.closed, with the reset; a stream the route leaves to the owner still comes as
+    // frames, and one it drops comes nowhere.
+    void routedOutputIsFedOnTheReaderAndToldInItsPlace()
+    {
+        QWebSocketServer server(QStringLiteral("routed"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QWebSocketServer::newConnection, this, [&server] {
+            QWebSocket *peer = server.nextPendingConnection();
+            peer->setParent(&server);
+            connect(peer, &QWebSocket::textMessageReceived, peer, [peer](const QString &) {
+                const auto output = [](const char *session, const char *data, bool reset) {
+                    return QStringLiteral("{\"type\":\"term.output\",\"sessionId\":\"%1\",\"data\":\"%2\",\"reset\":%3}")
+                        .arg(QLatin1String(session), QString::fromLatin1(QByteArray(data).toBase64()), QLatin1String(reset ? "true" : "false"));
+                };
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'welcome','protocol':1,'daemon':{'id':'r','name':'Routed','version':'0.1.10'}}")));
+                peer->sendTextMessage(output("A", "one", false));
+                peer->sendTextMessage(output("B", "x", false));
+                peer->sendTextMessage(output("Z", "z", false));
+                peer->sendTextMessage(output("A", "two", false));
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'term.closed','sessionId':'A','reason':'exited'}")));
+                peer->sendTextMessage(output("A", "three", false));
+                peer->sendTextMessage(output("A", "new", true));
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'end'}")));
+            });
+        });
+
+        struct Route final : DaemonConnection::OutputRoute {
+            std::mutex mutex;
+            QStringList fed;
+            bool onMain = false;
+            const QUuid token = QUuid::createUuid();
+            std::vector<Routing> route(const std::vector<const DaemonFrame::TermOutput *> &outputs) override
+            {
+                std::lock_guard lock(mutex);
+                onMain = onMain || QThread::currentThread() == qApp->thread();
+                std::vector<Routing> answers;
+                for (const DaemonFrame::TermOutput *o : outputs) {
+                    if (o->sessionId == QLatin1String("A")) {
+                        fed << QString::fromUtf8(o->data) + QLatin1String(o->reset ? "!" : "");
+                        answers.push_back({Routing::fed, token});
+                    } else {
+                        answers.push_back({o->sessionId == QLatin1String("B") ? Routing::owner : Routing::dropped, {}});
+                    }
+                }
+                return answers;
+            }
+        };
+        const auto route = std::make_shared<Route>();
+        DaemonConnection connection({local(server.serverPort())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        connection.setOutputRoute(route);
+        QStringList heard;
+        int before = 0, after = 0; // A's frames told before and after its term.closed
+        bool closed = false, resetAfter = false, tokenKept = true;
+        connect(&connection, &DaemonConnection::frameReceived, this, [&](const DaemonFrame &frame) {
+            if (const auto *o = frame.as<DaemonFrame::TermOutput>())
+                heard << o->sessionId + QLatin1Char(' ') + QString::fromUtf8(o->data);
+            else if (frame.is<DaemonFrame::TermClosed>())
+                closed = true;
+            else if (frame.is<DaemonFrame::SessionRemoved>())
+                heard << QStringLiteral("end");
+        });
+        connect(&connection, &DaemonConnection::outputRouted, this, [&](const QString &session, const QUuid &token, bool reset, int frames) {
+            QCOMPARE(session, QStringLiteral("A"));
+            tokenKept = tokenKept && token == route->token;
+            (closed ? after : before) += frames;
+            resetAfter = resetAfter || (closed && reset);
+        });
+        connection.start();
+        QTRY_VERIFY_WITH_TIMEOUT(heard.contains(QStringLiteral("end")), 10000);
+        QCOMPARE(heard, (QStringList {QStringLiteral("B x"), QStringLiteral("end")}));
+        QCOMPARE(before, 2);
+        QCOMPARE(after, 2);
+        QVERIFY(resetAfter);
+        QVERIFY(tokenKept);
+        std::lock_guard lock(route->mutex);
+        QCOMPARE(route->fed, (QStringList {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("new!")}));
+        QVERIFY(!route->onMain);
+        QCOMPARE(connection.backlogBytes(), qint64(0));
     }
 
     // A service that sends a backlog of long texts (each read on the reader's thread), then its

@@ -106,10 +106,14 @@ private slots:
         MacLink *link = m_state->links().localLink();
         DaemonConnection *connection = link->connection();
         QVERIFY(connection);
-        qint64 delivered = 0; // the flooded shell's frames that reached the window
+        qint64 delivered = 0; // the flooded shell's frames that reached its terminal
         connect(connection, &DaemonConnection::frameReceived, this, [&](const DaemonFrame &frame) {
             if (const auto *output = frame.as<DaemonFrame::TermOutput>(); output && output->sessionId == kFlooded)
                 ++delivered;
+        });
+        connect(connection, &DaemonConnection::outputRouted, this, [&](const QString &sessionId, const QUuid &, bool, int frames) {
+            if (sessionId == kFlooded)
+                delivered += frames;
         });
         const QJsonObject flood {{"kind", "term"}, {"frameBytes", 90000}, {"seconds", 8}, {"session", kFlooded}};
         QCOMPARE(m_service->post(QStringLiteral("/test/flood"), QJsonDocument(flood).toJson(QJsonDocument::Compact)), 200);

@@ -1,3 +1,4 @@
+#include "Features/Terminal/Core/TerminalParser.h"
 #include "Link/TermQueue.h"
 #include "TestSupport.h"
 
@@ -418,6 +419,92 @@ private slots:
         streams.deliverClosed("Z", "nobody");
         QCOMPARE(log, (QStringList {"out hi 1", "closed exited", "out more 0"}));
         QVERIFY(streams.terms().contains("A"));
+    }
+
+    // Output as the connection's reader hands it to the streams' routes: "A" is routed to a
+    // parser, "B" only has a sink (its frames stay the owner's), nothing else is registered.
+    // Each row: the batch's frames ("S text", "S! text" for a reset), what became of each
+    // (fed, owner, dropped) and the first row of A's screen after it.
+    void aBatchIsFedOnTheReadersSide_data()
+    {
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<QStringList>("routing");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("a stream's frames join, the others are left")
+            << QStringList {"A one", "B x", "Z y", "A two"} << QStringList {"fed", "owner", "dropped", "fed"} << "onetwo";
+        QTest::newRow("a reset clears what came before it in the batch")
+            << QStringList {"A old", "A! new", "A er"} << QStringList {"fed", "fed", "fed"} << "newer";
+        QTest::newRow("the reset a stream starts with is made once")
+            << QStringList {"A old", "A! \x1b" "cfresh"} << QStringList {"fed", "fed"} << "fresh";
+    }
+
+    void aBatchIsFedOnTheReadersSide()
+    {
+        QFETCH(QStringList, frames);
+        QFETCH(QStringList, routing);
+        QFETCH(QString, screen);
+        LinkSide link;
+        TermStreams streams(link.hooks());
+        QStringList log;
+        // Without a pool the parser parses as it is fed, on the calling thread.
+        const auto parser = term::ParsedTerminal::make(20, 3, 100, nullptr);
+        TermSink routed = recordingSink(&log);
+        routed.parser = parser;
+        const QUuid token = streams.registerStream("A", routed, 20, 3);
+        streams.registerStream("B", recordingSink(&log), 20, 3);
+
+        std::vector<DaemonFrame::TermOutput> outputs;
+        for (const QString &f : frames) {
+            const QString session = f.section(QLatin1Char(' '), 0, 0);
+            const QByteArray data = f.section(QLatin1Char(' '), 1).toUtf8();
+            outputs.push_back({session.left(1), data, session.endsWith(QLatin1Char('!'))});
+        }
+        std::vector<const DaemonFrame::TermOutput *> batch;
+        for (const auto &o : outputs)
+            batch.push_back(&o);
+        const auto answers = streams.routes()->route(batch);
+        QStringList kinds;
+        for (const auto &a : answers) {
+            kinds << (a.kind == TermRoutes::Routing::fed ? "fed" : a.kind == TermRoutes::Routing::owner ? "owner" : "dropped");
+            if (a.kind == TermRoutes::Routing::fed)
+                QCOMPARE(a.token, token);
+        }
+        QCOMPARE(kinds, routing);
+        QCOMPARE(QString::fromStdString(parser->lock()->row(0).text(true)), screen);
+        // Nothing reached a sink's output: the routed bytes went to the parser.
+        QVERIFY(log.isEmpty());
+    }
+
+    void aRouteEndsWithItsRegistration()
+    {
+        LinkSide link;
+        TermStreams streams(link.hooks());
+        QStringList log;
+        const auto first = term::ParsedTerminal::make(20, 3, 100, nullptr);
+        const auto second = term::ParsedTerminal::make(20, 3, 100, nullptr);
+        TermSink sink = recordingSink(&log);
+        sink.parser = first;
+        const QUuid old = streams.registerStream("A", sink, 20, 3);
+        sink.parser = second;
+        const QUuid now = streams.registerStream("A", sink, 20, 3);
+        const DaemonFrame::TermOutput output {"A", "hi", false};
+        auto answers = streams.routes()->route({&output});
+        QCOMPARE(answers.at(0).token, now);
+        QCOMPARE(QString::fromStdString(first->lock()->row(0).text(true)), QString());
+        QCOMPARE(QString::fromStdString(second->lock()->row(0).text(true)), QStringLiteral("hi"));
+        // The old token closes nothing; the current one ends the route.
+        streams.close("A", old);
+        QCOMPARE(streams.routes()->route({&output}).at(0).kind, TermRoutes::Routing::fed);
+        streams.close("A", now);
+        QCOMPARE(streams.routes()->route({&output}).at(0).kind, TermRoutes::Routing::dropped);
+        // The reader's word reaches only the current registration's sink.
+        bool heard = false;
+        sink.fed = [&](bool) { heard = true; };
+        const QUuid again = streams.registerStream("A", sink, 20, 3);
+        streams.deliverFed("A", now, false);
+        QVERIFY(!heard);
+        streams.deliverFed("A", again, false);
+        QVERIFY(heard);
     }
 
     void drainEndsWithItsOwner()

@@ -200,6 +200,10 @@ struct TerminalCore::Impl {
     // Cells written, cleared or moved, and rows let go, since the feed began: with the bytes
     // read, the work a feed is bounded by.
     size_t work = 0;
+    // A row visited to be cleared costs about what this many cells written do even when it is
+    // blank already (its place in the ring, its damage), so that a stream of clears of a blank
+    // screen ends its piece as soon, in time, as one of text.
+    size_t rowVisitWork() const { return size_t(std::min(cols, 8)); }
 
     // The last printed cluster, for combining marks and REP.
     bool haveLast = false;
@@ -285,7 +289,7 @@ struct TerminalCore::Impl {
             // A blank on the default background is all zero bytes, which memset writes widest.
             if ((bits[0] | bits[1]) == 0) std::memset(static_cast<void *>(r.cells.data()), 0, n * sizeof(Cell));
             else std::fill(r.cells.begin(), r.cells.begin() + ptrdiff_t(n), v);
-            work += n;
+            work += std::max(n, rowVisitWork());
         } else {
             r.cells.assign(size_t(cols), b);
             r.cells.shrink_to_fit();
@@ -500,7 +504,7 @@ struct TerminalCore::Impl {
         // Cells known blank to this background are left as they are.
         const int end = to == cols && b.style.bg == r.blankBg ? std::max(from, std::min(to, int(r.blankFrom))) : to;
         std::fill(r.cells.begin() + from, r.cells.begin() + end, b);
-        work += size_t(end - from);
+        work += std::max(size_t(end - from), rowVisitWork());
         narrowIfCut(r, from - 1);
         if (from == 0 && to == cols) {
             r.clusters.clear();

@@ -154,7 +154,7 @@ void ParsedTerminal::feed(std::string_view bytes, std::shared_ptr<const void> ke
     }
     const auto now = std::chrono::steady_clock::now();
     const bool afterQuiet = quietAt(now);
-    m_lastFed = now;
+    m_lastFed.store(now, std::memory_order_relaxed);
     schedule(afterQuiet);
 }
 
@@ -172,7 +172,7 @@ bool ParsedTerminal::feedInBatch(std::string_view bytes, std::shared_ptr<const v
         m_queue.push_back({false, bytes, std::move(keep)});
         m_unparsed.fetch_add(bytes.size(), std::memory_order_acq_rel);
     }
-    m_lastFed = now;
+    m_lastFed.store(now, std::memory_order_relaxed);
     m_wakeOwed = true;
     return true;
 }

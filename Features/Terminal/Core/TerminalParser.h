@@ -116,7 +116,8 @@ public:
     // only once no call of it runs.
     void setParsed(std::function<void()> parsed);
 
-    // Owner's thread: output, and a full reset in its place among the output.
+    // Output, and a full reset in its place among the output: from one thread at a time, the
+    // owner's or the one that feeds it for the owner (a link's reader).
     void feed(std::string_view bytes);
     // The same output without a copy: the bytes stay as they are for as long as `keep` lives,
     // and the parsing thread lets go of it once they are parsed.
@@ -184,7 +185,7 @@ private:
         std::shared_ptr<const void> keep; // what holds the bytes
     };
     // No output for kQuietGap before `now`.
-    bool quietAt(std::chrono::steady_clock::time_point now) const { return now - m_lastFed >= kQuietGap; }
+    bool quietAt(std::chrono::steady_clock::time_point now) const { return now - m_lastFed.load(std::memory_order_relaxed) >= kQuietGap; }
     // Posts a turn unless one is posted; `afterQuiet`: the output came after a quiet gap.
     void schedule(bool afterQuiet);
     void turn();
@@ -211,7 +212,8 @@ private:
     std::condition_variable m_drained;
     std::deque<Piece> m_queue;
     bool m_scheduled = false;          // a turn is posted or runs
-    std::chrono::steady_clock::time_point m_lastFed; // the owner's thread only
+    // The feeding thread's; atomic, since the owner's feeds may follow another thread's.
+    std::atomic<std::chrono::steady_clock::time_point> m_lastFed {};
     bool m_closed = false;
     bool m_wakeOwed = false;           // the owner's thread only
     std::atomic<size_t> m_unparsed {0};

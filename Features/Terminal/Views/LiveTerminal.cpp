@@ -152,6 +152,12 @@ void LiveTerminal::start()
             if (self)
                 self->closed(reason);
         },
+        // The connection's reader feeds the parser itself; this thread hears of it only.
+        .parser = m_view->parsedTerminal(),
+        .fed = [self](bool reset) {
+            if (self)
+                self->fed(reset);
+        },
     };
     // The link opens the stream now when connected, else at its next welcome.
     m_token = m_link->registerTerminal(m_sessionId, std::move(sink), m_view->columns(), m_view->rowCount());
@@ -165,14 +171,30 @@ void LiveTerminal::stop()
     m_token = QUuid();
 }
 
-void LiveTerminal::receive(const QByteArray &bytes, bool reset)
+void LiveTerminal::fed(bool reset)
 {
     if (!m_view)
         return;
+    resumed();
+    if (reset)
+        m_view->terminalWasReset();
+    followModes();
+    reportHeld();
+}
+
+void LiveTerminal::resumed()
+{
     if (m_endReason) {
         m_endReason.reset();
         emit ended(std::nullopt);
     }
+}
+
+void LiveTerminal::receive(const QByteArray &bytes, bool reset)
+{
+    if (!m_view)
+        return;
+    resumed();
     QByteArray data = bytes;
     if (reset) {
         m_view->resetTerminal();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The binding of one terminal view to one session's terminal stream on its computer's link:
-// it registers a sink with the link, feeds what the service sends into the view, and sends
+// it registers a sink with the link, whose reader feeds what the service sends into the view's
+// parser on its own thread (a frame that reaches the link otherwise is fed here), and sends
 // back what the person types and every change of the view's size. The host owns it while its
 // view is on screen and stops it when the view leaves; a stopped terminal never registers
 // again. A program's copy to the clipboard (OSC 52) is honoured only while its terminal has
@@ -58,7 +59,10 @@ public:
     void start();
     // Ends for good: the registration closes (only while it is still this terminal's).
     void stop();
+    // Output that reached the link as a frame (a responder's), fed here.
     void receive(const QByteArray &bytes, bool reset);
+    // Output the link's reader fed to the view's parser, without the bytes; `reset`: cleared first.
+    void fed(bool reset);
     void closed(const QString &reason);
     void resize(int cols, int rows);
     void applyTheme(const TerminalTheme &theme);
@@ -92,6 +96,8 @@ signals:
 
 private:
     void followModes();
+    // Output came: a closed stream's notice goes.
+    void resumed();
     // Tells the link what the view holds of the stream's output not yet parsed.
     void reportHeld();
     void programCopies(const QByteArray &bytes);

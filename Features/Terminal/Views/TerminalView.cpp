@@ -576,9 +576,16 @@ void TerminalView::feed(const QByteArray &bytes)
     if (!d->term->parsesAway()) d->onParsed();
 }
 
+std::shared_ptr<ParsedTerminal> TerminalView::parsedTerminal() const { return d->term; }
+
 void TerminalView::resetTerminal()
 {
     d->term->reset();
+    terminalWasReset();
+}
+
+void TerminalView::terminalWasReset()
+{
     d->offset = 0;
     d->hasSel = false;
     if (!d->term->parsesAway()) d->onParsed();

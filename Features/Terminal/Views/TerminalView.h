@@ -113,6 +113,13 @@ public:
     void feed(const QByteArray &bytes);
     // Reset fully (as ESC c) and repaint everything.
     void resetTerminal();
+    // The parser, for whoever feeds it from another thread instead of feed() (a link's reader):
+    // shared, so that a feed under way when the view goes is dropped, not lost in freed memory.
+    // Made again by setParsesAway().
+    std::shared_ptr<term::ParsedTerminal> parsedTerminal() const;
+    // The parser was reset where it is fed: the scroll and the selection go, and everything is
+    // repainted, as resetTerminal() does.
+    void terminalWasReset();
     // Mark the whole screen for redrawing.
     void redrawAll();
 
