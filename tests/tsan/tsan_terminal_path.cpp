@@ -2,8 +2,9 @@
 // loopback service on a thread of its own floods five terminals with term.output frames over
 // two links, one plain and one sealed, while the window's thread types into them, resizes them
 // and paints them as a window does. Each connection reads (and opens) and decodes on its
-// reader, the link's term streams hand the output to real terminal views, which parse it on
-// the parser pool and take their pictures on their frame ticks. Midway the service ends one
+// reader, which feeds each batch's output straight into the parsers of the real terminal views
+// the link's term streams route there (the views parse it on the parser pool, hear of each batch
+// on the window's thread and take their pictures on their frame ticks). Midway the service ends one
 // terminal and the window closes one of each link; at the end the window closes the rest and
 // the connections.
 //
@@ -269,7 +270,9 @@ struct Live {
     QString session;
     std::unique_ptr<TerminalView> view;
     QUuid token;
+    // Bytes that came on the window's thread, and batches the reader fed the parser itself.
     qint64 received = 0;
+    qint64 fedBatches = 0;
     qint64 parsedSignals = 0;
     bool endedByService = false;
 };
@@ -322,10 +325,23 @@ struct Link {
                     l->view->feed(bytes);
                 },
                 .closed = [l](const QString &) { l->endedByService = true; },
+                // As a live terminal is fed on the connection's reader: told once a batch.
+                .parser = l->view->parsedTerminal(),
+                .fed = [l](bool reset) {
+                    if (!l->view)
+                        return;
+                    if (reset)
+                        l->view->terminalWasReset();
+                    ++l->fedBatches;
+                },
             };
             l->token = s->registerStream(session, std::move(sink), l->view->columns(), l->view->rowCount());
             lives.emplace(session, std::move(live));
         }
+        c->setOutputRoute(s->routes());
+        QObject::connect(c, &DaemonConnection::outputRouted, c, [s](const QString &sessionId, const QUuid &token, bool reset, int) {
+            s->deliverFed(sessionId, token, reset);
+        });
         QObject::connect(c, &DaemonConnection::frameReceived, c, [s](const DaemonFrame &frame) {
             if (frame.is<DaemonFrame::Welcome>())
                 s->reopen(true);
@@ -467,7 +483,8 @@ int main(int argc, char **argv)
 
     std::printf("frames sent %lld; received", (long long)seen.outputFrames.load());
     for (const auto &[session, live] : all)
-        std::printf(" %s %lld bytes (%lld parsed signals)", qPrintable(session), (long long)live->received, (long long)live->parsedSignals);
+        std::printf(" %s %lld batches fed on the reader, %lld bytes on the window's thread (%lld parsed signals)", qPrintable(session),
+                    (long long)live->fedBatches, (long long)live->received, (long long)live->parsedSignals);
     std::printf("; keys %lld (%lld bytes reached the service), resizes %lld (%d reached it), closes %d, hellos %d (%d sealed)\n",
                 (long long)keys, (long long)seen.inputBytes.load(), (long long)resizes, seen.resizes.load(), seen.closes.load(),
                 seen.hellos.load(), seen.sealedHellos.load());
@@ -475,7 +492,7 @@ int main(int argc, char **argv)
     bool ok = welcomed && finished && seen.hellos.load() == 2 && seen.sealedHellos.load() == 1 && seen.inputBytes.load() > 0
         && seen.closes.load() >= int(kClosedByWindow.size());
     for (const auto &[session, live] : all)
-        ok = ok && live->received > 0 && live->parsedSignals > 0 && live->endedByService == (session == kEndedByService);
+        ok = ok && live->fedBatches > 0 && live->parsedSignals > 0 && live->endedByService == (session == kEndedByService);
     if (!ok) {
         std::fprintf(stderr, "the path did not run as driven (welcomed %d, finished %d)\n", int(welcomed), int(finished));
         return 1;
