@@ -10,6 +10,7 @@
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include "Features/Terminal/Views/TerminalView.h"
+#include "UI/Typography.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -29,6 +30,19 @@ protected:
     std::unique_ptr<RunningApp> m_running;
 
     MainWindow *window() const { return m_running->window(); }
+
+    // What every test of a terminal window does first, before each function and after it.
+    static void prepareApplication()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+    }
+    void freshFolder() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void closeWindow()
+    {
+        m_running.reset();
+        m_dir.reset();
+    }
 
     void click(QWidget *target, QPoint at)
     {

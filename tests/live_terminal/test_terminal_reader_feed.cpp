@@ -22,17 +22,9 @@ class TestTerminalReaderFeed : public TerminalWindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QApplication::setApplicationName(QStringLiteral("Quorvel"));
-        ui::loadFonts();
-    }
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup()
-    {
-        m_running.reset();
-        m_dir.reset();
-    }
+    void initTestCase() { prepareApplication(); }
+    void init() { freshFolder(); }
+    void cleanup() { closeWindow(); }
 
     void aFloodIsParsedWhileTheWindowIsHeld()
     {
