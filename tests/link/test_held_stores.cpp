@@ -7,6 +7,7 @@
 // stays is what the link and its clients hold. The tolerance covers what is held beside the
 // stores (the budget's own book of keys, the sessions' list) and the allocator's caches.
 
+#include "LinkValues.h"
 #include "Features/Changes/Model/MacChanges.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/Plans/Model/MacPlans.h"
@@ -32,26 +33,8 @@ qint64 heapInUse()
     return qint64(info.uordblks) + qint64(info.hblkhd);
 }
 
-PairedDaemon desk()
-{
-    PairedDaemon d;
-    d.id = QStringLiteral("d-1");
-    d.name = QStringLiteral("Desk");
-    d.host = QStringLiteral("127.0.0.1");
-    d.port = 1;
-    return d;
-}
-
-Session session(const QString &id)
-{
-    Session s;
-    s.id = id;
-    s.name = id;
-    s.cwd = QStringLiteral("/tmp");
-    s.statusSince = QDateTime::currentDateTimeUtc();
-    s.createdAt = s.statusSince;
-    return s;
-}
+using quorvel::test::desk;
+using quorvel::test::session;
 
 // A text of `chars` characters that starts with `head`, as the wire decoder makes one: its
 // block holds what it needs.

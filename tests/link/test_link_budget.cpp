@@ -3,6 +3,7 @@
 // what no pane shows goes first, a shown feed keeps its newest entries, a text is kept cut short
 // with its full length noted, and a prompt that comes before its session's listing waits for it.
 
+#include "LinkValues.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Link/LinkBudget.h"
@@ -17,26 +18,8 @@ using namespace quorvel;
 
 namespace {
 
-PairedDaemon desk()
-{
-    PairedDaemon d;
-    d.id = QStringLiteral("d-1");
-    d.name = QStringLiteral("Desk");
-    d.host = QStringLiteral("127.0.0.1");
-    d.port = 1;
-    return d;
-}
-
-Session session(const QString &id)
-{
-    Session s;
-    s.id = id;
-    s.name = id;
-    s.cwd = QStringLiteral("/tmp");
-    s.statusSince = QDateTime::currentDateTimeUtc();
-    s.createdAt = s.statusSince;
-    return s;
-}
+using quorvel::test::desk;
+using quorvel::test::session;
 
 void list(MacLink &link, const QStringList &ids)
 {
